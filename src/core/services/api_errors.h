@@ -1,0 +1,40 @@
+#pragma once
+// Failure types. `ApiException` carries a sentence for the user; the others name the
+// causes that friendlyError tells apart. Their what() is the technical text for the log.
+#include <QString>
+
+#include <stdexcept>
+
+class ApiException : public std::runtime_error {
+ public:
+  explicit ApiException(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+  [[nodiscard]] const QString& message() const { return m_message; }
+
+ private:
+  QString m_message;
+};
+
+// The network is down, a host lookup failed, a connection was refused or reset.
+struct SocketError : std::runtime_error { using std::runtime_error::runtime_error; };
+// A time limit passed.
+struct TimeoutError : std::runtime_error { using std::runtime_error::runtime_error; };
+// The HTTP client itself failed (other than a socket failure).
+struct HttpClientError : std::runtime_error { using std::runtime_error::runtime_error; };
+// TLS handshake or certificate failure.
+struct TlsError : std::runtime_error { using std::runtime_error::runtime_error; };
+// Text that does not parse (a body that is not JSON).
+struct FormatError : std::runtime_error { using std::runtime_error::runtime_error; };
+// A value of the wrong type (a JSON field of unexpected shape).
+struct TypeError : std::runtime_error { using std::runtime_error::runtime_error; };
+
+// A failure the application raises itself with a message for the user. Its text form
+// is "Exception: " + message, which friendlyError strips again.
+class PlainError : public std::runtime_error {
+ public:
+  explicit PlainError(const QString& message)
+      : std::runtime_error(("Exception: " + message).toStdString()), m_message(message) {}
+  [[nodiscard]] const QString& message() const { return m_message; }
+
+ private:
+  QString m_message;
+};

@@ -1,0 +1,15 @@
+#include "core/utils/json.h"
+
+#include "core/services/api_errors.h"
+
+namespace json {
+
+Json parse(const QByteArray& bytes) {
+  try {
+    return Json::parse(bytes.begin(), bytes.end());
+  } catch (const Json::parse_error& e) {
+    throw FormatError(e.what());
+  }
+}
+
+}  // namespace json

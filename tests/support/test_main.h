@@ -1,0 +1,39 @@
+#pragma once
+// VARNOK_TEST_MAIN(TestClass): each test executable gets its own throwaway HOME, XDG
+// folders and Qt test-mode paths, so tests run in parallel without sharing settings,
+// a fixed en_US locale, and the offscreen platform.
+#include <QApplication>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace testsupport {
+
+// Call before the QApplication exists.
+inline QTemporaryDir& isolateProcess() {
+  static QTemporaryDir dir;
+  const QByteArray root = dir.path().toUtf8();
+  qputenv("HOME", root + "/home");
+  qputenv("XDG_CONFIG_HOME", root + "/config");
+  qputenv("XDG_DATA_HOME", root + "/data");
+  qputenv("XDG_CACHE_HOME", root + "/cache");
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("TZ", "Africa/Nairobi");
+  qputenv("VARNOK_REDUCE_MOTION", "1");
+  QStandardPaths::setTestModeEnabled(true);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  return dir;
+}
+
+}  // namespace testsupport
+
+#define VARNOK_TEST_MAIN(TestObject)                      \
+  int main(int argc, char** argv) {                       \
+    testsupport::isolateProcess();                        \
+    QApplication app(argc, argv);                         \
+    app.setApplicationName(QStringLiteral("VarnokTest")); \
+    TestObject tc;                                        \
+    QTEST_SET_MAIN_SOURCE_PATH                            \
+    return QTest::qExec(&tc, argc, argv);                 \
+  }
