@@ -1,0 +1,162 @@
+#include "core/utils/lifecycle_aware_polling.h"
+
+#include "core/utils/log.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+const state::Provider<LifecycleSource*> lifecycleSourceProvider{
+    "lifecycleSource", [](state::Ref&) -> LifecycleSource* { return &QtLifecycleSource::instance(); }};
+
+// ---- QtLifecycleSource ------------------------------------------------------------
+
+QtLifecycleSource::QtLifecycleSource(QObject* parent) : LifecycleSource(parent) {
+  if (qGuiApp) {
+    qGuiApp->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this] { scheduleUpdate(); });
+  }
+  m_current = compute();
+}
+
+QtLifecycleSource& QtLifecycleSource::instance() {
+  // Parented to the application so that it goes with it.
+  static QPointer<QtLifecycleSource> s_instance;
+  if (!s_instance) s_instance = new QtLifecycleSource(qGuiApp);
+  return *s_instance;
+}
+
+bool QtLifecycleSource::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+      if (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())) {
+        scheduleUpdate();
+      }
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+// The window's own flags settle after its show, hide or state event has been handled,
+// so the state is read on the next turn, once for a burst of events.
+void QtLifecycleSource::scheduleUpdate() {
+  if (m_updatePending) return;
+  m_updatePending = true;
+  QTimer::singleShot(0, this, [this] {
+    m_updatePending = false;
+    update();
+  });
+}
+
+void QtLifecycleSource::update() {
+  const auto next = compute();
+  if (!next || next == m_current) return;
+  m_current = next;
+  Q_EMIT lifecycleChanged(*next);
+}
+
+std::optional<AppLifecycle> QtLifecycleSource::compute() {
+  if (!qGuiApp) return std::nullopt;
+  if (QGuiApplication::applicationState() == Qt::ApplicationSuspended) return AppLifecycle::Paused;
+  bool anyWindow = false;
+  bool anyShown = false;
+  for (QWindow* w : QGuiApplication::topLevelWindows()) {
+    // Pop-ups, tool tips and the like come and go with the main window.
+    if (w->type() != Qt::Window && w->type() != Qt::Dialog) continue;
+    anyWindow = true;
+    if (w->isVisible() && !(w->windowStates() & Qt::WindowMinimized)) anyShown = true;
+  }
+  if (!anyWindow) return std::nullopt;
+  if (!anyShown) return AppLifecycle::Hidden;
+  return QGuiApplication::applicationState() == Qt::ApplicationActive ? AppLifecycle::Resumed
+                                                                       : AppLifecycle::Inactive;
+}
+
+// ---- LifecycleAwarePolling --------------------------------------------------------
+
+namespace {
+
+// A poll is started and left to run; whatever it throws ends here, in the log.
+QCoro::Task<void> runGuarded(LifecycleAwarePolling::Poll poll) {
+  try {
+    co_await poll();
+  } catch (const std::exception& e) {
+    devlog::write(QStringLiteral("Polling failed: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    devlog::write(QStringLiteral("Polling failed"));
+  }
+}
+
+}  // namespace
+
+LifecycleAwarePolling::LifecycleAwarePolling(state::NotifierBase* owner, LifecycleSource* source,
+                                             std::chrono::milliseconds interval, Poll poll)
+    : m_owner(owner), m_hasOwner(owner != nullptr), m_source(source), m_interval(interval), m_poll(std::move(poll)) {}
+
+LifecycleAwarePolling::~LifecycleAwarePolling() { disposePolling(); }
+
+bool LifecycleAwarePolling::mounted() const {
+  if (m_disposed) return false;
+  return !m_hasOwner || (m_owner && m_owner->mounted());
+}
+
+void LifecycleAwarePolling::initializePolling(bool pollNow) {
+  if (m_disposed) return;
+  m_lifecycle = m_source ? m_source->current() : std::nullopt;
+  if (!m_context) {
+    m_context = std::make_unique<QObject>();
+    if (m_source) {
+      QObject::connect(m_source, &LifecycleSource::lifecycleChanged, m_context.get(),
+                       [this](AppLifecycle s) { onLifecycleChanged(s); });
+    }
+  }
+  if (pollNow) schedulePoll();
+  syncPollingTimer();
+}
+
+void LifecycleAwarePolling::disposePolling() {
+  m_disposed = true;
+  m_timer = nullptr;
+  m_context.reset();
+}
+
+bool LifecycleAwarePolling::isTimerActive() const { return m_timer && m_timer->isActive(); }
+
+void LifecycleAwarePolling::syncPollingTimer() {
+  if (m_timer) {
+    m_timer->stop();
+    delete m_timer;
+    m_timer = nullptr;
+  }
+  if (!m_context || !mounted() || !isForeground(m_lifecycle)) return;
+  m_timer = new QTimer(m_context.get());
+  m_timer->setInterval(m_interval);
+  QObject::connect(m_timer, &QTimer::timeout, m_context.get(), [this] { runPoll(); });
+  m_timer->start();
+}
+
+void LifecycleAwarePolling::onLifecycleChanged(AppLifecycle s) {
+  m_lifecycle = s;
+  if (!mounted()) return;
+  if (isForeground(s)) schedulePoll();
+  syncPollingTimer();
+}
+
+// Runs right after the current handler (the owner's constructor, say), before any tick.
+void LifecycleAwarePolling::schedulePoll() {
+  if (!m_context) return;
+  QMetaObject::invokeMethod(m_context.get(), [this] { runPoll(); }, Qt::QueuedConnection);
+}
+
+void LifecycleAwarePolling::runPoll() {
+  if (!mounted() || !m_poll) return;
+  // Left to run: a dropped task finishes on its own.
+  auto task = runGuarded(m_poll);
+  Q_UNUSED(task);
+}
