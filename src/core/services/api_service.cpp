@@ -1,7 +1,492 @@
 #include "core/services/api_service.h"
 
-// Placeholder until the client lands; replaced whole by its implementation.
-class ApiService::Impl {};
+#include "core/constants/api_constants.h"
+#include "core/services/api_errors.h"
+#include "core/services/network_failure.h"
+#include "core/services/preferences.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/log.h"
+
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+const QString kAccessTokenKey = QStringLiteral("access_token");
+const QString kRefreshTokenKey = QStringLiteral("refresh_token");
+const QString kUserJsonKey = QStringLiteral("user_json");
+
+// The client keeps no cookies at all, so nothing of one session reaches the next.
+class NoCookieJar : public QNetworkCookieJar {
+ public:
+  using QNetworkCookieJar::QNetworkCookieJar;
+  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+};
+
+class Settled : public QObject {
+  Q_OBJECT
+ Q_SIGNALS:
+  void done();
+};
+
+// One guarded call: whichever of the work and the timer ends first settles it.
+struct Race {
+  Settled signal;
+  bool settled = false;
+  bool timedOut = false;
+  std::optional<ApiResponse> result;
+  std::exception_ptr failure;
+
+  void settle() {
+    settled = true;
+    Q_EMIT signal.done();
+  }
+};
+
+QCoro::Task<void> runInto(QCoro::Task<ApiResponse> work, std::shared_ptr<Race> race) {
+  std::optional<ApiResponse> result;
+  std::exception_ptr failure;
+  try {
+    result = co_await work;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (race->settled) co_return;  // the time limit won; a late answer is dropped
+  race->result = std::move(result);
+  race->failure = failure;
+  race->settle();
+}
+
+struct DeleteLater {
+  void operator()(QObject* o) const { o->deleteLater(); }
+};
+
+// Reads the finished reply: an answer with a status, or the mapped transport failure.
+QCoro::Task<ApiResponse> finish(QNetworkReply* raw) {
+  std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+  co_await reply.get();
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (status.isValid() && status.toInt() > 0 && isHttpStatusError(reply->error())) {
+    co_return ApiResponse{status.toInt(), reply->readAll()};
+  }
+  throwNetworkFailure(reply->error(), reply->errorString());
+}
+
+QString label(const QByteArray& verb, const QString& path) {
+  return QString::fromLatin1(verb) + u' ' + path.section(u'?', 0, 0);
+}
+
+// Quotes and line breaks in a part's name would end the header early.
+QByteArray dispositionValue(const QString& text) {
+  QByteArray bytes = text.toUtf8();
+  bytes.replace("\"", "%22").replace("\r", "%0D").replace("\n", "%0A");
+  return bytes;
+}
+
+}  // namespace
+
+const state::Provider<ApiService*> apiServiceProvider{"apiService",
+                                                      [](state::Ref&) { return &ApiService::instance(); }};
+
 ApiService::ApiService(std::unique_ptr<SecretStore> secrets, Options options, QObject* parent)
-    : QObject(parent), m_secrets(std::move(secrets)), m_options(options) {}
+    : QObject(parent), m_secrets(std::move(secrets)), m_options(options), m_network(new QNetworkAccessManager(this)) {
+  // Qt would carry the key and the bearer token along a redirect to another host.
+  m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+  m_network->setCookieJar(new NoCookieJar(m_network));
+}
+
 ApiService::~ApiService() = default;
+
+ApiService& ApiService::instance() {
+  // Never destroyed: replies may still finish while the process winds down.
+  static auto* service = new ApiService(makeSystemSecretStore());
+  return *service;
+}
+
+// ---- addresses and headers ----
+
+QUrl ApiService::address(const QString& path, const std::optional<QueryMap>& query) {
+  QUrl url(ApiConstants::baseUrl() + path);
+  if (query) {
+    QStringList pairs;
+    for (const auto& [key, value] : *query) {
+      pairs << QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
+    }
+    url.setQuery(pairs.isEmpty() ? QString() : pairs.join(u'&'));
+  }
+  return url;
+}
+
+ApiService::Headers ApiService::baseHeaders() {
+  return {{"Content-Type", "application/json"}, {"X-API-Key", ApiConstants::apiKey().toUtf8()}};
+}
+
+ApiService::Headers ApiService::authHeaders() const {
+  Headers headers = baseHeaders();
+  if (m_accessToken) headers.emplace_back("Authorization", "Bearer " + m_accessToken->toUtf8());
+  return headers;
+}
+
+// ---- ordinary requests ----
+
+QCoro::Task<ApiResponse> ApiService::get(QString path, std::optional<QueryMap> query) {
+  return request("GET", std::move(path), std::move(query), std::nullopt);
+}
+
+QCoro::Task<ApiResponse> ApiService::post(QString path, Json body) {
+  return request("POST", std::move(path), std::nullopt, std::move(body));
+}
+
+QCoro::Task<ApiResponse> ApiService::put(QString path, Json body) {
+  return request("PUT", std::move(path), std::nullopt, std::move(body));
+}
+
+QCoro::Task<ApiResponse> ApiService::del(QString path) {
+  return request("DELETE", std::move(path), std::nullopt, std::nullopt);
+}
+
+QCoro::Task<ApiResponse> ApiService::request(QByteArray verb, QString path, std::optional<QueryMap> query,
+                                             std::optional<Json> body) {
+  const QString callLabel = label(verb, path);
+  co_return co_await guard(callLabel, m_options.requestTimeout,
+                           jsonSequence(verb, path, std::move(query), std::move(body), callLabel));
+}
+
+QCoro::Task<ApiResponse> ApiService::postFile(FieldList fields, QString filePath) {
+  const QString callLabel = QStringLiteral("POST FILE /photos/upload");
+  co_return co_await guard(callLabel, m_options.uploadTimeout,
+                           uploadSequence(std::move(fields), std::move(filePath), callLabel));
+}
+
+QCoro::Task<ApiResponse> ApiService::guard(QString label, std::chrono::milliseconds limit,
+                                           QCoro::Task<ApiResponse> work) {
+  auto race = std::make_shared<Race>();
+  QTimer timer;
+  timer.setSingleShot(true);
+  connect(&timer, &QTimer::timeout, &race->signal, [r = race.get()] {
+    if (r->settled) return;
+    r->timedOut = true;
+    r->settle();
+  });
+  timer.start(limit);
+  // Runs on by itself: after a time-out it still finishes, and its answer is dropped.
+  (void)runInto(std::move(work), race);
+  if (!race->settled) co_await qCoro(&race->signal, &Settled::done);
+
+  if (race->timedOut) {
+    devlog::write(QStringLiteral("API [") + label + QStringLiteral("] timeout: no answer within ") +
+                  QString::number(limit.count()) + QStringLiteral(" ms"));
+    throw ApiException(kSlowServerSentence);
+  }
+  if (race->failure) rethrowMapped(label, race->failure);
+  co_return std::move(*race->result);
+}
+
+void ApiService::rethrowMapped(const QString& label, std::exception_ptr failure) {
+  const auto fail = [&label](const char* kind, const char* text, const QString& sentence) {
+    devlog::write(QStringLiteral("API [") + label + QStringLiteral("] ") + QString::fromLatin1(kind) +
+                  QStringLiteral(": ") + QString::fromUtf8(text));
+    throw ApiException(sentence);
+  };
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiException&) {
+    throw;
+  } catch (const SocketError& e) {
+    fail("network error", e.what(), kNoConnectionSentence);
+  } catch (const TimeoutError& e) {
+    fail("timeout", e.what(), kSlowServerSentence);
+  } catch (const HttpClientError& e) {
+    fail("client error", e.what(), kUnreachableSentence);
+  } catch (const TlsError& e) {
+    fail("TLS error", e.what(), kUnreachableSentence);
+  } catch (const std::exception& e) {
+    fail("unexpected error", e.what(), kSomethingWentWrongSentence);
+  } catch (...) {
+    fail("unexpected error", "unknown failure", kSomethingWentWrongSentence);
+  }
+  throw ApiException(kSomethingWentWrongSentence);  // not reached
+}
+
+QCoro::Task<ApiResponse> ApiService::jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
+                                                  std::optional<Json> body, QString label) {
+  QPointer<ApiService> self(this);
+  ApiResponse result = co_await sendJson(verb, address(path, query), authHeaders(), body);
+  if (result.status == 401 && self) {
+    const bool refreshed = co_await tryRefresh();
+    if (refreshed && self) result = co_await sendJson(verb, address(path, query), authHeaders(), body);
+  }
+  log(label, result);
+  co_return result;
+}
+
+QCoro::Task<ApiResponse> ApiService::sendJson(QByteArray verb, QUrl url, Headers headers, std::optional<Json> body) {
+  QNetworkRequest request(url);
+  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  QNetworkReply* reply = nullptr;
+  if (verb == "GET") {
+    reply = m_network->get(request);
+  } else if (verb == "DELETE") {
+    reply = m_network->deleteResource(request);
+  } else {
+    const QByteArray data = body ? json::dump(*body) : QByteArray();
+    reply = verb == "PUT" ? m_network->put(request, data) : m_network->post(request, data);
+  }
+  co_return co_await finish(reply);
+}
+
+// ---- photo upload ----
+
+QCoro::Task<ApiResponse> ApiService::uploadSequence(FieldList fields, QString filePath, QString label) {
+  QPointer<ApiService> self(this);
+  ApiResponse result = co_await sendUpload(fields, filePath);
+  if (result.status == 401 && self) {
+    const bool refreshed = co_await tryRefresh();
+    if (refreshed && self) result = co_await sendUpload(fields, filePath);
+  }
+  log(label, result);
+  co_return result;
+}
+
+QCoro::Task<ApiResponse> ApiService::sendUpload(FieldList fields, QString filePath) {
+  const QUrl url = address(QStringLiteral("/photos/upload"));
+  auto file = std::make_unique<QFile>(filePath);
+  if (!file->open(QIODevice::ReadOnly)) {
+    throw std::runtime_error(("Cannot open " + filePath + ": " + file->errorString()).toStdString());
+  }
+
+  auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+  for (const auto& [name, value] : fields) {
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(name) + '"');
+    part.setBody(value.toUtf8());
+    multipart->append(part);
+  }
+  QHttpPart filePart;
+  filePart.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"" +
+                                                   dispositionValue(QFileInfo(filePath).fileName()) + '"');
+  filePart.setRawHeader("Content-Type", "application/octet-stream");
+  filePart.setBodyDevice(file.get());
+  file.release()->setParent(multipart);  // streamed, and closed with the multipart
+  multipart->append(filePart);
+
+  QNetworkRequest request(url);
+  request.setRawHeader("X-API-Key", ApiConstants::apiKey().toUtf8());
+  if (m_accessToken) request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
+  request.setRawHeader("Accept", "application/json");
+  QNetworkReply* reply = m_network->post(request, multipart);
+  multipart->setParent(reply);
+  co_return co_await finish(reply);
+}
+
+// ---- token refresh ----
+
+QCoro::Task<bool> ApiService::tryRefresh() {
+  if (!m_refreshToken) co_return false;
+  QPointer<ApiService> self(this);
+  const quint64 generation = m_generation;
+  try {
+    Headers headers = baseHeaders();
+    headers.emplace_back("Authorization", "Bearer " + m_refreshToken->toUtf8());
+    const ApiResponse response =
+        co_await sendJson("POST", address(QStringLiteral("/auth/refresh")), std::move(headers), std::nullopt);
+    if (!self || response.status != 200) co_return false;
+    const Json body = json::parse(response.body);
+    const auto token = body.is_object() ? body.find("accessToken") : body.end();
+    if (!body.is_object() || token == body.end() || !token->is_string()) {
+      throw TypeError("the refresh answer holds no access token");
+    }
+    // The user signed out (or in again) while the refresh ran: its token is not ours.
+    if (generation != m_generation) co_return false;
+    const QString accessToken = json::toQString(*token);
+    m_accessToken = accessToken;
+    co_await m_secrets->write(kAccessTokenKey, accessToken);
+    if (!self) co_return false;
+    if (generation != m_generation) {
+      co_await resyncStoredAccessToken();
+      co_return false;
+    }
+    co_return true;
+  } catch (const std::exception& e) {
+    devlog::write(QStringLiteral("Token refresh failed: ") + QString::fromUtf8(e.what()));
+  } catch (...) {
+    devlog::write(QStringLiteral("Token refresh failed: unknown failure"));
+  }
+  co_return false;
+}
+
+QCoro::Task<void> ApiService::resyncStoredAccessToken() {
+  try {
+    if (m_accessToken) {
+      co_await m_secrets->write(kAccessTokenKey, *m_accessToken);
+    } else {
+      co_await m_secrets->remove(kAccessTokenKey);
+    }
+  } catch (const std::exception& e) {
+    devlog::write(QStringLiteral("Session clear failed: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+// ---- failed-answer log ----
+
+void ApiService::log(const QString& label, const ApiResponse& response) {
+  if (response.status < 400) return;
+  devlog::write(QStringLiteral("API [") + label + QStringLiteral("] ") + QString::number(response.status) +
+                QStringLiteral(": ") + response.text());
+}
+
+// ---- sign-in, password reset ----
+
+QString ApiService::errorFrom(const ApiResponse& response) {
+  try {
+    const Json body = json::parse(response.body);
+    if (body.is_object()) {
+      const auto error = body.find("error");
+      if (error == body.end() || error->is_null()) return QStringLiteral("An error occurred.");
+      if (error->is_string()) return json::toQString(*error);
+    }
+  } catch (const FormatError&) {
+  }
+  return QStringLiteral("An error occurred (") + QString::number(response.status) + QStringLiteral(").");
+}
+
+QCoro::Task<std::optional<QString>> ApiService::signIn(QString email, QString password) {
+  try {
+    Json body = Json::object();
+    body["email"] = email.toStdString();
+    body["password"] = password.toStdString();
+    const ApiResponse response = co_await sendJson("POST", address(QStringLiteral("/auth/login")), baseHeaders(), body);
+    if (response.status != 200) co_return errorFrom(response);
+
+    const Json answer = json::parse(response.body);
+    if (!answer.is_object()) throw TypeError("the sign-in answer is not an object");
+    const auto user = answer.find("user");
+    const auto access = answer.find("accessToken");
+    const auto refresh = answer.find("refreshToken");
+    if (user == answer.end()) throw TypeError("the sign-in answer holds no user");
+    if (access == answer.end() || !access->is_string()) throw TypeError("the sign-in answer holds no access token");
+    if (refresh == answer.end() || !refresh->is_string()) throw TypeError("the sign-in answer holds no refresh token");
+    co_await saveSession(UserSession::fromMap(*user), json::toQString(*access), json::toQString(*refresh));
+    co_return std::nullopt;
+  } catch (const std::exception& e) {
+    co_return friendlyError(e, kUnreachableSentence);
+  } catch (...) {
+    co_return kUnreachableSentence;
+  }
+}
+
+QCoro::Task<bool> ApiService::resetPassword(QString email) {
+  try {
+    Json body = Json::object();
+    body["email"] = email.toStdString();
+    const ApiResponse response =
+        co_await sendJson("POST", address(QStringLiteral("/auth/reset-password")), baseHeaders(), body);
+    co_return response.status == 200;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+// ---- stored session ----
+
+QCoro::Task<void> ApiService::saveSession(UserSession user, QString accessToken, QString refreshToken) {
+  m_accessToken = accessToken;
+  m_refreshToken = refreshToken;
+  m_user = user;
+  const quint64 generation = ++m_generation;
+  std::exception_ptr failure;
+  try {
+    co_await m_secrets->write(kAccessTokenKey, accessToken);
+    co_await m_secrets->write(kRefreshTokenKey, refreshToken);
+    auto settings = prefs::open();
+    settings->setValue(kUserJsonKey, QString::fromUtf8(json::dump(user.toMap())));
+    settings->sync();
+    if (settings->status() != QSettings::NoError) throw std::runtime_error("The preference store could not be written");
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+
+  // All or nothing: a session that could not be stored whole is not kept at all.
+  if (generation == m_generation) {
+    m_accessToken.reset();
+    m_refreshToken.reset();
+    m_user.reset();
+    ++m_generation;
+  }
+  co_await removeStoredSession();
+  std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ApiService::removeStoredSession() {
+  for (const QString& name : {kAccessTokenKey, kRefreshTokenKey}) {
+    try {
+      co_await m_secrets->remove(name);
+    } catch (const std::exception& e) {
+      devlog::write(QStringLiteral("Session clear failed: ") + QString::fromUtf8(e.what()));
+    }
+  }
+  auto settings = prefs::open();
+  settings->remove(kUserJsonKey);
+  settings->remove(kAccessTokenKey);
+  settings->remove(kRefreshTokenKey);
+  settings->sync();
+}
+
+QCoro::Task<void> ApiService::clearSession() {
+  m_accessToken.reset();
+  m_refreshToken.reset();
+  m_user.reset();
+  ++m_generation;
+  co_await removeStoredSession();
+}
+
+QCoro::Task<void> ApiService::signOut() { co_await clearSession(); }
+
+QCoro::Task<void> ApiService::loadSession() {
+  QPointer<ApiService> self(this);
+  const quint64 generation = m_generation;
+  std::optional<QString> tokens[2];
+  const QString names[2] = {kAccessTokenKey, kRefreshTokenKey};
+  for (int i = 0; i < 2; ++i) {
+    // Older builds kept the tokens in the preference file: move them into the keyring.
+    const QVariant legacy = prefs::open()->value(names[i]);
+    try {
+      if (legacy.isValid()) {
+        tokens[i] = legacy.toString();
+        co_await m_secrets->write(names[i], *tokens[i]);
+        prefs::open()->remove(names[i]);
+      } else {
+        tokens[i] = co_await m_secrets->read(names[i]);
+      }
+    } catch (const std::exception& e) {
+      devlog::write(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self) co_return;
+  }
+  // A sign-in or sign-out while we read wins over what was stored before it.
+  if (generation != m_generation) co_return;
+  m_accessToken = tokens[0];
+  m_refreshToken = tokens[1];
+
+  const QVariant stored = prefs::open()->value(kUserJsonKey);
+  if (!stored.isValid()) co_return;
+  try {
+    m_user = UserSession::fromMap(json::parse(stored.toString().toUtf8()));
+  } catch (const std::exception&) {
+    // A user record that cannot be read leaves the user signed out; the tokens stay.
+  }
+}
+
+#include "api_service.moc"

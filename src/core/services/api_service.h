@@ -10,8 +10,10 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,6 +33,8 @@ using FieldList = std::vector<std::pair<QString, QString>>;
 class ApiService : public QObject {
   Q_OBJECT
  public:
+  // The time limit covers a call's first request, a token refresh and the repeat
+  // together. Sign-in, password reset and a refresh on its own have none.
   struct Options {
     std::chrono::milliseconds requestTimeout{30000};
     std::chrono::milliseconds uploadTimeout{120000};
@@ -45,15 +49,20 @@ class ApiService : public QObject {
   // The application's one instance (system keyring). Tests build their own instead.
   static ApiService& instance();
 
+  // A status code is never a failure: callers examine it. Transport failures and the
+  // time limit throw ApiException with a sentence for the user.
   [[nodiscard]] QCoro::Task<ApiResponse> get(QString path, std::optional<QueryMap> query = std::nullopt);
   [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body);
   [[nodiscard]] QCoro::Task<ApiResponse> put(QString path, Json body);
   [[nodiscard]] QCoro::Task<ApiResponse> del(QString path);
+  // Multipart POST to "/photos/upload": the fields as text parts, the file as "file".
   [[nodiscard]] QCoro::Task<ApiResponse> postFile(FieldList fields, QString filePath);
 
   // No value on success, else the sentence for the user. Never throws.
   [[nodiscard]] QCoro::Task<std::optional<QString>> signIn(QString email, QString password);
+  // True only when the service answered 200. Never throws.
   [[nodiscard]] QCoro::Task<bool> resetPassword(QString email);
+  // Never throws; what cannot be read stays as it was.
   [[nodiscard]] QCoro::Task<void> loadSession();
   [[nodiscard]] QCoro::Task<void> signOut();
   [[nodiscard]] QCoro::Task<void> clearSession();
@@ -64,14 +73,41 @@ class ApiService : public QObject {
   [[nodiscard]] SecretStore& secrets() { return *m_secrets; }
 
  private:
-  class Impl;
-  friend class Impl;
+  using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+
+  [[nodiscard]] QCoro::Task<ApiResponse> request(QByteArray verb, QString path, std::optional<QueryMap> query,
+                                                 std::optional<Json> body);
+  [[nodiscard]] QCoro::Task<ApiResponse> guard(QString label, std::chrono::milliseconds limit,
+                                               QCoro::Task<ApiResponse> work);
+  [[nodiscard]] QCoro::Task<ApiResponse> jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
+                                                      std::optional<Json> body, QString label);
+  [[nodiscard]] QCoro::Task<ApiResponse> uploadSequence(FieldList fields, QString filePath, QString label);
+  [[nodiscard]] QCoro::Task<ApiResponse> sendJson(QByteArray verb, QUrl url, Headers headers,
+                                                  std::optional<Json> body);
+  [[nodiscard]] QCoro::Task<ApiResponse> sendUpload(FieldList fields, QString filePath);
+  [[nodiscard]] QCoro::Task<bool> tryRefresh();
+  [[nodiscard]] QCoro::Task<void> saveSession(UserSession user, QString accessToken, QString refreshToken);
+  [[nodiscard]] QCoro::Task<void> removeStoredSession();
+  // Puts the stored access token back in step with memory after a session change
+  // raced a refresh's write.
+  [[nodiscard]] QCoro::Task<void> resyncStoredAccessToken();
+
+  [[nodiscard]] static QUrl address(const QString& path, const std::optional<QueryMap>& query = std::nullopt);
+  [[nodiscard]] static Headers baseHeaders();
+  [[nodiscard]] Headers authHeaders() const;
+  [[nodiscard]] static QString errorFrom(const ApiResponse& response);
+  static void log(const QString& label, const ApiResponse& response);
+  [[noreturn]] static void rethrowMapped(const QString& label, std::exception_ptr failure);
+
   std::unique_ptr<SecretStore> m_secrets;
   Options m_options;
+  QNetworkAccessManager* m_network;  // Owned (child).
   std::optional<QString> m_accessToken;
   std::optional<QString> m_refreshToken;
   std::optional<UserSession> m_user;
-  std::unique_ptr<Impl> m_impl;
+  // Bumped whenever a session begins or ends, so that a refresh or a restore that
+  // started under another session drops its result.
+  quint64 m_generation = 0;
 };
 
 // The client that notifiers use; tests override it with one bound to a fake service.
