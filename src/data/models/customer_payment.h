@@ -1,0 +1,21 @@
+#pragma once
+#include "core/utils/clock.h"
+#include "data/models/record_id.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// A payment against a customer's debt, kept in memory for the run. Its id and date are
+// always made here; how the customer paid is not kept.
+struct CustomerPayment {
+  CustomerPayment(QString forCustomer, std::optional<QString> note, double paid)
+      : customerId(std::move(forCustomer)), amount(paid), notes(std::move(note)) {}
+
+  QString id = newRecordId();
+  QString customerId;
+  double amount = 0;
+  std::optional<QString> notes;
+  QDateTime date = clock_::now();
+};

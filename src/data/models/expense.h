@@ -1,0 +1,21 @@
+#pragma once
+#include "core/utils/clock.h"
+#include "data/models/payment_method.h"
+#include "data/models/record_id.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// Money paid out. `category` is the expense category's name, not an id.
+// Fields without a default must be given.
+struct Expense {
+  QString id = newRecordId();
+  QString category;
+  QString description;
+  double amount;
+  QDateTime date = clock_::now();
+  std::optional<QString> notes = std::nullopt;
+  PaymentMethod paymentMethod = PaymentMethod::cash;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The one reading of a stock line, shared by the stock-in and stock-out records, which
+// the service sends in the same shape.
+#include "core/utils/json.h"
+
+#include <QString>
+
+namespace stockline {
+
+struct Fields {
+  QString id;
+  QString name;
+  QString measuringUnit;
+  double buyingPrice = 0;
+  double unitPrice = 0;
+  qint64 quantity = 0;
+  qint64 unit = 1;
+  qint64 date = 0;
+};
+
+// Texts must be text or null; numbers are read leniently and fall back (0, or 1 for
+// "unit"). Throws TypeError for a text key of another kind or for a non-object.
+[[nodiscard]] Fields read(const Json& object);
+
+}  // namespace stockline
