@@ -1,0 +1,127 @@
+#include "core/services/local_cache_service.h"
+
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+
+#include <atomic>
+#include <stdexcept>
+
+const state::Provider<LocalCacheService*> localCacheProvider{
+    "localCache", [](state::Ref&) -> LocalCacheService* { return &LocalCacheService::instance(); }};
+
+namespace {
+
+std::runtime_error sqlFailure(const QString& what, const QSqlError& error) {
+  return std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
+}
+
+}  // namespace
+
+LocalCacheService::LocalCacheService(QString folder) : m_folder(std::move(folder)) {
+  static std::atomic<int> s_next{0};
+  m_connectionName = QStringLiteral("varnok_local_cache_%1").arg(++s_next);
+}
+
+LocalCacheService::~LocalCacheService() {
+  if (QSqlDatabase::contains(m_connectionName)) {
+    {
+      auto db = QSqlDatabase::database(m_connectionName, false);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+  }
+}
+
+LocalCacheService& LocalCacheService::instance() {
+  // Never destroyed: it must outlive everything that may still write at exit, and Qt
+  // closes the SQLite connection itself.
+  static auto* s_instance = new LocalCacheService();
+  return *s_instance;
+}
+
+QString LocalCacheService::keyFor(const QString& name, const std::optional<QString>& groupId) {
+  const QString group = groupId && !groupId->isEmpty() ? *groupId : QStringLiteral("global");
+  return name + QStringLiteral("::") + group;
+}
+
+QCoro::Task<void> LocalCacheService::init() {
+  open();
+  co_return;
+}
+
+void LocalCacheService::open() {
+  if (m_open) return;
+  try {
+    QString folder = m_folder;
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty()) throw std::runtime_error("no application-support folder");
+    if (!QDir().mkpath(folder)) throw std::runtime_error(("cannot create " + folder).toStdString());
+
+    auto db = QSqlDatabase::contains(m_connectionName)
+                  ? QSqlDatabase::database(m_connectionName, false)
+                  : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    if (!db.isValid()) throw std::runtime_error("the SQLite driver is not available");
+    db.setDatabaseName(QDir(folder).filePath(fileName()));
+    if (!db.open()) throw sqlFailure(QStringLiteral("cannot open the cache file"), db.lastError());
+
+    QSqlQuery q(db);
+    // Readers never wait for the writer, and a crash mid-write leaves the old entry.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) throw sqlFailure(QStringLiteral("journal mode"), q.lastError());
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"))) {
+      throw sqlFailure(QStringLiteral("cannot prepare the cache"), q.lastError());
+    }
+    m_open = true;
+  } catch (const std::exception& e) {
+    if (QSqlDatabase::contains(m_connectionName)) QSqlDatabase::database(m_connectionName, false).close();
+    devlog::write(QStringLiteral("LocalCacheService unavailable, running without cache: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, std::optional<QString> groupId) {
+  if (!m_open) co_return;
+  Json entry = Json::object();
+  entry["payload"] = std::move(payload);
+  entry["cachedAt"] = clock_::nowMs();
+
+  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+  q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (key, value) VALUES (?, ?)"));
+  q.addBindValue(keyFor(name, groupId));
+  q.addBindValue(QString::fromUtf8(json::dump(entry)));
+  if (!q.exec()) throw sqlFailure(QStringLiteral("cache write failed"), q.lastError());
+}
+
+std::optional<Json> LocalCacheService::readEntry(const QString& key) {
+  if (!m_open) return std::nullopt;
+  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+  q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
+  q.addBindValue(key);
+  if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  if (!q.next()) return std::nullopt;
+  // Text that no longer parses is as good as no entry.
+  Json entry = Json::parse(q.value(0).toString().toStdString(), nullptr, false);
+  if (entry.is_discarded() || !entry.is_object()) return std::nullopt;
+  return entry;
+}
+
+std::optional<Json> LocalCacheService::readPayload(QString name, std::optional<QString> groupId) {
+  auto entry = readEntry(keyFor(name, groupId));
+  if (!entry) return std::nullopt;
+  auto it = entry->find("payload");
+  if (it == entry->end() || !it->is_object()) return std::nullopt;
+  return std::move(*it);
+}
+
+bool LocalCacheService::isFresh(QString name, std::chrono::milliseconds maxAge, std::optional<QString> groupId) {
+  auto entry = readEntry(keyFor(name, groupId));
+  if (!entry) return false;
+  auto it = entry->find("cachedAt");
+  if (it == entry->end() || !it->is_number_integer()) return false;
+  const qint64 cachedAt = it->get<qint64>();
+  return clock_::nowMs() - cachedAt <= maxAge.count();
+}

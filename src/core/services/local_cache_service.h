@@ -1,0 +1,55 @@
+#pragma once
+// The payload cache: the last service payload of each resource, per business group,
+// stamped with the time it was written, so that screens have data at once after a
+// restart or a group switch and while the service is unreachable.
+//
+// One SQLite file, "varnok_local_cache_v1.sqlite", in the application-support folder.
+// Keys are "name::group", with "global" for no group. When the file cannot be opened the
+// application runs without cache: reads give nothing, nothing is fresh, writes do nothing.
+// Once open, a failing single read or write throws std::runtime_error to its caller.
+#include "core/state/provider.h"
+#include "core/utils/json.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class LocalCacheService {
+ public:
+  // `folder` holds the cache file; empty means the application-support folder, looked
+  // up when the cache is opened.
+  explicit LocalCacheService(QString folder = {});
+  ~LocalCacheService();
+  LocalCacheService(const LocalCacheService&) = delete;
+  LocalCacheService& operator=(const LocalCacheService&) = delete;
+
+  static LocalCacheService& instance();
+
+  // Opens the file once; later calls do nothing while it is open. Never throws.
+  [[nodiscard]] QCoro::Task<void> init();
+  [[nodiscard]] QCoro::Task<void> writePayload(QString name, Json payload,
+                                               std::optional<QString> groupId = std::nullopt);
+  // A copy of the stored payload, or nothing when there is none or it is not an object.
+  [[nodiscard]] std::optional<Json> readPayload(QString name, std::optional<QString> groupId = std::nullopt);
+  // True when an entry with an integer write time exists that is at most `maxAge` old
+  // (an entry stamped in the future counts as fresh).
+  [[nodiscard]] bool isFresh(QString name, std::chrono::milliseconds maxAge,
+                             std::optional<QString> groupId = std::nullopt);
+
+  [[nodiscard]] bool isOpen() const { return m_open; }
+  [[nodiscard]] static QString keyFor(const QString& name, const std::optional<QString>& groupId);
+  [[nodiscard]] static QString fileName() { return QStringLiteral("varnok_local_cache_v1.sqlite"); }
+
+ private:
+  void open();
+  [[nodiscard]] std::optional<Json> readEntry(const QString& key);
+
+  QString m_folder;
+  QString m_connectionName;
+  bool m_open = false;
+};
+
+// The cache the notifiers use; tests override it with one on a temporary folder.
+extern const state::Provider<LocalCacheService*> localCacheProvider;

@@ -1,0 +1,162 @@
+#include "core/services/local_cache_service.h"
+#include "core/utils/clock.h"
+#include "core/utils/log.h"
+#include "support/test_main.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, QTimeZone::utc());
+
+// Puts text under a key as if an older build (or a damaged disk) had written it.
+void storeRaw(const QString& folder, const QString& key, const QString& value) {
+  const QString name = QStringLiteral("raw_writer");
+  {
+    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(QDir(folder).filePath(LocalCacheService::fileName()));
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (key, value) VALUES (?, ?)"));
+    q.addBindValue(key);
+    q.addBindValue(value);
+    QVERIFY(q.exec());
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace
+
+class LocalCacheServiceTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void keysJoinNameAndGroupWithGlobalForNone_data() {
+    QTest::addColumn<std::optional<QString>>("group");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("group") << std::optional<QString>(QStringLiteral("g1")) << QStringLiteral("products::g1");
+    QTest::newRow("none") << std::optional<QString>() << QStringLiteral("products::global");
+    QTest::newRow("empty") << std::optional<QString>(QString()) << QStringLiteral("products::global");
+  }
+  void keysJoinNameAndGroupWithGlobalForNone() {
+    QFETCH(std::optional<QString>, group);
+    QFETCH(QString, key);
+    QCOMPARE(LocalCacheService::keyFor(QStringLiteral("products"), group), key);
+  }
+
+  void anEmptyGroupIdSharesTheEntryOfNoGroup() {
+    QTemporaryDir dir;
+    LocalCacheService cache(dir.path());
+    QCoro::waitFor(cache.init());
+    QCoro::waitFor(cache.writePayload(QStringLiteral("groups"), Json{{"groups", Json::array()}}, QString()));
+    QCOMPARE(cache.readPayload(QStringLiteral("groups")), Json({{"groups", Json::array()}}));
+    QVERIFY(!cache.readPayload(QStringLiteral("groups"), QStringLiteral("g1")));
+  }
+
+  void freshnessHoldsUpToExactlyTheMaximumAge_data() {
+    QTest::addColumn<qint64>("ageMs");
+    QTest::addColumn<bool>("fresh");
+    QTest::newRow("just written") << 0LL << true;
+    QTest::newRow("exactly 300 s") << 300'000LL << true;
+    QTest::newRow("1 ms past 300 s") << 300'001LL << false;
+    QTest::newRow("stamped in the future") << -60'000LL << true;
+  }
+  void freshnessHoldsUpToExactlyTheMaximumAge() {
+    QFETCH(qint64, ageMs);
+    QFETCH(bool, fresh);
+    QTemporaryDir dir;
+    LocalCacheService cache(dir.path());
+    QCoro::waitFor(cache.init());
+    clock_::ScopedFixedClock clock(kNow);
+    QCoro::waitFor(cache.writePayload(QStringLiteral("sales"), Json{{"sales", Json::array()}}, QStringLiteral("g1")));
+    clock.advanceMs(ageMs);
+    QCOMPARE(cache.isFresh(QStringLiteral("sales"), 300s, QStringLiteral("g1")), fresh);
+    QVERIFY(!cache.isFresh(QStringLiteral("sales"), 300s, QStringLiteral("g2")));
+  }
+
+  void storedEntriesAreJudgedByTheirShape_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<std::optional<Json>>("payload");
+    QTest::addColumn<bool>("fresh");
+    const Json p{{"a", 1}};
+    QTest::newRow("well formed") << QStringLiteral(R"({"payload":{"a":1},"cachedAt":1700000000000})")
+                                 << std::optional<Json>(p) << true;
+    QTest::newRow("decimal write time") << QStringLiteral(R"({"payload":{"a":1},"cachedAt":1700000000000.5})")
+                                        << std::optional<Json>(p) << false;
+    QTest::newRow("no write time") << QStringLiteral(R"({"payload":{"a":1}})") << std::optional<Json>(p) << false;
+    QTest::newRow("payload a list") << QStringLiteral(R"({"payload":[1],"cachedAt":1700000000000})")
+                                    << std::optional<Json>() << true;
+    QTest::newRow("entry a list") << QStringLiteral("[1,2]") << std::optional<Json>() << false;
+    QTest::newRow("not JSON") << QStringLiteral("{broken") << std::optional<Json>() << false;
+  }
+  void storedEntriesAreJudgedByTheirShape() {
+    QFETCH(QString, stored);
+    QFETCH(std::optional<Json>, payload);
+    QFETCH(bool, fresh);
+    QTemporaryDir dir;
+    LocalCacheService cache(dir.path());
+    QCoro::waitFor(cache.init());
+    storeRaw(dir.path(), QStringLiteral("products::g1"), stored);
+    clock_::ScopedFixedClock clock(kNow);
+    QCOMPARE(cache.readPayload(QStringLiteral("products"), QStringLiteral("g1")), payload);
+    QCOMPARE(cache.isFresh(QStringLiteral("products"), 300s, QStringLiteral("g1")), fresh);
+  }
+
+  void changingAReadPayloadLeavesTheStoredOneAlone() {
+    QTemporaryDir dir;
+    LocalCacheService cache(dir.path());
+    QCoro::waitFor(cache.init());
+    QCoro::waitFor(cache.writePayload(QStringLiteral("products"), Json{{"products", {1, 2}}}, QStringLiteral("g1")));
+    auto first = cache.readPayload(QStringLiteral("products"), QStringLiteral("g1"));
+    QVERIFY(first);
+    (*first)["products"].push_back(3);
+    first->erase("products");
+    QCOMPARE(cache.readPayload(QStringLiteral("products"), QStringLiteral("g1")), Json({{"products", {1, 2}}}));
+  }
+
+  void aLaterWriteReplacesTheEntryAndSurvivesARestart() {
+    QTemporaryDir dir;
+    {
+      LocalCacheService cache(dir.path());
+      QCoro::waitFor(cache.init());
+      QCoro::waitFor(cache.writePayload(QStringLiteral("income"), Json{{"old", true}, {"n", 1.5}}, QStringLiteral("g1")));
+      QCoro::waitFor(cache.writePayload(QStringLiteral("income"), Json{{"n", 2}}, QStringLiteral("g1")));
+    }
+    LocalCacheService reopened(dir.path());
+    QCoro::waitFor(reopened.init());
+    const auto payload = reopened.readPayload(QStringLiteral("income"), QStringLiteral("g1"));
+    QCOMPARE(payload, Json({{"n", 2}}));
+    QVERIFY(payload->at("n").is_number_integer());
+  }
+
+  void aCacheThatCannotOpenSaysSoOnceAndThenDoesNothing() {
+    QTemporaryDir dir;
+    // A plain file where the folder should be: nothing can be created inside it.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    QFile f(blocked);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+
+    devlog::Capture log;
+    LocalCacheService cache(blocked + QStringLiteral("/cache"));
+    QCoro::waitFor(cache.init());
+    QVERIFY(!cache.isOpen());
+    QCOMPARE(log.count(QStringLiteral("LocalCacheService unavailable, running without cache: ")), 1);
+
+    QCoro::waitFor(cache.writePayload(QStringLiteral("products"), Json{{"a", 1}}, QStringLiteral("g1")));
+    QVERIFY(!cache.readPayload(QStringLiteral("products"), QStringLiteral("g1")));
+    QVERIFY(!cache.isFresh(QStringLiteral("products"), 300s, QStringLiteral("g1")));
+    QCOMPARE(log.lines().size(), 1);
+  }
+};
+
+VARNOK_TEST_MAIN(LocalCacheServiceTest)
+#include "local_cache_service_test.moc"
