@@ -1,5 +1,7 @@
 #pragma once
 // Colours named once. Screens and delegates use these names, never hex literals.
+// Colours that depend on the theme are also reachable through AppTheme::current().colors,
+// which is what painted widgets should use so that they follow a theme change.
 #include <QColor>
 
 namespace AppColors {
@@ -9,15 +11,39 @@ inline const QColor brandBlue{0xFF1976D2u};  // titles, selection, totals; the p
 inline const QColor green{0xFF4CAF50u};      // cash, paid, success; the secondary colour
 inline const QColor red{0xFFEA6A60u};        // money still owed, failure, destructive actions
 inline const QColor orange{0xFFFF9800u};     // credit sales; the tertiary colour
+inline const QColor white{0xFFFFFFFFu};      // text and icons on the colours above
+
+// Interaction shades of the colours above (hover, pressed).
+inline const QColor brandBlueHover{0xFF1E88E5u};
+inline const QColor brandBluePressed{0xFF1565C0u};
+inline const QColor brandBlueDeep{0xFF0D47A1u};
+inline const QColor redHover{0xFFEE7F76u};
+inline const QColor redPressed{0xFFD85A50u};
 
 // Light theme.
 inline const QColor lightBackground{0xFFF5F5F5u};
 inline const QColor lightSurface{0xFFFFFFFFu};
 inline const QColor lightText{0xFF1A1A1Au};
+inline const QColor lightMutedText{0xFF646B73u};     // captions, hints, secondary lines
+inline const QColor lightOutline{0xFFE3E6EAu};       // card and divider lines
+inline const QColor lightStrongOutline{0xFFC9CED4u}; // outlined buttons, unchecked boxes
+inline const QColor lightField{0xFFF0F2F5u};         // filled text fields
+inline const QColor lightFieldHover{0xFFE8EBEFu};
+inline const QColor lightPrimaryTint{0xFFE3EEFAu};   // selection and hover behind primary text
+inline const QColor lightDisabledText{0xFFA3A8AEu};
+inline const QColor lightDisabledFill{0xFFE4E6E9u};
 
 // Dark theme.
 inline const QColor darkBackground{0xFF121212u};
 inline const QColor darkSurface{0xFF1E1E1Eu};
 inline const QColor darkText{0xFFF5F5F5u};
+inline const QColor darkMutedText{0xFFA4A9AFu};
+inline const QColor darkOutline{0xFF2F3236u};
+inline const QColor darkStrongOutline{0xFF464A50u};
+inline const QColor darkField{0xFF2A2C2Fu};
+inline const QColor darkFieldHover{0xFF323539u};
+inline const QColor darkPrimaryTint{0xFF1B2C40u};
+inline const QColor darkDisabledText{0xFF6B7075u};
+inline const QColor darkDisabledFill{0xFF2C2E31u};
 
 }  // namespace AppColors

@@ -1,0 +1,46 @@
+# Embeds the application's assets in varnok_app as Qt resources:
+#   :/fonts/...   the fonts made by scripts/fonts/build-fonts (never committed)
+#   :/env/.env    the deployment's environment file (see assets/.env.example)
+#   :/logo/logo.svg
+# On a static library Qt makes each resource an object library that every executable
+# linking varnok_app pulls in, so no Q_INIT_RESOURCE is needed.
+set(VARNOK_ASSETS_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(VARNOK_FONTS_DIR ${VARNOK_ASSETS_DIR}/fonts/generated)
+
+set(VARNOK_FONT_FILES
+  PlusJakartaSans-Regular.ttf PlusJakartaSans-Italic.ttf PlusJakartaSans-Medium.ttf
+  PlusJakartaSans-SemiBold.ttf PlusJakartaSans-Bold.ttf PlusJakartaSans-ExtraBold.ttf
+  MaterialIcons-Regular.woff2 MaterialIconsRound-Regular.woff2 MaterialIconsOutlined-Regular.woff2
+  material-icons.codepoints LineIcons.ttf
+  LiberationSans-Regular.ttf LiberationSans-Bold.ttf LiberationSans-Italic.ttf
+  LiberationSans-BoldItalic.ttf)
+
+set(varnok_font_paths "")
+foreach(font ${VARNOK_FONT_FILES})
+  if(NOT EXISTS ${VARNOK_FONTS_DIR}/${font})
+    message(FATAL_ERROR "Font ${font} is missing from ${VARNOK_FONTS_DIR}. "
+                        "Run scripts/setup (or scripts/fonts/build-fonts) first.")
+  endif()
+  list(APPEND varnok_font_paths ${VARNOK_FONTS_DIR}/${font})
+endforeach()
+# Re-run configure when set-up rebuilds the fonts.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VARNOK_FONTS_DIR}/.stamp)
+
+qt_add_resources(varnok_app "fonts" PREFIX "/fonts" BASE ${VARNOK_FONTS_DIR}
+  FILES ${varnok_font_paths})
+
+# The environment file holds the service address and key of one deployment, so it is
+# never part of the source tree. Without one the build embeds an empty file, which the
+# application treats as "not loaded".
+if(EXISTS ${VARNOK_ASSETS_DIR}/.env)
+  set(varnok_env_dir ${VARNOK_ASSETS_DIR})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VARNOK_ASSETS_DIR}/.env)
+else()
+  set(varnok_env_dir ${CMAKE_CURRENT_BINARY_DIR}/env)
+  file(WRITE ${varnok_env_dir}/.env "")
+endif()
+qt_add_resources(varnok_app "env" PREFIX "/env" BASE ${varnok_env_dir}
+  FILES ${varnok_env_dir}/.env)
+
+qt_add_resources(varnok_app "logo" PREFIX "/logo" BASE ${VARNOK_ASSETS_DIR}/logo
+  FILES ${VARNOK_ASSETS_DIR}/logo/logo.svg)

@@ -1,0 +1,39 @@
+#pragma once
+// The fonts embedded as Qt resources (made at set-up time by scripts/fonts/build-fonts):
+// the text family "PlusJakartaSans", the line-icon font, the three Material icon styles,
+// and Liberation Sans for PDF documents.
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace AppFonts {
+
+// The family name screens and style sheets use. The font files call themselves
+// "Plus Jakarta Sans"; load() maps this name onto them.
+inline const QString family = QStringLiteral("PlusJakartaSans");
+inline const QString lineIconFamily = QStringLiteral("LineIcons");
+inline const QString materialFamily = QStringLiteral("Material Icons");
+inline const QString materialRoundFamily = QStringLiteral("Material Icons Round");
+inline const QString materialOutlinedFamily = QStringLiteral("Material Icons Outlined");
+
+// Resource paths of the PDF font faces and the Material code-point list ("name hex" lines).
+inline const QString pdfRegular = QStringLiteral(":/fonts/LiberationSans-Regular.ttf");
+inline const QString pdfBold = QStringLiteral(":/fonts/LiberationSans-Bold.ttf");
+inline const QString pdfItalic = QStringLiteral(":/fonts/LiberationSans-Italic.ttf");
+inline const QString pdfBoldItalic = QStringLiteral(":/fonts/LiberationSans-BoldItalic.ttf");
+inline const QString textRegular = QStringLiteral(":/fonts/PlusJakartaSans-Regular.ttf");
+inline const QString textItalic = QStringLiteral(":/fonts/PlusJakartaSans-Italic.ttf");
+inline const QString materialCodePoints = QStringLiteral(":/fonts/material-icons.codepoints");
+
+// Registers every embedded font once (later calls only report). Returns the resource
+// files that could not be loaded; empty when all loaded. Never throws; a missing font
+// is written to the developer log and its glyphs draw nothing.
+QStringList load();
+
+// True once a font of that family is registered with the font database.
+[[nodiscard]] bool hasFamily(const QString& family);
+
+// The text font at a pixel size and weight: body text is Medium, headings Bold to ExtraBold.
+[[nodiscard]] QFont font(int pixelSize, QFont::Weight weight = QFont::Medium);
+
+}  // namespace AppFonts

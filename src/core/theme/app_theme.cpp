@@ -1,0 +1,309 @@
+#include "core/theme/app_theme.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include <optional>
+#include <utility>
+
+namespace {
+
+// {name} tokens are replaced by the theme's colours.
+constexpr const char* kStyleSheet = R"QSS(
+QToolTip {
+  color: {surface}; background: {text}; border: none; border-radius: 6px; padding: 6px 8px;
+  font-size: 12px;
+}
+
+QLabel { background: transparent; }
+QLabel[role="headline"] { font-size: 24px; font-weight: 800; }
+QLabel[role="title"] { font-size: 20px; font-weight: 800; }
+QLabel[role="subtitle"] { font-size: 16px; font-weight: 700; }
+QLabel[role="caption"] { font-size: 12px; color: {mutedText}; }
+QLabel[role="overline"] { font-size: 11px; font-weight: 700; color: {mutedText}; letter-spacing: 1px; }
+QLabel[tone="primary"] { color: {primary}; }
+QLabel[tone="success"] { color: {secondary}; }
+QLabel[tone="error"] { color: {error}; }
+QLabel[tone="warning"] { color: {tertiary}; }
+QLabel[tone="muted"] { color: {mutedText}; }
+QLabel:disabled { color: {disabledText}; }
+
+QFrame[card="true"] {
+  background: {surface}; border: 1.5px solid {outline}; border-radius: 16px;
+}
+QFrame[surface="true"] { background: {surface}; border: none; }
+QFrame[divider="true"] {
+  background: {outline}; border: none; min-height: 1px; max-height: 1px;
+}
+
+QPushButton {
+  min-height: 40px; padding: 0px 20px; border-radius: 12px;
+  font-size: 14px; font-weight: 600;
+  color: {text}; background: {surface}; border: 1px solid {strongOutline};
+  outline: none;
+}
+QPushButton:hover { background: {fieldHover}; }
+QPushButton:pressed { background: {field}; }
+QPushButton:disabled { color: {disabledText}; border-color: {outline}; background: {surface}; }
+
+QPushButton[variant="primary"] { color: {onPrimary}; background: {primary}; border: none; }
+QPushButton[variant="primary"]:hover { background: {primaryHover}; }
+QPushButton[variant="primary"]:pressed { background: {primaryPressed}; }
+QPushButton[variant="primary"]:disabled { color: {disabledText}; background: {disabledFill}; }
+
+QPushButton[variant="destructive"] { color: {onPrimary}; background: {error}; border: none; }
+QPushButton[variant="destructive"]:hover { background: {errorHover}; }
+QPushButton[variant="destructive"]:pressed { background: {errorPressed}; }
+QPushButton[variant="destructive"]:disabled { color: {disabledText}; background: {disabledFill}; }
+
+QPushButton[variant="outlined"] { color: {primary}; background: transparent; border: 1px solid {strongOutline}; }
+QPushButton[variant="outlined"]:hover { background: {primaryTint}; border-color: {primary}; }
+QPushButton[variant="outlined"]:pressed { background: {primaryTint}; }
+QPushButton[variant="outlined"]:disabled { color: {disabledText}; border-color: {outline}; background: transparent; }
+
+QPushButton[variant="text"] { color: {primary}; background: transparent; border: none; padding: 0px 12px; }
+QPushButton[variant="text"]:hover { background: {primaryTint}; }
+QPushButton[variant="text"]:pressed { background: {primaryTint}; }
+QPushButton[variant="text"]:disabled { color: {disabledText}; background: transparent; }
+
+QToolButton {
+  color: {text}; background: transparent; border: none; border-radius: 10px; padding: 6px;
+}
+QToolButton:hover { background: {fieldHover}; }
+QToolButton:pressed, QToolButton:checked { background: {primaryTint}; color: {primary}; }
+QToolButton[variant="icon"] { border-radius: 20px; min-width: 28px; min-height: 28px; }
+
+QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QDateTimeEdit {
+  color: {text}; background: {field};
+  border: 2px solid transparent; border-radius: 12px;
+  padding: 8px 12px; min-height: 22px;
+  selection-background-color: {primary}; selection-color: {onPrimary};
+  font-size: 14px;
+}
+QTextEdit, QPlainTextEdit { padding: 6px 8px; }
+QLineEdit:hover, QTextEdit:hover, QPlainTextEdit:hover, QComboBox:hover, QSpinBox:hover,
+QDoubleSpinBox:hover, QDateEdit:hover, QDateTimeEdit:hover { background: {fieldHover}; }
+QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus,
+QDoubleSpinBox:focus, QDateEdit:focus, QDateTimeEdit:focus { border-color: {primary}; background: {field}; }
+QLineEdit[error="true"], QTextEdit[error="true"], QPlainTextEdit[error="true"],
+QComboBox[error="true"] { border-color: {error}; }
+QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disabled,
+QSpinBox:disabled, QDoubleSpinBox:disabled, QDateEdit:disabled {
+  color: {disabledText}; background: {disabledFill};
+}
+QComboBox { padding-right: 32px; }
+QComboBox::drop-down {
+  subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none;
+}
+QComboBox QAbstractItemView {
+  color: {text}; background: {surface}; border: 1px solid {outline}; border-radius: 10px;
+  padding: 4px; outline: none;
+  selection-background-color: {primaryTint}; selection-color: {text};
+}
+
+QCheckBox, QRadioButton { spacing: 8px; background: transparent; }
+QCheckBox:disabled, QRadioButton:disabled { color: {disabledText}; }
+
+QMenu {
+  color: {text}; background: {surface}; border: 1px solid {outline}; border-radius: 12px; padding: 6px;
+}
+QMenu::item { padding: 8px 24px 8px 12px; border-radius: 8px; background: transparent; }
+QMenu::item:selected { background: {primaryTint}; }
+QMenu::item:disabled { color: {disabledText}; }
+QMenu::separator { height: 1px; background: {outline}; margin: 4px 8px; }
+QMenu::icon { padding-left: 8px; }
+
+QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: {strongOutline}; border-radius: 3px; min-height: 32px; }
+QScrollBar::handle:horizontal { background: {strongOutline}; border-radius: 3px; min-width: 32px; }
+QScrollBar::handle:hover { background: {mutedText}; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+
+QProgressBar {
+  background: {field}; border: none; border-radius: 4px; max-height: 8px; text-align: center;
+  color: transparent;
+}
+QProgressBar::chunk { background: {primary}; border-radius: 4px; }
+
+QListView, QTreeView, QTableView {
+  color: {text}; background: {surface}; border: none; outline: none;
+  selection-background-color: {primaryTint}; selection-color: {text};
+  alternate-background-color: {background};
+}
+QHeaderView::section {
+  color: {mutedText}; background: {surface}; border: none; border-bottom: 1px solid {outline};
+  padding: 8px 10px; font-size: 12px; font-weight: 700;
+}
+QTableView { gridline-color: {outline}; }
+
+QTabBar::tab {
+  color: {mutedText}; background: transparent; border: none; border-bottom: 2px solid transparent;
+  padding: 10px 16px; font-weight: 600;
+}
+QTabBar::tab:hover { color: {text}; }
+QTabBar::tab:selected { color: {primary}; border-bottom-color: {primary}; }
+QTabWidget::pane { border: none; }
+
+QDialog { background: {surface}; }
+)QSS";
+
+QString buildStyleSheet(const ThemeColors& c, bool dark) {
+  QString qss = QString::fromUtf8(kStyleSheet);
+  const std::pair<const char*, QColor> tokens[] = {
+      {"{background}", c.background},
+      {"{surface}", c.surface},
+      {"{text}", c.text},
+      {"{mutedText}", c.mutedText},
+      {"{outline}", c.outline},
+      {"{strongOutline}", c.strongOutline},
+      {"{field}", c.field},
+      {"{fieldHover}", c.fieldHover},
+      {"{primaryTint}", c.primaryTint},
+      {"{primaryHover}", dark ? AppColors::brandBlueHover : AppColors::brandBluePressed},
+      {"{primaryPressed}", dark ? AppColors::brandBluePressed : AppColors::brandBlueDeep},
+      {"{errorHover}", dark ? AppColors::redHover : AppColors::redPressed},
+      {"{errorPressed}", AppColors::redPressed},
+      {"{disabledText}", c.disabledText},
+      {"{disabledFill}", c.disabledFill},
+      {"{primary}", c.primary},
+      {"{onPrimary}", c.onPrimary},
+      {"{secondary}", c.secondary},
+      {"{error}", c.error},
+      {"{tertiary}", c.tertiary},
+  };
+  for (const auto& [token, color] : tokens) {
+    qss.replace(QLatin1String(token), color.name(QColor::HexRgb));
+  }
+  return qss;
+}
+
+QPalette buildPalette(const ThemeColors& c) {
+  QPalette p;
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    const bool disabled = group == QPalette::Disabled;
+    const QColor text = disabled ? c.disabledText : c.text;
+    p.setColor(group, QPalette::Window, c.background);
+    p.setColor(group, QPalette::WindowText, text);
+    p.setColor(group, QPalette::Base, c.surface);
+    p.setColor(group, QPalette::AlternateBase, c.field);
+    p.setColor(group, QPalette::Text, text);
+    p.setColor(group, QPalette::PlaceholderText, disabled ? c.disabledText : c.mutedText);
+    p.setColor(group, QPalette::Button, c.surface);
+    p.setColor(group, QPalette::ButtonText, text);
+    p.setColor(group, QPalette::BrightText, c.onPrimary);
+    p.setColor(group, QPalette::Highlight, disabled ? c.disabledFill : c.primary);
+    p.setColor(group, QPalette::HighlightedText, disabled ? c.disabledText : c.onPrimary);
+    p.setColor(group, QPalette::ToolTipBase, c.text);
+    p.setColor(group, QPalette::ToolTipText, c.surface);
+    p.setColor(group, QPalette::Link, c.primary);
+    p.setColor(group, QPalette::LinkVisited, c.primary);
+    p.setColor(group, QPalette::Light, c.surface);
+    p.setColor(group, QPalette::Midlight, c.outline);
+    p.setColor(group, QPalette::Mid, c.strongOutline);
+    p.setColor(group, QPalette::Dark, c.strongOutline);
+    p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 60));
+  }
+  return p;
+}
+
+ThemeColors lightColors() {
+  return ThemeColors{
+      .background = AppColors::lightBackground,
+      .surface = AppColors::lightSurface,
+      .text = AppColors::lightText,
+      .mutedText = AppColors::lightMutedText,
+      .outline = AppColors::lightOutline,
+      .strongOutline = AppColors::lightStrongOutline,
+      .field = AppColors::lightField,
+      .fieldHover = AppColors::lightFieldHover,
+      .primaryTint = AppColors::lightPrimaryTint,
+      .disabledText = AppColors::lightDisabledText,
+      .disabledFill = AppColors::lightDisabledFill,
+      .primary = AppColors::brandBlue,
+      .onPrimary = AppColors::white,
+      .secondary = AppColors::green,
+      .error = AppColors::red,
+      .tertiary = AppColors::orange,
+  };
+}
+
+ThemeColors darkColors() {
+  return ThemeColors{
+      .background = AppColors::darkBackground,
+      .surface = AppColors::darkSurface,
+      .text = AppColors::darkText,
+      .mutedText = AppColors::darkMutedText,
+      .outline = AppColors::darkOutline,
+      .strongOutline = AppColors::darkStrongOutline,
+      .field = AppColors::darkField,
+      .fieldHover = AppColors::darkFieldHover,
+      .primaryTint = AppColors::darkPrimaryTint,
+      .disabledText = AppColors::darkDisabledText,
+      .disabledFill = AppColors::darkDisabledFill,
+      .primary = AppColors::brandBlue,
+      .onPrimary = AppColors::white,
+      .secondary = AppColors::green,
+      .error = AppColors::red,
+      .tertiary = AppColors::orange,
+  };
+}
+
+const AppTheme* g_current = nullptr;
+
+// Taken before the first theme replaces the application palette.
+std::optional<bool>& platformDarkSnapshot() {
+  static std::optional<bool> snapshot;
+  return snapshot;
+}
+
+void takePlatformSnapshot() {
+  auto& snapshot = platformDarkSnapshot();
+  if (snapshot || !qApp) return;
+  const QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+  snapshot = window.lightnessF() < 0.5;
+}
+
+}  // namespace
+
+AppTheme::AppTheme(Brightness brightness, ThemeColors colors)
+    : m_brightness(brightness),
+      m_colors(std::move(colors)),
+      m_palette(buildPalette(m_colors)),
+      m_styleSheet(buildStyleSheet(m_colors, brightness == Brightness::Dark)) {}
+
+const AppTheme& AppTheme::light() {
+  static const AppTheme theme(Brightness::Light, lightColors());
+  return theme;
+}
+
+const AppTheme& AppTheme::dark() {
+  static const AppTheme theme(Brightness::Dark, darkColors());
+  return theme;
+}
+
+const AppTheme& AppTheme::current() { return g_current ? *g_current : light(); }
+
+bool AppTheme::platformPrefersDark() {
+  takePlatformSnapshot();
+  return platformDarkSnapshot().value_or(false);
+}
+
+void AppTheme::apply(const AppTheme& theme) {
+  takePlatformSnapshot();
+  g_current = &theme;
+  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  }
+  QApplication::setFont(AppFonts::font(14, QFont::Medium));
+  QApplication::setPalette(theme.palette());
+  app->setStyleSheet(theme.styleSheet());
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The light and the dark theme: one QPalette and one style sheet each, applied to the
+// whole application by AppTheme::apply() (the root window does this when the theme
+// mode changes). Screens style their widgets through these hooks instead of colours:
+//
+//   QPushButton[variant="primary"]       filled, primary colour, white text (main action)
+//   QPushButton[variant="outlined"]      outline, primary text
+//   QPushButton[variant="text"]          no outline, primary text
+//   QPushButton[variant="destructive"]   filled, error colour, white text
+//   QPushButton (no variant)             neutral outlined button on the surface colour
+//   QToolButton                          flat; QToolButton[variant="icon"] a round icon button
+//   QFrame[card="true"]                  card: surface colour, 1.5 outline, radius 16
+//   QFrame[surface="true"]               bar or panel: surface colour, no outline
+//   QFrame[divider="true"]               1 px line in the outline colour
+//   QLabel[role="headline"|"title"|"subtitle"|"caption"|"overline"]
+//                                        24/20/16 px extra bold to bold; 12 px muted; 11 px caps
+//   QLabel[tone="primary"|"success"|"error"|"warning"|"muted"]
+//                                        text in the brand blue, green, red, orange, muted
+//   QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDateEdit
+//                                        filled fields, radius 12, 2 px primary outline on focus;
+//                                        [error="true"] gives the outline the error colour
+//
+// After changing a dynamic property at run time, re-polish the widget
+// (`w->style()->unpolish(w); w->style()->polish(w);`) so the style sheet sees it.
+// Painted widgets take colours from AppTheme::current().colors.
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+struct ThemeColors {
+  QColor background;
+  QColor surface;
+  QColor text;
+  QColor mutedText;
+  QColor outline;
+  QColor strongOutline;
+  QColor field;
+  QColor fieldHover;
+  QColor primaryTint;
+  QColor disabledText;
+  QColor disabledFill;
+  QColor primary;
+  QColor onPrimary;
+  QColor secondary;
+  QColor error;
+  QColor tertiary;
+};
+
+class AppTheme {
+ public:
+  enum class Brightness { Light, Dark };
+
+  [[nodiscard]] static const AppTheme& light();
+  [[nodiscard]] static const AppTheme& dark();
+  // The theme applied last; the light theme before any.
+  [[nodiscard]] static const AppTheme& current();
+
+  // Sets the Fusion style (so the palette is honoured on every platform), the palette,
+  // the text font and the style sheet on the running QApplication.
+  static void apply(const AppTheme& theme);
+
+  // Whether the platform's own palette is dark. Qt 6.4 has no colour-scheme hint, so this
+  // is the lightness of the window colour the platform gave before any theme was applied.
+  [[nodiscard]] static bool platformPrefersDark();
+
+  [[nodiscard]] Brightness brightness() const { return m_brightness; }
+  [[nodiscard]] bool isDark() const { return m_brightness == Brightness::Dark; }
+  [[nodiscard]] const ThemeColors& colors() const { return m_colors; }
+  [[nodiscard]] const QPalette& palette() const { return m_palette; }
+  [[nodiscard]] const QString& styleSheet() const { return m_styleSheet; }
+
+ private:
+  AppTheme(Brightness brightness, ThemeColors colors);
+
+  Brightness m_brightness;
+  ThemeColors m_colors;
+  QPalette m_palette;
+  QString m_styleSheet;
+};
