@@ -1,8 +1,104 @@
+// varnok-service: the local stand-in for Varnok's REST service, for the demo and the
+// end-to-end tests. It listens on 127.0.0.1 only.
+#include "credentials.h"
+#include "demo_seed.h"
+#include "varnok_service.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
+
+#include <optional>
+
+namespace {
+
+std::optional<qint64> wholeNumber(const QString& text, qint64 max) {
+  bool ok = false;
+  const qint64 value = text.toLongLong(&ok);
+  if (!ok || value < 0 || value > max) return std::nullopt;
+  return value;
+}
+
+int fail(const QString& message) {
+  QTextStream(stderr) << "varnok-service: " << message << Qt::endl;
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTextStream(stdout) << "Listening on port 0\n";
-  return 0;
+  QCoreApplication::setApplicationName(QStringLiteral("varnok-service"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Local REST service for Varnok"));
+  parser.addHelpOption();
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0 picks a free one)."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+  const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("SQLite file (created when absent)."),
+                              QStringLiteral("PATH"), QStringLiteral("varnok-service.sqlite"));
+  const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                   QStringLiteral("Folder for uploaded files (default: beside the database)."),
+                                   QStringLiteral("DIR"));
+  const QCommandLineOption apiKey(QStringLiteral("api-key"), QStringLiteral("The service key clients must send."),
+                                  QStringLiteral("KEY"));
+  const QCommandLineOption seedDemo(QStringLiteral("seed-demo"), QStringLiteral("Create the demo groups and logins."));
+  const QCommandLineOption demoPassword(QStringLiteral("demo-password"),
+                                        QStringLiteral("Password of every demo login (default: a random one)."),
+                                        QStringLiteral("PASSWORD"));
+  const QCommandLineOption accessTtl(QStringLiteral("access-ttl-seconds"),
+                                     QStringLiteral("Lifetime of access tokens; 0 makes them expire at once."),
+                                     QStringLiteral("N"), QStringLiteral("3600"));
+  const QCommandLineOption refreshTtl(QStringLiteral("refresh-ttl-seconds"),
+                                      QStringLiteral("Lifetime of refresh tokens."), QStringLiteral("N"),
+                                      QString::number(30 * 24 * 3600));
+  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl});
+  parser.process(app);
+
+  const auto portNumber = wholeNumber(parser.value(port), 65535);
+  if (!portNumber) return fail(QStringLiteral("--port takes a number from 0 to 65535"));
+  constexpr qint64 kTenYears = 10LL * 366 * 24 * 3600;
+  const auto accessSeconds = wholeNumber(parser.value(accessTtl), kTenYears);
+  const auto refreshSeconds = wholeNumber(parser.value(refreshTtl), kTenYears);
+  if (!accessSeconds || !refreshSeconds) return fail(QStringLiteral("token lifetimes take a number of seconds"));
+  // There is no built-in key: whoever starts the service chooses it.
+  if (parser.value(apiKey).isEmpty()) return fail(QStringLiteral("--api-key KEY is required"));
+
+  service::ServiceOptions options;
+  options.dbPath = parser.value(db);
+  options.dataDir = parser.isSet(dataDir) ? parser.value(dataDir)
+                                          : QFileInfo(options.dbPath).absolutePath() + QStringLiteral("/varnok-files");
+  options.apiKey = parser.value(apiKey).toUtf8();
+  options.accessTtl = std::chrono::seconds(*accessSeconds);
+  options.refreshTtl = std::chrono::seconds(*refreshSeconds);
+
+  QTextStream out(stdout);
+  try {
+    service::VarnokService varnok(options);
+
+    if (parser.isSet(seedDemo)) {
+      QString password = parser.value(demoPassword);
+      if (password.isEmpty())
+        password = QString::fromLatin1(service::credentials::randomBytes(9).toBase64(QByteArray::Base64UrlEncoding));
+      const auto logins = service::seedDemo(varnok.database(), password);
+      if (logins.isEmpty()) {
+        out << "Demo data already present; its logins are unchanged." << Qt::endl;
+      } else {
+        out << "Demo logins (password for all: " << password << "):" << Qt::endl;
+        for (const auto& login : logins) out << "  " << login.email << "  " << login.name << "  " << login.roles << Qt::endl;
+      }
+    }
+
+    const quint16 bound = varnok.listen(quint16(*portNumber));
+    if (!bound) {
+      QTextStream(stderr) << "varnok-service: cannot listen on 127.0.0.1:" << *portNumber << Qt::endl;
+      return 1;
+    }
+    out << "Listening on port " << bound << Qt::endl;
+    return app.exec();
+  } catch (const std::exception& failure) {
+    QTextStream(stderr) << "varnok-service: " << failure.what() << Qt::endl;
+    return 1;
+  }
 }

@@ -1,0 +1,110 @@
+#include "database.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+
+namespace service {
+
+namespace {
+
+const char* const kSchema[] = {
+    R"(CREATE TABLE IF NOT EXISTS users (
+         id TEXT PRIMARY KEY,
+         email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+         password_hash TEXT NOT NULL,
+         profile TEXT NOT NULL DEFAULT '{}',
+         created_at INTEGER NOT NULL,
+         updated_at INTEGER NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS tokens (
+         digest TEXT PRIMARY KEY,
+         user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         kind TEXT NOT NULL CHECK (kind IN ('access', 'refresh')),
+         expires_at INTEGER NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS tokens_expiry ON tokens (expires_at))",
+    R"(CREATE TABLE IF NOT EXISTS business_groups (
+         id TEXT PRIMARY KEY,
+         name TEXT NOT NULL,
+         image TEXT,
+         admin_id TEXT NOT NULL REFERENCES users(id),
+         is_business_group INTEGER NOT NULL DEFAULT 0,
+         is_group INTEGER NOT NULL DEFAULT 1,
+         last_message TEXT,
+         timestamp INTEGER NOT NULL,
+         restrict_money_after_loan_request INTEGER NOT NULL DEFAULT 0,
+         require_admin_approval_for_loans INTEGER NOT NULL DEFAULT 0))",
+    R"(CREATE TABLE IF NOT EXISTS group_members (
+         group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
+         user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         role TEXT NOT NULL,
+         joined_at INTEGER NOT NULL,
+         PRIMARY KEY (group_id, user_id)))",
+    R"(CREATE TABLE IF NOT EXISTS photos (
+         name TEXT PRIMARY KEY,
+         owner_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+         upload_type TEXT NOT NULL,
+         associated_id TEXT NOT NULL,
+         content_type TEXT NOT NULL,
+         size INTEGER NOT NULL,
+         created_at INTEGER NOT NULL))",
+};
+
+}  // namespace
+
+Database::Database(const QString& path)
+    : m_connection(QStringLiteral("varnok-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+  db.setDatabaseName(path);
+  if (!db.open()) {
+    const QString reason = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_connection);
+    throw DatabaseError("Cannot open the database " + path.toStdString() + ": " + reason.toStdString());
+  }
+  exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+  createSchema();
+}
+
+Database::~Database() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(m_connection);
+}
+
+QSqlQuery Database::exec(const QString& sql, const QVariantList& values) {
+  QSqlQuery query(QSqlDatabase::database(m_connection, false));
+  if (!query.prepare(sql)) throw DatabaseError("Cannot prepare: " + query.lastError().text().toStdString());
+  for (const QVariant& value : values) query.addBindValue(value);
+  if (!query.exec()) throw DatabaseError("Statement failed: " + query.lastError().text().toStdString());
+  return query;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& values) {
+  QSqlQuery query = exec(sql, values);
+  return query.next() ? query.value(0) : QVariant();
+}
+
+void Database::transaction(const std::function<void()>& work) {
+  QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+  if (!db.transaction()) throw DatabaseError("Cannot begin a transaction: " + db.lastError().text().toStdString());
+  try {
+    work();
+  } catch (...) {
+    db.rollback();
+    throw;
+  }
+  if (!db.commit()) {
+    const std::string reason = db.lastError().text().toStdString();
+    db.rollback();
+    throw DatabaseError("Cannot commit: " + reason);
+  }
+}
+
+void Database::createSchema() {
+  for (const char* statement : kSchema) exec(QString::fromUtf8(statement));
+}
+
+}  // namespace service

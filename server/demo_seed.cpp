@@ -1,0 +1,104 @@
+#include "demo_seed.h"
+
+#include "credentials.h"
+#include "database.h"
+#include "group_records.h"
+#include "user_records.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <future>
+#include <vector>
+
+namespace service {
+
+namespace {
+
+struct Person {
+  const char* key;
+  const char* email;
+  const char* name;
+  const char* phone;
+  const char* gender;
+};
+
+const Person kPeople[] = {
+    {"demo", kDemoEmail, "Demo Owner", "712000001", "Female"},
+    {"owner", "owner@varnok.test", "Grace Wanjiru", "712000002", "Female"},
+    {"sale", "sale@varnok.test", "Peter Otieno", "712000003", "Male"},
+    {"stock", "stock@varnok.test", "Mary Akinyi", "712000004", "Female"},
+    {"expenses", "expenses@varnok.test", "John Kamau", "712000005", "Male"},
+    {"products", "products@varnok.test", "Faith Chebet", "712000006", "Female"},
+    {"editgroup", "editgroup@varnok.test", "Samuel Mutua", "712000007", "Male"},
+    {"norole", "norole@varnok.test", "Lucy Njoki", "712000008", "Female"},
+    {"chair", "chair@varnok.test", "Esther Wambui", "712000009", "Female"},
+};
+
+struct Seat {
+  const char* person;
+  const char* role;
+};
+
+const QString kShop = QStringLiteral("Mama Njeri Shop");
+const QString kSavings = QStringLiteral("Umoja Savings Group");
+
+// Members besides each group's admin, who holds "OWNER".
+const Seat kShopSeats[] = {{"owner", "OWNER"},          {"sale", "Sale"},         {"stock", "Stock"},
+                           {"expenses", "Expenses"},    {"products", "Products Manager"},
+                           {"editgroup", "Edit Group"}, {"norole", "No Role"}};
+const Seat kSavingsSeats[] = {{"demo", "Sale"}, {"owner", "Expenses"}};
+
+}  // namespace
+
+QList<DemoLogin> seedDemo(Database& db, const QString& password) {
+  if (db.scalar(QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {QString::fromLatin1(kDemoEmail)}).isValid())
+    return {};
+
+  // Each hash costs a tenth of a second or more; work on them side by side.
+  std::vector<std::future<QString>> hashes;
+  for (size_t i = 0; i < std::size(kPeople); ++i)
+    hashes.push_back(std::async(std::launch::async, [password] { return credentials::hashPassword(password); }));
+
+  QHash<QString, QString> ids;
+  QHash<QString, QStringList> roles;
+  db.transaction([&] {
+    int n = 0;
+    for (const Person& person : kPeople) {
+      users::NewUser user{QString::fromLatin1(person.email), QString::fromUtf8(person.name),
+                          hashes[size_t(n)].get(), Json::object()};
+      user.profile["phoneNum"] = person.phone;
+      user.profile["countryCode"] = "+254";
+      user.profile["gender"] = person.gender;
+      user.profile["accountNumber"] = QStringLiteral("VNK-%1").arg(100001 + n).toStdString();
+      ids.insert(QLatin1String(person.key), users::create(db, user));
+      ++n;
+    }
+
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString shop = groups::create(db, {kShop, ids.value("demo"), true, true,
+                                             QStringLiteral("Welcome to Mama Njeri Shop!"), now});
+    roles["demo"] << QStringLiteral("OWNER (admin) in ") + kShop;
+    for (const Seat& seat : kShopSeats) {
+      groups::addMember(db, shop, ids.value(QLatin1String(seat.person)), QLatin1String(seat.role));
+      roles[QLatin1String(seat.person)] << QLatin1String(seat.role) + QStringLiteral(" in ") + kShop;
+    }
+
+    const QString savings = groups::create(db, {kSavings, ids.value("chair"), false, true,
+                                                QStringLiteral("Next meeting on Saturday at 10 am."),
+                                                now - 3600 * 1000});
+    roles["chair"] << QStringLiteral("OWNER (admin) in ") + kSavings;
+    for (const Seat& seat : kSavingsSeats) {
+      groups::addMember(db, savings, ids.value(QLatin1String(seat.person)), QLatin1String(seat.role));
+      roles[QLatin1String(seat.person)] << QLatin1String(seat.role) + QStringLiteral(" in ") + kSavings;
+    }
+  });
+
+  QList<DemoLogin> logins;
+  for (const Person& person : kPeople)
+    logins << DemoLogin{QString::fromLatin1(person.email), QString::fromUtf8(person.name),
+                        roles.value(QLatin1String(person.key)).join(QStringLiteral("; "))};
+  return logins;
+}
+
+}  // namespace service

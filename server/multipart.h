@@ -1,0 +1,22 @@
+#pragma once
+// A reader for multipart/form-data bodies (RFC 7578), as QHttpMultiPart writes them.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <optional>
+
+namespace service {
+
+struct FormPart {
+  QByteArray name;
+  std::optional<QByteArray> fileName;  // present on file parts; never used as a path
+  QByteArray contentType;
+  QByteArray data;
+};
+
+// The parts, or nothing when the content type has no boundary or the body is not a
+// well-formed form.
+[[nodiscard]] std::optional<QList<FormPart>> parseMultipartForm(QByteArrayView contentType, const QByteArray& body);
+
+}  // namespace service

@@ -1,0 +1,39 @@
+#include "varnok_service.h"
+
+#include "routes.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace service {
+
+VarnokService::VarnokService(const ServiceOptions& options)
+    : m_db(std::make_unique<Database>(options.dbPath)), m_router(m_server, m_context) {
+  if (!QDir().mkpath(options.dataDir))
+    throw std::runtime_error("Cannot create the data folder " + options.dataDir.toStdString());
+  QFile::setPermissions(options.dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  m_context.db = m_db.get();
+  m_context.apiKey = options.apiKey;
+  m_context.accessTtl = options.accessTtl;
+  m_context.refreshTtl = options.refreshTtl;
+  m_context.dataDir = QDir(options.dataDir).absolutePath();
+
+  addAuthRoutes(m_router);
+  addGroupRoutes(m_router);
+  addUserRoutes(m_router);
+  addPhotoRoutes(m_router);
+
+  m_server.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
+    responder.write(dump(Json{{"error", "Not found"}}), QByteArrayLiteral("application/json"),
+                    QHttpServerResponder::StatusCode::NotFound);
+  });
+}
+
+quint16 VarnokService::listen(quint16 port) {
+  const quint16 bound = m_server.listen(QHostAddress::LocalHost, port);
+  if (bound) m_context.publicBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(bound);
+  return bound;
+}
+
+}  // namespace service

@@ -1,0 +1,39 @@
+#pragma once
+// The local service: the REST routes over one SQLite file, on the loopback address.
+#include "database.h"
+#include "http_api.h"
+#include "service_context.h"
+
+#include <QHttpServer>
+
+#include <chrono>
+#include <memory>
+
+namespace service {
+
+struct ServiceOptions {
+  QString dbPath;
+  QString dataDir;
+  QByteArray apiKey;
+  std::chrono::seconds accessTtl{3600};
+  std::chrono::seconds refreshTtl{30 * 24 * 3600};
+};
+
+class VarnokService {
+ public:
+  // Opens the database and the data folder; throws when either cannot be had.
+  explicit VarnokService(const ServiceOptions& options);
+
+  // Listens on 127.0.0.1 (port 0 picks a free one); the port, or 0 on failure.
+  [[nodiscard]] quint16 listen(quint16 port);
+
+  [[nodiscard]] Database& database() { return *m_db; }
+
+ private:
+  std::unique_ptr<Database> m_db;
+  ServiceContext m_context;
+  QHttpServer m_server;
+  Router m_router;
+};
+
+}  // namespace service
