@@ -1,11 +1,48 @@
+// Start-up: the QApplication, the embedded fonts, then the environment file, the payload
+// cache and the saved session, each awaited, and only then the root window inside the
+// application's one provider container.
+#include "app/my_app.h"
+#include "app/start_up.h"
+#include "core/state/provider.h"
+#include "core/theme/app_fonts.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QCoroTask>
+#include <QLocale>
+
+#include <memory>
+
+namespace {
+
+// The page the root shows first; everything the user sees grows from it.
+const MyApp::GateFactory kGate = &MyApp::waitingPage;
+
+struct Root {
+  std::unique_ptr<state::ProviderContainer> container;
+  std::unique_ptr<MyApp> window;
+};
+
+QCoro::Task<void> start(Root* root) {
+  co_await runStartUp(defaultStartUpSteps());
+  root->container = std::make_unique<state::ProviderContainer>();
+  root->window = std::make_unique<MyApp>(*root->container, kGate);
+  root->window->show();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnok"));
-  QLabel label(QStringLiteral("Varnok"));
-  label.setWindowTitle(QStringLiteral("Varnok"));
-  label.show();
-  return QApplication::exec();
+  QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  AppFonts::load();
+
+  Root root;
+  QCoro::connect(start(&root), &app, [] {});
+  const int code = QApplication::exec();
+  // Widgets end their subscriptions before the container goes.
+  root.window.reset();
+  root.container.reset();
+  return code;
 }

@@ -1,0 +1,139 @@
+#include "app/my_app.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/theme/app_logo.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_navigator.h"
+#include "core/utils/motion.h"
+#include "core/widgets/update_checker.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr std::chrono::milliseconds kThemeFade{200};
+
+// A small indeterminate ring. It turns only while motion is enabled.
+class Spinner : public QWidget {
+ public:
+  explicit Spinner(QWidget* parent = nullptr) : QWidget(parent) {
+    setFixedSize(28, 28);
+    auto* turn = new QVariantAnimation(this);
+    turn->setStartValue(0.0);
+    turn->setEndValue(360.0);
+    turn->setDuration(1000);
+    turn->setLoopCount(-1);
+    connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      m_angle = v.toReal();
+      update();
+    });
+    Motion::run(turn);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+    QColor track = AppTheme::current().colors().primary;
+    track.setAlphaF(0.18);
+    p.setPen(QPen(track, 3));
+    p.drawEllipse(ring);
+    p.setPen(QPen(AppTheme::current().colors().primary, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, int((90 - m_angle) * 16), -100 * 16);
+  }
+
+ private:
+  qreal m_angle = 0;
+};
+
+}  // namespace
+
+QWidget* MyApp::waitingPage(state::ProviderContainer&) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("waitingPage"));
+  auto* layout = new QVBoxLayout(page);
+  layout->setSpacing(20);
+  layout->addStretch();
+  auto* logo = new QLabel(page);
+  logo->setPixmap(AppLogo::pixmap(60, page->devicePixelRatioF()));
+  logo->setAlignment(Qt::AlignCenter);
+  layout->addWidget(logo, 0, Qt::AlignHCenter);
+  layout->addWidget(new Spinner(page), 0, Qt::AlignHCenter);
+  layout->addStretch();
+  return page;
+}
+
+MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+  setObjectName(QStringLiteral("myApp"));
+  setWindowTitle(QStringLiteral("Varnok"));
+  setWindowIcon(AppLogo::icon());
+  const QLocale enUs(QLocale::English, QLocale::UnitedStates);
+  QLocale::setDefault(enUs);
+  setLocale(enUs);
+  setAutoFillBackground(true);
+  resize(1280, 800);
+  setMinimumSize(360, 520);
+
+  // The stored mode is read when the notifier is made, so the theme is in place before
+  // the first frame and nothing flashes.
+  m_themeSubscription = m_container.listen(themeModeProvider, [this](ThemeModeNotifier& notifier) {
+    showThemeFor(notifier.state());
+  });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_navigator = new AppNavigator(this);
+  layout->addWidget(m_navigator);
+  QWidget* gatePage = gate ? gate(m_container) : waitingPage(m_container);
+  m_home = new UpdateChecker(m_container, gatePage);
+  Route first = fadeRoute();
+  first.transition = Route::Transition::None;
+  first.escapePops = false;
+  // The home page never leaves the stack by a pop, so nobody waits for this push.
+  (void)m_navigator->push(m_home, first);
+}
+
+MyApp::~MyApp() = default;
+
+void MyApp::showThemeFor(ThemeMode mode) {
+  const AppTheme& next = themeFor(mode);
+  if (m_theme == &next && &AppTheme::current() == &next) return;
+  const bool animate = m_theme && isVisible() && Motion::enabled();
+  const QPixmap before = animate ? grab() : QPixmap();
+  m_theme = &next;
+  AppTheme::apply(next);
+  if (animate) crossFadeFrom(before);
+}
+
+void MyApp::crossFadeFrom(const QPixmap& snapshot) {
+  // A second change while one fades starts from what is on screen now; the old
+  // snapshot is part of it.
+  if (m_fade) delete m_fade.data();
+  auto* cover = new QLabel(this);
+  cover->setObjectName(QStringLiteral("themeFadeSnapshot"));
+  cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+  cover->setPixmap(snapshot);
+  cover->setGeometry(rect());
+  auto* effect = new QGraphicsOpacityEffect(cover);
+  effect->setOpacity(1.0);
+  cover->setGraphicsEffect(effect);
+  cover->show();
+  cover->raise();
+  m_fade = cover;
+
+  auto* fade = new QPropertyAnimation(effect, "opacity", cover);
+  fade->setObjectName(QStringLiteral("themeFade"));
+  fade->setDuration(int(kThemeFade.count()));
+  fade->setStartValue(1.0);
+  fade->setEndValue(0.0);
+  connect(fade, &QAbstractAnimation::finished, cover, &QObject::deleteLater);
+  Motion::run(fade);
+}

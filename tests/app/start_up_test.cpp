@@ -1,0 +1,162 @@
+// Start-up order and the root window: the steps run in order and none stops start-up,
+// the root reaches the gate's page, and the stored theme mode decides the first frame.
+#include "app/my_app.h"
+#include "app/start_up.h"
+#include "core/constants/api_constants.h"
+#include "core/providers/theme_provider.h"
+#include "core/services/local_cache_service.h"
+#include "core/services/preferences.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_navigator.h"
+#include "core/utils/log.h"
+#include "core/utils/motion.h"
+#include "core/widgets/update_checker.h"
+#include "support/test_main.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QTemporaryFile>
+
+#include <stdexcept>
+
+namespace {
+
+QCoro::Task<void> recordStep(QStringList* order, QString name, bool fail) {
+  order->append(name);
+  if (fail) throw std::runtime_error("step failed");
+  co_return;
+}
+
+// Stands in for the sign-in gate, and notes when the root asked for it.
+QWidget* gatePage(QStringList* order) {
+  order->append(QStringLiteral("gate"));
+  auto* page = new QLabel(QStringLiteral("Sign in"));
+  page->setObjectName(QStringLiteral("gatePage"));
+  return page;
+}
+
+}  // namespace
+
+class StartUpTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { AppFonts::load(); }
+  void init() { prefs::open()->clear(); }
+
+  void stepsRunInOrderAndNoFailureStopsStartUp_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("none fails") << QString();
+    QTest::newRow("environment fails") << QStringLiteral("environment");
+    QTest::newRow("cache fails") << QStringLiteral("cache");
+    QTest::newRow("session fails") << QStringLiteral("session");
+  }
+  void stepsRunInOrderAndNoFailureStopsStartUp() {
+    QFETCH(QString, failing);
+    QStringList order;
+    StartUpSteps steps{
+        .loadEnvironment =
+            [&] {
+              order << QStringLiteral("environment");
+              if (failing == QLatin1String("environment")) throw std::runtime_error("unreadable");
+            },
+        .openCache = [&] { return recordStep(&order, QStringLiteral("cache"), failing == QLatin1String("cache")); },
+        .restoreSession = [&] { return recordStep(&order, QStringLiteral("session"), failing == QLatin1String("session")); },
+    };
+    devlog::Capture log;
+    QCoro::waitFor(runStartUp(steps));
+    state::ProviderContainer container;
+    MyApp window(container, [&](state::ProviderContainer&) { return gatePage(&order); });
+
+    QCOMPARE(order, (QStringList{"environment", "cache", "session", "gate"}));
+    QCOMPARE(log.lines().size(), failing.isEmpty() ? 0 : 1);
+    if (failing == QLatin1String("cache")) {
+      QVERIFY(log.lines().value(0).startsWith(QStringLiteral("LocalCacheService unavailable, running without cache: ")));
+    }
+  }
+
+  void withoutAnEnvironmentFileNorACacheTheRootStillShowsTheGatesPage() {
+    qputenv("VARNOK_ENV_FILE", "/nonexistent/varnok.env");
+    QTemporaryFile notAFolder;
+    QVERIFY(notAFolder.open());
+    LocalCacheService cache(notAFolder.fileName());
+    StartUpSteps steps = defaultStartUpSteps();
+    steps.openCache = [&cache] { return cache.init(); };
+    steps.restoreSession = nullptr;  // the shared client would reach for the system keyring
+    QCoro::waitFor(runStartUp(steps));
+    qunsetenv("VARNOK_ENV_FILE");
+    QVERIFY(!ApiConstants::environmentLoaded());
+    QVERIFY(!cache.isOpen());
+
+    state::ProviderContainer container;
+    MyApp window(container);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Varnok"));
+    QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
+    auto* page = window.findChild<QWidget*>(QStringLiteral("waitingPage"));
+    QVERIFY(page && page->isVisible());
+    QCOMPARE(window.home()->child(), page);
+    QCOMPARE(window.navigator()->currentPage(), window.home());
+    QVERIFY(!window.navigator()->canPop());
+  }
+
+  void storedThemeModeDecidesTheFirstFrame_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("2 is dark") << 2 << true;
+    QTest::newRow("1 is light") << 1 << false;
+    QTest::newRow("5 stays system") << 5 << AppTheme::platformPrefersDark();
+  }
+  void storedThemeModeDecidesTheFirstFrame() {
+    QFETCH(int, stored);
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::light() : AppTheme::dark());  // start from the other one
+    prefs::open()->setValue(QStringLiteral("themeMode"), stored);
+    state::ProviderContainer container;
+    MyApp window(container);
+    QCOMPARE(window.theme().isDark(), dark);
+    QCOMPARE(&AppTheme::current(), &window.theme());
+    QCOMPARE(qApp->palette().color(QPalette::Window),
+             dark ? AppColors::darkBackground : AppColors::lightBackground);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage frame = window.grab().toImage();
+    QCOMPARE(frame.pixelColor(5, 5), dark ? AppColors::darkBackground : AppColors::lightBackground);
+  }
+
+  void aThemeChangeCrossFadesOnlyWhileMotionIsOn_data() {
+    QTest::addColumn<bool>("motion");
+    QTest::newRow("motion on") << true;
+    QTest::newRow("motion off") << false;
+  }
+  void aThemeChangeCrossFadesOnlyWhileMotionIsOn() {
+    QFETCH(bool, motion);
+    Motion::ScopedMotion scoped(motion);
+    prefs::open()->setValue(QStringLiteral("themeMode"), 1);
+    state::ProviderContainer container;
+    MyApp window(container);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCoro::waitFor(container.read(themeModeProvider).setThemeMode(ThemeMode::dark));
+    QVERIFY(window.theme().isDark());
+    QCOMPARE(qApp->palette().color(QPalette::Window), AppColors::darkBackground);
+    auto* fade = window.findChild<QPropertyAnimation*>(QStringLiteral("themeFade"));
+    QCOMPARE(fade != nullptr, motion);
+    if (fade) {
+      QCOMPARE(fade->duration(), 200);
+      auto* cover = window.findChild<QLabel*>(QStringLiteral("themeFadeSnapshot"));
+      QVERIFY(cover && cover->isVisible());
+      QCOMPARE(cover->pixmap().toImage().pixelColor(5, 5), AppColors::lightBackground);
+      QTRY_VERIFY(!window.findChild<QLabel*>(QStringLiteral("themeFadeSnapshot")));
+    }
+    window.grab().save(QStringLiteral("/tmp/varnok_root_dark.png"));
+  }
+};
+
+VARNOK_TEST_MAIN(StartUpTest)
+#include "start_up_test.moc"
