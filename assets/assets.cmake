@@ -2,6 +2,7 @@
 #   :/fonts/...   the fonts made by scripts/fonts/build-fonts (never committed)
 #   :/env/.env    the deployment's environment file (see assets/.env.example)
 #   :/logo/logo.svg
+#   :/theme/...   marks the style sheets draw
 # On a static library Qt makes each resource an object library that every executable
 # linking varnok_app pulls in, so no Q_INIT_RESOURCE is needed.
 set(VARNOK_ASSETS_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -44,3 +45,9 @@ qt_add_resources(varnok_app "env" PREFIX "/env" BASE ${varnok_env_dir}
 
 qt_add_resources(varnok_app "logo" PREFIX "/logo" BASE ${VARNOK_ASSETS_DIR}/logo
   FILES ${VARNOK_ASSETS_DIR}/logo/logo.svg)
+
+# Small marks the style sheets draw (drop-down and spin arrows, the check mark).
+qt_add_resources(varnok_app "theme" PREFIX "/theme" BASE ${VARNOK_ASSETS_DIR}/theme
+  FILES ${VARNOK_ASSETS_DIR}/theme/check.svg
+        ${VARNOK_ASSETS_DIR}/theme/chevron-down-light.svg ${VARNOK_ASSETS_DIR}/theme/chevron-down-dark.svg
+        ${VARNOK_ASSETS_DIR}/theme/chevron-up-light.svg ${VARNOK_ASSETS_DIR}/theme/chevron-up-dark.svg)

@@ -10,7 +10,12 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QFontInfo>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,7 +45,7 @@ QColor centreOf(QWidget* w) {
 QWidget* samplePage() {
   auto* page = new QWidget;
   page->setAutoFillBackground(true);
-  page->resize(560, 520);
+  page->resize(560, 580);
   auto* outer = new QVBoxLayout(page);
   outer->setContentsMargins(24, 24, 24, 24);
   outer->setSpacing(16);
@@ -87,6 +92,25 @@ QWidget* samplePage() {
   focused->setObjectName(QStringLiteral("focusedField"));
   cardLayout->addWidget(focused);
   outer->addWidget(card);
+
+  auto* inputs = new QHBoxLayout;
+  inputs->setSpacing(10);
+  auto* combo = new QComboBox;
+  combo->addItems({QStringLiteral("A4"), QStringLiteral("Thermal 80 mm")});
+  inputs->addWidget(combo, 1);
+  auto* spin = new QSpinBox;
+  spin->setValue(16);
+  inputs->addWidget(spin);
+  auto* check = new QCheckBox(QStringLiteral("Tax"));
+  check->setChecked(true);
+  inputs->addWidget(check);
+  auto* radio = new QRadioButton(QStringLiteral("Cash"));
+  radio->setChecked(true);
+  inputs->addWidget(radio);
+  auto* progress = new QProgressBar;
+  progress->setValue(60);
+  inputs->addWidget(progress, 1);
+  outer->addLayout(inputs);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);

@@ -99,13 +99,44 @@ QComboBox { padding-right: 32px; }
 QComboBox::drop-down {
   subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none;
 }
+QComboBox::down-arrow, QDateEdit::down-arrow { image: url({chevronDown}); width: 14px; height: 14px; }
+QComboBox::down-arrow:disabled { image: none; }
+QAbstractSpinBox { padding-right: 28px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button {
+  subcontrol-origin: border; width: 26px; border: none; background: transparent;
+}
+QAbstractSpinBox::up-button { subcontrol-position: top right; margin: 4px 4px 0px 0px; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; margin: 0px 4px 4px 0px; }
+QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover {
+  background: {fieldHover}; border-radius: 6px;
+}
+QAbstractSpinBox::up-arrow { image: url({chevronUp}); width: 12px; height: 12px; }
+QAbstractSpinBox::down-arrow { image: url({chevronDown}); width: 12px; height: 12px; }
+QAbstractSpinBox::up-arrow:disabled, QAbstractSpinBox::down-arrow:disabled { image: none; }
 QComboBox QAbstractItemView {
   color: {text}; background: {surface}; border: 1px solid {outline}; border-radius: 10px;
   padding: 4px; outline: none;
   selection-background-color: {primaryTint}; selection-color: {text};
 }
 
-QCheckBox, QRadioButton { spacing: 8px; background: transparent; }
+QCheckBox, QRadioButton { spacing: 10px; background: transparent; }
+QCheckBox::indicator, QRadioButton::indicator {
+  width: 16px; height: 16px; border: 2px solid {strongOutline}; background: {surface};
+}
+QCheckBox::indicator { border-radius: 5px; }
+QRadioButton::indicator { border-radius: 10px; }
+QCheckBox::indicator:hover, QRadioButton::indicator:hover { border-color: {primary}; }
+QCheckBox::indicator:checked {
+  border-color: {primary}; background: {primary}; image: url(:/theme/check.svg);
+}
+QRadioButton::indicator:checked {
+  border-color: {primary};
+  background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                              stop: 0 {primary}, stop: 0.5 {primary}, stop: 0.56 {surface}, stop: 1 {surface});
+}
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {
+  border-color: {outline}; background: {disabledFill};
+}
 QCheckBox:disabled, QRadioButton:disabled { color: {disabledText}; }
 
 QMenu {
@@ -181,6 +212,9 @@ QString buildStyleSheet(const ThemeColors& c, bool dark) {
   for (const auto& [token, color] : tokens) {
     qss.replace(QLatin1String(token), color.name(QColor::HexRgb));
   }
+  const QString marks = dark ? QStringLiteral("dark") : QStringLiteral("light");
+  qss.replace(QLatin1String("{chevronDown}"), QStringLiteral(":/theme/chevron-down-%1.svg").arg(marks));
+  qss.replace(QLatin1String("{chevronUp}"), QStringLiteral(":/theme/chevron-up-%1.svg").arg(marks));
   return qss;
 }
 
