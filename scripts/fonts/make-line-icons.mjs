@@ -114,7 +114,8 @@ const svgFont = await new Promise((resolve, reject) => {
   fontStream.end();
 });
 
-const ttf = svg2ttf(svgFont, { copyright: 'Iconsax icons (MIT)', description: 'Varnok line icons' });
+// A fixed time stamp keeps the font the same from one set-up to the next.
+const ttf = svg2ttf(svgFont, { copyright: 'Iconsax icons (MIT)', description: 'Varnok line icons', ts: 0 });
 mkdirSync(dirname(outputPath), { recursive: true });
 writeFileSync(outputPath, Buffer.from(ttf.buffer));
 console.log(`LineIcons.ttf: ${rows.length} glyphs`);
