@@ -14,6 +14,7 @@
 #include "data/models/sale.h"
 #include "data/models/stock_in_entry.h"
 #include "data/models/stock_out_entry.h"
+#include "data/models/user_model.h"
 #include "support/test_main.h"
 
 // Records are found and replaced by id; an operator== would invite comparing by fields.
@@ -237,6 +238,133 @@ class RecordsTest : public QObject {
     QCOMPARE(paymentMethodName(PaymentMethod::cash), QStringLiteral("cash"));
     QCOMPARE(paymentMethodName(PaymentMethod::bank), QStringLiteral("bank"));
     QCOMPARE(paymentMethodName(PaymentMethod::mobile), QStringLiteral("mobile"));
+  }
+
+  void profileNameSplitsIntoFirstLastAndInitials_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("initials");
+    QTest::newRow("one word") << "amina"
+                              << "amina"
+                              << ""
+                              << "A";
+    QTest::newRow("three words, loose blanks") << "  amina  wanjiru otieno "
+                                               << "amina"
+                                               << "wanjiru otieno"
+                                               << "AO";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "?";
+    QTest::newRow("only blanks") << "   "
+                                 << ""
+                                 << ""
+                                 << "?";
+    QTest::newRow("accented") << "élodie durand"
+                              << "élodie"
+                              << "durand"
+                              << "ÉD";
+    QTest::newRow("a letter outside the basic plane") << "\U0001D400x y"
+                                                      << "\U0001D400x"
+                                                      << "y"
+                                                      << "\U0001D400Y";
+  }
+  void profileNameSplitsIntoFirstLastAndInitials() {
+    QFETCH(QString, name);
+    UserModel m;
+    m.name = name;
+    QTEST(m.firstName(), "first");
+    QTEST(m.lastName(), "last");
+    QTEST(m.initials(), "initials");
+  }
+
+  void profileRoundTripsThroughItsJsonAndDropsUnknownKeys() {
+    const Json full = json::parse(
+        R"({"id":"u1","name":"Amina Otieno","email":"amina@shop.test","phoneNum":"254712345678",)"
+        R"("countryCode":"+254","gender":"female","image":"https://i/a.png","photoUrl":"https://i/p.png",)"
+        R"("role":"member","accountNumber":"AC-7","isSelected":true,"reviews":{"r1":{"stars":5}},)"
+        R"("averageRating":4.5,"totalReviews":3,"isKYCVerified":true,"kycStatus":"verified",)"
+        R"("termsAccepted":true,"termsAcceptedTimestamp":1709638200000,"termsVersion":"2.1",)"
+        R"("timestamp":1709638200001,"borrowerRating":3.75,"borrowerRatingLevel":"good","totalLoans":4,)"
+        R"("completedLoans":3,"defaultedLoans":1,"onTimeRepaymentRate":0.75,"currentFCMToken":"tok",)"
+        R"("isGuarantor":true,"guarantorRating":2.5,"createdAt":"2024-03-05T11:30:00.000Z",)"
+        R"("updatedAt":"2024-03-06T08:00:00.250Z"})");
+    Json withExtra = full;
+    withExtra["password"] = "pbkdf2$hash";
+    const UserModel m = UserModel::fromJson(withExtra);
+    QCOMPARE(m.createdAt, QDateTime(QDate(2024, 3, 5), QTime(14, 30)));  // read as local time
+    QCOMPARE(m.createdAt.timeSpec(), Qt::LocalTime);
+    QCOMPARE(QString::fromStdString(m.toJson().dump()), QString::fromStdString(full.dump()));
+  }
+
+  void profileReaderDefaultsWhatIsAbsentOrNull() {
+    clock_::ScopedFixedClock clock(kNow);
+    for (const char* body :
+         {"{}", R"({"id":null,"kycStatus":null,"reviews":null,"createdAt":null,"totalLoans":null})"}) {
+      const UserModel m = UserModel::fromJson(json::parse(body));
+      QCOMPARE(m.id, QString());
+      QCOMPARE(m.kycStatus, QStringLiteral("none"));
+      QCOMPARE(m.termsVersion, QString());
+      QVERIFY(!m.reviews && !m.image && !m.phoneNum);
+      QCOMPARE(m.totalLoans, qint64(0));
+      QCOMPARE(m.averageRating, 0.0);
+      QVERIFY(!m.isKYCVerified);
+      QCOMPARE(m.createdAt, kNow);
+      QCOMPARE(m.updatedAt, kNow);
+      QVERIFY(!m.isMadeFromSession());
+      QCOMPARE(m.toJson()["image"].is_null(), true);
+    }
+  }
+
+  void profileReaderTakesAnyNumberWhereTheFieldAllows() {
+    const UserModel m = UserModel::fromJson(json::parse(
+        R"({"averageRating":4,"totalLoans":3.9,"completedLoans":-2.5,"defaultedLoans":1,"guarantorRating":1})"));
+    QCOMPARE(m.averageRating, 4.0);
+    QCOMPARE(m.totalLoans, qint64(3));
+    QCOMPARE(m.completedLoans, qint64(-2));
+    QCOMPARE(m.defaultedLoans, qint64(1));
+    QCOMPARE(m.guarantorRating, 1.0);
+  }
+
+  void profileReaderRejectsValuesOfTheWrongKind_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("decimal review count") << QByteArray(R"({"totalReviews":4.0})");
+    QTest::newRow("decimal time stamp") << QByteArray(R"({"timestamp":1.5})");
+    QTest::newRow("time stamp as text") << QByteArray(R"({"termsAcceptedTimestamp":"1709638200000"})");
+    QTest::newRow("flag as text") << QByteArray(R"({"isSelected":"yes"})");
+    QTest::newRow("flag as number") << QByteArray(R"({"isKYCVerified":1})");
+    QTest::newRow("name as number") << QByteArray(R"({"name":5})");
+    QTest::newRow("phone as number") << QByteArray(R"({"phoneNum":254712345678})");
+    QTest::newRow("rating as text") << QByteArray(R"({"averageRating":"4.5"})");
+    QTest::newRow("loan count as text") << QByteArray(R"({"totalLoans":"3"})");
+    QTest::newRow("reviews as a list") << QByteArray(R"({"reviews":[1]})");
+    QTest::newRow("date that is not ISO 8601") << QByteArray(R"({"createdAt":"yesterday"})");
+    QTest::newRow("date as milliseconds") << QByteArray(R"({"updatedAt":1709638200000})");
+    QTest::newRow("not an object") << QByteArray(R"(["u1"])");
+  }
+  void profileReaderRejectsValuesOfTheWrongKind() {
+    QFETCH(QByteArray, body);
+    QVERIFY_THROWS_EXCEPTION(FormatError, UserModel::fromJson(json::parse(body)));
+  }
+
+  void profileCopyReplacesOnlyWhatIsGivenAndKeepsTheSessionMark() {
+    const UserModel m = UserModel::fromJson(Json{{"id", "u1"},
+                                                 {"name", "Amina"},
+                                                 {"email", "a@shop.test"},
+                                                 {"phoneNum", "2547"},
+                                                 {"gender", "female"},
+                                                 {"image", "https://i/a.png"}});
+    const UserModel renamed = m.copyWith(QStringLiteral("Amina Otieno"), std::nullopt, QStringLiteral("2548"));
+    QCOMPARE(renamed.name, QStringLiteral("Amina Otieno"));
+    QCOMPARE(renamed.email, QStringLiteral("a@shop.test"));
+    QCOMPARE(renamed.phoneNum, std::optional<QString>(QStringLiteral("2548")));
+    QCOMPARE(renamed.gender, std::optional<QString>(QStringLiteral("female")));
+    QCOMPARE(renamed.image, std::optional<QString>(QStringLiteral("https://i/a.png")));
+    QVERIFY(!renamed.isMadeFromSession());
+
+    const UserModel standIn = UserModel::madeFromSession(QStringLiteral("u1"), QStringLiteral("Amina"), QString());
+    QVERIFY(standIn.copyWith(QStringLiteral("Other")).isMadeFromSession());
   }
 
   void stockLineReadsNumbersLeniently_data() {
