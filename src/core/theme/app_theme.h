@@ -13,7 +13,7 @@
 //   QFrame[surface="true"]               bar or panel: surface colour, no outline
 //   QFrame[divider="true"]               1 px line in the outline colour
 //   QLabel[role="headline"|"title"|"subtitle"|"caption"|"overline"]
-//                                        24/20/16 px extra bold to bold; 12 px muted; 11 px caps
+//                                        24/20/16 px extra bold to bold; 12 px muted; 11 px bold muted
 //   QLabel[tone="primary"|"success"|"error"|"warning"|"muted"]
 //                                        text in the brand blue, green, red, orange, muted
 //   QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDateEdit
