@@ -1,0 +1,181 @@
+#include "features/auth/presentation/screens/forgot_password_screen.h"
+
+#include "core/providers/auth_provider.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/app_navigator.h"
+#include "core/utils/log.h"
+#include "features/auth/presentation/screens/auth_page.h"
+#include "features/auth/presentation/widgets/auth_text_field.h"
+#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kColumnWidth = 400;
+constexpr int kIconSize = 80;
+
+const QString kInvalidAddress = QStringLiteral("Please enter a valid email address");
+
+}  // namespace
+
+ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+  setObjectName(QStringLiteral("forgotPasswordScreen"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  // The app bar.
+  auto* bar = new QFrame(this);
+  bar->setObjectName(QStringLiteral("appBar"));
+  bar->setProperty("surface", true);
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(8, 8, 16, 8);
+  barLayout->setSpacing(8);
+  auto* back = new QToolButton(bar);
+  back->setObjectName(QStringLiteral("backButton"));
+  back->setProperty("variant", QStringLiteral("icon"));
+  back->setIcon(AppIcons::material(QStringLiteral("arrow_back")).icon());
+  back->setIconSize(QSize(24, 24));
+  back->setToolTip(QStringLiteral("Back"));
+  back->setAccessibleName(QStringLiteral("Back"));
+  back->setCursor(Qt::PointingHandCursor);
+  connect(back, &QToolButton::clicked, this, &ForgotPasswordScreen::close);
+  auto* title = new QLabel(QStringLiteral("Reset Password"), bar);
+  title->setObjectName(QStringLiteral("appBarTitle"));
+  title->setTextFormat(Qt::PlainText);
+  title->setProperty("role", QStringLiteral("title"));
+  barLayout->addWidget(back);
+  barLayout->addWidget(title, 1);
+  outer->addWidget(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  outer->addWidget(scroll, 1);
+  auto* viewport = new QWidget;
+  auto* centring = new QHBoxLayout(viewport);
+  centring->setContentsMargins(24, 24, 24, 24);
+  auto* column = new QWidget(viewport);
+  column->setMaximumWidth(kColumnWidth);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centring->addWidget(column);
+  scroll->setWidget(viewport);
+
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+
+  auto* icon = new QLabel(column);
+  icon->setObjectName(QStringLiteral("resetIcon"));
+  icon->setAlignment(Qt::AlignCenter);
+  const Glyph glyph = AppIcons::line(0xED32);
+  icon->setTextFormat(Qt::PlainText);
+  icon->setFont(glyph.font(kIconSize));
+  icon->setText(glyph.text());
+  icon->setProperty("tone", QStringLiteral("primary"));
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
+  layout->addSpacing(24);
+
+  auto* heading = new QLabel(QStringLiteral("Forgot Password?"), column);
+  heading->setTextFormat(Qt::PlainText);
+  heading->setAlignment(Qt::AlignCenter);
+  heading->setFont(AppFonts::font(24, QFont::Bold));
+  layout->addWidget(heading);
+  layout->addSpacing(8);
+  auto* explanation =
+      new QLabel(QStringLiteral("Enter your email address to receive a password reset link."), column);
+  explanation->setTextFormat(Qt::PlainText);
+  explanation->setAlignment(Qt::AlignCenter);
+  explanation->setWordWrap(true);
+  explanation->setProperty("tone", QStringLiteral("muted"));
+  explanation->setFont(AppFonts::font(15));
+  layout->addWidget(explanation);
+  layout->addSpacing(32);
+
+  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(0xEF98),
+                                       QStringLiteral("resetEmailField"), column);
+  m_email = emailField->edit();
+  m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+  layout->addWidget(emailField);
+  layout->addSpacing(24);
+
+  m_sendButton = new QPushButton(QStringLiteral("Send Reset Link"), column);
+  m_sendButton->setObjectName(QStringLiteral("sendResetLinkButton"));
+  m_sendButton->setProperty("variant", QStringLiteral("primary"));
+  m_sendButton->setMinimumHeight(52);
+  m_sendButton->setCursor(Qt::PointingHandCursor);
+  m_spinner = new BusyIndicator(20, Qt::white, 2.5, m_sendButton);
+  auto* spinnerLayout = new QHBoxLayout(m_sendButton);
+  spinnerLayout->setContentsMargins(0, 0, 0, 0);
+  spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+  m_spinner->hide();
+  layout->addWidget(m_sendButton);
+  layout->addStretch(2);
+
+  const auto start = [this] {
+    auto task = sendResetLink();
+    Q_UNUSED(task);
+  };
+  connect(m_sendButton, &QPushButton::clicked, this, start);
+  connect(m_email, &QLineEdit::returnPressed, this, start);
+  m_email->setFocus(Qt::OtherFocusReason);
+
+  m_authSubscription = m_container.listen(authProvider, [this](AuthNotifier&) { render(); });
+  m_errorSubscription = authpage::showAuthErrors(this, m_container, /*floating=*/false);
+}
+
+ForgotPasswordScreen::~ForgotPasswordScreen() = default;
+
+void ForgotPasswordScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_focused) return;
+  m_focused = true;
+  m_email->setFocus(Qt::OtherFocusReason);
+}
+
+void ForgotPasswordScreen::render() {
+  const bool loading = m_container.read(authProvider).state().isLoading;
+  m_sendButton->setEnabled(!loading);
+  m_sendButton->setText(loading ? QString() : QStringLiteral("Send Reset Link"));
+  m_spinner->setVisible(loading);
+}
+
+void ForgotPasswordScreen::close() {
+  if (auto* navigator = AppNavigator::of(this)) navigator->popPage(this);
+}
+
+QCoro::Task<void> ForgotPasswordScreen::sendResetLink() {
+  const QString email = m_email->text().trimmed();
+  if (email.isEmpty() || !email.contains(QLatin1Char('@'))) {
+    SnackBar::show(this, kInvalidAddress, SnackKind::Failure);
+    co_return;
+  }
+  QPointer<ForgotPasswordScreen> self(this);
+  AuthNotifier* auth = &m_container.read(authProvider);
+  bool accepted = false;
+  try {
+    accepted = co_await auth->resetPassword(email);
+  } catch (const std::exception& e) {
+    devlog::write(QStringLiteral("Password reset failed: ") + QString::fromUtf8(e.what()));
+  }
+  if (!self) co_return;
+  // A refusal arrives through the error display; the page stays open.
+  if (!accepted) co_return;
+  // The bar belongs to the window, so it stays up over the sign-in page.
+  SnackBar::show(this, QStringLiteral("Reset link sent to ") + email, SnackKind::Success);
+  close();
+}

@@ -1,0 +1,227 @@
+#include "features/auth/presentation/screens/login_screen.h"
+
+#include "core/providers/auth_provider.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/app_navigator.h"
+#include "core/utils/motion.h"
+#include "features/auth/presentation/screens/auth_page.h"
+#include "features/auth/presentation/screens/forgot_password_screen.h"
+#include "features/auth/presentation/widgets/auth_logo.h"
+#include "features/auth/presentation/widgets/auth_text_field.h"
+#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "features/auth/presentation/widgets/slide_fade_box.h"
+#include "shared/widgets/snack_bar.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::chrono::milliseconds kEntranceDuration{1100};
+constexpr int kColumnWidth = 400;
+constexpr int kLogoSize = 64;
+constexpr int kLogoCircle = 112;
+
+const QString kBothRequired = QStringLiteral("Please enter both email and password");
+
+// The part of a stage's interval of the whole run that has passed, 0 to 1.
+qreal interval(qreal t, qreal begin, qreal end) { return std::clamp((t - begin) / (end - begin), 0.0, 1.0); }
+
+}  // namespace
+
+LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container), m_entrance(new QVariantAnimation(this)) {
+  setObjectName(QStringLiteral("loginScreen"));
+  setAttribute(Qt::WA_StyledBackground, true);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(scroll);
+
+  auto* viewport = new QWidget;
+  auto* centring = new QHBoxLayout(viewport);
+  centring->setContentsMargins(24, 24, 24, 24);
+  auto* column = new QWidget(viewport);
+  column->setMaximumWidth(kColumnWidth);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centring->addWidget(column);
+  scroll->setWidget(viewport);
+
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+
+  // 1. The logo.
+  m_logo = new AuthLogo(kLogoSize, /*onCircle=*/true, kLogoCircle, column);
+  layout->addWidget(m_logo, 0, Qt::AlignHCenter);
+  layout->addSpacing(28);
+
+  // 2. The title block.
+  auto* title = new QWidget;
+  auto* titleLayout = new QVBoxLayout(title);
+  titleLayout->setContentsMargins(0, 0, 0, 0);
+  titleLayout->setSpacing(8);
+  auto* welcome = new QLabel(QStringLiteral("Welcome Back!"), title);
+  welcome->setObjectName(QStringLiteral("welcomeTitle"));
+  welcome->setTextFormat(Qt::PlainText);
+  welcome->setAlignment(Qt::AlignCenter);
+  welcome->setFont(AppFonts::font(30, QFont::ExtraBold));
+  auto* subtitle = new QLabel(QStringLiteral("Sign in to Varnok POS"), title);
+  subtitle->setTextFormat(Qt::PlainText);
+  subtitle->setAlignment(Qt::AlignCenter);
+  subtitle->setProperty("tone", QStringLiteral("muted"));
+  subtitle->setFont(AppFonts::font(15));
+  titleLayout->addWidget(welcome);
+  titleLayout->addWidget(subtitle);
+  m_titleBox = new SlideFadeBox(title, column);
+  layout->addWidget(m_titleBox);
+  layout->addSpacing(36);
+
+  // 3. The form.
+  auto* form = new QWidget;
+  auto* formLayout = new QVBoxLayout(form);
+  formLayout->setContentsMargins(0, 0, 0, 0);
+  formLayout->setSpacing(16);
+  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(0xEF98),
+                                       QStringLiteral("emailField"), form);
+  m_email = emailField->edit();
+  m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
+  auto* passwordField = new AuthTextField(QStringLiteral("Password"), AppIcons::line(0xED2F),
+                                          QStringLiteral("passwordField"), form);
+  m_password = passwordField->edit();
+  m_password->setEchoMode(QLineEdit::Password);
+  m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+                                  Qt::ImhNoAutoUppercase);
+  m_visibilityToggle = m_password->addAction(AppIcons::line(0xEBC6).icon(), QLineEdit::TrailingPosition);
+  m_visibilityToggle->setObjectName(QStringLiteral("passwordVisibilityToggle"));
+  m_visibilityToggle->setToolTip(QStringLiteral("Show password"));
+  connect(m_visibilityToggle, &QAction::triggered, this, &LoginScreen::togglePasswordVisibility);
+  auto* forgot = new QPushButton(QStringLiteral("Forgot Password?"), form);
+  forgot->setObjectName(QStringLiteral("forgotPasswordButton"));
+  forgot->setProperty("variant", QStringLiteral("text"));
+  forgot->setCursor(Qt::PointingHandCursor);
+  connect(forgot, &QPushButton::clicked, this, &LoginScreen::openResetPage);
+  formLayout->addWidget(emailField);
+  formLayout->addWidget(passwordField);
+  formLayout->addSpacing(-8);
+  formLayout->addWidget(forgot, 0, Qt::AlignRight);
+  m_formBox = new SlideFadeBox(form, column);
+  layout->addWidget(m_formBox);
+  layout->addSpacing(20);
+
+  // 4. The sign-in button.
+  m_signInButton = new QPushButton(QStringLiteral("Sign In"));
+  m_signInButton->setObjectName(QStringLiteral("signInButton"));
+  m_signInButton->setProperty("variant", QStringLiteral("primary"));
+  m_signInButton->setMinimumHeight(52);
+  m_signInButton->setCursor(Qt::PointingHandCursor);
+  m_spinner = new BusyIndicator(20, Qt::white, 2.5, m_signInButton);
+  auto* spinnerLayout = new QHBoxLayout(m_signInButton);
+  spinnerLayout->setContentsMargins(0, 0, 0, 0);
+  spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+  m_spinner->hide();
+  connect(m_signInButton, &QPushButton::clicked, this, &LoginScreen::signIn);
+  m_buttonBox = new SlideFadeBox(m_signInButton, column);
+  layout->addWidget(m_buttonBox);
+  layout->addStretch(1);
+
+  connect(m_email, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(Qt::TabFocusReason); });
+  connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::signIn);
+  setTabOrder(m_email, m_password);
+  m_email->setFocus(Qt::OtherFocusReason);
+
+  m_entrance->setStartValue(0.0);
+  m_entrance->setEndValue(1.0);
+  m_entrance->setDuration(static_cast<int>(kEntranceDuration.count()));
+  connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyEntrance(v.toReal()); });
+  applyEntrance(0.0);
+
+  m_authSubscription = m_container.listen(authProvider, [this](AuthNotifier&) { render(); });
+  m_errorSubscription = authpage::showAuthErrors(this, m_container, /*floating=*/true);
+}
+
+LoginScreen::~LoginScreen() = default;
+
+Route LoginScreen::resetPageRoute() {
+  Route route;
+  route.transition = Route::Transition::Fade;
+  route.forwardDuration = std::chrono::milliseconds(300);
+  route.reverseDuration = std::chrono::milliseconds(250);
+  route.fadeCurve = Motion::easeInOut();
+  return route;
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_entranceStarted) return;
+  m_entranceStarted = true;
+  m_email->setFocus(Qt::OtherFocusReason);
+  m_entrance->setDuration(Motion::durationMs(kEntranceDuration));
+  Motion::run(m_entrance);
+}
+
+void LoginScreen::applyEntrance(qreal t) {
+  static const QEasingCurve back(QEasingCurve::OutBack);
+  const QEasingCurve out = Motion::easeOut();
+  const qreal logo = back.valueForProgress(interval(t, 0.0, 0.5));
+  m_logo->setPresence(logo, logo);
+  const qreal title = out.valueForProgress(interval(t, 0.2, 0.65));
+  m_titleBox->setPresence(QPointF(0, 0.35 * (1.0 - title)), title);
+  const qreal form = out.valueForProgress(interval(t, 0.4, 0.85));
+  m_formBox->setPresence(QPointF(0, 0.25 * (1.0 - form)), form);
+  const qreal button = out.valueForProgress(interval(t, 0.6, 1.0));
+  m_buttonBox->setPresence(QPointF(0, 0.2 * (1.0 - button)), button);
+}
+
+void LoginScreen::render() {
+  const bool loading = m_container.read(authProvider).state().isLoading;
+  m_signInButton->setEnabled(!loading);
+  m_signInButton->setText(loading ? QString() : QStringLiteral("Sign In"));
+  m_spinner->setVisible(loading);
+}
+
+void LoginScreen::togglePasswordVisibility() {
+  m_obscurePassword = !m_obscurePassword;
+  m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
+  m_visibilityToggle->setIcon(AppIcons::line(m_obscurePassword ? 0xEBC6 : 0xEBC8).icon());
+  m_visibilityToggle->setToolTip(m_obscurePassword ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
+}
+
+void LoginScreen::signIn() {
+  auto& auth = m_container.read(authProvider);
+  // Enter in the password field reaches here even while the button is disabled; one
+  // sign-in at a time is enough.
+  if (auth.state().isLoading) return;
+  const QString email = m_email->text().trimmed();
+  const QString password = m_password->text().trimmed();
+  if (email.isEmpty() || password.isEmpty()) {
+    SnackBar::show(this, kBothRequired, SnackKind::Failure, SnackBar::kDefaultDuration, /*floating=*/true);
+    return;
+  }
+  // Not awaited: success shows in the gate, failure through the error display.
+  auto task = auth.signIn(email, password);
+  Q_UNUSED(task);
+}
+
+void LoginScreen::openResetPage() {
+  auto* navigator = AppNavigator::of(this);
+  if (!navigator) return;
+  auto task = navigator->push(new ForgotPasswordScreen(m_container), resetPageRoute());
+  Q_UNUSED(task);
+}

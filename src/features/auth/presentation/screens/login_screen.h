@@ -1,0 +1,55 @@
+#pragma once
+// The e-mail and password sign-in page. It checks the input, asks AuthNotifier to sign
+// in and shows what it reports; on success the sign-in gate moves on by itself.
+#include "core/state/provider.h"
+
+#include <QWidget>
+
+class AuthLogo;
+class BusyIndicator;
+class QAction;
+class QLineEdit;
+class QPushButton;
+class QVariantAnimation;
+class SlideFadeBox;
+struct Route;
+
+class LoginScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LoginScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  ~LoginScreen() override;
+
+  // The reset page's own route: in over 300 ms, out over 250 ms, opacity on an ease-in-out
+  // curve.
+  [[nodiscard]] static Route resetPageRoute();
+
+  [[nodiscard]] bool passwordObscured() const { return m_obscurePassword; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void render();
+  void signIn();
+  void openResetPage();
+  void togglePasswordVisibility();
+  void applyEntrance(qreal t);
+
+  state::ProviderContainer& m_container;  // Not owned; outlives the page.
+  bool m_obscurePassword = true;
+  bool m_entranceStarted = false;
+
+  AuthLogo* m_logo;
+  SlideFadeBox* m_titleBox;
+  SlideFadeBox* m_formBox;
+  SlideFadeBox* m_buttonBox;
+  QLineEdit* m_email;
+  QLineEdit* m_password;
+  QAction* m_visibilityToggle;
+  QPushButton* m_signInButton;
+  BusyIndicator* m_spinner;
+  QVariantAnimation* m_entrance;  // Owned (child).
+  state::ProviderSubscription m_authSubscription;
+  state::ProviderSubscription m_errorSubscription;
+};

@@ -1,0 +1,146 @@
+#include "features/auth/presentation/widgets/animated_switcher.h"
+
+#include "core/utils/motion.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
+
+AnimatedSwitcher::AnimatedSwitcher(Transition transition, QWidget* parent)
+    : QWidget(parent), m_transition(std::move(transition)) {}
+
+AnimatedSwitcher::~AnimatedSwitcher() = default;
+
+bool AnimatedSwitcher::show(const QString& key, const std::function<QWidget*()>& build) {
+  if (m_current.widget && m_current.key == key) return false;
+  QWidget* child = build();
+  m_history.append(key);
+
+  if (m_current.widget) {
+    m_leaving.push_back(m_current);
+    Slot& out = m_leaving.back();
+    // The old child stops taking input at once; only its picture leaves.
+    out.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+    out.widget->clearFocus();
+    animate(out, 0.0);
+  }
+  m_current = Slot{key, child, nullptr, nullptr, 0.0};
+  child->setParent(this);
+  child->installEventFilter(this);
+  child->setGeometry(rect());
+  child->show();
+  child->raise();
+  // Leaving children run on top of the new one, as they fade out.
+  for (auto& slot : m_leaving) {
+    if (slot.widget) slot.widget->raise();
+  }
+  updateGeometry();
+  animate(m_current, 1.0);
+  return true;
+}
+
+bool AnimatedSwitcher::isAnimating() const {
+  if (m_current.animation) return true;
+  return std::any_of(m_leaving.begin(), m_leaving.end(), [](const Slot& s) { return s.widget != nullptr; });
+}
+
+AnimatedSwitcher::Slot* AnimatedSwitcher::find(QWidget* widget) {
+  if (m_current.widget == widget) return &m_current;
+  for (auto& slot : m_leaving) {
+    if (slot.widget == widget) return &slot;
+  }
+  return nullptr;
+}
+
+void AnimatedSwitcher::animate(Slot& slot, qreal target) {
+  if (slot.animation) slot.animation->stop();
+  const auto full = Motion::duration(m_transition.duration);
+  const int duration = static_cast<int>(std::lround(full.count() * std::abs(target - slot.presence)));
+  QPointer<QWidget> widget = slot.widget;
+
+  const auto settle = [this, widget, target] {
+    if (!widget) return;
+    if (target <= 0.0) {
+      m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
+                                     [&](const Slot& s) { return s.widget == widget || !s.widget; }),
+                      m_leaving.end());
+      widget->hide();
+      // It may be deep in a call of its own (a callback that switched it away).
+      widget->deleteLater();
+      return;
+    }
+    if (Slot* s = find(widget)) {
+      s->presence = 1.0;
+      s->animation = nullptr;
+      apply(*s);
+      widget->setGraphicsEffect(nullptr);
+      s->effect = nullptr;
+    }
+  };
+
+  if (duration <= 0) {
+    slot.presence = target;
+    settle();
+    return;
+  }
+  if (!slot.effect) {
+    slot.effect = new QGraphicsOpacityEffect(slot.widget);
+    slot.widget->setGraphicsEffect(slot.effect);
+  }
+  auto* animation = new QVariantAnimation(this);
+  animation->setStartValue(slot.presence);
+  animation->setEndValue(target);
+  animation->setDuration(duration);
+  slot.animation = animation;
+  connect(animation, &QVariantAnimation::valueChanged, this, [this, widget](const QVariant& v) {
+    if (Slot* s = find(widget)) {
+      s->presence = v.toReal();
+      apply(*s);
+    }
+  });
+  connect(animation, &QAbstractAnimation::finished, this, settle);
+  apply(slot);
+  Motion::run(animation, QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AnimatedSwitcher::apply(const Slot& slot) {
+  if (!slot.widget) return;
+  const qreal t = std::clamp(slot.presence, 0.0, 1.0);
+  const qreal away = 1.0 - m_transition.slideCurve.valueForProgress(t);
+  const QSize size = this->size();
+  slot.widget->setGeometry(QRect(QPoint(qRound(m_transition.slideFrom.x() * away * size.width()),
+                                        qRound(m_transition.slideFrom.y() * away * size.height())),
+                                 size));
+  if (slot.effect) slot.effect->setOpacity(m_transition.fadeCurve.valueForProgress(t));
+}
+
+QSize AnimatedSwitcher::sizeHint() const {
+  QSize hint(0, 0);
+  if (m_current.widget) hint = hint.expandedTo(m_current.widget->sizeHint());
+  for (const auto& slot : m_leaving) {
+    if (slot.widget) hint = hint.expandedTo(slot.widget->sizeHint());
+  }
+  return hint;
+}
+
+QSize AnimatedSwitcher::minimumSizeHint() const {
+  QSize hint(0, 0);
+  if (m_current.widget) hint = hint.expandedTo(m_current.widget->minimumSizeHint());
+  for (const auto& slot : m_leaving) {
+    if (slot.widget) hint = hint.expandedTo(slot.widget->minimumSizeHint());
+  }
+  return hint;
+}
+
+void AnimatedSwitcher::resizeEvent(QResizeEvent*) {
+  apply(m_current);
+  for (const auto& slot : m_leaving) apply(slot);
+}
+
+bool AnimatedSwitcher::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && watched == m_current.widget) updateGeometry();
+  return QWidget::eventFilter(watched, event);
+}

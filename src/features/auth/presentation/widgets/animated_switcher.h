@@ -1,0 +1,70 @@
+#pragma once
+// Shows one keyed child at a time and animates the change when the key changes: the new
+// child fades in while sliding from an offset (a fraction of its own size) to its place,
+// and the old one runs the same backwards on top of it before it is deleted. Children fill
+// the switcher. Giving a child under the key already shown keeps the shown one.
+//
+//   switcher->setTransition({std::chrono::milliseconds(450), Motion::easeInOut(),
+//                            Motion::easeOutCubic(), QPointF(0, 0.04)});
+//   if (!switcher->show("login", [&] { return new LoginScreen(container); })) ...
+#include <QEasingCurve>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+class AnimatedSwitcher : public QWidget {
+  Q_OBJECT
+ public:
+  struct Transition {
+    std::chrono::milliseconds duration{300};
+    QEasingCurve fadeCurve = QEasingCurve(QEasingCurve::Linear);
+    QEasingCurve slideCurve = QEasingCurve(QEasingCurve::Linear);
+    QPointF slideFrom;  // fractions of the child's width and height
+  };
+
+  explicit AnimatedSwitcher(Transition transition, QWidget* parent = nullptr);
+  ~AnimatedSwitcher() override;
+
+  // Builds and shows a child for `key` unless that key is already shown; returns whether
+  // it built one. The switcher owns its children.
+  bool show(const QString& key, const std::function<QWidget*()>& build);
+
+  [[nodiscard]] QString currentKey() const { return m_current.key; }
+  [[nodiscard]] QWidget* currentChild() const { return m_current.widget; }
+  [[nodiscard]] bool isAnimating() const;
+  // Every key shown since the switcher was made, in order (for tests and the log).
+  [[nodiscard]] const QStringList& history() const { return m_history; }
+
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Slot {
+    QString key;
+    QPointer<QWidget> widget;
+    QPointer<QGraphicsOpacityEffect> effect;
+    QPointer<QVariantAnimation> animation;
+    qreal presence = 1.0;  // 0 away, 1 in place
+  };
+
+  void animate(Slot& slot, qreal target);
+  void apply(const Slot& slot);
+  [[nodiscard]] Slot* find(QWidget* widget);
+
+  Transition m_transition;
+  Slot m_current;
+  std::vector<Slot> m_leaving;
+  QStringList m_history;
+};

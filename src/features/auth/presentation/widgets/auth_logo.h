@@ -1,0 +1,34 @@
+#pragma once
+// The application's logo for the sign-in pages, drawn from the embedded image, optionally
+// on a tinted circle. It can be drawn grown or shrunk about its centre and faded, for
+// entrance animations, without changing the place it takes in a layout.
+#include <QWidget>
+
+class QSvgRenderer;
+
+class AuthLogo : public QWidget {
+  Q_OBJECT
+ public:
+  // `logoSize` is the image's side; with `onCircle` the tinted circle around it is
+  // `circleSize` across.
+  AuthLogo(int logoSize, bool onCircle, int circleSize = 0, QWidget* parent = nullptr);
+
+  void setPresence(qreal scale, qreal opacity);
+  [[nodiscard]] qreal presenceScale() const { return m_scale; }
+  [[nodiscard]] bool hasImage() const;
+
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
+
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int m_logoSize;
+  bool m_onCircle;
+  int m_circleSize;
+  qreal m_scale = 1.0;
+  qreal m_opacity = 1.0;
+  QSvgRenderer* m_renderer;  // Owned (child).
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Holds one child in a layout place of the child's size, and draws it shifted by a
+// fraction of its own size and faded: the pieces of an entrance animation. At rest
+// (offset zero, fully opaque) nothing is wrapped around the child's painting.
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsOpacityEffect;
+
+class SlideFadeBox : public QWidget {
+  Q_OBJECT
+ public:
+  // Takes ownership of `child`.
+  explicit SlideFadeBox(QWidget* child, QWidget* parent = nullptr);
+
+  // `offset` in fractions of the child's width and height; `opacity` from 0 to 1.
+  void setPresence(QPointF offset, qreal opacity);
+
+  [[nodiscard]] QWidget* child() const { return m_child; }
+  [[nodiscard]] qreal opacity() const { return m_opacity; }
+
+  [[nodiscard]] QSize sizeHint() const override;
+  [[nodiscard]] QSize minimumSizeHint() const override;
+  [[nodiscard]] bool hasHeightForWidth() const override;
+  [[nodiscard]] int heightForWidth(int width) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void place();
+
+  QWidget* m_child;  // Owned (child).
+  QPointer<QGraphicsOpacityEffect> m_effect;
+  QPointF m_offset;
+  qreal m_opacity = 1.0;
+};
