@@ -1,0 +1,86 @@
+#include "support/service_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace {
+
+QString randomHex(int bytes) {
+  QByteArray raw(bytes, '\0');
+  for (char& c : raw) c = char(QRandomGenerator::global()->bounded(256));
+  return QString::fromLatin1(raw.toHex());
+}
+
+}  // namespace
+
+ServiceFixture::ServiceFixture(const QStringList& extraArguments)
+    : m_apiKey(QStringLiteral("test-key-") + randomHex(16)), m_demoPassword(QStringLiteral("pw-") + randomHex(8)) {
+  if (!m_dir.isValid()) {
+    m_error = QStringLiteral("cannot create a temporary folder");
+    return;
+  }
+  QStringList arguments{QStringLiteral("--port"),      QStringLiteral("0"),
+                        QStringLiteral("--db"),        m_dir.filePath(QStringLiteral("service.sqlite")),
+                        QStringLiteral("--data-dir"),  dataDir(),
+                        QStringLiteral("--api-key"),   m_apiKey,
+                        QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
+                        m_demoPassword};
+  arguments << extraArguments;
+  m_process.setProgram(QStringLiteral(VARNOK_SERVICE_BINARY));
+  m_process.setArguments(arguments);
+  m_process.start();
+
+  static const QRegularExpression listening(QStringLiteral("^Listening on port (\\d+)\\s*$"),
+                                            QRegularExpression::MultilineOption);
+  QByteArray printed;
+  const QDeadlineTimer deadline(kStartTimeout);
+  while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+    if (m_process.canReadLine() || m_process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 500)))) {
+      printed += m_process.readAllStandardOutput();
+      const auto match = listening.match(QString::fromUtf8(printed));
+      if (match.hasMatch()) {
+        m_port = quint16(match.captured(1).toUInt());
+        return;
+      }
+    }
+  }
+  m_error = QStringLiteral("varnok-service did not start (%1). It printed:\n%2%3")
+                .arg(m_process.state() == QProcess::NotRunning ? QStringLiteral("it exited")
+                                                                : QStringLiteral("no port within the time limit"),
+                     QString::fromUtf8(printed), QString::fromUtf8(m_process.readAllStandardError()));
+  m_process.kill();
+  m_process.waitForFinished(5000);
+}
+
+ServiceFixture::~ServiceFixture() {
+  if (m_process.state() != QProcess::NotRunning) {
+    m_process.kill();
+    m_process.waitForFinished(5000);
+  }
+}
+
+bool ServiceFixture::isRunning() const { return m_port != 0 && m_process.state() == QProcess::Running; }
+
+QString ServiceFixture::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+
+QString ServiceFixture::dataDir() const { return m_dir.filePath(QStringLiteral("files")); }
+
+QString ServiceFixture::demoEmail() { return QStringLiteral("demo@varnok.test"); }
+QString ServiceFixture::businessGroupName() { return QStringLiteral("Mama Njeri Shop"); }
+QString ServiceFixture::savingsGroupName() { return QStringLiteral("Umoja Savings Group"); }
+QString ServiceFixture::savingsAdminEmail() { return QStringLiteral("chair@varnok.test"); }
+
+QString ServiceFixture::memberEmail(const QString& roleCode) {
+  static const QHash<QString, QString> emails{
+      {QStringLiteral("OWNER"), QStringLiteral("owner@varnok.test")},
+      {QStringLiteral("Sale"), QStringLiteral("sale@varnok.test")},
+      {QStringLiteral("Stock"), QStringLiteral("stock@varnok.test")},
+      {QStringLiteral("Expenses"), QStringLiteral("expenses@varnok.test")},
+      {QStringLiteral("Products Manager"), QStringLiteral("products@varnok.test")},
+      {QStringLiteral("Edit Group"), QStringLiteral("editgroup@varnok.test")},
+      {QStringLiteral("No Role"), QStringLiteral("norole@varnok.test")},
+  };
+  return emails.value(roleCode);
+}
