@@ -1,5 +1,6 @@
 #include "database.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QUuid>
@@ -53,6 +54,12 @@ const char* const kSchema[] = {
 
 Database::Database(const QString& path)
     : m_connection(QStringLiteral("varnok-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+  // The file holds password hashes: a new one is made readable by its owner alone
+  // (SQLite gives its journal files the same mode).
+  if (!QFile::exists(path)) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  }
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
   db.setDatabaseName(path);
   if (!db.open()) {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 
@@ -42,6 +43,7 @@ ServiceFixture::ServiceFixture(const QStringList& extraArguments)
       const auto match = listening.match(QString::fromUtf8(printed));
       if (match.hasMatch()) {
         m_port = quint16(match.captured(1).toUInt());
+        writeEnvFile();
         return;
       }
     }
@@ -66,6 +68,15 @@ bool ServiceFixture::isRunning() const { return m_port != 0 && m_process.state()
 QString ServiceFixture::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
 QString ServiceFixture::dataDir() const { return m_dir.filePath(QStringLiteral("files")); }
+
+QString ServiceFixture::envFile() const { return m_dir.filePath(QStringLiteral("service.env")); }
+
+void ServiceFixture::writeEnvFile() const {
+  QSaveFile file(envFile());
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(QStringLiteral("BASE_URL=%1\nAPI_KEY=%2\n").arg(baseUrl(), m_apiKey).toUtf8());
+  file.commit();
+}
 
 QString ServiceFixture::demoEmail() { return QStringLiteral("demo@varnok.test"); }
 QString ServiceFixture::businessGroupName() { return QStringLiteral("Mama Njeri Shop"); }

@@ -7,6 +7,7 @@
 //   QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
 //   ... point the client at service.baseUrl() with service.apiKey() ...
 //   sign in as ServiceFixture::demoEmail() / service.demoPassword()
+//   (or qputenv("VARNOK_ENV_FILE", service.envFile()) before loading the environment)
 //
 // Demo data: the demo user "Demo Owner" is the admin of the business group
 // "Mama Njeri Shop" and holds "Sale" in the savings group "Umoja Savings Group" (whose
@@ -38,6 +39,8 @@ class ServiceFixture {
   [[nodiscard]] QString apiKey() const { return m_apiKey; }
   [[nodiscard]] QString demoPassword() const { return m_demoPassword; }
   [[nodiscard]] QString dataDir() const;
+  // An environment file naming this service (BASE_URL, API_KEY), for VARNOK_ENV_FILE.
+  [[nodiscard]] QString envFile() const;
 
   [[nodiscard]] static QString demoEmail();
   [[nodiscard]] static QString businessGroupName();  // "Mama Njeri Shop"
@@ -49,6 +52,8 @@ class ServiceFixture {
   [[nodiscard]] static QString memberEmail(const QString& roleCode);
 
  private:
+  void writeEnvFile() const;
+
   QTemporaryDir m_dir;
   QProcess m_process;
   QString m_apiKey;
