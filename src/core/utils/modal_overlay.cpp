@@ -3,6 +3,7 @@
 #include "core/utils/completion.h"
 #include "core/utils/motion.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -59,6 +60,7 @@ void ModalOverlay::open() {
   setGeometry(m_window->rect());
   QWidget* focused = QApplication::focusWidget();
   if (focused && focused->window() == m_window) m_focusBefore = focused;
+  progressChanged();  // the first frame already shows the starting state
   show();
   raise();
   layoutContent();
@@ -183,12 +185,14 @@ void ModalOverlay::focusInside() {
     m_content->focusWidget()->setFocus(Qt::OtherFocusReason);
     return;
   }
-  const QList<QWidget*> chain = focusableChildren();
-  if (!chain.isEmpty()) {
-    chain.first()->setFocus(Qt::OtherFocusReason);
-  } else {
-    setFocus(Qt::OtherFocusReason);
+  // The first field takes the focus; buttons wait for Tab, so none looks pressed on opening.
+  for (QWidget* w : focusableChildren()) {
+    if (!qobject_cast<QAbstractButton*>(w)) {
+      w->setFocus(Qt::OtherFocusReason);
+      return;
+    }
   }
+  setFocus(Qt::OtherFocusReason);
 }
 
 void ModalOverlay::keepFocusInside(QWidget* now) {
