@@ -1,0 +1,406 @@
+#include "core/providers/group_provider.h"
+
+#include "core/constants/api_constants.h"
+#include "core/providers/auth_provider.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/services/local_cache_service.h"
+#include "core/utils/log.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+const QString kCacheName = QStringLiteral("groups");
+const QString kGroupsPath = QStringLiteral("/groups");
+const QString kBothListingsFailed = QStringLiteral("Could not refresh groups. Showing saved groups.");
+const QString kLoadFailed = QStringLiteral("Failed to load groups");
+const QString kAssignFailed = QStringLiteral("Failed to assign role");
+
+QString describe(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown failure");
+  }
+}
+
+bool hasText(const std::optional<QString>& s) { return s && !s->trimmed().isEmpty(); }
+
+void sortNewestFirst(QList<BusinessGroup>& groups) {
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const BusinessGroup& a, const BusinessGroup& b) { return a.timestamp > b.timestamp; });
+}
+
+const BusinessGroup* firstPreferred(const QList<BusinessGroup>& groups) {
+  for (const BusinessGroup& g : groups) {
+    if (g.isGroup) return &g;
+  }
+  return groups.isEmpty() ? nullptr : &groups.first();
+}
+
+const BusinessGroup* findById(const QList<BusinessGroup>& groups, const QString& id) {
+  for (const BusinessGroup& g : groups) {
+    if (g.id == id) return &g;
+  }
+  return nullptr;
+}
+
+void replaceAll(QList<BusinessGroup>& groups, const BusinessGroup& replacement) {
+  for (BusinessGroup& g : groups) {
+    if (g.id == replacement.id) g = replacement;
+  }
+}
+
+// The groups of a 200 answer; entries that are not objects are skipped, and a group of
+// the wrong shape fails the whole listing.
+QList<BusinessGroup> readListing(const ApiResponse& response) {
+  const Json body = json::parse(response.body);
+  if (!body.is_object()) throw TypeError("the groups answer is not an object");
+  QList<BusinessGroup> groups;
+  const auto list = body.find("groups");
+  if (list == body.end() || list->is_null()) return groups;
+  if (!list->is_array()) throw TypeError("groups is not a list");
+  for (const Json& entry : *list) {
+    if (entry.is_object()) groups.append(BusinessGroup::fromJson(entry));
+  }
+  return groups;
+}
+
+// The canonical listing has the authoritative flags; the plain one fills the gaps it
+// leaves in the descriptive fields.
+BusinessGroup mergeMetadata(const BusinessGroup& c, const BusinessGroup& p) {
+  BusinessGroup g = c;
+  if (c.name.trimmed().isEmpty()) g.name = p.name;
+  if (!hasText(c.image)) g.image = p.image;
+  if (c.adminID.trimmed().isEmpty()) g.adminID = p.adminID;
+  if (c.groupMembers.isEmpty()) g.groupMembers = p.groupMembers;
+  if (!hasText(c.lastMessage)) g.lastMessage = p.lastMessage;
+  if (c.timestamp == 0) g.timestamp = p.timestamp;
+  return g;
+}
+
+QList<BusinessGroup> mergeListings(const QList<BusinessGroup>& canonical, const QList<BusinessGroup>& plain) {
+  QHash<QString, BusinessGroup> plainById;
+  for (const BusinessGroup& p : plain) plainById.insert(p.id, p);
+  QList<BusinessGroup> merged;
+  QSet<QString> seen;
+  for (const BusinessGroup& c : canonical) {
+    const auto p = plainById.constFind(c.id);
+    merged.append(p == plainById.constEnd() ? c : mergeMetadata(c, *p));
+    seen.insert(c.id);
+  }
+  for (const BusinessGroup& p : plain) {
+    if (seen.contains(p.id)) continue;
+    merged.append(p);
+    seen.insert(p.id);
+  }
+  merged.removeIf([](const BusinessGroup& g) { return !g.isUsable(); });
+  sortNewestFirst(merged);
+  return merged;
+}
+
+// The entry is one for the whole installation, so it names the user it was written for:
+// on a shared till the next user must not be shown (or open) the last user's groups.
+Json cachePayload(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId,
+                  const QString& userId) {
+  Json list = Json::array();
+  for (const BusinessGroup& g : groups) list.push_back(g.toJson());
+  Json payload = Json::object();
+  payload["groups"] = std::move(list);
+  payload["activeGroupId"] = activeGroupId ? json::fromQString(*activeGroupId) : Json(nullptr);
+  payload["userId"] = json::fromQString(userId);
+  return payload;
+}
+
+// Left to run; a cache that cannot be written only costs the next start its head start.
+QCoro::Task<void> writeCache(LocalCacheService* cache, Json payload) {
+  try {
+    co_await cache->writePayload(kCacheName, std::move(payload));
+  } catch (...) {
+    devlog::write(QStringLiteral("Failed to cache groups: ") + describe(std::current_exception()));
+  }
+}
+
+}  // namespace
+
+// ---- GroupState -----------------------------------------------------------------------
+
+GroupState GroupState::copyWith(Changes c) const {
+  GroupState s = *this;
+  if (c.m_groups) s.groups = std::move(*c.m_groups);
+  if (c.m_activeGroup) s.activeGroup = std::move(c.m_activeGroup);
+  if (c.m_clearActiveGroup) s.activeGroup.reset();
+  if (c.m_permissions) s.permissions = *c.m_permissions;
+  if (c.m_isLoading) s.isLoading = *c.m_isLoading;
+  if (c.m_error) s.error = std::move(c.m_error);
+  if (c.m_clearError) s.error.reset();
+  return s;
+}
+
+// ---- Providers ------------------------------------------------------------------------
+
+const state::Provider<std::chrono::milliseconds> groupPollIntervalProvider{
+    "groupPollInterval", [](state::Ref&) { return GroupNotifier::kPollInterval; }};
+
+const state::Provider<GroupNotifier> groupProvider{"group", [](state::Ref& ref) {
+                                                     // Every session value, even an equal one, starts afresh.
+                                                     ref.watch(authStateProvider);
+                                                     return std::make_unique<GroupNotifier>(
+                                                         ref.read(apiServiceProvider), ref.read(localCacheProvider),
+                                                         ref.read(lifecycleSourceProvider),
+                                                         ref.read(groupPollIntervalProvider));
+                                                   }};
+
+const state::Provider<std::optional<QString>> activeGroupIdProvider{
+    "activeGroupId", [](state::Ref& ref) -> std::optional<QString> {
+      const auto& active = ref.watch(groupProvider).state().activeGroup;
+      if (!active) return std::nullopt;
+      return active->id;
+    }};
+
+const state::Provider<std::shared_ptr<const BusinessGroup>> activeGroupProvider{
+    "activeGroup", [](state::Ref& ref) { return ref.watch(groupProvider).state().activeGroup; }};
+
+const state::Provider<GroupPermissions> groupPermissionsProvider{
+    "groupPermissions", [](state::Ref& ref) { return ref.watch(groupProvider).state().permissions; }};
+
+const state::Provider<QList<BusinessGroup>> businessGroupsProvider{
+    "businessGroups", [](state::Ref& ref) {
+      QList<BusinessGroup> groups = ref.watch(groupProvider).state().groups;
+      groups.removeIf([](const BusinessGroup& g) { return !g.isGroup; });
+      return groups;
+    }};
+
+// ---- GroupNotifier --------------------------------------------------------------------
+
+GroupNotifier::GroupNotifier(ApiService* api, LocalCacheService* cache, LifecycleSource* lifecycle,
+                             std::chrono::milliseconds pollInterval)
+    : StateNotifier(GroupState{}),
+      m_api(api),
+      m_cache(cache),
+      m_polling(this, lifecycle, pollInterval, [this] { return load(); }) {
+  restoreFromCache();
+  m_polling.initializePolling(true);
+}
+
+void GroupNotifier::dispose() {
+  m_polling.disposePolling();
+  StateNotifier::dispose();
+}
+
+std::optional<QString> GroupNotifier::userId() const {
+  if (!m_api || !m_api->user()) return std::nullopt;
+  return m_api->user()->id;
+}
+
+GroupPermissions GroupNotifier::permissionsFor(const std::shared_ptr<const BusinessGroup>& group) const {
+  const auto user = userId();
+  if (!group || !user) return GroupPermissions::none();
+  return group->getPermissions(*user);
+}
+
+void GroupNotifier::restoreFromCache() {
+  if (!m_cache || !userId()) return;
+  try {
+    const std::optional<Json> payload = m_cache->readPayload(kCacheName);
+    if (!payload) return;
+    const auto owner = payload->find("userId");
+    if (owner == payload->end() || !owner->is_string() || json::toQString(*owner) != *userId()) return;
+    QList<BusinessGroup> groups;
+    if (const auto list = payload->find("groups"); list != payload->end() && !list->is_null()) {
+      if (!list->is_array()) throw TypeError("cached groups are not a list");
+      for (const Json& entry : *list) {
+        if (!entry.is_object()) continue;
+        BusinessGroup g = BusinessGroup::fromJson(entry);
+        if (g.isUsable()) groups.append(std::move(g));
+      }
+    }
+    std::optional<QString> activeId;
+    if (const auto id = payload->find("activeGroupId"); id != payload->end() && !id->is_null()) {
+      if (!id->is_string()) throw TypeError("the cached active group id is not text");
+      activeId = json::toQString(*id);
+    }
+    sortNewestFirst(groups);
+    if (groups.isEmpty()) return;
+    const BusinessGroup* chosen = activeId ? findById(groups, *activeId) : nullptr;
+    if (!chosen) chosen = firstPreferred(groups);
+    auto active = std::make_shared<const BusinessGroup>(*chosen);
+    const GroupPermissions permissions = permissionsFor(active);
+    setState(GroupState{std::move(groups), std::move(active), permissions, false, std::nullopt});
+  } catch (...) {
+    // An unreadable entry is as good as none: the first load replaces it.
+    devlog::write(QStringLiteral("Ignoring the cached groups: ") + describe(std::current_exception()));
+  }
+}
+
+QCoro::Task<void> GroupNotifier::refresh() { co_await load(); }
+
+QCoro::Task<void> GroupNotifier::load() {
+  auto alive = guard();
+  if (!userId()) {
+    setState(state().copyWith(GroupState::Changes()
+                                  .groups({})
+                                  .clearActiveGroup()
+                                  .permissions(GroupPermissions::none())
+                                  .isLoading(false)));
+    co_return;
+  }
+  try {
+    setState(state().copyWith(GroupState::Changes().isLoading(state().groups.isEmpty()).clearError()));
+
+    QueryMap canonicalQuery{{QStringLiteral("canonical"), QStringLiteral("true")}};
+    const ApiResponse canonicalAnswer = co_await m_api->get(kGroupsPath, std::move(canonicalQuery));
+    if (!alive) co_return;
+    const QList<BusinessGroup> canonical =
+        canonicalAnswer.status == 200 ? readListing(canonicalAnswer) : QList<BusinessGroup>{};
+
+    const ApiResponse plainAnswer = co_await m_api->get(kGroupsPath);
+    if (!alive) co_return;
+    const QList<BusinessGroup> plain = plainAnswer.status == 200 ? readListing(plainAnswer) : QList<BusinessGroup>{};
+
+    if (canonicalAnswer.status != 200 && plainAnswer.status != 200) {
+      setState(state().copyWith(GroupState::Changes().isLoading(false).error(kBothListingsFailed)));
+      co_return;
+    }
+
+    QList<BusinessGroup> merged = mergeListings(canonical, plain);
+    std::shared_ptr<const BusinessGroup> active;
+    if (const auto& current = state().activeGroup) {
+      if (const BusinessGroup* found = findById(merged, current->id)) {
+        // A listing without members must not empty a member list we already have.
+        BusinessGroup kept = found->groupMembers.isEmpty() && !current->groupMembers.isEmpty()
+                                 ? found->copyWith(current->groupMembers)
+                                 : *found;
+        replaceAll(merged, kept);
+        active = std::make_shared<const BusinessGroup>(std::move(kept));
+      }
+    }
+    if (!active) {
+      if (const BusinessGroup* preferred = firstPreferred(merged)) active = std::make_shared<const BusinessGroup>(*preferred);
+    }
+
+    if (!userId()) throw std::runtime_error("the user signed out while the groups were loading");
+    const GroupPermissions permissions = permissionsFor(active);
+    setState(state().copyWith(GroupState::Changes()
+                                  .groups(merged)
+                                  .activeGroup(active)
+                                  .clearActiveGroup(!active)
+                                  .permissions(permissions)
+                                  .isLoading(false)
+                                  .clearError()));
+
+    const std::optional<QString> activeId = active ? std::optional<QString>(active->id) : std::nullopt;
+    startCacheWrite(merged, activeId);
+    if (activeId) startHydration(*activeId);
+  } catch (...) {
+    const QString failure = describe(std::current_exception());
+    devlog::write(QStringLiteral("Failed to load groups: ") + failure);
+    if (alive) setState(state().copyWith(GroupState::Changes().isLoading(false).error(kLoadFailed)));
+  }
+}
+
+void GroupNotifier::startCacheWrite(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId) {
+  const auto user = userId();
+  if (!m_cache || !user) return;
+  auto task = writeCache(m_cache, cachePayload(groups, activeGroupId, *user));
+  Q_UNUSED(task);
+}
+
+void GroupNotifier::startHydration(const QString& groupId) {
+  auto task = hydrateGroup(groupId);
+  Q_UNUSED(task);
+}
+
+QCoro::Task<void> GroupNotifier::hydrateGroup(QString groupId) {
+  auto alive = guard();
+  std::optional<BusinessGroup> fetched;
+  try {
+    const ApiResponse answer = co_await m_api->get(ApiConstants::group(groupId));
+    if (answer.status == 200) {
+      const Json body = json::parse(answer.body);
+      if (body.is_object()) {
+        if (const auto group = body.find("group"); group != body.end() && group->is_object()) {
+          BusinessGroup g = BusinessGroup::fromJson(*group);
+          if (g.isUsable()) fetched = std::move(g);
+        }
+      }
+    }
+  } catch (...) {
+    devlog::write(QStringLiteral("Failed to load group details for ") + groupId + QStringLiteral(": ") +
+                  describe(std::current_exception()));
+  }
+  if (!alive || !fetched || !userId()) co_return;
+
+  // Everything below works on the state as it is now, not as it was when we asked.
+  QList<BusinessGroup> groups = state().groups;
+  const BusinessGroup* listed = findById(groups, fetched->id);
+  std::shared_ptr<const BusinessGroup> active = state().activeGroup;
+  const bool activeMatches = active && active->id == fetched->id;
+  if (!listed && !activeMatches) co_return;
+  if (listed && fetched->groupMembers.isEmpty() && !listed->groupMembers.isEmpty()) {
+    fetched = fetched->copyWith(listed->groupMembers);
+  }
+  replaceAll(groups, *fetched);
+  if (activeMatches) active = std::make_shared<const BusinessGroup>(*fetched);
+  GroupState::Changes changes;
+  changes.groups(std::move(groups)).activeGroup(active);
+  if (active) changes.permissions(permissionsFor(active));
+  setState(state().copyWith(std::move(changes)));
+}
+
+void GroupNotifier::selectGroup(const BusinessGroup& group) {
+  if (!userId() || !group.isUsable()) return;
+  auto active = std::make_shared<const BusinessGroup>(group);
+  setState(state().copyWith(GroupState::Changes().activeGroup(active).permissions(permissionsFor(active))));
+  startCacheWrite(state().groups, group.id);
+  startHydration(group.id);
+}
+
+bool GroupNotifier::isActiveGroupAdmin() const {
+  const auto user = userId();
+  const auto& active = state().activeGroup;
+  return user && active && active->isAdmin(*user);
+}
+
+QCoro::Task<bool> GroupNotifier::assignRole(QString memberId, QString role) {
+  auto alive = guard();
+  const std::shared_ptr<const BusinessGroup> target = state().activeGroup;
+  if (!isActiveGroupAdmin() || memberId == target->adminID) co_return false;
+  const QString groupId = target->id;
+  try {
+    Json body = Json::object();
+    body["role"] = json::fromQString(role);
+    const ApiResponse answer = co_await m_api->put(ApiConstants::memberRole(groupId, memberId), std::move(body));
+    if (!alive || answer.status != 200) co_return false;
+
+    // The group as it is now: a load may have replaced it while the request was out.
+    std::shared_ptr<const BusinessGroup> active = state().activeGroup;
+    const bool activeMatches = active && active->id == groupId;
+    QList<BusinessGroup> groups = state().groups;
+    const BusinessGroup* listed = findById(groups, groupId);
+    const BusinessGroup& base = activeMatches ? *active : listed ? *listed : *target;
+    QList<GroupMember> members = base.groupMembers;
+    for (GroupMember& m : members) {
+      if (m.id == memberId) m = m.copyWith(role);
+    }
+    const BusinessGroup updated = base.copyWith(std::move(members));
+    replaceAll(groups, updated);
+    if (activeMatches) active = std::make_shared<const BusinessGroup>(updated);
+    setState(state().copyWith(GroupState::Changes()
+                                  .groups(std::move(groups))
+                                  .activeGroup(active)
+                                  .clearActiveGroup(!active)
+                                  .permissions(permissionsFor(active))));
+    co_return true;
+  } catch (...) {
+    devlog::write(QStringLiteral("Failed to assign role: ") + describe(std::current_exception()));
+    if (alive) setState(state().copyWith(GroupState::Changes().error(kAssignFailed)));
+    co_return false;
+  }
+}

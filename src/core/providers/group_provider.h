@@ -1,0 +1,116 @@
+#pragma once
+// The signed-in user's business groups, the active group and the user's permissions in it.
+//
+//   * `groupProvider`: GroupNotifier. Rebuilt on every sign-in and sign-out (it watches
+//     `authStateProvider`). It shows the cached groups at once, then loads them from the
+//     service every 5 s while the window is in the foreground.
+//   * `activeGroupIdProvider`: the active group's id. Group-scoped providers watch it, so
+//     they are rebuilt once per switch and never by a reload that keeps the same group:
+//
+//       const state::Provider<ProductsNotifier> productsProvider{"products", [](state::Ref& ref) {
+//         const std::optional<QString> groupId = ref.watch(activeGroupIdProvider);
+//         return std::make_unique<ProductsNotifier>(groupId, ...);
+//       }};
+//
+//   * `activeGroupProvider`: the active group record, told after every load or detail
+//     fetch that sets a new record (records compare by identity).
+//   * `groupPermissionsProvider`: told only when a flag changes.
+//   * `businessGroupsProvider`: the groups whose isGroup flag is set, for the switcher.
+//
+// Loads are not serialised: the timer, a return to the foreground and refresh() may
+// overlap, and the one that finishes last wins. Every step after an answer re-reads the
+// current state, so a late answer never takes the active group away from one the user
+// chose meanwhile.
+#include "core/state/provider.h"
+#include "core/utils/lifecycle_aware_polling.h"
+#include "data/models/business_group.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class ApiService;
+class LocalCacheService;
+
+struct GroupState {
+  QList<BusinessGroup> groups;  // in display order: newest time stamp first
+  // Shared so that the record keeps its identity across state copies: the active-group
+  // provider tells watchers exactly when a new record is set.
+  std::shared_ptr<const BusinessGroup> activeGroup;
+  GroupPermissions permissions;
+  bool isLoading = true;
+  std::optional<QString> error;
+
+  // The named values of copyWith; those not given keep the current ones, and the two
+  // clear flags win over a given value:
+  //   state().copyWith(GroupState::Changes().isLoading(false).error(text))
+  class Changes {
+   public:
+    Changes& groups(QList<BusinessGroup> v) { m_groups = std::move(v); return *this; }
+    Changes& activeGroup(std::shared_ptr<const BusinessGroup> v) { m_activeGroup = std::move(v); return *this; }
+    Changes& clearActiveGroup(bool v = true) { m_clearActiveGroup = v; return *this; }
+    Changes& permissions(GroupPermissions v) { m_permissions = v; return *this; }
+    Changes& isLoading(bool v) { m_isLoading = v; return *this; }
+    Changes& error(QString v) { m_error = std::move(v); return *this; }
+    Changes& clearError(bool v = true) { m_clearError = v; return *this; }
+
+   private:
+    friend struct GroupState;
+    std::optional<QList<BusinessGroup>> m_groups;
+    std::shared_ptr<const BusinessGroup> m_activeGroup;
+    bool m_clearActiveGroup = false;
+    std::optional<GroupPermissions> m_permissions;
+    std::optional<bool> m_isLoading;
+    std::optional<QString> m_error;
+    bool m_clearError = false;
+  };
+  [[nodiscard]] GroupState copyWith(Changes changes) const;
+};
+
+class GroupNotifier : public state::StateNotifier<GroupState> {
+ public:
+  static constexpr std::chrono::milliseconds kPollInterval{std::chrono::seconds(5)};
+
+  // The signed-in user is always the client's current user. `cache` may be null (the
+  // application then runs without cache).
+  GroupNotifier(ApiService* api, LocalCacheService* cache, LifecycleSource* lifecycle,
+                std::chrono::milliseconds pollInterval = kPollInterval);
+  void dispose() override;
+
+  // One group load; completes when it ends. Never throws.
+  [[nodiscard]] QCoro::Task<void> refresh();
+  // Makes the group active (it need not be in the list) and fetches its details.
+  // Ignored without a signed-in user or for a group without id or name.
+  void selectGroup(const BusinessGroup& group);
+  // Fetches one group's details into the list (and the active group, when it is that
+  // one). Never throws; failures go to the log.
+  [[nodiscard]] QCoro::Task<void> hydrateGroup(QString groupId);
+  [[nodiscard]] bool isActiveGroupAdmin() const;
+  // True when the service changed the role. Only the active group's admin may change a
+  // role, and never the admin's own. Never throws.
+  [[nodiscard]] QCoro::Task<bool> assignRole(QString memberId, QString role);
+
+ private:
+  [[nodiscard]] std::optional<QString> userId() const;
+  [[nodiscard]] GroupPermissions permissionsFor(const std::shared_ptr<const BusinessGroup>& group) const;
+  void restoreFromCache();
+  [[nodiscard]] QCoro::Task<void> load();
+  void startHydration(const QString& groupId);
+  void startCacheWrite(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId);
+
+  ApiService* m_api;           // Not owned.
+  LocalCacheService* m_cache;  // Not owned; may be null.
+  LifecycleAwarePolling m_polling;
+};
+
+extern const state::Provider<GroupNotifier> groupProvider;
+extern const state::Provider<std::optional<QString>> activeGroupIdProvider;
+extern const state::Provider<std::shared_ptr<const BusinessGroup>> activeGroupProvider;
+extern const state::Provider<GroupPermissions> groupPermissionsProvider;
+extern const state::Provider<QList<BusinessGroup>> businessGroupsProvider;
+// How often the groups are reloaded in the foreground; tests override it.
+extern const state::Provider<std::chrono::milliseconds> groupPollIntervalProvider;
