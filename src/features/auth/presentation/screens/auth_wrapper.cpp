@@ -134,6 +134,9 @@ AuthWrapper::AuthWrapper(state::ProviderContainer& container, QWidget* parent)
   layout->addWidget(m_switcher);
   m_switcher->setObjectName(QStringLiteral("authSwitcher"));
 
+  // A gate that brings the session stream to life sees its first value arrive, even when
+  // the stored session is read at once; a later gate takes what is there as given.
+  m_firstArrivalIsChange = !m_container.exists(authStateProvider);
   m_sessionSubscription =
       m_container.listen(authStateProvider, [this](SessionNotifier& session) { onSession(session.state()); });
   m_pinSubscription =
@@ -161,10 +164,12 @@ QString AuthWrapper::chooseKey(const SessionState& session, const PinFlag& pin, 
 void AuthWrapper::onSession(const SessionState& next) {
   const bool has = next.user.has_value();
   if (!m_sawFirstValue) {
-    // What was there when the gate came is the starting point, not a change.
     m_sawFirstValue = true;
-    m_hadSession = has;
-    return;
+    if (!m_firstArrivalIsChange || !has) {
+      // What was there when the gate came is the starting point, not a change.
+      m_hadSession = has;
+      return;
+    }
   }
   const bool had = m_hadSession;
   m_hadSession = has;

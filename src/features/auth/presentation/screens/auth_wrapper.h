@@ -63,6 +63,7 @@ class AuthWrapper : public QWidget {
   bool m_justSignedIn = false;
   bool m_unlocked = false;
   bool m_sawFirstValue = false;
+  bool m_firstArrivalIsChange = false;
   bool m_hadSession = false;
   bool m_buildPending = false;
   AnimatedSwitcher* m_switcher;  // Owned (child).
