@@ -11,7 +11,9 @@ QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString name) {
   if (m_failing) throw std::runtime_error("The credential store could not be read");
   const auto it = m_entries.find(name);
   if (it == m_entries.end()) co_return std::nullopt;
-  co_return it->second;
+  // A copy on purpose: QCoro 0.8 moves from an lvalue given to co_return when it
+  // has to convert it, which would empty the stored entry.
+  co_return std::optional<QString>(it->second);
 }
 
 QCoro::Task<void> MemorySecretStore::write(QString name, QString value) {
