@@ -5,6 +5,7 @@
 #include "app/start_up.h"
 #include "core/state/provider.h"
 #include "core/theme/app_fonts.h"
+#include "features/auth/presentation/screens/auth_wrapper.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -15,7 +16,7 @@
 namespace {
 
 // The page the root shows first; everything the user sees grows from it.
-const MyApp::GateFactory kGate = &MyApp::waitingPage;
+const MyApp::GateFactory kGate = [](state::ProviderContainer& c) -> QWidget* { return new AuthWrapper(c); };
 
 struct Root {
   std::unique_ptr<state::ProviderContainer> container;
