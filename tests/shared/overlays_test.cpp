@@ -2,6 +2,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/motion.h"
+#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/responsive_dialog.h"
@@ -265,6 +266,26 @@ class OverlaysTest : public QObject {
     QWidget* bar = SnackBarHost::of(w.root)->currentBar();
     QTRY_COMPARE(w.window.children().last(), bar);
     w.save(QStringLiteral("dialog-over-page"));
+  }
+
+  void anAlertDialogCompletesWithThePressedButtonsValue() {
+    Window w;
+    auto result = started(showAlertDialog(w.root, QStringLiteral("Sign Out?"),
+                                          QStringLiteral("Are you sure you want to sign out? Your PIN will be cleared."),
+                                          {{QStringLiteral("Cancel"), false},
+                                           {QStringLiteral("Sign Out"), true, AlertAction::Style::Destructive}},
+                                          false));
+    auto* dialog = w.window.findChild<AlertDialog*>();
+    QVERIFY(dialog);
+    for (auto* label : dialog->findChildren<QLabel*>()) QCOMPARE(label->textFormat(), Qt::PlainText);
+    w.save(QStringLiteral("alert-dialog"));
+    QPushButton* signOut = nullptr;
+    for (auto* button : dialog->findChildren<QPushButton*>()) {
+      if (button->text() == QLatin1String("Sign Out")) signOut = button;
+    }
+    QCOMPARE(signOut->property("variant").toString(), QStringLiteral("destructive"));
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QCOMPARE(**result, QVariant(true));
   }
 
   void aResponsiveDialogFillsANarrowWindowAndIsABoundedCardFrom600_data() {

@@ -1,0 +1,79 @@
+#include "shared/widgets/alert_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "shared/widgets/barrier_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRadius = 24;
+constexpr int kMinWidth = 300;
+constexpr int kMaxWidth = 440;
+constexpr int kPreferredWidth = 400;  // a sentence reads on two lines, not five
+
+const char* variantOf(AlertAction::Style style) {
+  switch (style) {
+    case AlertAction::Style::Primary: return "primary";
+    case AlertAction::Style::Destructive: return "destructive";
+    case AlertAction::Style::Text: break;
+  }
+  return "text";
+}
+
+}  // namespace
+
+AlertDialog::AlertDialog(const QString& title, const QString& message, QList<AlertAction> actions, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("alertDialog"));
+  setMinimumWidth(kMinWidth);
+  setMaximumWidth(kMaxWidth);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 20);
+  column->setSpacing(0);
+  auto* heading = new QLabel(title, this);
+  heading->setObjectName(QStringLiteral("alertTitle"));
+  heading->setTextFormat(Qt::PlainText);
+  heading->setWordWrap(true);
+  heading->setProperty("role", "title");
+  column->addWidget(heading);
+  column->addSpacing(12);
+  auto* text = new QLabel(message, this);
+  text->setObjectName(QStringLiteral("alertMessage"));
+  text->setTextFormat(Qt::PlainText);
+  text->setWordWrap(true);
+  column->addWidget(text);
+  column->addSpacing(24);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addStretch(1);
+  for (const AlertAction& action : actions) {
+    auto* button = new QPushButton(action.text, this);
+    button->setProperty("variant", variantOf(action.style));
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, [this, value = action.value] { BarrierDialog::close(this, value); });
+    row->addWidget(button);
+  }
+  column->addLayout(row);
+}
+
+QSize AlertDialog::sizeHint() const {
+  return {kPreferredWidth, layout()->totalHeightForWidth(kPreferredWidth)};
+}
+
+void AlertDialog::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(AppTheme::current().colors().surface);
+  painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+QCoro::Task<QVariant> showAlertDialog(QWidget* over, const QString& title, const QString& message,
+                                      QList<AlertAction> actions, bool barrierDismissible) {
+  return showBarrierDialog(over, new AlertDialog(title, message, std::move(actions)), barrierDismissible);
+}

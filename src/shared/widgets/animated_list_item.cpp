@@ -1,0 +1,138 @@
+#include "shared/widgets/animated_list_item.h"
+
+#include "core/utils/motion.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+using namespace std::chrono_literals;
+
+namespace Entrance {
+
+EntranceStyle chatMessage(bool ownMessage) { return {20ms, 220ms, {ownMessage ? 0.08 : -0.08, 0.0}}; }
+EntranceStyle dashboardCards() { return {80ms, 300ms, {0.0, 0.15}}; }
+EntranceStyle productsList() { return {40ms, 250ms, {0.0, 0.12}}; }
+EntranceStyle customersList() { return {45ms, 260ms, {0.0, 0.12}}; }
+EntranceStyle recentSales() { return {60ms, 250ms, {0.0, 0.12}}; }
+EntranceStyle groupMembers() { return {55ms, 260ms, {0.0, 0.12}}; }
+EntranceStyle posGrid() { return {30ms, 220ms, {0.0, 0.08}}; }
+EntranceStyle salesHistory() { return {40ms, 250ms, {0.0, 0.12}}; }
+
+namespace {
+Frame frameForProgress(const EntranceStyle& style, qreal t) {
+  static const QEasingCurve fade = Motion::easeOut();
+  static const QEasingCurve slide = Motion::easeOutCubic();
+  return Frame{fade.valueForProgress(t), style.beginOffset * (1.0 - slide.valueForProgress(t))};
+}
+}  // namespace
+
+Frame frameAt(const EntranceStyle& style, int index, std::chrono::milliseconds elapsed) {
+  const auto since = elapsed - style.stagger * index;
+  if (style.duration.count() <= 0) return since.count() >= 0 ? Frame{} : frameForProgress(style, 0.0);
+  const qreal t = std::clamp(qreal(since.count()) / qreal(style.duration.count()), 0.0, 1.0);
+  return frameForProgress(style, t);
+}
+
+}  // namespace Entrance
+
+AnimatedListItem::AnimatedListItem(QWidget* child, int index, EntranceStyle style, QWidget* parent)
+    : QWidget(parent), m_child(child), m_index(std::max(0, index)), m_style(style) {
+  setObjectName(QStringLiteral("animatedListItem"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (m_child) {
+    layout->addWidget(m_child);
+    setSizePolicy(m_child->sizePolicy());
+  }
+  if (!Motion::enabled()) {
+    m_started = m_finished = true;  // shown as it is, without fade or slide
+    return;
+  }
+  apply(0.0);
+}
+
+void AnimatedListItem::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_scheduled || m_started) return;
+  m_scheduled = true;
+  if (delay().count() == 0) {
+    start();
+    return;
+  }
+  m_delay = new QTimer(this);
+  m_delay->setSingleShot(true);
+  connect(m_delay, &QTimer::timeout, this, &AnimatedListItem::start);
+  m_delay->start(delay());
+}
+
+void AnimatedListItem::start() {
+  if (m_started) return;
+  m_started = true;
+  auto* animation = new QVariantAnimation(this);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  animation->setDuration(static_cast<int>(m_style.duration.count()));
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { apply(v.toReal()); });
+  connect(animation, &QAbstractAnimation::finished, this, [this] { apply(1.0); });
+  m_animation = animation;
+  Motion::run(animation, QAbstractAnimation::DeleteWhenStopped);
+}
+
+void AnimatedListItem::finish() {
+  if (m_delay) m_delay->stop();
+  if (m_animation) m_animation->stop();
+  m_started = true;
+  apply(1.0);
+}
+
+void AnimatedListItem::apply(qreal t) {
+  m_t = t;
+  if (!m_child) return;
+  if (t >= 1.0) {
+    m_finished = true;
+    m_child->setGraphicsEffect(nullptr);
+    m_child->move(0, 0);
+    return;
+  }
+  const Entrance::Frame frame = Entrance::frameAt(m_style, 0, std::chrono::milliseconds(qRound(t * m_style.duration.count())));
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_child->graphicsEffect());
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(m_child);
+    m_child->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(frame.opacity);
+  m_child->move(qRound(frame.offset.x() * m_child->width()), qRound(frame.offset.y() * m_child->height()));
+}
+
+void AnimatedListItem::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!m_finished) apply(m_t);  // the layout has just put the child back in place
+}
+
+StaggeredEntrance::StaggeredEntrance(EntranceStyle style, QObject* parent)
+    : QObject(parent), m_style(style), m_ticker(new QTimer(this)) {
+  m_ticker->setInterval(16);
+  connect(m_ticker, &QTimer::timeout, this, [this] {
+    if (!isRunning()) m_ticker->stop();
+    Q_EMIT frameChanged();
+  });
+}
+
+void StaggeredEntrance::start(int rowCount) {
+  m_rowCount = Motion::enabled() ? std::max(0, rowCount) : 0;
+  m_clock.start();
+  if (m_rowCount > 0) m_ticker->start();
+  Q_EMIT frameChanged();
+}
+
+bool StaggeredEntrance::isRunning() const {
+  if (m_rowCount == 0 || !m_clock.isValid()) return false;
+  return std::chrono::milliseconds(m_clock.elapsed()) < m_style.stagger * (m_rowCount - 1) + m_style.duration;
+}
+
+Entrance::Frame StaggeredEntrance::frame(int row) const {
+  if (row < 0 || row >= m_rowCount || !m_clock.isValid()) return {};
+  return Entrance::frameAt(m_style, row, std::chrono::milliseconds(m_clock.elapsed()));
+}

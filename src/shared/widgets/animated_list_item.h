@@ -1,0 +1,99 @@
+#pragma once
+// The staggered entrance of list rows and cards: each row fades in and slides to its place
+// from an offset given in units of its own size, starting index x stagger after it is
+// first shown. With motion reduced the row simply stands there.
+//
+//   layout->addWidget(new AnimatedListItem(card, i, Entrance::dashboardCards()));
+//
+// Lists drawn by a delegate use StaggeredEntrance instead: the delegate asks it for each
+// row's opacity and offset and repaints on frameChanged().
+#include <QElapsedTimer>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+
+class QTimer;
+class QVariantAnimation;
+
+struct EntranceStyle {
+  std::chrono::milliseconds stagger{40};
+  std::chrono::milliseconds duration{250};
+  QPointF beginOffset{0.0, 0.12};  // in units of the row's width and height
+};
+
+// The entrances the screens use.
+namespace Entrance {
+[[nodiscard]] EntranceStyle chatMessage(bool ownMessage);  // 20 ms, 220 ms, (+-0.08, 0)
+[[nodiscard]] EntranceStyle dashboardCards();              // 80 ms, 300 ms, (0, 0.15)
+[[nodiscard]] EntranceStyle productsList();                // 40 ms, 250 ms, (0, 0.12)
+[[nodiscard]] EntranceStyle customersList();               // 45 ms, 260 ms, (0, 0.12)
+[[nodiscard]] EntranceStyle recentSales();                 // 60 ms, 250 ms, (0, 0.12)
+[[nodiscard]] EntranceStyle groupMembers();                // 55 ms, 260 ms, (0, 0.12)
+[[nodiscard]] EntranceStyle posGrid();                     // 30 ms, 220 ms, (0, 0.08)
+[[nodiscard]] EntranceStyle salesHistory();                // 40 ms, 250 ms, (0, 0.12)
+// Chat rows past the twentieth start without delay.
+[[nodiscard]] constexpr int chatIndex(int index) { return index > 19 ? 0 : index; }
+
+struct Frame {
+  qreal opacity = 1.0;
+  QPointF offset;  // in units of the row's size
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+// Where a row stands `elapsed` after its list started: opacity on an ease-out curve,
+// position on an ease-out cubic one, both over the duration after index x stagger.
+[[nodiscard]] Frame frameAt(const EntranceStyle& style, int index, std::chrono::milliseconds elapsed);
+}  // namespace Entrance
+
+class AnimatedListItem : public QWidget {
+  Q_OBJECT
+ public:
+  AnimatedListItem(QWidget* child, int index, EntranceStyle style, QWidget* parent = nullptr);
+
+  [[nodiscard]] QWidget* child() const { return m_child; }
+  [[nodiscard]] int index() const { return m_index; }
+  [[nodiscard]] std::chrono::milliseconds delay() const { return m_style.stagger * m_index; }
+  [[nodiscard]] bool hasStarted() const { return m_started; }
+  [[nodiscard]] bool hasFinished() const { return m_finished; }
+  // Jumps a running or waiting entrance to its end.
+  void finish();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void start();
+  void apply(qreal t);
+
+  QWidget* m_child;  // Owned (child).
+  int m_index;
+  EntranceStyle m_style;
+  bool m_scheduled = false;
+  bool m_started = false;
+  bool m_finished = false;
+  qreal m_t = 0.0;
+  QPointer<QVariantAnimation> m_animation;
+  QTimer* m_delay = nullptr;  // Owned (child); dies with the row, so a row gone early never starts.
+};
+
+class StaggeredEntrance : public QObject {
+  Q_OBJECT
+ public:
+  explicit StaggeredEntrance(EntranceStyle style, QObject* parent = nullptr);
+
+  // Starts the entrance of rows 0 .. rowCount - 1 now; rows beyond stand still.
+  void start(int rowCount);
+  [[nodiscard]] Entrance::Frame frame(int row) const;
+  [[nodiscard]] bool isRunning() const;
+
+ Q_SIGNALS:
+  void frameChanged();
+
+ private:
+  EntranceStyle m_style;
+  int m_rowCount = 0;
+  QElapsedTimer m_clock;
+  QTimer* m_ticker;  // Owned (child).
+};

@@ -1,0 +1,261 @@
+#include "core/services/network_image_loader.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/motion.h"
+#include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/count_up_text.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/user_avatar.h"
+#include "support/test_main.h"
+
+#include <QBuffer>
+#include <QGraphicsEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Serves one PNG to every request and keeps what each request said.
+class PictureServer : public QObject {
+ public:
+  PictureServer() {
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(QColor(0xFF4CAF50u));
+    QBuffer buffer(&m_png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    m_server.listen(QHostAddress::LocalHost);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+      while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          m_pending[socket] += socket->readAll();
+          if (!m_pending[socket].contains("\r\n\r\n")) return;
+          requests.append(QString::fromLatin1(m_pending.take(socket)));
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                        QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
+          socket->disconnectFromHost();
+        });
+      }
+    });
+  }
+  [[nodiscard]] QString url() const { return QStringLiteral("http://127.0.0.1:%1/p.png").arg(m_server.serverPort()); }
+  QStringList requests;
+
+ private:
+  QTcpServer m_server;
+  QByteArray m_png;
+  QHash<QTcpSocket*, QByteArray> m_pending;
+};
+
+QString refusedAddress() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost);
+  const quint16 port = probe.serverPort();
+  probe.close();  // nothing listens there now
+  return QStringLiteral("http://127.0.0.1:%1/p.png").arg(port);
+}
+
+}  // namespace
+
+class WidgetsTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    AppFonts::load();
+    AppTheme::apply(AppTheme::light());
+  }
+
+  void countUpTextShowsItsFinalTextAtOnceWithMotionOff_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("cart total") << 7.5 << "KES " << "" << 2 << "KES 7.50";
+    QTest::newRow("no grouping") << 1234567.891 << "KES " << "" << 0 << "KES 1234568";
+    QTest::newRow("large, two decimals") << 9876543.2 << "KES " << "" << 2 << "KES 9876543.20";
+    QTest::newRow("suffix") << 16.0 << "" << "%" << 1 << "16.0%";
+    QTest::newRow("rounds to zero without a sign") << -0.001 << "" << "" << 2 << "0.00";
+  }
+  void countUpTextShowsItsFinalTextAtOnceWithMotionOff() {
+    QFETCH(double, value);
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    CountUpText text(value, prefix, suffix, decimals);
+    QCOMPARE(text.text(), expected);
+    QCOMPARE(text.textFormat(), Qt::PlainText);
+    text.setValue(0);
+    QCOMPARE(text.text(), prefix + QString::number(0.0, 'f', decimals) + suffix);
+  }
+
+  void countUpTextCountsFromWhatItShowsToTheNewValue() {
+    Motion::ScopedMotion motion(true);
+    CountUpText text(200, QStringLiteral("KES "), {}, 0, 60ms);
+    QCOMPARE(text.text(), QStringLiteral("KES 0"));  // counting starts when shown
+    text.show();
+    QTRY_COMPARE(text.text(), QStringLiteral("KES 200"));
+    text.setValue(50);
+    QCOMPARE(text.shownValue(), 200.0);  // no jump back to zero
+    QTRY_COMPARE(text.text(), QStringLiteral("KES 50"));
+  }
+
+  void entranceFramesFollowTheRowsDelay_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<double>("opacity");
+    QTest::addColumn<double>("offsetY");
+    // Products list: 40 ms stagger, 250 ms, from 0.12 of the row's height below.
+    QTest::newRow("row 0 at its start") << 0 << 0 << 0.0 << 0.12;
+    QTest::newRow("row 5 still waiting at 199 ms") << 5 << 199 << 0.0 << 0.12;
+    QTest::newRow("row 5 arrived at 450 ms") << 5 << 450 << 1.0 << 0.0;
+    QTest::newRow("row 0 long after") << 0 << 5000 << 1.0 << 0.0;
+  }
+  void entranceFramesFollowTheRowsDelay() {
+    QFETCH(int, index);
+    QFETCH(int, elapsedMs);
+    QFETCH(double, opacity);
+    QFETCH(double, offsetY);
+    const Entrance::Frame frame = Entrance::frameAt(Entrance::productsList(), index, std::chrono::milliseconds(elapsedMs));
+    QCOMPARE(frame.opacity, opacity);
+    QVERIFY(qAbs(frame.offset.y() - offsetY) < 1e-9);
+    QCOMPARE(frame.offset.x(), 0.0);
+  }
+
+  void anAnimatedListItemShowsItsChildUnchangedWithMotionOff() {
+    auto* child = new QLabel(QStringLiteral("Row"));
+    AnimatedListItem item(child, 5, Entrance::productsList());
+    item.resize(200, 40);
+    item.show();
+    QVERIFY(item.hasFinished());
+    QCOMPARE(child->graphicsEffect(), nullptr);
+    QCOMPARE(child->pos(), QPoint(0, 0));
+  }
+
+  void anAnimatedListItemStartsAfterIndexTimesStagger() {
+    Motion::ScopedMotion motion(true);
+    QWidget list;
+    auto* layout = new QHBoxLayout(&list);
+    auto* first = new AnimatedListItem(new QLabel(QStringLiteral("0")), 0, Entrance::productsList());
+    auto* sixth = new AnimatedListItem(new QLabel(QStringLiteral("5")), 5, Entrance::productsList());
+    layout->addWidget(first);
+    layout->addWidget(sixth);
+    list.show();
+    QVERIFY(first->hasStarted());
+    QCOMPARE(sixth->delay(), 200ms);
+    QVERIFY(!sixth->hasStarted());
+    QVERIFY(sixth->child()->graphicsEffect());  // hidden until its turn
+    QTRY_VERIFY(sixth->hasFinished());
+    QCOMPARE(sixth->child()->graphicsEffect(), nullptr);
+    QCOMPARE(sixth->child()->pos(), QPoint(0, 0));
+  }
+
+  void anAnimatedListItemRemovedBeforeItsTurnNeverStarts() {
+    Motion::ScopedMotion motion(true);
+    QPointer<AnimatedListItem> item = new AnimatedListItem(new QLabel(QStringLiteral("5")), 5, {40ms, 250ms, {0, 0.12}});
+    item->show();
+    delete item.data();
+    QTest::qWait(260);  // past its delay: the pending start must have gone with it
+    QVERIFY(item.isNull());
+  }
+
+  void emptyStateShowsItsTextsAsPlainText() {
+    EmptyState state(0xE9F7, QStringLiteral("No products found"), QStringLiteral("Try adjusting your filters"));
+    state.resize(420, 360);
+    QCOMPARE(state.icon(), char32_t(0xE9F7));
+    for (const char* name : {"emptyStateTitle", "emptyStateMessage"}) {
+      auto* label = state.findChild<QLabel*>(QString::fromLatin1(name));
+      QVERIFY(label);
+      QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+    QCOMPARE(state.title(), QStringLiteral("No products found"));
+    QCOMPARE(state.message(), QStringLiteral("Try adjusting your filters"));
+    state.grab().save(QStringLiteral("/tmp/empty-state.png"));
+  }
+
+  void aUserAvatarLoadsOnlyWebAddresses_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << "   ";
+    QTest::newRow("local file") << "file:///etc/passwd";
+    QTest::newRow("plain path") << "/home/user/me.png";
+    QTest::newRow("other scheme") << "ftp://example.com/me.png";
+    QTest::newRow("no host") << "http:///me.png";
+  }
+  void aUserAvatarLoadsOnlyWebAddresses() {
+    QFETCH(QString, address);
+    QTemporaryDir cache;
+    NetworkImageLoader loader(NetworkImageLoader::Options{cache.path()});
+    UserAvatar avatar(address, QStringLiteral("JD"), 44);
+    avatar.setLoader(&loader);
+    QCOMPARE(avatar.shows(), UserAvatar::Shows::Initials);
+    QCOMPARE(loader.pendingCount(), 0);
+    QVERIFY(!NetworkImageLoader::isLoadable(address));
+  }
+
+  void aUserAvatarShowsInitialsAfterAFailedLoad() {
+    QTemporaryDir cache;
+    NetworkImageLoader loader(NetworkImageLoader::Options{cache.path()});
+    UserAvatar avatar(std::nullopt, QStringLiteral("AB"), 44);
+    avatar.setLoader(&loader);
+    avatar.setPhotoUrl(refusedAddress());
+    QCOMPARE(avatar.shows(), UserAvatar::Shows::Loading);
+    QTRY_COMPARE(avatar.shows(), UserAvatar::Shows::Initials);
+  }
+
+  void aUserAvatarShowsThePhotoFetchedWithoutServiceCredentials() {
+    PictureServer server;
+    QTemporaryDir cache;
+    NetworkImageLoader loader(NetworkImageLoader::Options{cache.path()});
+    UserAvatar first(std::nullopt, QStringLiteral("JD"), 120);
+    UserAvatar second(std::nullopt, QStringLiteral("JD"), 44);
+    first.setLoader(&loader);
+    second.setLoader(&loader);
+    first.setPhotoUrl(server.url());
+    second.setPhotoUrl(server.url());  // the same address: one download for both
+    QTRY_COMPARE(first.shows(), UserAvatar::Shows::Photo);
+    QTRY_COMPARE(second.shows(), UserAvatar::Shows::Photo);
+    QCOMPARE(server.requests.size(), 1);
+    const QString request = server.requests.first().toLower();
+    QVERIFY(!request.contains(QLatin1String("authorization:")));
+    QVERIFY(!request.contains(QLatin1String("x-api-key:")));
+    QVERIFY(!request.contains(QLatin1String("cookie:")));
+  }
+
+  void aTappableAvatarCallsItsHandlerOnAClickInsideTheDisc() {
+    int taps = 0;
+    UserAvatar avatar(std::nullopt, QStringLiteral("K"), 44, [&taps] { ++taps; });
+    QTest::mouseClick(&avatar, Qt::LeftButton, {}, QPoint(22, 22));
+    QTest::mouseClick(&avatar, Qt::LeftButton, {}, QPoint(1, 1));  // the corner is outside the circle
+    QCOMPARE(taps, 1);
+  }
+
+  void avatarsAndAnEmptyStateLookRight() {
+    QWidget sheet;
+    sheet.setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(&sheet);
+    layout->addWidget(new UserAvatar(std::nullopt, QStringLiteral("JD"), 120));
+    layout->addWidget(new UserAvatar(std::nullopt, QStringLiteral("K"), 44));
+    auto* loading = new UserAvatar(refusedAddress(), QStringLiteral("?"), 64);
+    layout->addWidget(loading);
+    layout->addWidget(new EmptyState(0xEE54, QStringLiteral("No customers found"),
+                                     QStringLiteral("Add customers to track debts and sales")));
+    sheet.resize(760, 320);
+    sheet.show();
+    QTest::qWait(30);
+    sheet.grab().save(QStringLiteral("/tmp/avatars.png"));
+    QVERIFY(!sheet.grab().isNull());
+  }
+};
+
+VARNOK_TEST_MAIN(WidgetsTest)
+#include "widgets_test.moc"
