@@ -1,0 +1,243 @@
+#include "auth_harness.h"
+
+#include "core/theme/app_icons.h"
+#include "features/auth/presentation/screens/forgot_password_screen.h"
+#include "features/auth/presentation/screens/login_screen.h"
+#include "support/test_main.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QToolButton>
+
+using namespace authtest;
+
+namespace {
+
+struct LoginPage {
+  LoginScreen* page;
+  QLineEdit* email;
+  QLineEdit* password;
+  QPushButton* signIn;
+};
+
+LoginPage openLogin(Harness& h) {
+  auto* page = h.open(new LoginScreen(*h.container));
+  return {page, page->findChild<QLineEdit*>(QStringLiteral("emailField")),
+          page->findChild<QLineEdit*>(QStringLiteral("passwordField")),
+          page->findChild<QPushButton*>(QStringLiteral("signInButton"))};
+}
+
+ForgotPasswordScreen* openResetPage(Harness& h, LoginPage& login) {
+  QTest::mouseClick(login.page->findChild<QPushButton*>(QStringLiteral("forgotPasswordButton")), Qt::LeftButton);
+  h.window->finishTransition();
+  return qobject_cast<ForgotPasswordScreen*>(h.window->currentPage());
+}
+
+}  // namespace
+
+class LoginScreenTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() { forgetEverything(); }
+
+  void missingEmailOrPasswordSendsNothing_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("both empty") << "" << "";
+    QTest::newRow("e-mail of blanks") << "   " << "secret";
+    QTest::newRow("password of blanks") << kEmail << " \t ";
+  }
+
+  void missingEmailOrPasswordSendsNothing() {
+    QFETCH(QString, email);
+    QFETCH(QString, password);
+    Harness h;
+    auto login = openLogin(h);
+    login.email->setText(email);
+    login.password->setText(password);
+    QTest::mouseClick(login.signIn, Qt::LeftButton);
+    QCOMPARE(h.barTexts(), QStringList{QStringLiteral("Please enter both email and password")});
+    QCOMPARE(h.snackBars->currentBar()->property("floating").toBool(), true);
+    QTest::qWait(20);
+    QCOMPARE(h.fake.requests().size(), 0);
+  }
+
+  void blanksAroundTheInputAreNotSentAndAnyTextCountsAsAnAddress() {
+    Harness h;
+    auto login = openLogin(h);
+    h.fake.enqueue(signInAccepted());
+    QTest::keyClicks(login.email, QStringLiteral("  not-an-address "));
+    QTest::keyClicks(login.password, QStringLiteral("  pass word  "));
+    QTest::keyClick(login.password, Qt::Key_Return);
+    QTRY_COMPARE(h.fake.requests().size(), 1);
+    const Json body = h.fake.requests().at(0).json();
+    QCOMPARE(body.at("email").get<std::string>(), std::string("not-an-address"));
+    QCOMPARE(body.at("password").get<std::string>(), std::string("pass word"));
+    QTRY_VERIFY(h.session().state().user.has_value());
+  }
+
+  void enterInTheEmailFieldMovesOnToThePassword() {
+    Harness h;
+    auto login = openLogin(h);
+    QApplication::setActiveWindow(h.window.get());
+    login.email->setFocus();
+    QTest::keyClick(login.email, Qt::Key_Return);
+    QTRY_VERIFY(login.password->hasFocus());
+    QCOMPARE(h.fake.requests().size(), 0);
+  }
+
+  void identicalFailuresAreEachShownAndTheFieldsKeepTheirText() {
+    Harness h;
+    auto login = openLogin(h);
+    login.email->setText(kEmail);
+    login.password->setText(QStringLiteral("wrong"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      h.fake.enqueue(signInRefused());
+      QTest::mouseClick(login.signIn, Qt::LeftButton);
+      QTRY_VERIFY(login.signIn->isEnabled());
+      SnackBar::hideCurrent(h.window.get());  // let a waiting bar come up
+    }
+    QTRY_COMPARE(h.barTexts(), (QStringList{QStringLiteral("Invalid email or password"),
+                                            QStringLiteral("Invalid email or password")}));
+    QVERIFY(!h.auth().state().errorMessage);
+    QCOMPARE(login.email->text(), kEmail);
+    QCOMPARE(login.password->text(), QStringLiteral("wrong"));
+  }
+
+  void aSignInUnderWayShowsTheSpinnerAndAcceptsNoSecond() {
+    Harness h;
+    auto login = openLogin(h);
+    auto answer = signInRefused();
+    answer.hold = true;
+    h.fake.enqueue(answer);
+    login.email->setText(kEmail);
+    login.password->setText(QStringLiteral("secret"));
+    QTest::mouseClick(login.signIn, Qt::LeftButton);
+    QTRY_COMPARE(h.fake.heldCount(), 1);
+    QVERIFY(!login.signIn->isEnabled());
+    QVERIFY(login.signIn->text().isEmpty());
+    QVERIFY(login.signIn->findChild<QWidget*>(QStringLiteral("busyIndicator"))->isVisible());
+
+    QTest::keyClick(login.password, Qt::Key_Return);
+    QTest::qWait(50);
+    QCOMPARE(h.fake.requests().size(), 1);
+
+    h.fake.release();
+    QTRY_VERIFY(login.signIn->isEnabled());
+    QCOMPARE(login.signIn->text(), QStringLiteral("Sign In"));
+  }
+
+  void theEyeButtonShowsAndHidesThePassword() {
+    Harness h;
+    auto login = openLogin(h);
+    auto* toggle = login.page->findChild<QAction*>(QStringLiteral("passwordVisibilityToggle"));
+    QVERIFY(toggle);
+    QCOMPARE(login.password->echoMode(), QLineEdit::Password);
+    QCOMPARE(toggle->icon().name(), AppIcons::line(0xEBC6).icon().name());
+    toggle->trigger();
+    QCOMPARE(login.password->echoMode(), QLineEdit::Normal);
+    QCOMPARE(toggle->icon().name(), AppIcons::line(0xEBC8).icon().name());
+    toggle->trigger();
+    QCOMPARE(login.password->echoMode(), QLineEdit::Password);
+  }
+
+  void resetRequestOutcomes_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("accepted") << 200 << "Reset link sent to " + kEmail << true;
+    QTest::newRow("server failure") << 500 << "Failed to send reset link. Please try again." << false;
+  }
+
+  void resetRequestOutcomes() {
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(bool, closes);
+    Harness h;
+    auto login = openLogin(h);
+    auto* reset = openResetPage(h, login);
+    QVERIFY(reset);
+    QCOMPARE(h.window->depth(), 2);
+    h.fake.enqueue(FakeHttpService::json(status, Json::object()));
+    auto* field = reset->findChild<QLineEdit*>(QStringLiteral("resetEmailField"));
+    QTest::keyClicks(field, QStringLiteral(" ") + kEmail + QStringLiteral(" "));
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(h.barTexts(), QStringList{message});
+    QCOMPARE(h.fake.requests().at(0).json().at("email").get<std::string>(), kEmail.toStdString());
+    h.window->finishTransition();
+    QTRY_COMPARE(h.window->depth(), closes ? 1 : 2);
+    QCOMPARE(h.window->currentPage() == login.page, closes);
+    // The bar belongs to the window: it is still up over the sign-in page.
+    QCOMPARE(h.snackBars->currentText(), message);
+  }
+
+  void resetPageChecksForAnAtSign_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("blanks") << "   " << false;
+    QTest::newRow("no at sign") << "demo.varnok.test" << false;
+    QTest::newRow("nothing after the at sign") << "demo@" << true;
+  }
+
+  void resetPageChecksForAnAtSign() {
+    QFETCH(QString, address);
+    QFETCH(bool, sent);
+    Harness h;
+    auto login = openLogin(h);
+    auto* reset = openResetPage(h, login);
+    h.fake.enqueue(FakeHttpService::json(200, Json::object()));
+    reset->findChild<QLineEdit*>(QStringLiteral("resetEmailField"))->setText(address);
+    QTest::mouseClick(reset->findChild<QPushButton*>(QStringLiteral("sendResetLinkButton")), Qt::LeftButton);
+    if (sent) {
+      QTRY_COMPARE(h.fake.requests().size(), 1);
+      QTRY_COMPARE(h.barTexts(), QStringList{QStringLiteral("Reset link sent to demo@")});
+    } else {
+      QCOMPARE(h.barTexts(), QStringList{QStringLiteral("Please enter a valid email address")});
+      QCOMPARE(h.snackBars->currentBar()->property("floating").toBool(), false);
+      QTest::qWait(20);
+      QCOMPARE(h.fake.requests().size(), 0);
+    }
+  }
+
+  void closingTheResetPageBeforeTheAnswerShowsNothingAndClosesNothingElse() {
+    Harness h;
+    auto login = openLogin(h);
+    QPointer<ForgotPasswordScreen> reset = openResetPage(h, login);
+    auto answer = FakeHttpService::json(200, Json::object());
+    answer.hold = true;
+    h.fake.enqueue(answer);
+    reset->findChild<QLineEdit*>(QStringLiteral("resetEmailField"))->setText(kEmail);
+    QTest::mouseClick(reset->findChild<QPushButton*>(QStringLiteral("sendResetLinkButton")), Qt::LeftButton);
+    QTRY_COMPARE(h.fake.heldCount(), 1);
+
+    QTest::mouseClick(reset->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+    h.window->finishTransition();
+    QTRY_VERIFY(reset.isNull());
+    h.fake.release();
+    QTRY_VERIFY(!h.auth().state().isLoading);
+    QTest::qWait(20);
+    QCOMPARE(h.barTexts(), QStringList{});
+    QCOMPARE(h.window->depth(), 1);
+    QCOMPARE(h.window->currentPage(), login.page);
+  }
+
+  void aResetFailureShowsOnceInTheResetPagesOwnBar() {
+    Harness h;
+    auto login = openLogin(h);
+    auto* reset = openResetPage(h, login);
+    h.fake.enqueue(FakeHttpService::json(500, Json::object()));
+    reset->findChild<QLineEdit*>(QStringLiteral("resetEmailField"))->setText(kEmail);
+    QTest::mouseClick(reset->findChild<QPushButton*>(QStringLiteral("sendResetLinkButton")), Qt::LeftButton);
+    QTRY_VERIFY(!h.auth().state().isLoading);
+    // The reset page's own bar spans the bottom edge; the sign-in page below stays quiet.
+    QCOMPARE(h.snackBars->currentBar()->property("floating").toBool(), false);
+    SnackBar::hideCurrent(h.window.get());
+    QTest::qWait(20);
+    QCOMPARE(h.barTexts(), QStringList{QStringLiteral("Failed to send reset link. Please try again.")});
+  }
+};
+
+VARNOK_TEST_MAIN(LoginScreenTest)
+#include "login_screen_test.moc"
