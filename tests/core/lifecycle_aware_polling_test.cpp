@@ -20,6 +20,7 @@ class CountingNotifier : public state::StateNotifier<int> {
     StateNotifier::dispose();
   }
   int polls = 0;
+  bool disposeOnPoll = false;
   static inline int s_allPolls = 0;  // over every instance, disposed ones included
   LifecycleAwarePolling polling;
 
@@ -27,6 +28,7 @@ class CountingNotifier : public state::StateNotifier<int> {
   QCoro::Task<void> poll() {
     ++polls;
     ++s_allPolls;
+    if (disposeOnPoll) dispose();
     co_return;
   }
 };
@@ -122,6 +124,16 @@ class LifecycleAwarePollingTest : public QObject {
     source.set(AppLifecycle::Resumed);
     QTest::qWait(40);
     QCOMPARE(n.polls, 0);
+  }
+
+  void aNotifierDisposedFromInsideATickStopsCleanly() {
+    FakeLifecycleSource source(AppLifecycle::Resumed);
+    CountingNotifier n(&source, 5ms, /*pollNow=*/false);
+    n.disposeOnPoll = true;
+    QTRY_COMPARE(n.polls, 1);
+    QTest::qWait(30);
+    QCOMPARE(n.polls, 1);
+    QVERIFY(!n.polling.isTimerActive());
   }
 
   void aNotifierDisposedByItsContainerStopsPolling() {

@@ -122,18 +122,25 @@ void LifecycleAwarePolling::initializePolling(bool pollNow) {
 
 void LifecycleAwarePolling::disposePolling() {
   m_disposed = true;
-  m_timer = nullptr;
+  retireTimer();
   m_context.reset();
+}
+
+// Disposal or a lifecycle move may come from inside a poll run by this very timer, so
+// the timer is stopped and cut off now and deleted once its signal has returned.
+void LifecycleAwarePolling::retireTimer() {
+  if (!m_timer) return;
+  m_timer->stop();
+  QObject::disconnect(m_timer, nullptr, nullptr, nullptr);
+  m_timer->setParent(nullptr);
+  m_timer->deleteLater();
+  m_timer = nullptr;
 }
 
 bool LifecycleAwarePolling::isTimerActive() const { return m_timer && m_timer->isActive(); }
 
 void LifecycleAwarePolling::syncPollingTimer() {
-  if (m_timer) {
-    m_timer->stop();
-    delete m_timer;
-    m_timer = nullptr;
-  }
+  retireTimer();
   if (!m_context || !mounted() || !isForeground(m_lifecycle)) return;
   m_timer = new QTimer(m_context.get());
   m_timer->setInterval(m_interval);

@@ -127,6 +127,7 @@ class LifecycleAwarePolling {
  private:
   [[nodiscard]] bool mounted() const;
   void syncPollingTimer();
+  void retireTimer();
   void onLifecycleChanged(AppLifecycle s);
   void schedulePoll();
   void runPoll();
