@@ -1,0 +1,572 @@
+#include "core/constants/api_constants.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/services/preferences.h"
+#include "core/utils/log.h"
+#include "support/fake_http_service.h"
+#include "support/test_main.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kNoConnection = QStringLiteral("No internet connection. Check your network and try again.");
+const QString kSlow = QStringLiteral("The server is taking too long to respond. Please try again.");
+const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
+const QString kUnexpected = QStringLiteral("The server sent an unexpected response. Please try again.");
+const QString kWrong = QStringLiteral("Something went wrong. Please try again.");
+
+const Json kSignInAnswer = {{"user", {{"id", "u1"}, {"email", "ann@shop.test"}, {"name", "Ann"}}},
+                            {"accessToken", "a1"},
+                            {"refreshToken", "r1"}};
+
+QTemporaryDir& scratch() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+void pointEnvironmentAt(const QString& baseUrl) {
+  const QString path = scratch().filePath("test.env");
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write the environment file");
+  file.write("BASE_URL=" + baseUrl.toUtf8() + "\nAPI_KEY=test-key-0000\n");
+  file.close();
+  if (!ApiConstants::loadEnvironmentFrom(path)) qFatal("environment not loaded");
+}
+
+void unloadEnvironment() {
+  const QString path = scratch().filePath("empty.env");
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write the environment file");
+  file.close();
+  ApiConstants::loadEnvironmentFrom(path);
+}
+
+// What a guarded call ended with: an answer or the sentence of its ApiException.
+struct Outcome {
+  std::optional<ApiResponse> response;
+  QString failure;
+};
+
+QCoro::Task<Outcome> settle(QCoro::Task<ApiResponse> task) {
+  try {
+    // Kept out of the braces: GCC 12 frees a value awaited inside a braced initialiser.
+    ApiResponse response = co_await task;
+    co_return Outcome{std::move(response), {}};
+  } catch (const ApiException& e) {
+    co_return Outcome{std::nullopt, e.message()};
+  } catch (const std::exception& e) {
+    co_return Outcome{std::nullopt, QStringLiteral("not an ApiException: ") + QString::fromUtf8(e.what())};
+  }
+}
+
+ApiService::Options limits(int requestMs, int uploadMs) {
+  ApiService::Options options;
+  options.requestTimeout = std::chrono::milliseconds(requestMs);
+  options.uploadTimeout = std::chrono::milliseconds(uploadMs);
+  return options;
+}
+
+// QCOMPARE cannot print a Json; its text form can be compared and shown.
+QString text(const Json& j) { return QString::fromStdString(j.dump()); }
+
+Outcome run(QCoro::Task<ApiResponse> task) { return QCoro::waitFor(settle(std::move(task))); }
+
+// A keyring that refuses to store one entry, to see that a half-stored session is undone.
+class RefusingSecretStore : public SecretStore {
+ public:
+  explicit RefusingSecretStore(QString refused) : m_refused(std::move(refused)) {}
+  QCoro::Task<std::optional<QString>> read(QString name) override {
+    const auto it = m_entries.find(name);
+    co_return it == m_entries.end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+  QCoro::Task<void> write(QString name, QString value) override {
+    if (name == m_refused) throw std::runtime_error("The keyring refused the entry");
+    m_entries[name] = value;
+    co_return;
+  }
+  QCoro::Task<void> remove(QString name) override {
+    m_entries.erase(name);
+    co_return;
+  }
+  std::map<QString, QString> m_entries;
+
+ private:
+  QString m_refused;
+};
+
+// One client against one fake service, with an in-memory keyring.
+struct Rig {
+  explicit Rig(ApiService::Options options = {}) {
+    pointEnvironmentAt(fake.baseUrl());
+    auto store = std::make_unique<MemorySecretStore>();
+    secrets = store.get();
+    api = std::make_unique<ApiService>(std::move(store), options);
+  }
+
+  void restore(const QString& access, const QString& refresh) {
+    QCoro::waitFor(secrets->write("access_token", access));
+    QCoro::waitFor(secrets->write("refresh_token", refresh));
+    QCoro::waitFor(api->loadSession());
+  }
+
+  [[nodiscard]] std::optional<QString> stored(const QString& name) const {
+    const auto it = secrets->entries().find(name);
+    return it == secrets->entries().end() ? std::nullopt : std::optional<QString>(it->second);
+  }
+
+  FakeHttpService fake;
+  MemorySecretStore* secrets = nullptr;  // Not owned.
+  std::unique_ptr<ApiService> api;
+};
+
+}  // namespace
+
+class ApiServiceTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void init() {
+    auto settings = prefs::open();
+    settings->clear();
+    settings->sync();
+  }
+
+  void everyVerbSendsTheKeyTheTokenAndJson_data() {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("GET") << QByteArray("GET") << QByteArray();
+    QTest::newRow("POST") << QByteArray("POST") << QByteArray(R"({"name":"Soap","price":18})");
+    QTest::newRow("PUT") << QByteArray("PUT") << QByteArray(R"({"name":"Soap","price":18.0})");
+    QTest::newRow("DELETE") << QByteArray("DELETE") << QByteArray();
+  }
+
+  void everyVerbSendsTheKeyTheTokenAndJson() {
+    QFETCH(QByteArray, verb);
+    QFETCH(QByteArray, body);
+    Rig rig;
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::json(200, Json::array()));
+    const QString path = ApiConstants::products("g1");
+    const Json json = body.isEmpty() ? Json() : json::parse(body);
+    QCoro::Task<ApiResponse> task = verb == "GET"    ? rig.api->get(path)
+                                    : verb == "POST" ? rig.api->post(path, json)
+                                    : verb == "PUT"  ? rig.api->put(path, json)
+                                                     : rig.api->del(path);
+    const Outcome outcome = run(std::move(task));
+    QVERIFY2(outcome.response, qPrintable(outcome.failure));
+    QCOMPARE(outcome.response->status, 200);
+    QCOMPARE(outcome.response->body, QByteArray("[]"));
+
+    const auto& request = rig.fake.requests().at(0);
+    QCOMPARE(request.method, verb);
+    QCOMPARE(request.path, QByteArray("/groups/g1/products"));
+    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(request.header("X-API-Key"), QByteArray("test-key-0000"));
+    QCOMPARE(request.header("Authorization"), QByteArray("Bearer a1"));
+    QCOMPARE(request.body, body);  // integers and decimals keep their form
+  }
+
+  void signedOutRequestsCarryNoBearerToken() {
+    Rig rig;
+    rig.fake.enqueue(FakeHttpService::json(200, Json::object()));
+    QVERIFY(run(rig.api->get("/groups")).response);
+    QVERIFY(!rig.fake.requests().at(0).hasHeader("Authorization"));
+    QCOMPARE(rig.fake.requests().at(0).header("X-API-Key"), QByteArray("test-key-0000"));
+  }
+
+  void queryMapReplacesThePathsQueryAndStaysOutOfTheLabel() {
+    Rig rig;
+    rig.fake.enqueue(FakeHttpService::text(404, "missing"));
+    devlog::Capture log;
+    const Outcome outcome =
+        run(rig.api->get("/groups?canonical=false&stale=1", QueryMap{{"canonical", "true"}, {"q", "a b&c=d"}}));
+    QCOMPARE(outcome.response->status, 404);
+    QCOMPARE(rig.fake.requests().at(0).path, QByteArray("/groups"));
+    QCOMPARE(rig.fake.requests().at(0).query, QByteArray("canonical=true&q=a%20b%26c%3Dd"));
+    QCOMPARE(log.lines(), QStringList{"API [GET /groups] 404: missing"});
+  }
+
+  void pathWithoutQueryMapKeepsItsOwnQuery() {
+    Rig rig;
+    rig.fake.enqueue(FakeHttpService::json(200, Json::array()));
+    QVERIFY(run(rig.api->get("/groups?canonical=true")).response);
+    QCOMPARE(rig.fake.requests().at(0).query, QByteArray("canonical=true"));
+  }
+
+  void unauthorisedAnswerRefreshesOnceAndRepeatsWithTheNewToken() {
+    Rig rig;
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::json(401, {{"error", "expired"}}));
+    rig.fake.enqueue(FakeHttpService::json(200, {{"accessToken", "a2"}, {"refreshToken", "r2"}}));
+    rig.fake.enqueue(FakeHttpService::json(401, {{"error", "still no"}}));
+    devlog::Capture log;
+
+    const Outcome outcome = run(rig.api->post("/groups/g1/sales", Json{{"total", 18}}));
+
+    QCOMPARE(outcome.response->status, 401);  // the repeat's answer, whatever it is
+    const auto& requests = rig.fake.requests();
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(1).method, QByteArray("POST"));
+    QCOMPARE(requests.at(1).path, QByteArray("/auth/refresh"));
+    QCOMPARE(requests.at(1).header("Authorization"), QByteArray("Bearer r1"));
+    QCOMPARE(requests.at(1).header("X-API-Key"), QByteArray("test-key-0000"));
+    QVERIFY(requests.at(1).body.isEmpty());
+    QCOMPARE(requests.at(2).header("Authorization"), QByteArray("Bearer a2"));
+    QCOMPARE(requests.at(2).body, QByteArray(R"({"total":18})"));
+    // The new access token is kept in memory and stored; the refresh token stays as it was.
+    QCOMPARE(rig.api->accessToken(), std::optional<QString>("a2"));
+    QCOMPARE(rig.api->refreshToken(), std::optional<QString>("r1"));
+    QCOMPARE(rig.stored("access_token"), std::optional<QString>("a2"));
+    QCOMPARE(rig.stored("refresh_token"), std::optional<QString>("r1"));
+    QCOMPARE(log.lines(), QStringList{R"(API [POST /groups/g1/sales] 401: {"error":"still no"})"});
+  }
+
+  void unauthorisedWithoutRefreshTokenSendsNoRefresh() {
+    Rig rig;
+    rig.fake.enqueue(FakeHttpService::text(401, "no token"));
+    devlog::Capture log;
+    const Outcome outcome = run(rig.api->get("/groups"));
+    QCOMPARE(outcome.response->status, 401);
+    QCOMPARE(rig.fake.requests().size(), 1);
+    QCOMPARE(log.lines(), QStringList{"API [GET /groups] 401: no token"});
+  }
+
+  void failedRefreshReturnsTheFirstAnswerAndKeepsTheSession_data() {
+    QTest::addColumn<FakeHttpService::Answer>("refreshAnswer");
+    QTest::addColumn<int>("refreshFailureLines");
+    QTest::newRow("refused") << FakeHttpService::json(401, {{"error", "revoked"}}) << 0;
+    QTest::newRow("not JSON") << FakeHttpService::text(200, "<html>") << 1;
+    QTest::newRow("token not text") << FakeHttpService::json(200, {{"accessToken", 7}}) << 1;
+    QTest::newRow("connection dropped") << FakeHttpService::json(200, Json::object()).dropped() << 1;
+  }
+
+  void failedRefreshReturnsTheFirstAnswerAndKeepsTheSession() {
+    QFETCH(FakeHttpService::Answer, refreshAnswer);
+    QFETCH(int, refreshFailureLines);
+    Rig rig;
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::text(401, "first"));
+    rig.fake.enqueue(refreshAnswer);
+    devlog::Capture log;
+    const Outcome outcome = run(rig.api->get("/groups"));
+    QCOMPARE(outcome.response->status, 401);
+    QCOMPARE(outcome.response->body, QByteArray("first"));
+    QCOMPARE(rig.fake.requests().size(), 2);
+    QCOMPARE(log.count("Token refresh failed: "), refreshFailureLines);
+    QCOMPARE(log.count("API [GET /groups] 401: first"), 1);
+    QCOMPARE(rig.api->accessToken(), std::optional<QString>("a1"));
+    QCOMPARE(rig.api->refreshToken(), std::optional<QString>("r1"));
+  }
+
+  void timeLimitCoversRequestRefreshAndRepeatTogether() {
+    // Each step alone is well inside the limit; together they are not.
+    Rig rig(limits(200, 10000));
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::text(401, "expired", 150));
+    rig.fake.enqueue(FakeHttpService::json(200, {{"accessToken", "a2"}}, 150));
+    rig.fake.enqueue(FakeHttpService::json(200, Json::array()));
+    devlog::Capture log;
+
+    const Outcome outcome = run(rig.api->get("/groups"));
+
+    QCOMPARE(outcome.failure, kSlow);
+    QCOMPARE(log.count("API [GET /groups] timeout: "), 1);
+    // The late refresh still completes and its repeat goes out; its answer goes nowhere.
+    QTRY_COMPARE(rig.fake.requests().size(), 3);
+    QTRY_COMPARE(rig.api->accessToken(), std::optional<QString>("a2"));
+  }
+
+  void uploadGetsTheLongerLimit() {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("soap.jpg");
+    QFile file(photo);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xFF\xD8\xFF\xE0 jpeg bytes");
+    file.close();
+
+    Rig rig(limits(200, 10000));
+    rig.fake.enqueue(FakeHttpService::json(200, Json::array(), 300));
+    rig.fake.enqueue(FakeHttpService::json(201, {{"url", "http://files/1.jpg"}}, 300));
+
+    QCOMPARE(run(rig.api->get("/groups")).failure, kSlow);
+    const Outcome upload = run(rig.api->postFile({{"upload_type", "product"}, {"associated_id", "p1"}}, photo));
+    QVERIFY2(upload.response, qPrintable(upload.failure));
+    QCOMPARE(upload.response->status, 201);
+  }
+
+  void uploadSendsFieldsThenTheFileAndRepeatsAfterARefresh() {
+    QTemporaryDir dir;
+    const QString photo = dir.filePath("my \"soap\".png");
+    QFile file(photo);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x89PNG picture");
+    file.close();
+
+    Rig rig;
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::text(401, "expired"));
+    rig.fake.enqueue(FakeHttpService::json(200, {{"accessToken", "a2"}}));
+    rig.fake.enqueue(FakeHttpService::json(200, {{"url", "http://files/1.png"}}));
+
+    const Outcome outcome = run(rig.api->postFile({{"upload_type", "chat"}, {"associated_id", "g1"}}, photo));
+
+    QCOMPARE(outcome.response->status, 200);
+    QCOMPARE(rig.fake.requests().size(), 3);
+    for (int i : {0, 2}) {
+      const auto& request = rig.fake.requests().at(i);
+      QCOMPARE(request.path, QByteArray("/photos/upload"));
+      QVERIFY(request.header("Content-Type").startsWith("multipart/form-data"));
+      QCOMPARE(request.header("Accept"), QByteArray("application/json"));
+      QCOMPARE(request.header("X-API-Key"), QByteArray("test-key-0000"));
+      const auto parts = request.parts();
+      QCOMPARE(parts.size(), 3);
+      QCOMPARE(parts.at(0).name, QByteArray("upload_type"));
+      QCOMPARE(parts.at(0).data, QByteArray("chat"));
+      QCOMPARE(parts.at(1).name, QByteArray("associated_id"));
+      QCOMPARE(parts.at(1).data, QByteArray("g1"));
+      QCOMPARE(parts.at(2).name, QByteArray("file"));
+      QCOMPARE(parts.at(2).fileName, QByteArray("my %22soap%22.png"));  // a quote cannot end the header
+      QCOMPARE(parts.at(2).contentType, QByteArray("application/octet-stream"));
+      QCOMPARE(parts.at(2).data, QByteArray("\x89PNG picture"));
+    }
+    QCOMPARE(rig.fake.requests().at(0).header("Authorization"), QByteArray("Bearer a1"));
+    QCOMPARE(rig.fake.requests().at(2).header("Authorization"), QByteArray("Bearer a2"));
+  }
+
+  void failuresBecomeOneSentenceAndOneLogLine_data() {
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QString>("sentence");
+    QTest::addColumn<QString>("logStart");
+    QTest::newRow("port closed") << "closed" << kNoConnection << "API [GET /groups] network error: ";
+    QTest::newRow("connection dropped") << "dropped" << kNoConnection << "API [GET /groups] network error: ";
+    QTest::newRow("no environment") << "unloaded" << kWrong << "API [GET /groups] unexpected error: ";
+    QTest::newRow("body does not encode") << "badBody" << kWrong << "API [POST /groups] unexpected error: ";
+    QTest::newRow("file to upload missing") << "noFile" << kWrong
+                                            << "API [POST FILE /photos/upload] unexpected error: ";
+    QTest::newRow("redirect to another origin") << "redirect" << kUnreachable << "API [GET /groups] client error: ";
+  }
+
+  void failuresBecomeOneSentenceAndOneLogLine() {
+    QFETCH(QString, scenario);
+    QFETCH(QString, sentence);
+    QFETCH(QString, logStart);
+    Rig rig;
+    rig.restore("a1", "r1");
+    FakeHttpService elsewhere;
+    if (scenario == "closed") rig.fake.closePort();
+    if (scenario == "dropped") rig.fake.enqueue(FakeHttpService::json(200, Json::object()).dropped());
+    if (scenario == "unloaded") unloadEnvironment();
+    if (scenario == "redirect") {
+      rig.fake.enqueue(FakeHttpService::text(302, "moved").withHeader("Location", (elsewhere.baseUrl() + "/steal").toUtf8()));
+    }
+    devlog::Capture log;
+
+    QCoro::Task<ApiResponse> task = scenario == "badBody" ? rig.api->post("/groups", Json{{"name", "\xFF\xFE"}})
+                                    : scenario == "noFile"
+                                        ? rig.api->postFile({}, scratch().filePath("missing.jpg"))
+                                        : rig.api->get("/groups");
+    const Outcome outcome = run(std::move(task));
+
+    QCOMPARE(outcome.failure, sentence);
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().first().startsWith(logStart), qPrintable(log.lines().first()));
+    QVERIFY(elsewhere.requests().isEmpty());
+  }
+
+  void noCookieOfOneAnswerGoesOutWithTheNext() {
+    Rig rig;
+    rig.fake.enqueue(FakeHttpService::json(200, Json::object()).withHeader("Set-Cookie", "sid=abc; Path=/"));
+    rig.fake.enqueue(FakeHttpService::json(200, Json::object()));
+    QVERIFY(run(rig.api->get("/groups")).response);
+    QVERIFY(run(rig.api->get("/groups")).response);
+    QVERIFY(!rig.fake.requests().at(1).hasHeader("Cookie"));
+  }
+
+  void signInAnswerGivesSentenceOrSession_data() {
+    QTest::addColumn<FakeHttpService::Answer>("answer");
+    QTest::addColumn<QString>("sentence");  // empty: signed in
+    Json noRefresh = kSignInAnswer;
+    noRefresh.erase("refreshToken");
+    Json badUser = kSignInAnswer;
+    badUser["user"] = {{"id", 5}, {"email", "ann@shop.test"}};
+    QTest::newRow("200 signs in") << FakeHttpService::json(200, kSignInAnswer) << "";
+    QTest::newRow("200 without refresh token") << FakeHttpService::json(200, noRefresh) << kUnexpected;
+    QTest::newRow("200 with a broken user") << FakeHttpService::json(200, badUser) << kUnexpected;
+    QTest::newRow("200 not JSON") << FakeHttpService::text(200, "welcome") << kUnexpected;
+    QTest::newRow("401 with error text") << FakeHttpService::json(401, {{"error", "Invalid email or password"}})
+                                         << "Invalid email or password";
+    QTest::newRow("401 not JSON") << FakeHttpService::text(401, "Unauthorized") << "An error occurred (401).";
+    QTest::newRow("201 counts as refused") << FakeHttpService::json(201, kSignInAnswer) << "An error occurred.";
+    QTest::newRow("400 error null") << FakeHttpService::json(400, {{"error", nullptr}}) << "An error occurred.";
+    QTest::newRow("400 error not text") << FakeHttpService::json(400, {{"error", {{"code", 3}}}})
+                                        << "An error occurred (400).";
+    QTest::newRow("500 JSON array") << FakeHttpService::json(500, Json::array()) << "An error occurred (500).";
+  }
+
+  void signInAnswerGivesSentenceOrSession() {
+    QFETCH(FakeHttpService::Answer, answer);
+    QFETCH(QString, sentence);
+    Rig rig;
+    rig.fake.enqueue(answer);
+    devlog::Capture log;
+
+    const auto result = QCoro::waitFor(rig.api->signIn("ann@shop.test", "pa55word"));
+
+    QCOMPARE(result.value_or(QString()), sentence);
+    const auto& request = rig.fake.requests().at(0);
+    QCOMPARE(request.path, QByteArray("/auth/login"));
+    QCOMPARE(text(request.json()), text({{"email", "ann@shop.test"}, {"password", "pa55word"}}));
+    QCOMPARE(request.header("X-API-Key"), QByteArray("test-key-0000"));
+    QVERIFY(!request.hasHeader("Authorization"));
+    QVERIFY(log.lines().isEmpty());
+
+    const bool signedIn = sentence.isEmpty();
+    QCOMPARE(rig.api->user().has_value(), signedIn);
+    QCOMPARE(rig.stored("access_token").has_value(), signedIn);
+    QCOMPARE(rig.stored("refresh_token").has_value(), signedIn);
+    QCOMPARE(prefs::open()->contains("user_json"), signedIn);
+    if (signedIn) {
+      QCOMPARE(rig.api->user()->name, std::optional<QString>("Ann"));
+      QCOMPARE(rig.api->accessToken(), std::optional<QString>("a1"));
+      QCOMPARE(rig.stored("refresh_token"), std::optional<QString>("r1"));
+      QCOMPARE(prefs::open()->value("user_json").toString(), R"({"id":"u1","email":"ann@shop.test","name":"Ann"})");
+    }
+  }
+
+  void signInWithoutServiceGivesTheConnectionSentence() {
+    Rig rig;
+    rig.fake.closePort();
+    QCOMPARE(QCoro::waitFor(rig.api->signIn("ann@shop.test", "x")), std::optional<QString>(kNoConnection));
+  }
+
+  void signInWithoutEnvironmentGivesTheUnreachableSentence() {
+    Rig rig;
+    unloadEnvironment();
+    QCOMPARE(QCoro::waitFor(rig.api->signIn("ann@shop.test", "x")), std::optional<QString>(kUnreachable));
+    QVERIFY(rig.fake.requests().isEmpty());
+  }
+
+  void sessionThatCannotBeStoredWholeIsNotKeptAtAll() {
+    FakeHttpService fake;
+    pointEnvironmentAt(fake.baseUrl());
+    auto store = std::make_unique<RefusingSecretStore>("refresh_token");
+    RefusingSecretStore* secrets = store.get();
+    ApiService api(std::move(store));
+    fake.enqueue(FakeHttpService::json(200, kSignInAnswer));
+
+    const auto result = QCoro::waitFor(api.signIn("ann@shop.test", "pa55word"));
+
+    QCOMPARE(result, std::optional<QString>("The keyring refused the entry"));
+    QVERIFY(!api.user());
+    QVERIFY(!api.accessToken());
+    QVERIFY(!api.refreshToken());
+    QVERIFY(secrets->m_entries.empty());  // the access token written first is gone again
+    QVERIFY(!prefs::open()->contains("user_json"));
+  }
+
+  void resetPasswordIsTrueOnlyFor200_data() {
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("200") << "answer" << 200 << true;
+    QTest::newRow("201") << "answer" << 201 << false;
+    QTest::newRow("404") << "answer" << 404 << false;
+    QTest::newRow("no service") << "closed" << 0 << false;
+    QTest::newRow("no environment") << "unloaded" << 0 << false;
+  }
+
+  void resetPasswordIsTrueOnlyFor200() {
+    QFETCH(QString, scenario);
+    QFETCH(int, status);
+    QFETCH(bool, accepted);
+    Rig rig;
+    if (scenario == "answer") rig.fake.enqueue(FakeHttpService::json(status, Json::object()));
+    if (scenario == "closed") rig.fake.closePort();
+    if (scenario == "unloaded") unloadEnvironment();
+    devlog::Capture log;
+    QCOMPARE(QCoro::waitFor(rig.api->resetPassword("ann@shop.test")), accepted);
+    if (scenario == "answer") {
+      QCOMPARE(rig.fake.requests().at(0).path, QByteArray("/auth/reset-password"));
+      QCOMPARE(rig.fake.requests().at(0).body, QByteArray(R"({"email":"ann@shop.test"})"));
+    }
+    QVERIFY(log.lines().isEmpty());
+  }
+
+  void storedUserRecordIsRestoredOnlyWhenReadable_data() {
+    QTest::addColumn<QVariant>("userJson");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("valid") << QVariant(R"({"id":"u1","email":"ann@shop.test","name":null})") << true;
+    QTest::newRow("not JSON") << QVariant("{user") << false;
+    QTest::newRow("id not text") << QVariant(R"({"id":1,"email":"ann@shop.test"})") << false;
+    QTest::newRow("absent") << QVariant() << false;
+  }
+
+  void storedUserRecordIsRestoredOnlyWhenReadable() {
+    QFETCH(QVariant, userJson);
+    QFETCH(bool, restored);
+    if (userJson.isValid()) prefs::open()->setValue("user_json", userJson);
+    Rig rig;
+    rig.restore("a1", "r1");
+    QCOMPARE(rig.api->user().has_value(), restored);
+    if (restored) QCOMPARE(rig.api->user()->email, QStringLiteral("ann@shop.test"));
+    // The tokens are loaded either way.
+    QCOMPARE(rig.api->accessToken(), std::optional<QString>("a1"));
+    QCOMPARE(rig.api->refreshToken(), std::optional<QString>("r1"));
+  }
+
+  void tokensInThePreferenceStoreMoveIntoTheKeyring() {
+    {
+      auto settings = prefs::open();
+      settings->setValue("access_token", "old-a");
+      settings->setValue("refresh_token", "old-r");
+      settings->sync();
+    }
+    Rig rig;
+    QCoro::waitFor(rig.api->loadSession());
+    QCOMPARE(rig.api->accessToken(), std::optional<QString>("old-a"));
+    QCOMPARE(rig.api->refreshToken(), std::optional<QString>("old-r"));
+    QCOMPARE(rig.stored("access_token"), std::optional<QString>("old-a"));
+    QCOMPARE(rig.stored("refresh_token"), std::optional<QString>("old-r"));
+    auto settings = prefs::open();
+    QVERIFY(!settings->contains("access_token"));
+    QVERIFY(!settings->contains("refresh_token"));
+  }
+
+  void signOutForgetsAndRemovesTheSession() {
+    Rig rig;
+    rig.fake.enqueue(FakeHttpService::json(200, kSignInAnswer));
+    QCOMPARE(QCoro::waitFor(rig.api->signIn("ann@shop.test", "pa55word")), std::nullopt);
+
+    QCoro::waitFor(rig.api->signOut());
+
+    QVERIFY(!rig.api->user());
+    QVERIFY(!rig.api->accessToken());
+    QVERIFY(!rig.api->refreshToken());
+    QVERIFY(rig.secrets->entries().empty());
+    QVERIFY(!prefs::open()->contains("user_json"));
+    QCOMPARE(rig.fake.requests().size(), 1);  // nothing is sent to sign out
+  }
+
+  void refreshFinishingAfterSignOutDoesNotBringTheTokenBack() {
+    Rig rig;
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::text(401, "expired"));
+    rig.fake.enqueue(FakeHttpService::json(200, {{"accessToken", "a2"}}).held());
+    QCoro::Task<Outcome> call = settle(rig.api->get("/groups"));
+    QTRY_COMPARE(rig.fake.heldCount(), 1);
+
+    QCoro::waitFor(rig.api->signOut());
+    rig.fake.release();
+    const Outcome outcome = QCoro::waitFor(call);
+
+    QCOMPARE(outcome.response->status, 401);
+    QCOMPARE(rig.fake.requests().size(), 2);  // no repeat
+    QVERIFY(!rig.api->accessToken());
+    QVERIFY(!rig.stored("access_token"));
+  }
+};
+
+VARNOK_TEST_MAIN(ApiServiceTest)
+#include "api_service_test.moc"
