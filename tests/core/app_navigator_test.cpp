@@ -126,6 +126,19 @@ class AppNavigatorTest : public QObject {
     QVERIFY(f.root.isNull());
   }
 
+  void replaceAllWithAPageAlreadyInTheStackKeepsThatPage() {
+    Fixture f;
+    QPointer<QWidget> shell = page(QStringLiteral("shell"));
+    f.nav->push(shell, slideRoute());
+    f.nav->push(page(QStringLiteral("details")), slideRoute());
+    f.nav->replaceAll(shell, fadeRoute());
+    flushDeletes();
+    QVERIFY(!shell.isNull());
+    QCOMPARE(f.nav->currentPage(), shell.data());
+    QCOMPARE(f.nav->depth(), 1);
+    QVERIFY(shell->isVisible());
+  }
+
   void escapePopsThePageWhenItsRouteAllowsIt_data() {
     QTest::addColumn<bool>("escapePops");
     QTest::newRow("allowed") << true;

@@ -386,6 +386,23 @@ class OverlaysTest : public QObject {
     if (!closes) QVERIFY(qAbs(sheet->fraction() - expected) < 0.01);
   }
 
+  void dialogsAndSheetsTakeTheDarkSurfaceInTheDarkTheme() {
+    AppTheme::apply(AppTheme::dark());
+    Window w(QSize(900, 640));
+    auto* sheetText = textBlock(QStringLiteral("Choose a customer"));
+    BottomSheet::Options options;
+    options.initialFraction = 0.4;
+    showBottomSheet(w.root, sheetText, options);
+    ResponsiveDialog::show(w.root, QStringLiteral("Record Payment"), textBlock(QStringLiteral("Amount received")),
+                           {new QPushButton(QStringLiteral("Cancel"))});
+    w.save(QStringLiteral("dark-dialog-and-sheet"));
+    const QImage image = w.window.grab().toImage();
+    auto* dialog = w.window.findChild<ResponsiveDialog*>();
+    const QPoint insideCard = dialog->geometry().topLeft() + QPoint(dialog->width() / 2, 6);
+    QCOMPARE(image.pixelColor(insideCard), AppTheme::dark().colors().surface);
+    AppTheme::apply(AppTheme::light());
+  }
+
   void aBottomSheetRisesFromTheBottomEdge() {
     Window w(QSize(900, 640));
     auto* menu = new QWidget;

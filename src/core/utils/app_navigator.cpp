@@ -151,8 +151,15 @@ QCoro::Task<QVariant> AppNavigator::replaceAll(QWidget* page, Route route) {
   finishTransition();
   std::vector<Entry> old = std::move(m_stack);
   m_stack.clear();
-  for (const Entry& entry : old) {
-    if (entry.page) disconnect(entry.page, &QObject::destroyed, this, &AppNavigator::pageDestroyed);
+  for (auto it = old.begin(); it != old.end();) {
+    if (it->page) disconnect(it->page, &QObject::destroyed, this, &AppNavigator::pageDestroyed);
+    if (it->identity == page) {
+      // The page stays, as the new root: only its old place in the stack ends.
+      completeLater(it->done);
+      it = old.erase(it);
+    } else {
+      ++it;
+    }
   }
   Done done = insert(page, route);
   if (done->isDone()) {

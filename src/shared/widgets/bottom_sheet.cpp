@@ -2,12 +2,12 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
+#include "shared/widgets/flexible_scroll_area.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -83,15 +83,8 @@ BottomSheet::BottomSheet(QWidget* over, QWidget* panel, QWidget* content, Option
       layout->addWidget(content);
     } else {
       // A content-sized sheet scrolls once its content is taller than the sheet may be.
-      auto* scroll = new QScrollArea(panel);
+      auto* scroll = new FlexibleScrollArea(content, panel);
       scroll->setObjectName(QStringLiteral("bottomSheetScroll"));
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidgetResizable(true);
-      scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      scroll->viewport()->setAutoFillBackground(false);
-      scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-      content->setAutoFillBackground(false);
-      scroll->setWidget(content);
       layout->addWidget(scroll);
     }
     content->installEventFilter(this);

@@ -4,11 +4,11 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/responsive_utils.h"
 #include "shared/widgets/barrier_dialog.h"
+#include "shared/widgets/flexible_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -71,14 +71,8 @@ ResponsiveDialog::ResponsiveDialog(const QString& title, QWidget* content, QList
     if (!(m_content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag)) m_bodyLayout->addStretch(1);
   }
   if (scrollable) {
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new FlexibleScrollArea(m_body, this);
     scroll->setObjectName(QStringLiteral("dialogScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#dialogBody { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(m_body);
     m_bodyHolder = scroll;
   } else {
     m_body->setParent(this);
