@@ -131,6 +131,13 @@ class WidgetsTest : public QObject {
     QCOMPARE(frame.offset.x(), 0.0);
   }
 
+  void aDelegatesEntranceStandsStillWithMotionOff() {
+    StaggeredEntrance entrance(Entrance::salesHistory());
+    entrance.start(10);
+    QVERIFY(!entrance.isRunning());
+    QCOMPARE(entrance.frame(3), Entrance::Frame{});
+  }
+
   void anAnimatedListItemShowsItsChildUnchangedWithMotionOff() {
     auto* child = new QLabel(QStringLiteral("Row"));
     AnimatedListItem item(child, 5, Entrance::productsList());
