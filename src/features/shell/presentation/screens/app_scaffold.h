@@ -1,0 +1,126 @@
+#pragma once
+// The navigation shell: the window's main page once the user is signed in and the PIN is
+// entered or created. It holds the eleven navigation entries, hides those the active
+// group's permissions do not grant, and shows the screen of the active entry only (built
+// afresh whenever its entry becomes active, cross-fading over 220 ms).
+//
+//   width > 600    side rail (extended above 1200) | bar of open tabs, group switcher,
+//                  account menu | content
+//   width <= 600   content with the floating group switcher, bottom bar of the first
+//                  four visible entries and "More"
+//
+// Open tabs are navigation indices in the order they were opened; the list is never
+// empty, holds no repeats, and its active position lies inside it. They are saved as
+// "desktop_open_tabs" (the indices as text) and "desktop_active_tab" (the active index)
+// after every select, tab click and close, and restored when the shell starts; every
+// permission change drops the tabs whose entries are no longer shown, keeping the active
+// position rather than the active tab.
+#include "core/state/provider.h"
+#include "core/theme/app_icons.h"
+#include "data/models/business_group.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class GroupSwitcherFab;
+class QBoxLayout;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace shell_detail {
+class ContentHost;
+class NavRail;
+class TabStrip;
+class BottomBar;
+class AccountButton;
+}  // namespace shell_detail
+
+class AppScaffold : public QWidget {
+  Q_OBJECT
+ public:
+  struct NavItem {
+    QString label;
+    Glyph icon;
+    Glyph activeIcon;
+    std::optional<QString> permissionKey;
+  };
+
+  static constexpr int kNarrowMaxWidth = 600;     // this wide and narrower: the narrow layout
+  static constexpr int kCompactRailMaxWidth = 1200;  // this wide and narrower: the compact rail
+  static constexpr int kBottomBarEntries = 4;
+
+  explicit AppScaffold(state::ProviderContainer& container, QWidget* parent = nullptr);
+  ~AppScaffold() override;
+
+  // The eleven entries, by navigation index.
+  [[nodiscard]] static const QList<NavItem>& navItems();
+  // The navigation indices of the entries `permissions` let the user see, in list order.
+  [[nodiscard]] static QList<int> visibleNavItems(const GroupPermissions& permissions);
+
+  [[nodiscard]] const QList<int>& openTabs() const { return m_openTabs; }
+  [[nodiscard]] int activeTabPosition() const { return m_activeTab; }
+  [[nodiscard]] int activeNavIndex() const { return m_openTabs.at(m_activeTab); }
+  [[nodiscard]] const QList<int>& visibleEntries() const { return m_visible; }
+  [[nodiscard]] bool isWideLayout() const { return m_wide; }
+  [[nodiscard]] bool isRailExtended() const { return m_wide && m_extended; }
+  // The screen shown now (the only one that exists).
+  [[nodiscard]] QWidget* currentScreen() const;
+
+  // Makes the entry with this navigation index active, opening a tab for it if needed.
+  void selectNavIndex(int navIndex);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void render();
+  void restoreTabs();
+  void sanitiseTabsForPermissions(const QList<int>& visible);
+  void onNavDestinationSelected(int position, const QList<int>& visible);
+  void onAllNavIndexSelected(int navIndex);
+  void onTabTapped(int position);
+  void closeTab(int position);
+  void persistTabs() const;
+  void showMoreSheet(const QList<int>& visible);
+  void showSignOutDialog();
+  [[nodiscard]] static QCoro::Task<void> signOutFlow(QPointer<AppScaffold> self, state::ProviderContainer* container);
+  void pushProfileEdit();
+
+  QWidget* buildNavRail();
+  QWidget* buildTabBar();
+  QWidget* buildBottomNav();
+  QWidget* buildUserProfile();
+  void buildProfileItem();
+  void placeFloatingSwitcher();
+
+  state::ProviderContainer& m_container;  // Not owned; outlives the shell.
+  QList<int> m_openTabs{0};
+  int m_activeTab = 0;
+  QList<int> m_visible;
+  bool m_wide = true;
+  bool m_extended = false;
+
+  shell_detail::NavRail* m_rail = nullptr;             // Owned (child).
+  QFrame* m_railDivider = nullptr;                     // Owned (child).
+  QWidget* m_tabBar = nullptr;                         // Owned (child).
+  shell_detail::TabStrip* m_tabs = nullptr;            // Owned (tab bar).
+  GroupSwitcherFab* m_tabBarSwitcher = nullptr;        // Owned (tab bar).
+  shell_detail::AccountButton* m_account = nullptr;    // Owned (tab bar).
+  shell_detail::ContentHost* m_content = nullptr;      // Owned (child).
+  GroupSwitcherFab* m_floatingSwitcher = nullptr;      // Owned (content host).
+  shell_detail::BottomBar* m_bottomBar = nullptr;      // Owned (child).
+
+  state::ProviderSubscription m_permissionsSubscription;
+  state::ProviderSubscription m_profileSubscription;
+  state::ProviderSubscription m_sessionSubscription;
+};

@@ -1,0 +1,432 @@
+#include "shell_harness.h"
+
+#include "core/services/pin_service.h"
+#include "core/utils/motion.h"
+#include "features/auth/presentation/screens/auth_wrapper.h"
+#include "features/shell/presentation/widgets/group_switcher_fab.h"
+#include "features/shell/screen_registry.h"
+#include "shared/widgets/user_avatar.h"
+#include "support/test_main.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace shelltest;
+
+namespace {
+
+QStringList railLabels(const Harness& h) {
+  QStringList labels;
+  for (int index : h.shell->visibleEntries()) {
+    auto* button = h.find(QStringLiteral("railDestination_%1").arg(index));
+    if (button && button->isVisibleTo(h.shell)) labels << button->accessibleName();
+  }
+  return labels;
+}
+
+QString shownTitle(const Harness& h) {
+  auto* title = h.shell->currentScreen()->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
+  return title ? title->text() : QString();
+}
+
+GroupPermissions withoutProducts() {
+  GroupPermissions p = GroupPermissions::all();
+  p.canManageProducts = false;
+  return p;
+}
+
+// A screen that counts how often it is built and how many are alive.
+int g_built = 0;
+int g_alive = 0;
+
+class ProbeScreen : public QWidget {
+ public:
+  ProbeScreen() {
+    ++g_built;
+    ++g_alive;
+    setObjectName(QStringLiteral("probeScreen"));
+  }
+  ~ProbeScreen() override { --g_alive; }
+};
+
+}  // namespace
+
+class AppScaffoldTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void init() {
+    auto settings = prefs::open();
+    settings->clear();
+    settings->sync();
+  }
+
+  void everyRoleSeesTheEntriesItsPermissionsGrant_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QStringList>("entries");
+    const QStringList always{"Chat", "Reports", "My Group", "Settings"};
+    QTest::newRow("OWNER") << GroupRole::owner
+                           << QStringList{"Dashboard", "POS", "Sales", "Products", "Stock", "Customers", "Expenses"} +
+                                  always;
+    QTest::newRow("Sale") << GroupRole::sale << QStringList{"Dashboard", "POS", "Sales", "Customers"} + always;
+    QTest::newRow("Stock") << GroupRole::stock << QStringList{"Dashboard", "Stock"} + always;
+    QTest::newRow("Expenses") << GroupRole::expenses << QStringList{"Dashboard", "Customers", "Expenses"} + always;
+    QTest::newRow("Products Manager") << GroupRole::productsManager
+                                      << QStringList{"Dashboard", "POS", "Sales", "Products", "Stock", "Customers"} +
+                                             always;
+    QTest::newRow("Edit Group") << GroupRole::editGroup << QStringList{"Dashboard"} + always;
+    QTest::newRow("No Role") << GroupRole::noRole << QStringList{"Dashboard"} + always;
+    QTest::newRow("an unknown code") << QStringLiteral("sale") << QStringList{"Dashboard"} + always;
+  }
+  void everyRoleSeesTheEntriesItsPermissionsGrant() {
+    QFETCH(QString, role);
+    QFETCH(QStringList, entries);
+    Harness h;
+    h.openShell();
+    h.setPermissions(GroupPermissions::fromRole(role));
+    QCOMPARE(railLabels(h), entries);
+  }
+
+  void aFirstStartShowsOneDashboardTabWithoutCloseButton() {
+    Harness h;
+    h.openShell();
+    QCOMPARE(h.shell->openTabs(), QList<int>{0});
+    QCOMPARE(h.shell->activeTabPosition(), 0);
+    QCOMPARE(shownTitle(h), QStringLiteral("Dashboard"));
+    QVERIFY(h.find(QStringLiteral("tab_0"))->isVisible());
+    QVERIFY(!h.find(QStringLiteral("tabClose_0"))->isVisible());
+    QVERIFY(!savedActive().isValid());
+  }
+
+  void savedTabsAreRestoredWithoutJunkOrRepeats_data() {
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QVariant>("active");
+    QTest::addColumn<bool>("canSell");
+    QTest::addColumn<QList<int>>("tabs");
+    QTest::addColumn<int>("position");
+    QTest::newRow("junk, repeats and an index past the list")
+        << QStringList{"3", "x", "3", "12", "5"} << QVariant(5) << true << QList<int>{3, 5} << 1;
+    QTest::newRow("no active index saved: the first") << QStringList{"7", "2"} << QVariant() << true
+                                                      << QList<int>{7, 2} << 0;
+    QTest::newRow("an active index that is not open: position 0")
+        << QStringList{"7", "2"} << QVariant(9) << true << QList<int>{7, 2} << 0;
+    QTest::newRow("negative and blank entries") << QStringList{"-1", "", "10"} << QVariant(10) << true
+                                                << QList<int>{10} << 0;
+    QTest::newRow("nothing readable: the default") << QStringList{"x", "11"} << QVariant(3) << true
+                                                   << QList<int>{0} << 0;
+    QTest::newRow("tabs the user may no longer see") << QStringList{"1", "2"} << QVariant(2) << false
+                                                     << QList<int>{0} << 0;
+  }
+  void savedTabsAreRestoredWithoutJunkOrRepeats() {
+    QFETCH(QStringList, saved);
+    QFETCH(QVariant, active);
+    QFETCH(bool, canSell);
+    QFETCH(QList<int>, tabs);
+    QFETCH(int, position);
+    saveTabs(saved, active);
+    Harness h;
+    GroupPermissions p = GroupPermissions::all();
+    p.canSell = canSell;
+    h.setPermissions(p);
+    h.openShell();
+    QCOMPARE(h.shell->openTabs(), tabs);
+    QCOMPARE(h.shell->activeTabPosition(), position);
+    QCOMPARE(shownTitle(h), AppScaffold::navItems()[tabs[position]].label);
+    // Restoring and filtering write nothing back.
+    QCOMPARE(savedTabs(), saved);
+  }
+
+  void losingAPermissionKeepsThePositionNotTheTab_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QList<int>>("tabs");
+    QTest::addColumn<int>("expectedPosition");
+    QTest::addColumn<int>("expectedEntry");
+    QTest::newRow("the tab right of the dropped one stays active") << 2 << QList<int>{0, 5} << 1 << 5;
+    QTest::newRow("the dropped tab was active: its right neighbour") << 1 << QList<int>{0, 5} << 1 << 5;
+    QTest::newRow("a tab left of the dropped one") << 0 << QList<int>{0, 5} << 0 << 0;
+  }
+  void losingAPermissionKeepsThePositionNotTheTab() {
+    QFETCH(int, position);
+    QFETCH(QList<int>, tabs);
+    QFETCH(int, expectedPosition);
+    QFETCH(int, expectedEntry);
+    saveTabs({"0", "3", "5"}, QList<int>{0, 3, 5}[position]);
+    Harness h;
+    h.openShell();
+    QCOMPARE(h.shell->activeTabPosition(), position);
+    h.setPermissions(withoutProducts());
+    QCOMPARE(h.shell->openTabs(), tabs);
+    QCOMPARE(h.shell->activeTabPosition(), expectedPosition);
+    QCOMPARE(h.shell->activeNavIndex(), expectedEntry);
+    QVERIFY(QTest::qWaitFor([&] { return !h.find(QStringLiteral("tab_3")) && !h.find(QStringLiteral("railDestination_3")); }));
+    QCOMPARE(shownTitle(h), AppScaffold::navItems()[expectedEntry].label);
+    QCOMPARE(savedTabs(), (QStringList{"0", "3", "5"}));
+  }
+
+  void closingATabKeepsOrMovesTheActiveTab_data() {
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<QList<int>>("tabs");
+    QTest::addColumn<int>("position");
+    QTest::newRow("the active first tab: the new first tab") << 4 << 4 << QList<int>{0, 7} << 0;
+    QTest::newRow("left of the active one: the same tab stays") << 7 << 4 << QList<int>{0, 7} << 1;
+    QTest::newRow("the active last tab: its left neighbour") << 7 << 7 << QList<int>{4, 0} << 1;
+    QTest::newRow("right of the active one: nothing moves") << 4 << 7 << QList<int>{4, 0} << 0;
+  }
+  void closingATabKeepsOrMovesTheActiveTab() {
+    QFETCH(int, active);
+    QFETCH(int, closed);
+    QFETCH(QList<int>, tabs);
+    QFETCH(int, position);
+    saveTabs({"4", "0", "7"}, active);
+    Harness h;
+    h.openShell();
+    click(h.find(QStringLiteral("tabClose_%1").arg(closed)));
+    QCOMPARE(h.shell->openTabs(), tabs);
+    QCOMPARE(h.shell->activeTabPosition(), position);
+    QStringList expected;
+    for (int i : tabs) expected << QString::number(i);
+    QCOMPARE(savedTabs(), expected);
+    QCOMPARE(savedActive().toInt(), tabs[position]);
+  }
+
+  void theLastTabCannotBeClosed() {
+    saveTabs({"4", "0"}, 0);
+    Harness h;
+    h.openShell();
+    click(h.find(QStringLiteral("tabClose_4")));
+    QCOMPARE(h.shell->openTabs(), QList<int>{0});
+    QVERIFY(!h.find(QStringLiteral("tabClose_0"))->isVisible());
+  }
+
+  void selectingAnEntryOpensATabOnlyOnce() {
+    Harness h;
+    h.openShell();
+    click(h.find(QStringLiteral("railDestination_3")));
+    click(h.find(QStringLiteral("railDestination_8")));
+    QCOMPARE(h.shell->openTabs(), (QList<int>{0, 3, 8}));
+    QCOMPARE(h.shell->activeTabPosition(), 2);
+    click(h.find(QStringLiteral("railDestination_3")));
+    QCOMPARE(h.shell->openTabs(), (QList<int>{0, 3, 8}));
+    QCOMPARE(h.shell->activeTabPosition(), 1);
+    QCOMPARE(shownTitle(h), QStringLiteral("Products"));
+    QVERIFY(h.find(QStringLiteral("railDestination_3"))->property("selected").toBool());
+    QVERIFY(h.find(QStringLiteral("tab_3"))->property("active").toBool());
+  }
+
+  void tabsAreSavedAfterEverySelectTapAndClose() {
+    Harness h;
+    h.openShell();
+    QVERIFY(!prefs::open()->contains(QStringLiteral("desktop_open_tabs")));
+    click(h.find(QStringLiteral("railDestination_5")));
+    QCOMPARE(savedTabs(), (QStringList{"0", "5"}));
+    QCOMPARE(savedActive().toInt(), 5);
+    click(h.find(QStringLiteral("tab_0")));
+    QCOMPARE(savedActive().toInt(), 0);
+    click(h.find(QStringLiteral("tabClose_0")));
+    QCOMPARE(savedTabs(), QStringList{"5"});
+    QCOMPARE(savedActive().toInt(), 5);
+  }
+
+  void theLayoutFollowsTheWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<bool>("extended");
+    QTest::newRow("600: narrow") << 600 << false << false;
+    QTest::newRow("601: compact rail") << 601 << true << false;
+    QTest::newRow("1200: compact rail") << 1200 << true << false;
+    QTest::newRow("1201: extended rail") << 1201 << true << true;
+  }
+  void theLayoutFollowsTheWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    QFETCH(bool, extended);
+    Harness h;
+    h.openShell();
+    h.window->resize(width, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.shell->width(), width);
+    QCOMPARE(h.shell->isWideLayout(), wide);
+    QCOMPARE(h.shell->isRailExtended(), extended);
+    auto* rail = h.find(QStringLiteral("navRail"));
+    QCOMPARE(rail->isVisible(), wide);
+    QCOMPARE(h.find(QStringLiteral("tabBar"))->isVisible(), wide);
+    QCOMPARE(h.find(QStringLiteral("bottomNav"))->isVisible(), !wide);
+    QCOMPARE(h.find(QStringLiteral("floatingGroupSwitcher"))->isVisible(), !wide);
+    if (wide) {
+      QCOMPARE(rail->property("extended").toBool(), extended);
+      QVERIFY(extended ? rail->width() >= 200 : rail->width() < 200);
+      QCOMPARE(h.find(QStringLiteral("railTitle"))->isVisible(), extended);
+    }
+  }
+
+  void aNarrowWindowHighlightsMoreForALaterEntry() {
+    saveTabs({"0", "5"}, 5);
+    Harness h({.windowSize = QSize(480, 800)});
+    h.openShell();
+    // Customers is the sixth visible entry: not on the bar.
+    QVERIFY(h.find(QStringLiteral("bottomNavMore"))->property("selected").toBool());
+    for (int i : {0, 1, 2, 3}) QVERIFY(!h.find(QStringLiteral("bottomNav_%1").arg(i))->property("selected").toBool());
+
+    click(h.find(QStringLiteral("bottomNavMore")));
+    QStringList rows;
+    for (int i = 0; i < 11; ++i) {
+      if (h.find(QStringLiteral("moreRow_%1").arg(i))) rows << QString::number(i);
+    }
+    QCOMPARE(rows, (QStringList{"4", "5", "6", "7", "8", "9", "10"}));
+    QVERIFY(h.find(QStringLiteral("moreRow_5"))->property("selected").toBool());
+    click(h.find(QStringLiteral("moreRow_8")));
+    QVERIFY(QTest::qWaitFor([&] { return !h.find(QStringLiteral("moreSheet")); }));
+    QCOMPARE(h.shell->openTabs(), (QList<int>{0, 5, 8}));
+    QCOMPARE(h.shell->activeNavIndex(), 8);
+    QCOMPARE(savedActive().toInt(), 8);
+
+    click(h.find(QStringLiteral("bottomNav_1")));
+    QVERIFY(h.find(QStringLiteral("bottomNav_1"))->property("selected").toBool());
+    QVERIFY(!h.find(QStringLiteral("bottomNavMore"))->property("selected").toBool());
+    // The tabs opened while narrow are there once the window is widened.
+    h.window->resize(1280, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(h.shell->openTabs(), (QList<int>{0, 5, 8, 1}));
+    QVERIFY(h.find(QStringLiteral("tab_8"))->isVisible());
+  }
+
+  void onlyTheActiveEntrysScreenExistsAndIsBuiltAfresh() {
+    g_built = g_alive = 0;
+    for (auto s : {ShellScreen::Dashboard, ShellScreen::Products}) {
+      ScreenRegistry::setFactory(s, [](state::ProviderContainer&) { return new ProbeScreen; });
+    }
+    {
+      Harness h;
+      h.openShell();
+      click(h.find(QStringLiteral("railDestination_3")));
+      click(h.find(QStringLiteral("tab_0")));
+      click(h.find(QStringLiteral("tab_3")));
+      QVERIFY(QTest::qWaitFor([] { return g_alive == 1; }));
+      QCOMPARE(g_built, 4);
+      QCOMPARE(h.shell->findChildren<QWidget*>(QStringLiteral("probeScreen")).size(), 1);
+      // A permission change that keeps the entry keeps its screen.
+      GroupPermissions noExpenses = GroupPermissions::all();
+      noExpenses.canManageExpenses = false;
+      h.setPermissions(noExpenses);
+      QCOMPARE(g_built, 4);
+    }
+    for (auto s : {ShellScreen::Dashboard, ShellScreen::Products}) ScreenRegistry::setFactory(s, {});
+  }
+
+  void screensCrossFadeWithMotionAndSwitchAtOnceWithout() {
+    {
+      Motion::ScopedMotion on(true);
+      Harness h;
+      h.openShell();
+      click(h.find(QStringLiteral("railDestination_8")));
+      QVERIFY(h.shell->currentScreen()->graphicsEffect() != nullptr);
+      QVERIFY(QTest::qWaitFor([&] { return h.shell->currentScreen()->graphicsEffect() == nullptr; }));
+      QCOMPARE(shownTitle(h), QStringLiteral("Reports"));
+    }
+    Harness h;
+    h.openShell();
+    click(h.find(QStringLiteral("railDestination_8")));
+    QVERIFY(h.shell->currentScreen()->graphicsEffect() == nullptr);
+  }
+
+  void editProfileOpensFromTheAvatarAndTheAccountMenu() {
+    Harness h({.realProfile = true});
+    h.signIn();
+    h.openShell();
+    auto* avatar = h.find<UserAvatar>(QStringLiteral("accountAvatar"));
+    QVERIFY(QTest::qWaitFor([&] { return avatar->property("state").toString() == QLatin1String("profile"); }));
+    click(avatar);
+    QCOMPARE(h.window->depth(), 2);
+    QCOMPARE(h.window->currentPage()->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(),
+             QStringLiteral("Edit Profile"));
+    h.window->finishTransition();
+    click(h.window->currentPage()->findChild<QWidget*>(QStringLiteral("placeholderBackButton")));
+    QVERIFY(QTest::qWaitFor([&] { return h.window->depth() == 1; }));
+
+    auto* account = h.find(QStringLiteral("accountMenuButton"));
+    QCOMPARE(account->toolTip(), QStringLiteral("Account"));
+    QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(account->width() - 6, account->height() / 2));
+    auto* menu = h.shell->findChild<QWidget*>(QStringLiteral("accountMenu"));
+    QVERIFY(menu && menu->isVisible());
+    QCOMPARE(menu->mapToGlobal(QPoint(0, 0)).y(), account->mapToGlobal(QPoint(0, 48)).y());
+    click(menu->findChild<QWidget*>(QStringLiteral("accountMenuEditProfile")));
+    QCOMPARE(h.window->depth(), 2);
+  }
+
+  void theAccountAvatarFollowsTheProfileAndTheSession_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("loadingInitial");
+    QTest::newRow("the session's name") << QByteArray("jane Wanjiru") << "J";
+    QTest::newRow("no name: the e-mail before the at sign") << QByteArray() << "J";
+  }
+  void theAccountAvatarFollowsTheProfileAndTheSession() {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, loadingInitial);
+    Harness h({.realProfile = true});
+    h.openShell();
+    auto* avatar = h.find<UserAvatar>(QStringLiteral("accountAvatar"));
+    QVERIFY(!avatar->isVisibleTo(h.shell));
+
+    h.signIn(name.isEmpty() ? nullptr : name.constData(),
+             {FakeHttpService::json(200, Json{{"user", {{"id", "u1"}, {"name", "Amina Otieno Kamau"}}}}).held()});
+    QVERIFY(QTest::qWaitFor([&] { return h.fake.heldCount() == 1; }));
+    QVERIFY(avatar->isVisibleTo(h.shell));
+    QCOMPARE(avatar->initials(), loadingInitial);
+    auto* faded = qobject_cast<QGraphicsOpacityEffect*>(avatar->graphicsEffect());
+    QVERIFY(faded);
+    QCOMPARE(faded->opacity(), 0.6);
+
+    h.fake.release();
+    QVERIFY(QTest::qWaitFor([&] { return avatar->initials() == QLatin1String("AK"); }));
+    QVERIFY(avatar->graphicsEffect() == nullptr);
+
+    QCoro::waitFor(h.container->read(authProvider).signOut());
+    QVERIFY(QTest::qWaitFor([&] { return !avatar->isVisibleTo(h.shell); }));
+  }
+
+  void signingOutAsksFirstAndLeavesOnlyAFreshGate() {
+    saveTabs({"0", "8"}, 8);
+    Harness h;
+    h.signIn();
+    QCoro::waitFor(PinService().setPin(QStringLiteral("1234")));
+    h.openShell();
+    QPointer<AppScaffold> shell(h.shell);
+
+    click(h.find(QStringLiteral("railSignOutButton")));
+    QCOMPARE(h.find<QLabel>(QStringLiteral("signOutTitle"))->text(), QStringLiteral("Sign Out?"));
+    QCOMPARE(h.find<QLabel>(QStringLiteral("signOutText"))->text(),
+             QStringLiteral("Are you sure you want to sign out? Your PIN will be cleared."));
+    click(h.find(QStringLiteral("signOutCancelButton")));
+    QVERIFY(QTest::qWaitFor([&] { return !h.find(QStringLiteral("signOutDialog")); }));
+    QVERIFY(h.api.user());
+
+    click(h.find(QStringLiteral("railSignOutButton")));
+    click(h.find(QStringLiteral("signOutConfirmButton")));
+    QVERIFY(QTest::qWaitFor([&] { return qobject_cast<AuthWrapper*>(h.window->currentPage()) != nullptr; }));
+    h.window->finishTransition();
+    QVERIFY(QTest::qWaitFor([&] { return shell.isNull(); }));
+    QCOMPARE(h.window->depth(), 1);
+    QVERIFY(!h.window->canPop());
+    QVERIFY(!h.api.user());
+    QVERIFY(!QCoro::waitFor(PinService().isPinSet()));
+    // The next user of this window starts from the same tabs.
+    QCOMPARE(savedTabs(), (QStringList{"0", "8"}));
+  }
+
+  void theMoreSheetSignsOutThroughTheSameQuestion() {
+    Harness h({.windowSize = QSize(480, 800)});
+    h.signIn();
+    h.openShell();
+    click(h.find(QStringLiteral("bottomNavMore")));
+    click(h.find(QStringLiteral("moreSignOut")));
+    QVERIFY(QTest::qWaitFor([&] { return h.find(QStringLiteral("signOutDialog")) && !h.find(QStringLiteral("moreSheet")); }));
+    click(h.find(QStringLiteral("signOutConfirmButton")));
+    QVERIFY(QTest::qWaitFor([&] { return qobject_cast<AuthWrapper*>(h.window->currentPage()) != nullptr; }));
+    QCOMPARE(h.window->depth(), 1);
+  }
+};
+
+VARNOK_TEST_MAIN(AppScaffoldTest)
+#include "app_scaffold_test.moc"
