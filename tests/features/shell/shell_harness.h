@@ -137,6 +137,17 @@ class Harness {
     return shell;
   }
 
+  // Loads the groups before anything else asks the service, so that answers queued for
+  // the listings cannot go to another request; waits for the active group's details too.
+  bool loadGroups() {
+    auto& groups = container->read(groupProvider);
+    return QTest::qWaitFor([&] {
+      if (!groups.state().activeGroup) return false;
+      const QByteArray details = "/groups/" + groups.state().activeGroup->id.toUtf8();
+      return fake.count("GET", details) == 1 && fake.findChildren<QTcpSocket*>().isEmpty();
+    });
+  }
+
   void setPermissions(GroupPermissions p) { container->read(permissionsProbeProvider).set(p); }
   [[nodiscard]] GroupNotifier& groups() { return container->read(groupProvider); }
 

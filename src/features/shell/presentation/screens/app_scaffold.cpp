@@ -630,6 +630,8 @@ class TabChip : public Clickable {
     setObjectName(QStringLiteral("tab_%1").arg(navIndex));
     setAccessibleName(m_label);
     setFixedHeight(kTabBarHeight - 16);
+    // Tabs keep their width; the strip scrolls instead of squeezing the labels.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_close = new TabCloseButton(this);
     m_close->setObjectName(QStringLiteral("tabClose_%1").arg(navIndex));
     m_close->hide();

@@ -1,0 +1,113 @@
+// The shell as the user sees it, in both themes and at both widths. Each test checks what
+// must hold for the picture to read well, then saves the picture to VARNOK_SHOT_DIR when
+// that is set, for a person to look at.
+#include "shell_harness.h"
+
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "features/shell/presentation/widgets/group_switcher_fab.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QLabel>
+
+using namespace shelltest;
+
+namespace {
+
+void save(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+Json groups() {
+  return Json::array({group("shop", "Mama Njeri General Shop & Wholesale Supplies", "u1", Json::array(), 30),
+                      group("savings", "Umoja Savings Group", "boss", Json::array({member("u1", "Sale")}), 20),
+                      group("church", "St. Mark's Welfare", "boss", Json::array({member("u1", "Cashier")}), 10)});
+}
+
+}  // namespace
+
+class ShellLooksTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  void theShellFitsItsWidthInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 1280") << false << 1280;
+    QTest::newRow("dark 1280") << true << 1280;
+    QTest::newRow("light 900") << false << 900;
+    QTest::newRow("light 480") << false << 480;
+    QTest::newRow("dark 480") << true << 480;
+  }
+  void theShellFitsItsWidthInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    saveTabs({"0", "1", "3", "5"}, 3);
+    Harness h({.realGroups = true, .realProfile = true, .windowSize = QSize(width, 800)});
+    h.signIn("Jane Wanjiru", {listing(groups()), listing(Json::array())});
+    QVERIFY(h.loadGroups());
+    h.openShell();
+    QVERIFY(QTest::qWaitFor([&] { return h.find(QStringLiteral("accountAvatar"))->property("state") == "profile"; }));
+    QCOMPARE(h.shell->visibleEntries().size(), 11);
+    auto* fab = h.find<GroupSwitcherFab>(width > 600 ? QStringLiteral("tabBarGroupSwitcher")
+                                                      : QStringLiteral("floatingGroupSwitcher"));
+    QVERIFY(QTest::qWaitFor([&] { return fab->face() == GroupSwitcherFab::Face::Pill; }));
+    QCoreApplication::processEvents();
+    // A long group name is cut, never widening the pill past its limit (plus its shadow).
+    QVERIFY(fab->width() <= (width > 600 ? 180 : 200) + 12);
+    QVERIFY(fab->geometry().right() < h.shell->width());
+    save(h.window.get(), QStringLiteral("shell-%1-%2").arg(dark ? "dark" : "light").arg(width));
+  }
+
+  void theSwitchDialogStaysWithinItsBounds_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theSwitchDialogStaysWithinItsBounds() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness h({.realGroups = true});
+    h.signIn("Jane Wanjiru", {listing(groups()), listing(Json::array())});
+    h.openShell();
+    auto* fab = h.find<GroupSwitcherFab>(QStringLiteral("tabBarGroupSwitcher"));
+    QVERIFY(QTest::qWaitFor([&] { return fab->face() == GroupSwitcherFab::Face::Pill; }));
+    click(fab->findChild<QWidget*>(QStringLiteral("groupPill")));
+    auto* sheet = h.find(QStringLiteral("groupSwitcherSheet"));
+    QVERIFY(sheet);
+    QCoreApplication::processEvents();
+    QVERIFY(sheet->width() <= 500);
+    QVERIFY(sheet->height() <= 800 * 0.8);
+    QCOMPARE(h.window->findChildren<QWidget*>(QStringLiteral("groupRow")).size(), 3);
+    save(h.window.get(), QStringLiteral("switcher-%1").arg(dark ? "dark" : "light"));
+  }
+
+  void theMoreSheetAndTheSignOutQuestionFitANarrowWindow() {
+    Harness h({.realGroups = true, .windowSize = QSize(480, 800)});
+    h.signIn("Jane Wanjiru", {listing(groups()), listing(Json::array())});
+    QVERIFY(h.loadGroups());
+    h.openShell();
+    click(h.find(QStringLiteral("bottomNavMore")));
+    auto* sheet = h.find(QStringLiteral("moreSheet"));
+    QVERIFY(sheet);
+    QCoreApplication::processEvents();
+    QVERIFY(sheet->width() <= 480);
+    save(h.window.get(), QStringLiteral("more-sheet"));
+    click(h.find(QStringLiteral("moreSignOut")));
+    QVERIFY(QTest::qWaitFor([&] { return h.find(QStringLiteral("signOutDialog")) != nullptr; }));
+    QCoreApplication::processEvents();
+    QVERIFY(h.find(QStringLiteral("signOutDialog"))->width() <= 480);
+    save(h.window.get(), QStringLiteral("sign-out"));
+  }
+};
+
+VARNOK_TEST_MAIN(ShellLooksTest)
+#include "shell_looks_test.moc"
