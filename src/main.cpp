@@ -6,6 +6,7 @@
 #include "core/state/provider.h"
 #include "core/theme/app_fonts.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
+#include "features/shell/presentation/screens/app_scaffold.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -25,6 +26,7 @@ struct Root {
 
 QCoro::Task<void> start(Root* root) {
   co_await runStartUp(defaultStartUpSteps());
+  AuthWrapper::setShellFactory([](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c); });
   root->container = std::make_unique<state::ProviderContainer>();
   root->window = std::make_unique<MyApp>(*root->container, kGate);
   root->window->show();
