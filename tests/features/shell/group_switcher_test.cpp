@@ -1,10 +1,13 @@
 #include "shell_harness.h"
 
 #include "core/utils/motion.h"
+#include "core/services/network_image_loader.h"
 #include "core/utils/modal_overlay.h"
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
 #include "support/test_main.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QToolButton>
 
@@ -202,6 +205,44 @@ class GroupSwitcherTest : public QObject {
     BusinessGroup g;
     g.name = name;
     QCOMPARE(GroupSwitcherFab::avatarLetterFor(g), letter);
+  }
+
+  void aGroupPictureCoversTheAvatarOnceItLoads_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("a picture") << 200 << true;
+    QTest::newRow("a picture that fails: the letter stays") << 404 << false;
+  }
+  void aGroupPictureCoversTheAvatarOnceItLoads() {
+    QFETCH(int, status);
+    QFETCH(bool, shown);
+    FakeHttpService pictures;
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    const QString address = pictures.baseUrl() + QStringLiteral("/g%1.png").arg(status);
+    pictures.enqueue(FakeHttpService::text(status, png).withHeader("Content-Type", "image/png").held());
+
+    Harness h({.realGroups = true});
+    Json g = group("shop", "Duka", "u1");
+    g["image"] = address.toStdString();
+    h.signIn("Jane", {listing(Json::array({g})), listing(Json::array())});
+    auto* fab = openSwitcher(h);
+    QVERIFY(QTest::qWaitFor([&] { return pictures.heldCount() == 1; }));
+    QVERIFY(!fab->showsGroupPicture());
+    pictures.release();
+    QVERIFY(QTest::qWaitFor([] { return NetworkImageLoader::instance().pendingCount() == 0; }));
+    QCoreApplication::processEvents();
+    QCOMPARE(fab->showsGroupPicture(), shown);
+    click(fab->findChild<QWidget*>(QStringLiteral("groupPill")));
+    // The dialog's avatar takes the picture from memory, or tries again after a failure.
+    pictures.enqueue(FakeHttpService::text(404, {}));
+    QCOMPARE(row(h, QStringLiteral("shop"))->findChild<QWidget*>(QStringLiteral("groupAvatar"))->property("hasPhoto").toBool(),
+             shown);
+    QVERIFY(QTest::qWaitFor([] { return NetworkImageLoader::instance().pendingCount() == 0; }));
   }
 
   void thePillPulsesThreeTimesOnlyWithMotion() {

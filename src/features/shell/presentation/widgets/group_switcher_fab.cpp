@@ -2,6 +2,7 @@
 
 #include "core/providers/group_provider.h"
 #include "core/services/api_service.h"
+#include "core/services/network_image_loader.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
@@ -10,6 +11,7 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -65,17 +68,43 @@ QFont sizedFont(int pixelSize, QFont::Weight weight) {
   return f;
 }
 
-// The round group picture: the letter on the primary colour (the theme has no separate
-// container colour), with an optional check badge for the active group.
-void paintGroupAvatar(QPainter& p, const QRectF& circle, const BusinessGroup& group, bool checked) {
+std::optional<QString> pictureAddress(const BusinessGroup& group) {
+  if (!group.image || group.image->trimmed().isEmpty()) return std::nullopt;
+  return group.image->trimmed();
+}
+
+// Hands the picture at `address` to `apply` once it has loaded, while `target` lives.
+// A refused address or a failed load leaves the letter in place.
+QCoro::Task<void> loadPicture(QPointer<QWidget> target, QString address, std::function<void(const QImage&)> apply) {
+  const QImage picture = co_await NetworkImageLoader::instance().load(address);
+  if (!target || picture.isNull()) co_return;
+  apply(picture);
+}
+
+// The round group picture: its photo covering the circle when there is one, else the
+// letter on the primary colour (the theme has no separate container colour), with an
+// optional check badge for the active group.
+void paintGroupAvatar(QPainter& p, const QRectF& circle, const BusinessGroup& group, bool checked,
+                      const QImage& photo = {}) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
   p.setPen(Qt::NoPen);
   p.setBrush(colors().primary);
   p.drawEllipse(circle);
-  p.setPen(colors().onPrimary);
-  p.setFont(sizedFont(std::max(1, qRound(circle.height() * 0.42)), QFont::Bold));
-  p.drawText(circle, Qt::AlignCenter, GroupSwitcherFab::avatarLetterFor(group));
+  if (!photo.isNull()) {
+    p.save();
+    QPainterPath clip;
+    clip.addEllipse(circle);
+    p.setClipPath(clip);
+    const QSizeF cover = QSizeF(photo.size()).scaled(circle.size(), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF(circle.center() - QPointF(cover.width() / 2, cover.height() / 2), cover), photo);
+    p.restore();
+  } else {
+    p.setPen(colors().onPrimary);
+    p.setFont(sizedFont(std::max(1, qRound(circle.height() * 0.42)), QFont::Bold));
+    p.drawText(circle, Qt::AlignCenter, GroupSwitcherFab::avatarLetterFor(group));
+  }
   if (checked) {
     const QRectF badge(circle.right() - 14 + 1, circle.bottom() - 14 + 1, 14, 14);
     p.setPen(QPen(colors().surface, 2));
@@ -102,18 +131,33 @@ class GroupAvatar : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setProperty("letter", GroupSwitcherFab::avatarLetterFor(m_group));
     setProperty("checked", checked);
+    setProperty("hasPhoto", false);
+    if (const auto address = pictureAddress(m_group)) {
+      if (const auto cached = NetworkImageLoader::instance().cached(*address)) {
+        m_photo = *cached;
+        setProperty("hasPhoto", true);
+      } else {
+        auto task = loadPicture(QPointer<QWidget>(this), *address, [this](const QImage& picture) {
+          m_photo = picture;
+          setProperty("hasPhoto", true);
+          update();
+        });
+        Q_UNUSED(task);
+      }
+    }
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    paintGroupAvatar(p, QRectF(0, 0, m_diameter, m_diameter), m_group, m_checked);
+    paintGroupAvatar(p, QRectF(0, 0, m_diameter, m_diameter), m_group, m_checked, m_photo);
   }
 
  private:
   BusinessGroup m_group;
   int m_diameter;
   bool m_checked;
+  QImage m_photo;
 };
 
 // One group in the switch dialog; the active one is tinted, checked and inert.
@@ -344,6 +388,24 @@ class GroupPill : public QWidget {
     m_role = role;
     m_admin = admin;
     setToolTip(group.name);
+    const auto address = pictureAddress(group);
+    if (address != m_photoAddress) {
+      m_photoAddress = address;
+      m_photo = QImage();
+      if (address) {
+        if (const auto cached = NetworkImageLoader::instance().cached(*address)) {
+          m_photo = *cached;
+        } else {
+          auto task = loadPicture(QPointer<QWidget>(this), *address, [this, wanted = *address](const QImage& picture) {
+            // Only the picture of the group shown now.
+            if (m_photoAddress != wanted) return;
+            m_photo = picture;
+            update();
+          });
+          Q_UNUSED(task);
+        }
+      }
+    }
     updateGeometry();
     update();
   }
@@ -353,6 +415,7 @@ class GroupPill : public QWidget {
   }
   [[nodiscard]] const BusinessGroup& group() const { return m_group; }
   [[nodiscard]] const QString& role() const { return m_role; }
+  [[nodiscard]] bool hasPhoto() const { return !m_photo.isNull(); }
 
   [[nodiscard]] QSize sizeHint() const override {
     const QFontMetrics name(nameFont());
@@ -385,7 +448,7 @@ class GroupPill : public QWidget {
     p.drawRoundedRect(pill.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
 
     const QRectF avatar(pill.left() + 6, pill.center().y() - kPillAvatar / 2.0, kPillAvatar, kPillAvatar);
-    paintGroupAvatar(p, avatar, m_group, false);
+    paintGroupAvatar(p, avatar, m_group, false, m_photo);
 
     const qreal textLeft = avatar.right() + 10;
     const qreal textWidth = pill.right() - 16 - textLeft;
@@ -433,6 +496,8 @@ class GroupPill : public QWidget {
   QString m_role;
   bool m_admin = false;
   qreal m_scale = 1.0;
+  std::optional<QString> m_photoAddress;
+  QImage m_photo;
 };
 
 }  // namespace shell_detail
@@ -477,6 +542,7 @@ GroupSwitcherFab::~GroupSwitcherFab() = default;
 
 QString GroupSwitcherFab::groupName() const { return m_face == Face::Pill ? m_pill->group().name : QString(); }
 QString GroupSwitcherFab::roleLabel() const { return m_face == Face::Pill ? m_pill->role() : QString(); }
+bool GroupSwitcherFab::showsGroupPicture() const { return m_face == Face::Pill && m_pill->hasPhoto(); }
 
 QString GroupSwitcherFab::roleLabelFor(const BusinessGroup& group, const std::optional<QString>& userId) {
   QString label;

@@ -52,6 +52,8 @@ class GroupSwitcherFab : public QWidget {
   // What the pill shows; empty while there is no active group.
   [[nodiscard]] QString groupName() const;
   [[nodiscard]] QString roleLabel() const;
+  // The group's picture has loaded and covers the pill's avatar.
+  [[nodiscard]] bool showsGroupPicture() const;
   [[nodiscard]] qreal scale() const { return m_scale; }
   [[nodiscard]] int pulsesDone() const { return m_pulsesDone; }
 
