@@ -11,6 +11,7 @@
 #include "features/auth/presentation/widgets/auth_text_field.h"
 #include "features/auth/presentation/widgets/busy_indicator.h"
 #include "features/auth/presentation/widgets/slide_fade_box.h"
+#include "features/auth/presentation/widgets/tween.h"
 #include "shared/widgets/snack_bar.h"
 
 #include <QAction>
@@ -41,7 +42,7 @@ qreal interval(qreal t, qreal begin, qreal end) { return std::clamp((t - begin) 
 }  // namespace
 
 LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_entrance(new QVariantAnimation(this)) {
+    : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("loginScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
 
@@ -146,10 +147,6 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   setTabOrder(m_email, m_password);
   m_email->setFocus(Qt::OtherFocusReason);
 
-  m_entrance->setStartValue(0.0);
-  m_entrance->setEndValue(1.0);
-  m_entrance->setDuration(static_cast<int>(kEntranceDuration.count()));
-  connect(m_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyEntrance(v.toReal()); });
   applyEntrance(0.0);
 
   m_authSubscription = m_container.listen(authProvider, [this](AuthNotifier&) { render(); });
@@ -172,8 +169,7 @@ void LoginScreen::showEvent(QShowEvent* event) {
   if (m_entranceStarted) return;
   m_entranceStarted = true;
   m_email->setFocus(Qt::OtherFocusReason);
-  m_entrance->setDuration(Motion::durationMs(kEntranceDuration));
-  Motion::run(m_entrance);
+  tween(this, 0.0, 1.0, kEntranceDuration, QEasingCurve(QEasingCurve::Linear), [this](qreal t) { applyEntrance(t); });
 }
 
 void LoginScreen::applyEntrance(qreal t) {

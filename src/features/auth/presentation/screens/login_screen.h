@@ -49,7 +49,6 @@ class LoginScreen : public QWidget {
   QAction* m_visibilityToggle;
   QPushButton* m_signInButton;
   BusyIndicator* m_spinner;
-  QVariantAnimation* m_entrance;  // Owned (child).
   state::ProviderSubscription m_authSubscription;
   state::ProviderSubscription m_errorSubscription;
 };

@@ -13,6 +13,7 @@
 #include "features/auth/presentation/widgets/busy_indicator.h"
 #include "features/auth/presentation/widgets/pin_badge.h"
 #include "features/auth/presentation/widgets/slide_fade_box.h"
+#include "features/auth/presentation/widgets/tween.h"
 #include "features/auth/providers/pin_pause_provider.h"
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/barrier_dialog.h"
@@ -84,8 +85,7 @@ QWidget* forgotPinQuestion() {
 
 PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::function<void()> onSuccess, QWidget* parent)
     : QWidget(parent), m_container(container), m_onSuccess(std::move(onSuccess)),
-      m_successPause(container.read(pinPauseProvider)), m_entrance(new QVariantAnimation(this)),
-      m_statusColor(new QVariantAnimation(this)) {
+      m_successPause(container.read(pinPauseProvider)) {
   setObjectName(QStringLiteral("pinLoginScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   setFocusPolicy(Qt::StrongFocus);
@@ -176,15 +176,10 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   forgot->addWidget(m_useHelloButton);
   forgot->addStretch(1);
 
-  m_statusColor->setStartValue(0.0);
-  m_statusColor->setEndValue(1.0);
-  connect(m_statusColor, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    pinpage::setTextColor(m_status, pinpage::blend(m_statusFrom, m_statusTo, v.toReal()));
-  });
   m_statusTo = colors.mutedText;
   pinpage::setTextColor(m_status, m_statusTo);
 
-  pinpage::setUpEntrance(m_entrance, m_entranceBox);
+  pinpage::hideForEntrance(m_entranceBox);
 
   m_sessionSubscription = m_container.listen(authStateProvider, [this](SessionNotifier&) { render(); });
   relayout();
@@ -198,7 +193,7 @@ void PinLoginScreen::showEvent(QShowEvent* event) {
   setFocus(Qt::OtherFocusReason);
   if (m_started) return;
   m_started = true;
-  Motion::run(m_entrance);
+  pinpage::runEntrance(m_entranceBox);
   // After the first frame, as the page's own start-up.
   QTimer::singleShot(0, this, [this] {
     auto task = initBiometrics();
@@ -279,9 +274,10 @@ void PinLoginScreen::render() {
   if (statusColor != m_statusTo) {
     m_statusFrom = m_statusTo;
     m_statusTo = statusColor;
-    m_statusColor->stop();
-    m_statusColor->setDuration(Motion::durationMs(kStatusDuration));
-    Motion::run(m_statusColor);
+    stopTween(m_statusColor);
+    m_statusColor = tween(this, 0.0, 1.0, kStatusDuration, QEasingCurve(QEasingCurve::Linear), [this](qreal t) {
+      pinpage::setTextColor(m_status, pinpage::blend(m_statusFrom, m_statusTo, t));
+    });
   }
 
   m_dots->setVisible(m_showPinPad);

@@ -8,6 +8,7 @@
 #include "features/auth/presentation/widgets/pin_keypad.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -89,8 +90,7 @@ class PinLoginScreen : public QWidget {
   QWidget* m_forgotRow;
   QPushButton* m_forgotButton;
   QPushButton* m_useHelloButton;
-  QVariantAnimation* m_entrance;     // Owned (child).
-  QVariantAnimation* m_statusColor;  // Owned (child).
+  QPointer<QVariantAnimation> m_statusColor;
   QColor m_statusFrom;
   QColor m_statusTo;
   state::ProviderSubscription m_sessionSubscription;

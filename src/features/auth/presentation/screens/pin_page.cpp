@@ -2,22 +2,17 @@
 
 #include "core/utils/motion.h"
 #include "features/auth/presentation/widgets/slide_fade_box.h"
+#include "features/auth/presentation/widgets/tween.h"
 
 #include <QLabel>
-#include <QVariantAnimation>
 
 namespace pinpage {
 
-void setUpEntrance(QVariantAnimation* entrance, SlideFadeBox* content) {
-  entrance->setStartValue(0.0);
-  entrance->setEndValue(1.0);
-  entrance->setDuration(700);
-  entrance->setEasingCurve(Motion::easeOutCubic());
-  QObject::connect(entrance, &QVariantAnimation::valueChanged, content, [content](const QVariant& v) {
-    const qreal t = v.toReal();
-    content->setPresence(QPointF(0, 0.1 * (1.0 - t)), t);
-  });
-  content->setPresence(QPointF(0, 0.1), 0.0);
+void hideForEntrance(SlideFadeBox* content) { content->setPresence(QPointF(0, 0.1), 0.0); }
+
+void runEntrance(SlideFadeBox* content) {
+  tween(content, 0.0, 1.0, std::chrono::milliseconds(700), Motion::easeOutCubic(),
+        [content](qreal t) { content->setPresence(QPointF(0, 0.1 * (1.0 - t)), t); });
 }
 
 QColor blend(const QColor& from, const QColor& to, qreal t) {

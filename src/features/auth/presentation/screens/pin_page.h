@@ -9,8 +9,9 @@ class SlideFadeBox;
 namespace pinpage {
 
 // 700 ms on an ease-out cubic curve: the content fades in while rising from 10 % of its
-// height. Run it with Motion::run when the page is first shown.
-void setUpEntrance(QVariantAnimation* entrance, SlideFadeBox* content);
+// height. `hide` puts it at the start; `run` plays it, when the page is first shown.
+void hideForEntrance(SlideFadeBox* content);
+void runEntrance(SlideFadeBox* content);
 
 [[nodiscard]] QColor blend(const QColor& from, const QColor& to, qreal t);
 // A colour of its own for one label, over whatever the style sheet gives it.

@@ -46,7 +46,7 @@ Glyph phaseIcon(bool confirming) { return AppIcons::line(confirming ? 0xEF5E : 0
 
 PinSetupScreen::PinSetupScreen(state::ProviderContainer& container, std::function<void()> onComplete, QWidget* parent)
     : QWidget(parent), m_container(container), m_onComplete(std::move(onComplete)),
-      m_savePause(container.read(pinPauseProvider)), m_entrance(new QVariantAnimation(this)) {
+      m_savePause(container.read(pinPauseProvider)) {
   setObjectName(QStringLiteral("pinSetupScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   setFocusPolicy(Qt::StrongFocus);
@@ -88,7 +88,7 @@ PinSetupScreen::PinSetupScreen(state::ProviderContainer& container, std::functio
   connect(m_keypad, &PinKeypad::digitPressed, this, &PinSetupScreen::onNumberPressed);
   connect(m_keypad, &PinKeypad::backspacePressed, this, &PinSetupScreen::onBackspace);
 
-  pinpage::setUpEntrance(m_entrance, m_entranceBox);
+  pinpage::hideForEntrance(m_entranceBox);
   relayout();
   render();
 }
@@ -100,7 +100,7 @@ void PinSetupScreen::showEvent(QShowEvent* event) {
   setFocus(Qt::OtherFocusReason);
   if (m_started) return;
   m_started = true;
-  Motion::run(m_entrance);
+  pinpage::runEntrance(m_entranceBox);
 }
 
 void PinSetupScreen::resizeEvent(QResizeEvent* event) {
@@ -139,6 +139,7 @@ QWidget* PinSetupScreen::buildPhaseTexts(bool confirming) const {
   title->setObjectName(QStringLiteral("pinTitle"));
   title->setTextFormat(Qt::PlainText);
   title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);  // a landscape window leaves the header little room
   title->setFont(AppFonts::font(24, QFont::ExtraBold));
   auto* line = new QLabel(confirming ? QStringLiteral("Re-enter your 4-digit PIN to confirm")
                                      : QStringLiteral("Enter a 4-digit PIN for quick access"),

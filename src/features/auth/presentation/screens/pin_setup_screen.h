@@ -65,5 +65,4 @@ class PinSetupScreen : public QWidget {
   QWidget* m_padArea;
   PinKeypad* m_keypad;
   BusyIndicator* m_spinner;
-  QVariantAnimation* m_entrance;  // Owned (child).
 };

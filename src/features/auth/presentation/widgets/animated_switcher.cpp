@@ -135,6 +135,18 @@ QSize AnimatedSwitcher::minimumSizeHint() const {
   return hint;
 }
 
+bool AnimatedSwitcher::hasHeightForWidth() const {
+  return m_current.widget && m_current.widget->hasHeightForWidth();
+}
+
+int AnimatedSwitcher::heightForWidth(int width) const {
+  int height = m_current.widget ? m_current.widget->heightForWidth(width) : -1;
+  for (const auto& slot : m_leaving) {
+    if (slot.widget && slot.widget->hasHeightForWidth()) height = std::max(height, slot.widget->heightForWidth(width));
+  }
+  return height;
+}
+
 void AnimatedSwitcher::resizeEvent(QResizeEvent*) {
   apply(m_current);
   for (const auto& slot : m_leaving) apply(slot);

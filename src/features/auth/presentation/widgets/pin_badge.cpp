@@ -1,6 +1,6 @@
 #include "features/auth/presentation/widgets/pin_badge.h"
 
-#include "core/utils/motion.h"
+#include "features/auth/presentation/widgets/tween.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -23,21 +23,8 @@ QColor blend(const QColor& from, const QColor& to, qreal t) {
 
 PinBadge::PinBadge(Glyph icon, QColor accent, Swap swap, std::chrono::milliseconds swapDuration, QWidget* parent)
     : QWidget(parent), m_icon(std::move(icon)), m_accent(accent), m_accentFrom(accent), m_accentTarget(accent),
-      m_swap(swap), m_swapDuration(swapDuration), m_accentAnimation(new QVariantAnimation(this)),
-      m_swapAnimation(new QVariantAnimation(this)) {
+      m_swap(swap), m_swapDuration(swapDuration) {
   setObjectName(QStringLiteral("pinBadge"));
-  m_accentAnimation->setStartValue(0.0);
-  m_accentAnimation->setEndValue(1.0);
-  connect(m_accentAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    m_accent = blend(m_accentFrom, m_accentTarget, v.toReal());
-    update();
-  });
-  m_swapAnimation->setStartValue(0.0);
-  m_swapAnimation->setEndValue(1.0);
-  connect(m_swapAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    m_swapProgress = v.toReal();
-    update();
-  });
 }
 
 void PinBadge::setIconSize(int size) {
@@ -55,20 +42,22 @@ void PinBadge::setAccent(const QColor& accent) {
   if (accent == m_accentTarget) return;
   m_accentFrom = m_accent;
   m_accentTarget = accent;
-  m_accentAnimation->stop();
-  m_accentAnimation->setDuration(Motion::durationMs(kAccentDuration));
-  Motion::run(m_accentAnimation);
+  stopTween(m_accentAnimation);
+  m_accentAnimation = tween(this, 0.0, 1.0, kAccentDuration, QEasingCurve(QEasingCurve::Linear), [this](qreal t) {
+    m_accent = blend(m_accentFrom, m_accentTarget, t);
+    update();
+  });
 }
 
 void PinBadge::setIcon(const Glyph& icon) {
   if (icon == m_icon) return;
   m_previousIcon = m_icon;
   m_icon = icon;
-  m_swapProgress = 0.0;
-  m_swapAnimation->stop();
-  m_swapAnimation->setDuration(Motion::durationMs(m_swapDuration));
-  Motion::run(m_swapAnimation);
-  update();
+  stopTween(m_swapAnimation);
+  m_swapAnimation = tween(this, 0.0, 1.0, m_swapDuration, QEasingCurve(QEasingCurve::Linear), [this](qreal t) {
+    m_swapProgress = t;
+    update();
+  });
 }
 
 void PinBadge::paintBadge(QPainter& p, const Glyph& icon, qreal scale, qreal opacity) const {

@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -44,6 +45,6 @@ class PinBadge : public QWidget {
   std::chrono::milliseconds m_swapDuration;
   int m_iconSize = 28;
   qreal m_swapProgress = 1.0;
-  QVariantAnimation* m_accentAnimation;  // Owned (child).
-  QVariantAnimation* m_swapAnimation;    // Owned (child).
+  QPointer<QVariantAnimation> m_accentAnimation;
+  QPointer<QVariantAnimation> m_swapAnimation;
 };

@@ -3,6 +3,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
+#include "features/auth/presentation/widgets/tween.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -63,15 +64,10 @@ std::optional<int> pinDigitForKey(const QKeyEvent* event) {
 
 // ---- PinButton ------------------------------------------------------------------------
 
-PinButton::PinButton(const QString& digit, QWidget* parent)
-    : QWidget(parent), m_digit(digit), m_animation(new QVariantAnimation(this)) {
+PinButton::PinButton(const QString& digit, QWidget* parent) : QWidget(parent), m_digit(digit) {
   setAccessibleName(digit);
   setFocusPolicy(Qt::NoFocus);  // the page keeps the keyboard
   setCursor(Qt::PointingHandCursor);
-  connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    m_scale = v.toReal();
-    update();
-  });
 }
 
 PinButton::PinButton(const Glyph& icon, const QString& accessibleName, QWidget* parent)
@@ -92,20 +88,22 @@ QSize PinButton::sizeHint() const { return {m_keySize, m_keySize}; }
 bool PinButton::hits(const QPointF& pos) const { return rect().contains(pos.toPoint()); }
 
 void PinButton::animateTo(qreal target, std::chrono::milliseconds duration, bool activateAtEnd) {
-  m_animation->stop();
-  disconnect(m_animation, &QAbstractAnimation::finished, this, nullptr);
+  stopTween(m_animation);
+  std::function<void()> done;
   if (activateAtEnd) {
-    connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+    done = [this] {
       if (!m_activationPending) return;
       m_activationPending = false;
       Q_EMIT activated();
-    });
+    };
   }
-  m_animation->setStartValue(m_scale);
-  m_animation->setEndValue(target);
-  m_animation->setEasingCurve(QEasingCurve::InQuad);
-  m_animation->setDuration(Motion::durationMs(duration));
-  Motion::run(m_animation);
+  m_animation = tween(
+      this, m_scale, target, duration, QEasingCurve(QEasingCurve::InQuad),
+      [this](qreal v) {
+        m_scale = v;
+        update();
+      },
+      done);
 }
 
 void PinButton::mousePressEvent(QMouseEvent* event) {
@@ -207,23 +205,23 @@ void PinKeypad::place() {
 // ---- PinDots --------------------------------------------------------------------------
 
 PinDots::PinDots(Style style, QWidget* parent)
-    : QWidget(parent), m_style(std::move(style)), m_accent(AppTheme::current().colors().primary),
-      m_shake(new QVariantAnimation(this)) {
+    : QWidget(parent), m_style(std::move(style)), m_accent(AppTheme::current().colors().primary) {
   setObjectName(QStringLiteral("pinDots"));
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  m_shake->setObjectName(QStringLiteral("pinShake"));
-  m_shake->setStartValue(0.0);
-  // Legs weighted 1, 2, 2, 2, 1 over the run.
-  m_shake->setKeyValueAt(1.0 / 8, -0.07);
-  m_shake->setKeyValueAt(3.0 / 8, 0.07);
-  m_shake->setKeyValueAt(5.0 / 8, -0.05);
-  m_shake->setKeyValueAt(7.0 / 8, 0.05);
-  m_shake->setEndValue(0.0);
-  m_shake->setEasingCurve(Motion::easeInOut());
-  connect(m_shake, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    m_shakeOffset = v.toReal();
-    update();
-  });
+}
+
+qreal PinDots::shakeAt(qreal t) {
+  // 0, -0.07, +0.07, -0.05, +0.05, 0, the legs weighted 1, 2, 2, 2, 1.
+  static constexpr std::array<qreal, 6> kStops{0.0, -0.07, 0.07, -0.05, 0.05, 0.0};
+  static constexpr std::array<qreal, 6> kAt{0.0, 1.0 / 8, 3.0 / 8, 5.0 / 8, 7.0 / 8, 1.0};
+  t = std::clamp(t, 0.0, 1.0);
+  for (size_t i = 1; i < kAt.size(); ++i) {
+    if (t <= kAt.at(i)) {
+      const qreal local = (t - kAt.at(i - 1)) / (kAt.at(i) - kAt.at(i - 1));
+      return kStops.at(i - 1) + (kStops.at(i) - kStops.at(i - 1)) * local;
+    }
+  }
+  return 0.0;
 }
 
 void PinDots::setDotSize(int size) {
@@ -251,9 +249,11 @@ void PinDots::setAccent(const QColor& accent) {
 }
 
 void PinDots::shake() {
-  m_shake->stop();
-  m_shake->setDuration(Motion::durationMs(kShakeDuration));
-  Motion::run(m_shake);
+  stopTween(m_shake);
+  m_shake = tween(this, 0.0, 1.0, kShakeDuration, Motion::easeInOut(), [this](qreal t) {
+    m_shakeOffset = shakeAt(t);
+    update();
+  });
 }
 
 void PinDots::animateDot(size_t index, bool filled) {
@@ -262,18 +262,11 @@ void PinDots::animateDot(size_t index, bool filled) {
   const auto start = [this](QPointer<QVariantAnimation>& slot, qreal from, qreal to,
                             std::chrono::milliseconds duration, const QEasingCurve& curve, qreal Dot::*field,
                             size_t i) {
-    if (slot) slot->stop();
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(from);
-    animation->setEndValue(to);
-    animation->setDuration(Motion::durationMs(duration));
-    animation->setEasingCurve(curve);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, field, i](const QVariant& v) {
-      m_dots.at(i).*field = v.toReal();
+    stopTween(slot);
+    slot = tween(this, from, to, duration, curve, [this, field, i](qreal v) {
+      m_dots.at(i).*field = v;
       update();
     });
-    slot = animation;
-    Motion::run(animation, QAbstractAnimation::DeleteWhenStopped);
   };
   start(dot.scaleAnimation, dot.scale, target, m_style.scaleDuration, m_style.scaleCurve, &Dot::scale, index);
   start(dot.colorAnimation, dot.color, target, m_style.colorDuration, m_style.colorCurve, &Dot::color, index);

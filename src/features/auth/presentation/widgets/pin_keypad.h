@@ -76,7 +76,7 @@ class PinButton : public QWidget {
   qreal m_scale = 1.0;
   bool m_pressed = false;
   bool m_activationPending = false;
-  QVariantAnimation* m_animation;  // Owned (child).
+  QPointer<QVariantAnimation> m_animation;
 };
 
 // "1" to "9", an empty place, "0" and backspace, in four rows of three.
@@ -147,6 +147,8 @@ class PinDots : public QWidget {
     QPointer<QVariantAnimation> scaleAnimation;
     QPointer<QVariantAnimation> colorAnimation;
   };
+  // The sideways offset of the shake, a fraction of the row's width, at progress `t`.
+  [[nodiscard]] static qreal shakeAt(qreal t);
   void animateDot(size_t index, bool filled);
   [[nodiscard]] qreal rowWidth() const;
 
@@ -156,5 +158,5 @@ class PinDots : public QWidget {
   QColor m_accent;
   std::array<Dot, kLength> m_dots{};
   qreal m_shakeOffset = 0.0;  // fraction of the row's width
-  QVariantAnimation* m_shake;  // Owned (child).
+  QPointer<QVariantAnimation> m_shake;
 };

@@ -27,10 +27,13 @@ class SlideFadeBox : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void place();
+  // Takes on the child's own size limits (a fixed width, say).
+  void adoptLimits();
 
   QWidget* m_child;  // Owned (child).
   QPointer<QGraphicsOpacityEffect> m_effect;

@@ -1,0 +1,130 @@
+// The sign-in pages in both themes and in both window shapes: everything fits inside the
+// window and sits centred. With VARNOK_GRAB_DIR set, each page is also saved as a PNG
+// there, to be looked at.
+#include "auth_harness.h"
+
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "features/auth/presentation/screens/forgot_password_screen.h"
+#include "features/auth/presentation/screens/login_screen.h"
+#include "features/auth/presentation/screens/pin_login_screen.h"
+#include "features/auth/presentation/screens/pin_setup_screen.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+using namespace authtest;
+
+namespace {
+
+void grab(QWidget* window, const QString& name) {
+  // Layouts settle on the event loop, as they do before any frame.
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  const QString dir = qEnvironmentVariable("VARNOK_GRAB_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// Every visible child of `page` named `names` lies inside the window.
+void verifyInside(QWidget* window, QWidget* page, const QStringList& names) {
+  QCoreApplication::processEvents();
+  for (const QString& name : names) {
+    auto* child = page->findChild<QWidget*>(name);
+    QVERIFY2(child, qPrintable(name));
+    if (!child->isVisible()) continue;
+    const QRect box(child->mapTo(window, QPoint(0, 0)), child->size());
+    QVERIFY2(window->rect().contains(box), qPrintable(name + QStringLiteral(" leaves the window")));
+  }
+}
+
+void typeDigits(QWidget* page, const QString& digits) {
+  for (QChar c : digits) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier);
+    QCoreApplication::sendEvent(page, &down);
+  }
+}
+
+}  // namespace
+
+class AuthLooksTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void init() {
+    forgetEverything();
+    storePin(QStringLiteral("2468"));
+  }
+
+  void pagesFitTheWindowInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("light portrait") << false << QSize(420, 780);
+    QTest::newRow("dark portrait") << true << QSize(420, 780);
+    QTest::newRow("light landscape") << false << QSize(1000, 640);
+    QTest::newRow("dark landscape") << true << QSize(1000, 640);
+  }
+
+  void pagesFitTheWindowInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(QSize, size);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    const QString suffix = QStringLiteral("%1-%2x%3").arg(dark ? "dark" : "light").arg(size.width()).arg(size.height());
+
+    {
+      Harness h(Options{.storedSession = true, .windowSize = size});
+      QVERIFY(h.waitForSession());
+      auto* login = h.open(new LoginScreen(*h.container));
+      verifyInside(h.window.get(), login, {"logo", "emailField", "passwordField", "signInButton"});
+      grab(h.window.get(), QStringLiteral("login-") + suffix);
+      QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("forgotPasswordButton")), Qt::LeftButton);
+      h.window->finishTransition();
+      auto* reset = qobject_cast<ForgotPasswordScreen*>(h.window->currentPage());
+      QVERIFY(reset);
+      verifyInside(h.window.get(), reset, {"appBar", "resetIcon", "resetEmailField", "sendResetLinkButton"});
+      grab(h.window.get(), QStringLiteral("reset-") + suffix);
+    }
+    {
+      Harness h(Options{.storedSession = true, .windowSize = size});
+      QVERIFY(h.waitForSession());
+      auto* unlock = h.open(new PinLoginScreen(*h.container, [] {}));
+      QCoreApplication::processEvents();
+      typeDigits(unlock, QStringLiteral("24"));
+      verifyInside(h.window.get(), unlock, {"pinBadge", "pinDots", "pinKeypad", "forgotPinButton"});
+      grab(h.window.get(), QStringLiteral("unlock-") + suffix);
+      typeDigits(unlock, QStringLiteral("00"));
+      QVERIFY(unlock->hasError());
+      SnackBar::hideCurrent(h.window.get());
+      grab(h.window.get(), QStringLiteral("unlock-error-") + suffix);
+    }
+    {
+      Harness h(Options{.storedSession = true, .windowSize = size});
+      QVERIFY(h.waitForSession());
+      auto settings = prefs::open();
+      settings->setValue(QStringLiteral("biometric_lock"), true);
+      settings->sync();
+      h.verifier->setSupported(true);
+      h.verifier->queueOutcome({UserVerifier::Result::Cancelled, {}});
+      auto* unlock = h.open(new PinLoginScreen(*h.container, [] {}));
+      QTRY_COMPARE(h.verifier->verifyCount(), 1);
+      QTRY_VERIFY(!unlock->biometricBusy());
+      verifyInside(h.window.get(), unlock, {"pinBadge", "helloPanel", "unlockWithHelloButton", "forgotPinButton"});
+      grab(h.window.get(), QStringLiteral("unlock-hello-") + suffix);
+    }
+    {
+      Harness h(Options{.windowSize = size});
+      auto* setup = h.open(new PinSetupScreen(*h.container, [] {}));
+      typeDigits(setup, QStringLiteral("1"));
+      verifyInside(h.window.get(), setup, {"pinBadge", "pinDots", "pinKeypad"});
+      grab(h.window.get(), QStringLiteral("setup-") + suffix);
+      typeDigits(setup, QStringLiteral("23456"));
+      grab(h.window.get(), QStringLiteral("setup-confirm-") + suffix);
+    }
+  }
+};
+
+VARNOK_TEST_MAIN(AuthLooksTest)
+#include "auth_looks_test.moc"
