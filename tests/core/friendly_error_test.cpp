@@ -60,7 +60,7 @@ class FriendlyErrorTest : public QObject {
     QTest::newRow("plain message without the words") << "plain" << "Stock is too low for this sale" << "" << "Stock is too low for this sale";
     QTest::newRow("the word exception anywhere") << "plain" << "Stock exception: too low" << "" << wrong;
     QTest::newRow("errno") << "text" << "write failed, errno = 28" << "" << wrong;
-    QTest::newRow("stack frame") << "text" << "#0 main (file:///app.dart)" << "" << wrong;
+    QTest::newRow("stack frame") << "text" << "#0 main (main.cpp:12)" << "" << wrong;
     QTest::newRow("caller's fall-back") << "plain" << "" << "Could not save the product." << "Could not save the product.";
     QTest::newRow("not a std::exception") << "other" << "" << "Could not save." << "Could not save.";
   }
