@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace shelltest;
 
@@ -76,7 +78,13 @@ class ShellLooksTest : public QObject {
     QFETCH(bool, dark);
     AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
     Harness h({.realGroups = true});
-    h.signIn("Jane Wanjiru", {listing(groups()), listing(Json::array())});
+    Json many = groups();
+    for (int i = 1; i <= 17; ++i) {
+      const std::string id = "chama" + std::to_string(i);
+      many.push_back(group(id.c_str(), ("Chama " + std::to_string(i)).c_str(), "boss",
+                           Json::array({member("u1", "Stock")}), 1));
+    }
+    h.signIn("Jane Wanjiru", {listing(many), listing(Json::array())});
     h.openShell();
     auto* fab = h.find<GroupSwitcherFab>(QStringLiteral("tabBarGroupSwitcher"));
     QVERIFY(QTest::qWaitFor([&] { return fab->face() == GroupSwitcherFab::Face::Pill; }));
@@ -86,7 +94,9 @@ class ShellLooksTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(sheet->width() <= 500);
     QVERIFY(sheet->height() <= 800 * 0.8);
-    QCOMPARE(h.window->findChildren<QWidget*>(QStringLiteral("groupRow")).size(), 3);
+    QCOMPARE(h.window->findChildren<QWidget*>(QStringLiteral("groupRow")).size(), 20);
+    // The list scrolls rather than the dialog growing past its limit.
+    QVERIFY(h.find<QScrollArea>(QStringLiteral("groupList"))->verticalScrollBar()->maximum() > 0);
     save(h.window.get(), QStringLiteral("switcher-%1").arg(dark ? "dark" : "light"));
   }
 

@@ -1385,7 +1385,8 @@ void AppScaffold::resizeEvent(QResizeEvent* event) {
 
 void AppScaffold::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange ||
+      event->type() == QEvent::StyleChange) {
     if (m_account) m_account->refreshChevron();
     update();
   }

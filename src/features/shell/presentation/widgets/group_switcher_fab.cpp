@@ -320,9 +320,15 @@ class GroupSwitcherSheet : public QWidget {
   }
 
   [[nodiscard]] QSize sizeHint() const override {
-    const int listHeight = m_scroll->widget() ? m_scroll->widget()->sizeHint().height() : 0;
-    const int chrome = layout()->sizeHint().height() - m_scroll->sizeHint().height();
-    return {kSheetMaxWidth, chrome + listHeight + 4};
+    // As tall as the whole list needs; the dialog's placement caps it and the list scrolls.
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    const QMargins margins = column->contentsMargins();
+    int height = margins.top() + margins.bottom();
+    for (int i = 0; i < column->count(); ++i) {
+      QLayoutItem* item = column->itemAt(i);
+      height += item->widget() == m_scroll ? m_scroll->widget()->sizeHint().height() : item->sizeHint().height();
+    }
+    return {kSheetMaxWidth, height};
   }
 
  protected:
