@@ -16,8 +16,6 @@ AuthLogo::AuthLogo(int logoSize, bool onCircle, int circleSize, QWidget* parent)
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-bool AuthLogo::hasImage() const { return m_renderer->isValid(); }
-
 QSize AuthLogo::sizeHint() const { return {m_circleSize, m_circleSize}; }
 
 void AuthLogo::setPresence(qreal scale, qreal opacity) {

@@ -15,7 +15,6 @@ class AuthLogo : public QWidget {
 
   void setPresence(qreal scale, qreal opacity);
   [[nodiscard]] qreal presenceScale() const { return m_scale; }
-  [[nodiscard]] bool hasImage() const;
 
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

@@ -98,7 +98,7 @@ void PinButton::animateTo(qreal target, std::chrono::milliseconds duration, bool
     };
   }
   m_animation = tween(
-      this, m_scale, target, duration, QEasingCurve(QEasingCurve::InQuad),
+      this, m_scale, target, duration, Motion::easeIn(),
       [this](qreal v) {
         m_scale = v;
         update();
