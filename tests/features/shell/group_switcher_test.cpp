@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QTextDocument>
 #include <QToolButton>
 
 using namespace shelltest;
@@ -123,6 +124,21 @@ class GroupSwitcherTest : public QObject {
     auto* fab = openSwitcher(h);
     QVERIFY(QTest::qWaitFor([&] { return fab->face() == GroupSwitcherFab::Face::Pill; }));
     QCOMPARE(fab->roleLabel(), label);
+  }
+
+  void aGroupNameThatLooksLikeMarkupIsShownAsItIs() {
+    Harness h({.realGroups = true});
+    h.signIn("Jane", {listing(Json::array({group("g", "<b>Duka</b> <img src=x>", "u1")})), listing(Json::array())});
+    auto* fab = openSwitcher(h);
+    QVERIFY(QTest::qWaitFor([&] { return fab->face() == GroupSwitcherFab::Face::Pill; }));
+    auto* pill = fab->findChild<QWidget*>(QStringLiteral("groupPill"));
+    QTextDocument tip;
+    tip.setHtml(pill->toolTip());
+    QCOMPARE(tip.toPlainText(), QStringLiteral("<b>Duka</b> <img src=x>"));
+    click(pill);
+    auto* name = row(h, QStringLiteral("g"))->findChild<QLabel*>(QStringLiteral("groupRowName"));
+    QCOMPARE(name->textFormat(), Qt::PlainText);
+    QCOMPARE(name->text(), QStringLiteral("<b>Duka</b> <img src=x>"));
   }
 
   void theDialogListsTheOfferedGroupsWithTheActiveOneChecked() {

@@ -67,6 +67,16 @@ class ShellLooksTest : public QObject {
     QVERIFY(fab->width() <= (width > 600 ? 180 : 200) + 12);
     QVERIFY(fab->geometry().right() < h.shell->width());
     save(h.window.get(), QStringLiteral("shell-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    if (width <= 600) return;
+
+    // The account menu opens below its button and stays inside the window.
+    auto* account = h.find(QStringLiteral("accountMenuButton"));
+    QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(account->width() - 6, account->height() / 2));
+    auto* menu = h.shell->findChild<QWidget*>(QStringLiteral("accountMenu"));
+    QVERIFY(menu && menu->isVisible());
+    QVERIFY(menu->geometry().right() <= h.window->mapToGlobal(QPoint(h.window->width(), 0)).x());
+    save(menu, QStringLiteral("account-menu-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    menu->close();
   }
 
   void theSwitchDialogStaysWithinItsBounds_data() {

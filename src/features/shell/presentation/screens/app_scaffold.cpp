@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -748,6 +749,11 @@ class TabStrip : public QScrollArea {
     m_row->setSpacing(4);
     m_row->addStretch(1);
     setWidget(row);
+    // Soft edges say there are more tabs out of sight.
+    m_leftFade = new EdgeFade(Qt::LeftEdge, this);
+    m_rightFade = new EdgeFade(Qt::RightEdge, this);
+    connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeFades(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFades(); });
   }
 
   std::function<void(int position)> onTapped;
@@ -788,6 +794,10 @@ class TabStrip : public QScrollArea {
   }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    placeFades();
+  }
   void wheelEvent(QWheelEvent* event) override {
     // A plain wheel moves the row sideways: there is nothing to scroll up or down.
     const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
@@ -796,8 +806,44 @@ class TabStrip : public QScrollArea {
   }
 
  private:
+  class EdgeFade : public QWidget {
+   public:
+    EdgeFade(Qt::Edge edge, QWidget* parent) : QWidget(parent), m_edge(edge) {
+      setAttribute(Qt::WA_TransparentForMouseEvents);
+      hide();
+    }
+
+   protected:
+    void paintEvent(QPaintEvent*) override {
+      QPainter p(this);
+      QLinearGradient g(0, 0, width(), 0);
+      QColor solid = colors().surface;
+      QColor clear = solid;
+      clear.setAlpha(0);
+      g.setColorAt(0, m_edge == Qt::LeftEdge ? solid : clear);
+      g.setColorAt(1, m_edge == Qt::LeftEdge ? clear : solid);
+      p.fillRect(rect(), g);
+    }
+
+   private:
+    Qt::Edge m_edge;
+  };
+
+  void placeFades() {
+    constexpr int kFade = 28;
+    const QScrollBar* bar = horizontalScrollBar();
+    m_leftFade->setGeometry(0, 0, kFade, height());
+    m_rightFade->setGeometry(width() - kFade, 0, kFade, height());
+    m_leftFade->setVisible(bar->value() > bar->minimum());
+    m_rightFade->setVisible(bar->value() < bar->maximum());
+    m_leftFade->raise();
+    m_rightFade->raise();
+  }
+
   QHBoxLayout* m_row;
   std::map<int, TabChip*> m_chips;
+  EdgeFade* m_leftFade = nullptr;
+  EdgeFade* m_rightFade = nullptr;
 };
 
 // The bar below the content of the narrow layout.

@@ -393,7 +393,9 @@ class GroupPill : public QWidget {
     m_group = group;
     m_role = role;
     m_admin = admin;
-    setToolTip(group.name);
+    // A tooltip takes anything that looks like markup as rich text; a name from the
+    // service is always shown as the text it is.
+    setToolTip(QStringLiteral("<p>%1</p>").arg(group.name.toHtmlEscaped()));
     const auto address = pictureAddress(group);
     if (address != m_photoAddress) {
       m_photoAddress = address;
