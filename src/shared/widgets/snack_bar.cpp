@@ -88,7 +88,8 @@ class SnackBarWidget : public QWidget {
 
   // The bar's rectangle in the window for the window's current size.
   [[nodiscard]] QRect restingGeometry(const QSize& window) const {
-    const int width = m_floating ? std::min(window.width() - 2 * kFloatingMargin, kFloatingMaxWidth) : window.width();
+    const int width =
+        std::max(0, m_floating ? std::min(window.width() - 2 * kFloatingMargin, kFloatingMaxWidth) : window.width());
     const int height = std::max(kMinHeight, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                                          : sizeHint().height());
     const int x = (window.width() - width) / 2;
