@@ -1,9 +1,9 @@
 #include "features/auth/presentation/widgets/animated_switcher.h"
 
 #include "core/utils/motion.h"
+#include "features/auth/presentation/widgets/slide_fade_box.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -87,7 +87,7 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
     return;
   }
   if (!slot.effect) {
-    slot.effect = new QGraphicsOpacityEffect(slot.widget);
+    slot.effect = new SlideFadeEffect(slot.widget);
     slot.widget->setGraphicsEffect(slot.effect);
   }
   auto* animation = new QVariantAnimation(this);
@@ -111,10 +111,12 @@ void AnimatedSwitcher::apply(const Slot& slot) {
   const qreal t = std::clamp(slot.presence, 0.0, 1.0);
   const qreal away = 1.0 - m_transition.slideCurve.valueForProgress(t);
   const QSize size = this->size();
-  slot.widget->setGeometry(QRect(QPoint(qRound(m_transition.slideFrom.x() * away * size.width()),
-                                        qRound(m_transition.slideFrom.y() * away * size.height())),
-                                 size));
-  if (slot.effect) slot.effect->setOpacity(m_transition.fadeCurve.valueForProgress(t));
+  slot.widget->setGeometry(rect());
+  if (slot.effect) {
+    slot.effect->setPresence(QPointF(m_transition.slideFrom.x() * away * size.width(),
+                                     m_transition.slideFrom.y() * away * size.height()),
+                             m_transition.fadeCurve.valueForProgress(t));
+  }
 }
 
 QSize AnimatedSwitcher::sizeHint() const {

@@ -17,7 +17,7 @@
 #include <functional>
 #include <vector>
 
-class QGraphicsOpacityEffect;
+class SlideFadeEffect;
 class QVariantAnimation;
 
 class AnimatedSwitcher : public QWidget {
@@ -56,7 +56,7 @@ class AnimatedSwitcher : public QWidget {
   struct Slot {
     QString key;
     QPointer<QWidget> widget;
-    QPointer<QGraphicsOpacityEffect> effect;
+    QPointer<SlideFadeEffect> effect;
     QPointer<QVariantAnimation> animation;
     qreal presence = 1.0;  // 0 away, 1 in place
   };

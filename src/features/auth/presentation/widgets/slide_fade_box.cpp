@@ -1,16 +1,38 @@
 #include "features/auth/presentation/widgets/slide_fade_box.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QPainter>
 
 #include <algorithm>
+
+// ---- SlideFadeEffect ------------------------------------------------------------------
+
+void SlideFadeEffect::setPresence(QPointF offset, qreal opacity) {
+  m_offset = offset;
+  m_opacity = std::clamp(opacity, 0.0, 1.0);
+  updateBoundingRect();
+  update();
+}
+
+QRectF SlideFadeEffect::boundingRectFor(const QRectF& rect) const { return rect.united(rect.translated(m_offset)); }
+
+void SlideFadeEffect::draw(QPainter* painter) {
+  if (m_opacity <= 0.0) return;
+  QPoint origin;
+  const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+  painter->save();
+  painter->setOpacity(painter->opacity() * m_opacity);
+  painter->drawPixmap(QPointF(origin) + m_offset, picture);
+  painter->restore();
+}
+
+// ---- SlideFadeBox ---------------------------------------------------------------------
 
 SlideFadeBox::SlideFadeBox(QWidget* child, QWidget* parent) : QWidget(parent), m_child(child) {
   m_child->setParent(this);
   m_child->installEventFilter(this);
   setSizePolicy(m_child->sizePolicy());
   adoptLimits();
-  place();
 }
 
 void SlideFadeBox::adoptLimits() {
@@ -22,21 +44,20 @@ void SlideFadeBox::adoptLimits() {
 void SlideFadeBox::setPresence(QPointF offset, qreal opacity) {
   m_offset = offset;
   m_opacity = std::clamp(opacity, 0.0, 1.0);
-  if (m_opacity < 1.0) {
-    if (!m_effect) {
-      m_effect = new QGraphicsOpacityEffect(m_child);
-      m_child->setGraphicsEffect(m_effect);
-    }
-    m_effect->setOpacity(m_opacity);
-  } else if (m_effect) {
-    m_child->setGraphicsEffect(nullptr);  // deletes the effect
-  }
-  place();
+  apply();
 }
 
-void SlideFadeBox::place() {
-  const QSize s = size();
-  m_child->setGeometry(QRect(QPoint(qRound(m_offset.x() * s.width()), qRound(m_offset.y() * s.height())), s));
+void SlideFadeBox::apply() {
+  const bool atRest = m_opacity >= 1.0 && m_offset.isNull();
+  if (atRest) {
+    if (m_effect) setGraphicsEffect(nullptr);  // deletes the effect
+    return;
+  }
+  if (!m_effect) {
+    m_effect = new SlideFadeEffect(this);
+    setGraphicsEffect(m_effect);
+  }
+  m_effect->setPresence(QPointF(m_offset.x() * width(), m_offset.y() * height()), m_opacity);
 }
 
 QSize SlideFadeBox::sizeHint() const {
@@ -46,7 +67,10 @@ QSize SlideFadeBox::minimumSizeHint() const { return m_child->minimumSizeHint().
 bool SlideFadeBox::hasHeightForWidth() const { return m_child->hasHeightForWidth(); }
 int SlideFadeBox::heightForWidth(int width) const { return m_child->heightForWidth(width); }
 
-void SlideFadeBox::resizeEvent(QResizeEvent*) { place(); }
+void SlideFadeBox::resizeEvent(QResizeEvent*) {
+  m_child->setGeometry(rect());
+  apply();
+}
 
 bool SlideFadeBox::event(QEvent* event) {
   // The child's size hints or limits changed.
