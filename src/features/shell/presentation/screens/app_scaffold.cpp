@@ -1182,14 +1182,8 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, QWidget* parent)
   root->setSpacing(0);
 
   root->addWidget(buildNavRail());
-  m_railDivider = new QFrame(this);
+  m_railDivider = new Line(Qt::Vertical, this);
   m_railDivider->setObjectName(QStringLiteral("railDivider"));
-  m_railDivider->setFixedWidth(1);
-  m_railDivider->setAttribute(Qt::WA_StyledBackground, false);
-  auto* divider = new Line(Qt::Vertical, m_railDivider);
-  auto* dividerLayout = new QVBoxLayout(m_railDivider);
-  dividerLayout->setContentsMargins(0, 0, 0, 0);
-  dividerLayout->addWidget(divider);
   root->addWidget(m_railDivider);
 
   auto* column = new QVBoxLayout;
@@ -1363,8 +1357,6 @@ void AppScaffold::onAllNavIndexSelected(int navIndex) {
   render();
   persistTabs();
 }
-
-void AppScaffold::selectNavIndex(int navIndex) { onAllNavIndexSelected(navIndex); }
 
 void AppScaffold::onTabTapped(int position) {
   if (position < 0 || position >= m_openTabs.size()) return;

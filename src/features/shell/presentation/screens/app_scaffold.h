@@ -28,13 +28,6 @@
 #include <optional>
 
 class GroupSwitcherFab;
-class QBoxLayout;
-class QFrame;
-class QHBoxLayout;
-class QLabel;
-class QScrollArea;
-class QToolButton;
-class QVBoxLayout;
 
 namespace shell_detail {
 class ContentHost;
@@ -75,9 +68,6 @@ class AppScaffold : public QWidget {
   // The screen shown now (the only one that exists).
   [[nodiscard]] QWidget* currentScreen() const;
 
-  // Makes the entry with this navigation index active, opening a tab for it if needed.
-  void selectNavIndex(int navIndex);
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -111,7 +101,7 @@ class AppScaffold : public QWidget {
   bool m_extended = false;
 
   shell_detail::NavRail* m_rail = nullptr;             // Owned (child).
-  QFrame* m_railDivider = nullptr;                     // Owned (child).
+  QWidget* m_railDivider = nullptr;                    // Owned (child).
   QWidget* m_tabBar = nullptr;                         // Owned (child).
   shell_detail::TabStrip* m_tabs = nullptr;            // Owned (tab bar).
   GroupSwitcherFab* m_tabBarSwitcher = nullptr;        // Owned (tab bar).
