@@ -248,7 +248,6 @@ void PinLoginScreen::relayout() {
     right->addStretch(1);
     row->addLayout(right);
   }
-  m_laidOutLandscape = m_metrics.landscape;
 }
 
 void PinLoginScreen::render() {

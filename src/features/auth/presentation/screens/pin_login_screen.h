@@ -72,7 +72,6 @@ class PinLoginScreen : public QWidget {
   bool m_succeeded = false;
   bool m_started = false;
   PinMetrics m_metrics;
-  std::optional<bool> m_laidOutLandscape;
   std::optional<QSize> m_laidOutSize;
 
   SlideFadeBox* m_entranceBox;
