@@ -4,6 +4,7 @@
 #include "core/services/preferences.h"
 #include "core/utils/log.h"
 #include "support/fake_http_service.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
@@ -22,27 +23,9 @@ const Json kSignInAnswer = {{"user", {{"id", "u1"}, {"email", "ann@shop.test"}, 
                             {"accessToken", "a1"},
                             {"refreshToken", "r1"}};
 
-QTemporaryDir& scratch() {
-  static QTemporaryDir dir;
-  return dir;
-}
-
-void pointEnvironmentAt(const QString& baseUrl) {
-  const QString path = scratch().filePath("test.env");
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write the environment file");
-  file.write("BASE_URL=" + baseUrl.toUtf8() + "\nAPI_KEY=test-key-0000\n");
-  file.close();
-  if (!ApiConstants::loadEnvironmentFrom(path)) qFatal("environment not loaded");
-}
-
-void unloadEnvironment() {
-  const QString path = scratch().filePath("empty.env");
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write the environment file");
-  file.close();
-  ApiConstants::loadEnvironmentFrom(path);
-}
+using testenv::pointEnvironmentAt;
+using testenv::scratch;
+using testenv::unloadEnvironment;
 
 // What a guarded call ended with: an answer or the sentence of its ApiException.
 struct Outcome {
@@ -127,11 +110,7 @@ struct Rig {
 class ApiServiceTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void init() {
-    auto settings = prefs::open();
-    settings->clear();
-    settings->sync();
-  }
+  void init() { testenv::forgetPreferences(); }
 
   void everyVerbSendsTheKeyTheTokenAndJson_data() {
     QTest::addColumn<QByteArray>("verb");

@@ -4,32 +4,21 @@
 #include "core/services/pin_service.h"
 #include "core/services/preferences.h"
 #include "support/fake_http_service.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
 const Json kAnn = {{"id", "u1"}, {"email", "ann@shop.test"}, {"name", "Ann"}};
 const Json kSignInAnswer = {{"user", kAnn}, {"accessToken", "a1"}, {"refreshToken", "r1"}};
 
-QTemporaryDir& scratch() {
-  static QTemporaryDir dir;
-  return dir;
-}
-
-void pointEnvironmentAt(const QString& baseUrl) {
-  const QString path = scratch().filePath("test.env");
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write the environment file");
-  file.write("BASE_URL=" + baseUrl.toUtf8() + "\nAPI_KEY=test-key-0000\n");
-  file.close();
-  if (!ApiConstants::loadEnvironmentFrom(path)) qFatal("environment not loaded");
-}
+using testenv::pointEnvironmentAt;
+using testenv::throws;
 
 // A keyring whose reads wait until the test opens the gate, so a restore can be caught
 // half-way.
@@ -70,16 +59,6 @@ class GatedSecretStore : public SecretStore {
  private:
   Gate* m_gate;
 };
-
-// QCoro::waitFor never returns from a task that throws, so the failure is caught first.
-QCoro::Task<bool> throws(QCoro::Task<void> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    co_return true;
-  }
-  co_return false;
-}
 
 // One container over a client bound to a fake service, recording every session value.
 struct Rig {

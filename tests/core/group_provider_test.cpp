@@ -7,10 +7,10 @@
 #include "core/utils/lifecycle_aware_polling.h"
 #include "core/utils/log.h"
 #include "support/fake_http_service.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -82,12 +82,7 @@ class Harness {
  public:
   explicit Harness(std::chrono::milliseconds pollInterval = 1h)
       : api(std::make_unique<MemorySecretStore>()), cache(dir.path()) {
-    const QString envPath = dir.filePath(QStringLiteral("test.env"));
-    QFile env(envPath);
-    if (!env.open(QIODevice::WriteOnly)) qFatal("cannot write the environment file");
-    env.write("BASE_URL=" + fake.baseUrl().toUtf8() + "\nAPI_KEY=test-key\n");
-    env.close();
-    ApiConstants::loadEnvironmentFrom(envPath);
+    testenv::pointEnvironmentAt(fake.baseUrl(), QStringLiteral("test-key"));
     QCoro::waitFor(cache.init());
     container = std::make_unique<state::ProviderContainer>(std::vector<state::Override>{
         apiServiceProvider.overrideWith([this](state::Ref&) { return &api; }),

@@ -4,6 +4,7 @@
 #include "core/services/photo_upload_service.h"
 #include "core/utils/friendly_error.h"
 #include "support/fake_http_service.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QFile>
@@ -96,12 +97,7 @@ class PhotoUploadServiceTest : public QObject {
 
  private:
   std::unique_ptr<ApiService> client(const FakeHttpService& fake) {
-    const QString env = m_dir.filePath("test.env");
-    QFile file(env);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write the environment file");
-    file.write("BASE_URL=" + fake.baseUrl().toUtf8() + "\nAPI_KEY=test-key-0000\n");
-    file.close();
-    ApiConstants::loadEnvironmentFrom(env);
+    testenv::pointEnvironmentAt(fake.baseUrl());
     return std::make_unique<ApiService>(std::make_unique<MemorySecretStore>());
   }
 

@@ -3,6 +3,7 @@
 #include "core/services/preferences.h"
 #include "core/utils/log.h"
 #include "support/service_fixture.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
@@ -21,11 +22,7 @@ QCoro::Task<int> statusOf(QCoro::Task<ApiResponse> task) {
 class AuthEndToEndTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void init() {
-    auto settings = prefs::open();
-    settings->clear();
-    settings->sync();
-  }
+  void init() { testenv::forgetPreferences(); }
 
   void expiredAccessTokenIsRefreshedOnceAndTheCallRepeated() {
     ServiceFixture service({"--access-ttl-seconds", "1"});

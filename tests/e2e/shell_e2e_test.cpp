@@ -14,10 +14,6 @@ using namespace authtest;
 
 namespace {
 
-void typeDigits(QWidget* page, const QString& digits) {
-  for (QChar c : digits) QTest::keyClick(page, static_cast<Qt::Key>(Qt::Key_0 + c.digitValue()));
-}
-
 QStringList entryLabels(const AppScaffold* shell) {
   QStringList labels;
   for (int index : shell->visibleEntries()) labels << AppScaffold::navItems()[index].label;
@@ -63,7 +59,7 @@ class ShellEndToEndTest : public QObject {
     QTest::keyClicks(login->findChild<QLineEdit*>(QStringLiteral("passwordField")), service.demoPassword());
     QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(gate->currentKey(), QStringLiteral("pin_setup"), 15000);
-    typeDigits(gate->currentChild(), QStringLiteral("27182718"));
+    clickDigits(gate->currentChild(), QStringLiteral("27182718"));
     QTRY_COMPARE_WITH_TIMEOUT(gate->currentKey(), QStringLiteral("main"), 15000);
 
     auto* shell = qobject_cast<AppScaffold*>(gate->currentChild());

@@ -10,16 +10,6 @@ using namespace authtest;
 
 namespace {
 
-QWidget* testShell(state::ProviderContainer&) {
-  auto* shell = new QLabel(QStringLiteral("Shell"));
-  shell->setObjectName(QStringLiteral("testShell"));
-  return shell;
-}
-
-void typeDigits(QWidget* page, const QString& digits) {
-  for (QChar c : digits) QTest::keyClick(page, static_cast<Qt::Key>(Qt::Key_0 + c.digitValue()));
-}
-
 Options against(const ServiceFixture& service, std::map<QString, QString> secrets = {}) {
   Options options;
   options.baseUrl = service.baseUrl();
@@ -50,7 +40,7 @@ class SignInEndToEndTest : public QObject {
       QTest::keyClicks(page->findChild<QLineEdit*>(QStringLiteral("passwordField")), service.demoPassword());
       QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
       QTRY_COMPARE_WITH_TIMEOUT(gate->currentKey(), QStringLiteral("pin_setup"), 15000);
-      typeDigits(gate->currentChild(), pin + pin);
+      clickDigits(gate->currentChild(), pin + pin);
       QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
       QCOMPARE(first.barTexts(), QStringList{});
       credentials = first.secrets->entries();
@@ -63,9 +53,9 @@ class SignInEndToEndTest : public QObject {
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
     QTRY_COMPARE(gate->currentChild()->findChild<QLabel*>(QStringLiteral("pinEmail"))->text(),
                  ServiceFixture::demoEmail());
-    typeDigits(gate->currentChild(), QStringLiteral("0000"));
+    clickDigits(gate->currentChild(), QStringLiteral("0000"));
     QCOMPARE(second.barTexts(), QStringList{QStringLiteral("Incorrect PIN. Please try again.")});
-    typeDigits(gate->currentChild(), pin);
+    clickDigits(gate->currentChild(), pin);
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
     QVERIFY(!gate->keyHistory().contains(QStringLiteral("pin_setup")));
   }

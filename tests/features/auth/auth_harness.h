@@ -15,13 +15,13 @@
 #include "platform/user_verifier.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/fake_http_service.h"
+#include "support/test_environment.h"
 
 #include <QCoroTask>
-#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -43,11 +43,7 @@ inline FakeHttpService::Answer signInRefused() {
 }
 
 // Everything a sign-in leaves behind on this computer, so that a test starts clean.
-inline void forgetEverything() {
-  auto settings = prefs::open();
-  settings->clear();
-  settings->sync();
-}
+inline void forgetEverything() { testenv::forgetPreferences(); }
 
 // The session a previous run left: the user record in the preferences, tokens in `secrets`.
 inline void storeSession(MemorySecretStore& secrets) {
@@ -56,6 +52,18 @@ inline void storeSession(MemorySecretStore& secrets) {
   auto settings = prefs::open();
   settings->setValue(QStringLiteral("user_json"), QString::fromUtf8(json::dump(userJson())));
   settings->sync();
+}
+
+// A shell that tells the tests it is there.
+inline QWidget* testShell(state::ProviderContainer&) {
+  auto* shell = new QLabel(QStringLiteral("Shell"));
+  shell->setObjectName(QStringLiteral("testShell"));
+  return shell;
+}
+
+// Types `digits` on `page` as key clicks.
+inline void clickDigits(QWidget* page, const QString& digits) {
+  for (QChar c : digits) QTest::keyClick(page, static_cast<Qt::Key>(Qt::Key_0 + c.digitValue()));
 }
 
 inline void storePin(const QString& pin) { QCoro::waitFor(PinService().setPin(pin)); }
@@ -73,14 +81,8 @@ struct Options {
 class Harness {
  public:
   explicit Harness(Options options = {}) : m_options(std::move(options)) {
-    const QString envPath = m_envDir.filePath(QStringLiteral("test.env"));
-    QFile env(envPath);
-    if (env.open(QIODevice::WriteOnly)) {
-      env.write("BASE_URL=" + m_options.baseUrl.value_or(fake.baseUrl()).toUtf8() + "\n");
-      env.write("API_KEY=" + m_options.apiKey.value_or(QStringLiteral("test-key")).toUtf8() + "\n");
-      env.close();
-    }
-    ApiConstants::loadEnvironmentFrom(envPath);
+    testenv::pointEnvironmentAt(m_options.baseUrl.value_or(fake.baseUrl()),
+                                m_options.apiKey.value_or(QStringLiteral("test-key")));
 
     auto store = std::make_unique<MemorySecretStore>();
     secrets = store.get();
@@ -157,7 +159,6 @@ class Harness {
 
  private:
   Options m_options;
-  QTemporaryDir m_envDir;
 };
 
 }  // namespace authtest

@@ -14,17 +14,6 @@ using namespace authtest;
 
 namespace {
 
-// A shell that tells the tests it is there.
-QWidget* testShell(state::ProviderContainer&) {
-  auto* shell = new QLabel(QStringLiteral("Shell"));
-  shell->setObjectName(QStringLiteral("testShell"));
-  return shell;
-}
-
-void typeDigits(QWidget* page, const QString& digits) {
-  for (QChar c : digits) QTest::keyClick(page, static_cast<Qt::Key>(Qt::Key_0 + c.digitValue()));
-}
-
 void signInThroughPage(Harness& h) {
   auto* login = h.find<LoginScreen>(QStringLiteral("loginScreen"));
   QVERIFY(login);
@@ -120,7 +109,7 @@ class AuthWrapperTest : public QObject {
     Harness h(Options{.storedSession = true});
     auto* gate = h.open(new AuthWrapper(*h.container));
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
-    typeDigits(gate->currentChild(), QStringLiteral("2468"));
+    clickDigits(gate->currentChild(), QStringLiteral("2468"));
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
     QVERIFY(h.find<QLabel>(QStringLiteral("testShell")));
   }
@@ -130,7 +119,7 @@ class AuthWrapperTest : public QObject {
     auto* gate = h.open(new AuthWrapper(*h.container));
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_setup"));
     QPointer<QWidget> setup = gate->currentChild();
-    typeDigits(setup, QStringLiteral("13571357"));
+    clickDigits(setup, QStringLiteral("13571357"));
     QVERIFY(static_cast<PinSetupScreen*>(setup.data())->isSaving());
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
     const QStringList history = gate->keyHistory();
@@ -156,7 +145,7 @@ class AuthWrapperTest : public QObject {
     Harness h(Options{.storedSession = true});
     auto* gate = h.open(new AuthWrapper(*h.container));
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
-    typeDigits(gate->currentChild(), QStringLiteral("2468"));
+    clickDigits(gate->currentChild(), QStringLiteral("2468"));
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
 
     QCoro::waitFor(h.auth().signOutAndClearPin());

@@ -1,6 +1,7 @@
 #include "features/settings/providers/settings_provider.h"
 #include "core/services/api_service.h"
 #include "core/services/preferences.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
@@ -18,15 +19,7 @@ const QStringList kAlwaysWritten = {
     "receipt_show_phone", "default_discount", "low_stock_alerts", "barcode_scanner", "push_notifications",
     "email_notifications", "biometric_lock", "direct_print"};
 
-// QCoro::waitFor never returns from a task that throws, so the failure is caught first.
-QCoro::Task<bool> throws(QCoro::Task<void> task) {
-  try {
-    co_await std::move(task);
-  } catch (...) {
-    co_return true;
-  }
-  co_return false;
-}
+using testenv::throws;
 
 QStringList sorted(QStringList l) {
   l.sort();

@@ -6,6 +6,7 @@
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
 #include "features/shell/screen_registry.h"
 #include "shared/widgets/user_avatar.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QGraphicsOpacityEffect>
@@ -56,11 +57,7 @@ class AppScaffoldTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void init() {
-    auto settings = prefs::open();
-    settings->clear();
-    settings->sync();
-  }
+  void init() { testenv::forgetPreferences(); }
 
   void everyRoleSeesTheEntriesItsPermissionsGrant_data() {
     QTest::addColumn<QString>("role");

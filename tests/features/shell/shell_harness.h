@@ -20,11 +20,10 @@
 #include "core/utils/lifecycle_aware_polling.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
 #include "support/fake_http_service.h"
+#include "support/test_environment.h"
 
 #include <QCoroTask>
-#include <QFile>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -69,12 +68,7 @@ class Harness {
   explicit Harness(Options options = {})
       : api(std::make_unique<MemorySecretStore>()), idleApi(std::make_unique<MemorySecretStore>()),
         m_options(options) {
-    const QString envPath = m_dir.filePath(QStringLiteral("test.env"));
-    QFile env(envPath);
-    if (!env.open(QIODevice::WriteOnly)) qFatal("cannot write the environment file");
-    env.write("BASE_URL=" + fake.baseUrl().toUtf8() + "\nAPI_KEY=test-key\n");
-    env.close();
-    ApiConstants::loadEnvironmentFrom(envPath);
+    testenv::pointEnvironmentAt(fake.baseUrl(), QStringLiteral("test-key"));
 
     std::vector<state::Override> overrides{
         apiServiceProvider.overrideWith([this](state::Ref&) { return &api; }),
@@ -112,9 +106,7 @@ class Harness {
       fake.closePort();
       (void)QTest::qWaitFor(drained, 2000);
     }
-    auto settings = prefs::open();
-    settings->clear();
-    settings->sync();
+    testenv::forgetPreferences();
   }
 
   // Signs `kUserId` in; `next` is queued right behind the sign-in answer.
@@ -166,7 +158,6 @@ class Harness {
 
  private:
   Options m_options;
-  QTemporaryDir m_dir;
 };
 
 // Saved tabs as an earlier run left them.
