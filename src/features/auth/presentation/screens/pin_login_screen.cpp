@@ -87,22 +87,14 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
     : QWidget(parent), m_container(container), m_onSuccess(std::move(onSuccess)),
       m_successPause(container.read(pinPauseProvider)) {
   setObjectName(QStringLiteral("pinLoginScreen"));
-  setAttribute(Qt::WA_StyledBackground, true);
-  setFocusPolicy(Qt::StrongFocus);
   const auto& colors = AppTheme::current().colors();
 
   m_content = new QWidget;
-  m_content->setObjectName(QStringLiteral("pinContent"));
-  m_entranceBox = new SlideFadeBox(m_content, this);
-  auto* page = new QGridLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->addWidget(m_entranceBox, 0, 0, Qt::AlignCenter);
+  m_entranceBox = pinpage::frame(this, m_content);
 
   // The header.
   m_header = new QWidget(m_content);
-  auto* header = new QVBoxLayout(m_header);
-  header->setContentsMargins(0, 0, 0, 0);
-  header->setSpacing(10);
+  auto* header = pinpage::headerColumn(m_header);
   m_badge = new PinBadge(lockIcon(false), colors.primary, PinBadge::Swap::CrossFade, kIconSwapDuration, m_header);
   m_title = new QLabel(QStringLiteral("Welcome Back!"), m_header);
   m_title->setObjectName(QStringLiteral("pinTitle"));
@@ -210,10 +202,7 @@ void PinLoginScreen::relayout() {
   if (m_laidOutSize == size()) return;
   m_laidOutSize = size();
   m_metrics = PinMetrics::forWindow(size(), kMaxLandscapeWidth, kMaxPortraitWidth);
-  m_content->setFixedWidth(std::max(1, m_metrics.contentWidth));
-  m_badge->setIconSize(m_metrics.headerIconSize);
-  m_dots->setDotSize(m_metrics.dotSize);
-  m_keypad->setMetrics(m_metrics);
+  pinpage::applyMetrics(m_metrics, m_content, m_badge, m_dots, m_keypad);
   const int gap = m_metrics.gap;
 
   delete m_content->layout();
@@ -324,22 +313,12 @@ QWidget* PinLoginScreen::buildHelloState(bool busy) {
 }
 
 void PinLoginScreen::keyPressEvent(QKeyEvent* event) {
-  // Held-down repeats are not new presses; with the panel up the keys are not ours.
-  if (event->isAutoRepeat() || !m_showPinPad) {
+  // With the panel up the keys are not ours.
+  if (!m_showPinPad) {
     event->ignore();
     return;
   }
-  if (const auto digit = pinDigitForKey(event)) {
-    onNumberPressed(*digit);
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_Backspace) {
-    onBackspace();
-    event->accept();
-    return;
-  }
-  event->ignore();
+  pinpage::routeKey(event, [this](int digit) { onNumberPressed(digit); }, [this] { onBackspace(); });
 }
 
 void PinLoginScreen::onNumberPressed(int digit) {

@@ -48,21 +48,13 @@ PinSetupScreen::PinSetupScreen(state::ProviderContainer& container, std::functio
     : QWidget(parent), m_container(container), m_onComplete(std::move(onComplete)),
       m_savePause(container.read(pinPauseProvider)) {
   setObjectName(QStringLiteral("pinSetupScreen"));
-  setAttribute(Qt::WA_StyledBackground, true);
-  setFocusPolicy(Qt::StrongFocus);
   const auto& colors = AppTheme::current().colors();
 
   m_content = new QWidget;
-  m_content->setObjectName(QStringLiteral("pinContent"));
-  m_entranceBox = new SlideFadeBox(m_content, this);
-  auto* page = new QGridLayout(this);
-  page->setContentsMargins(0, 0, 0, 0);
-  page->addWidget(m_entranceBox, 0, 0, Qt::AlignCenter);
+  m_entranceBox = pinpage::frame(this, m_content);
 
   m_header = new QWidget(m_content);
-  auto* header = new QVBoxLayout(m_header);
-  header->setContentsMargins(0, 0, 0, 0);
-  header->setSpacing(10);
+  auto* header = pinpage::headerColumn(m_header);
   m_badge = new PinBadge(phaseIcon(false), colors.primary, PinBadge::Swap::ScaleFade, kBadgeSwapDuration, m_header);
   m_texts = new AnimatedSwitcher(AnimatedSwitcher::Transition{kTextSwapDuration, QEasingCurve(QEasingCurve::Linear),
                                                                Motion::easeOut(), QPointF(0.25, 0)},
@@ -112,10 +104,7 @@ void PinSetupScreen::relayout() {
   if (m_laidOutSize == size()) return;
   m_laidOutSize = size();
   m_metrics = PinMetrics::forWindow(size(), kMaxWidth, kMaxWidth);
-  m_content->setFixedWidth(std::max(1, m_metrics.contentWidth));
-  m_badge->setIconSize(m_metrics.headerIconSize);
-  m_dots->setDotSize(m_metrics.dotSize);
-  m_keypad->setMetrics(m_metrics);
+  pinpage::applyMetrics(m_metrics, m_content, m_badge, m_dots, m_keypad);
   // The spinner takes the keypad's place without moving the header.
   m_padArea->setFixedSize(m_keypad->sizeHint());
   const int gap = m_metrics.gap;
@@ -165,21 +154,7 @@ void PinSetupScreen::render() {
 }
 
 void PinSetupScreen::keyPressEvent(QKeyEvent* event) {
-  if (event->isAutoRepeat()) {
-    event->ignore();
-    return;
-  }
-  if (const auto digit = pinDigitForKey(event)) {
-    onNumberPressed(*digit);
-    event->accept();
-    return;
-  }
-  if (event->key() == Qt::Key_Backspace) {
-    onBackspace();
-    event->accept();
-    return;
-  }
-  event->ignore();
+  pinpage::routeKey(event, [this](int digit) { onNumberPressed(digit); }, [this] { onBackspace(); });
 }
 
 void PinSetupScreen::onNumberPressed(int digit) {
