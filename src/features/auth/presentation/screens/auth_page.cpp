@@ -2,11 +2,57 @@
 
 #include "core/providers/auth_provider.h"
 #include "core/utils/app_navigator.h"
+#include "features/auth/presentation/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
 
+#include <QHBoxLayout>
 #include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace authpage {
+
+ScrollingColumn scrollingColumn(QWidget* page, int maxWidth) {
+  auto* scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* viewport = new QWidget;
+  auto* centring = new QHBoxLayout(viewport);
+  centring->setContentsMargins(24, 24, 24, 24);
+  auto* column = new QWidget(viewport);
+  column->setMaximumWidth(maxWidth);
+  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centring->addWidget(column);
+  scroll->setWidget(viewport);
+
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addStretch(1);
+  return {scroll, column, layout};
+}
+
+QPushButton* busyButton(const QString& text, const QString& objectName, BusyIndicator*& spinner, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(objectName);
+  button->setProperty("variant", QStringLiteral("primary"));
+  button->setMinimumHeight(52);
+  button->setCursor(Qt::PointingHandCursor);
+  spinner = new BusyIndicator(20, Qt::white, 2.5, button);
+  auto* spinnerLayout = new QHBoxLayout(button);
+  spinnerLayout->setContentsMargins(0, 0, 0, 0);
+  spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+  spinner->hide();
+  return button;
+}
+
+void showBusy(QPushButton* button, BusyIndicator* spinner, bool loading, const QString& text) {
+  button->setEnabled(!loading);
+  button->setText(loading ? QString() : text);
+  spinner->setVisible(loading);
+}
 
 bool isFrontPage(const QWidget* page) {
   const AppNavigator* navigator = AppNavigator::of(page);

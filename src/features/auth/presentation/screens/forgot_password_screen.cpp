@@ -60,24 +60,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   barLayout->addWidget(title, 1);
   outer->addWidget(bar);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const auto [scroll, column, layout] = authpage::scrollingColumn(this, kColumnWidth);
   outer->addWidget(scroll, 1);
-  auto* viewport = new QWidget;
-  auto* centring = new QHBoxLayout(viewport);
-  centring->setContentsMargins(24, 24, 24, 24);
-  auto* column = new QWidget(viewport);
-  column->setMaximumWidth(kColumnWidth);
-  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  centring->addWidget(column);
-  scroll->setWidget(viewport);
-
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addStretch(1);
 
   auto* icon = new QLabel(column);
   icon->setObjectName(QStringLiteral("resetIcon"));
@@ -113,16 +97,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   layout->addWidget(emailField);
   layout->addSpacing(24);
 
-  m_sendButton = new QPushButton(QStringLiteral("Send Reset Link"), column);
-  m_sendButton->setObjectName(QStringLiteral("sendResetLinkButton"));
-  m_sendButton->setProperty("variant", QStringLiteral("primary"));
-  m_sendButton->setMinimumHeight(52);
-  m_sendButton->setCursor(Qt::PointingHandCursor);
-  m_spinner = new BusyIndicator(20, Qt::white, 2.5, m_sendButton);
-  auto* spinnerLayout = new QHBoxLayout(m_sendButton);
-  spinnerLayout->setContentsMargins(0, 0, 0, 0);
-  spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
-  m_spinner->hide();
+  m_sendButton =
+      authpage::busyButton(QStringLiteral("Send Reset Link"), QStringLiteral("sendResetLinkButton"), m_spinner, column);
   layout->addWidget(m_sendButton);
   layout->addStretch(2);
 
@@ -148,10 +124,8 @@ void ForgotPasswordScreen::showEvent(QShowEvent* event) {
 }
 
 void ForgotPasswordScreen::render() {
-  const bool loading = m_container.read(authProvider).state().isLoading;
-  m_sendButton->setEnabled(!loading);
-  m_sendButton->setText(loading ? QString() : QStringLiteral("Send Reset Link"));
-  m_spinner->setVisible(loading);
+  authpage::showBusy(m_sendButton, m_spinner, m_container.read(authProvider).state().isLoading,
+                     QStringLiteral("Send Reset Link"));
 }
 
 void ForgotPasswordScreen::close() {

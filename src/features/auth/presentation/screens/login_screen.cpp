@@ -15,7 +15,6 @@
 #include "shared/widgets/snack_bar.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,27 +43,10 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   setObjectName(QStringLiteral("loginScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
 
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const auto [scroll, column, layout] = authpage::scrollingColumn(this, kColumnWidth);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->addWidget(scroll);
-
-  auto* viewport = new QWidget;
-  auto* centring = new QHBoxLayout(viewport);
-  centring->setContentsMargins(24, 24, 24, 24);
-  auto* column = new QWidget(viewport);
-  column->setMaximumWidth(kColumnWidth);
-  column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  centring->addWidget(column);
-  scroll->setWidget(viewport);
-
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addStretch(1);
 
   // 1. The logo.
   m_logo = new AuthLogo(kLogoSize, /*onCircle=*/true, kLogoCircle, column);
@@ -125,16 +107,7 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   layout->addSpacing(20);
 
   // 4. The sign-in button.
-  m_signInButton = new QPushButton(QStringLiteral("Sign In"));
-  m_signInButton->setObjectName(QStringLiteral("signInButton"));
-  m_signInButton->setProperty("variant", QStringLiteral("primary"));
-  m_signInButton->setMinimumHeight(52);
-  m_signInButton->setCursor(Qt::PointingHandCursor);
-  m_spinner = new BusyIndicator(20, Qt::white, 2.5, m_signInButton);
-  auto* spinnerLayout = new QHBoxLayout(m_signInButton);
-  spinnerLayout->setContentsMargins(0, 0, 0, 0);
-  spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
-  m_spinner->hide();
+  m_signInButton = authpage::busyButton(QStringLiteral("Sign In"), QStringLiteral("signInButton"), m_spinner);
   connect(m_signInButton, &QPushButton::clicked, this, &LoginScreen::signIn);
   m_buttonBox = new SlideFadeBox(m_signInButton, column);
   layout->addWidget(m_buttonBox);
@@ -184,10 +157,8 @@ void LoginScreen::applyEntrance(qreal t) {
 }
 
 void LoginScreen::render() {
-  const bool loading = m_container.read(authProvider).state().isLoading;
-  m_signInButton->setEnabled(!loading);
-  m_signInButton->setText(loading ? QString() : QStringLiteral("Sign In"));
-  m_spinner->setVisible(loading);
+  authpage::showBusy(m_signInButton, m_spinner, m_container.read(authProvider).state().isLoading,
+                     QStringLiteral("Sign In"));
 }
 
 void LoginScreen::togglePasswordVisibility() {
