@@ -1,21 +1,24 @@
 #pragma once
-// The one reading of a stock line, shared by the stock-in and stock-out records, which
+// The one stock line and its reading, shared by the stock-in and stock-out records, which
 // the service sends in the same shape.
 #include "core/utils/json.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace stockline {
 
 struct Fields {
   QString id;
-  QString name;
+  QString name;  // the product's name
   QString measuringUnit;
   double buyingPrice = 0;
   double unitPrice = 0;
   qint64 quantity = 0;
   qint64 unit = 1;
-  qint64 date = 0;
+  qint64 date = 0;  // milliseconds since the epoch
+
+  [[nodiscard]] QDateTime dateTime() const { return QDateTime::fromMSecsSinceEpoch(date); }
 };
 
 // Texts must be text or null; numbers are read leniently and fall back (0, or 1 for

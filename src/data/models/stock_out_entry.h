@@ -1,22 +1,9 @@
 #pragma once
 #include "core/utils/json.h"
-
-#include <QDateTime>
-#include <QString>
+#include "data/models/stock_line_reader.h"
 
 // A line of stock issued, as the service reports it.
-struct StockOutEntry {
-  QString id;
-  QString name;  // the product's name
-  QString measuringUnit;
-  double buyingPrice;
-  double unitPrice;
-  qint64 quantity;
-  qint64 unit;
-  qint64 date;  // milliseconds since the epoch
-
-  [[nodiscard]] QDateTime dateTime() const { return QDateTime::fromMSecsSinceEpoch(date); }
-
+struct StockOutEntry : stockline::Fields {
   // Throws TypeError when "id", "product_id", "name" or "measuring_unit" is neither
   // text nor null; numbers never fail, they fall back.
   [[nodiscard]] static StockOutEntry fromJson(const Json& object);
