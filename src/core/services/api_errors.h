@@ -14,6 +14,25 @@ class ApiException : public std::runtime_error {
   QString m_message;
 };
 
+// The service answered, but not with the status the call needs: an API class of an
+// area throws this so the notifier sees one typed failure with the status and the
+// service's "error" text (empty when the body had none). `message()` is what
+// friendlyError shows: the service's text, else a sentence with the status.
+class ApiRefusal : public std::runtime_error {
+ public:
+  ApiRefusal(int status, QString serviceError, QString body = {})
+      : std::runtime_error(("HTTP " + QString::number(status) + ": " + body).toStdString()),
+        m_status(status), m_serviceError(std::move(serviceError)), m_body(std::move(body)) {}
+  [[nodiscard]] int status() const { return m_status; }
+  [[nodiscard]] const QString& serviceError() const { return m_serviceError; }
+  [[nodiscard]] const QString& body() const { return m_body; }
+
+ private:
+  int m_status;
+  QString m_serviceError;
+  QString m_body;
+};
+
 // The network is down, a host lookup failed, a connection was refused or reset.
 struct SocketError : std::runtime_error { using std::runtime_error::runtime_error; };
 // A time limit passed.

@@ -102,6 +102,15 @@ class StateNotifier : public NotifierBase {
     m_state = std::move(next);
     Q_EMIT changed();
   }
+  // Copy, change, publish: `update([](auto& s) { s.loading = false; });`. The one way to
+  // change part of a state; no hand-written builders per state.
+  template <class F>
+    requires std::invocable<F&, S&>
+  void update(F&& change) {
+    S next = m_state;
+    change(next);
+    setState(std::move(next));
+  }
   [[nodiscard]] AliveGuard guard() { return AliveGuard(this); }
 
  private:

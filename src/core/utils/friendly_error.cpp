@@ -43,6 +43,8 @@ QString fromText(const QString& raw, const QString& fallback) {
 
 QString friendlyError(const std::exception& e, const QString& fallback) {
   if (const auto* api = dynamic_cast<const ApiException*>(&e)) return api->message();
+  if (const auto* refusal = dynamic_cast<const ApiRefusal*>(&e))
+    return refusal->serviceError().trimmed().isEmpty() ? fallback : refusal->serviceError();
   if (dynamic_cast<const SocketError*>(&e)) return kNoConnectionSentence;
   if (dynamic_cast<const TimeoutError*>(&e)) return kSlowServerSentence;
   if (dynamic_cast<const HttpClientError*>(&e) || dynamic_cast<const TlsError*>(&e)) return kUnreachableSentence;

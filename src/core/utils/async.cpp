@@ -1,0 +1,39 @@
+#include "core/utils/async.h"
+
+#include "core/utils/log.h"
+
+namespace async {
+
+QString describe(std::exception_ptr failure) {
+  if (!failure) return QStringLiteral("unknown error");
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+QString describeCurrent() { return describe(std::current_exception()); }
+
+namespace {
+
+// Owns the task for as long as it runs; the frame of this coroutine is kept alive by
+// QCoro's eager start until the awaited task settles.
+QCoro::Task<void> guarded(QCoro::Task<void> task, QString what) {
+  try {
+    co_await std::move(task);
+  } catch (...) {
+    devlog::write(what + QStringLiteral(" failed: ") + describeCurrent());
+  }
+}
+
+}  // namespace
+
+void start(QCoro::Task<void> task, QString what) {
+  // The wrapper never throws, so dropping it loses nothing.
+  [[maybe_unused]] auto running = guarded(std::move(task), std::move(what));
+}
+
+}  // namespace async

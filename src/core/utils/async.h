@@ -1,0 +1,40 @@
+#pragma once
+// The one way to start a coroutine that nobody awaits, and the one failure boundary.
+//
+// QCoro 0.8 keeps an exception thrown by a dropped task inside its promise, so it is
+// lost without a word. `async::start` runs the task to its end and writes
+// "<what> failed: <cause>" to the developer log for anything it throws; it never throws
+// itself. Code that must show a failure to the user catches it inside the task; what
+// reaches this boundary is what nobody could handle.
+//
+//   async::start(refresh(), QStringLiteral("Products refresh"));
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <type_traits>
+
+namespace async {
+
+// The technical text of a failure, for the log: what() of a std::exception, else
+// "unknown error".
+[[nodiscard]] QString describe(std::exception_ptr failure);
+// The same for the exception being handled (inside a catch block).
+[[nodiscard]] QString describeCurrent();
+
+void start(QCoro::Task<void> task, QString what);
+
+// Runs `work` on a worker thread and resumes the caller on its own thread with the
+// result (or its exception). For pure functions over values the caller copied in:
+// laying out a PDF, reading a large answer, summing months of sales. `work` must touch
+// no QObject and no state that the event loop thread may change meanwhile.
+//
+//   const QByteArray pdf = co_await async::compute([lines] { return layOutReceipt(lines); });
+template <class F>
+auto compute(F work) -> QCoro::Task<std::invoke_result_t<F>> {
+  co_return co_await QtConcurrent::run(std::move(work));
+}
+
+}  // namespace async

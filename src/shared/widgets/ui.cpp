@@ -1,0 +1,91 @@
+#include "shared/widgets/ui.h"
+
+#include <QStyle>
+
+namespace ui {
+namespace {
+
+QString roleName(Text role) {
+  switch (role) {
+    case Text::Body: return {};
+    case Text::Headline: return QStringLiteral("headline");
+    case Text::Title: return QStringLiteral("title");
+    case Text::Subtitle: return QStringLiteral("subtitle");
+    case Text::Caption: return QStringLiteral("caption");
+    case Text::Overline: return QStringLiteral("overline");
+  }
+  return {};
+}
+
+QString toneName(Tone tone) {
+  switch (tone) {
+    case Tone::Normal: return {};
+    case Tone::Primary: return QStringLiteral("primary");
+    case Tone::Success: return QStringLiteral("success");
+    case Tone::Error: return QStringLiteral("error");
+    case Tone::Warning: return QStringLiteral("warning");
+    case Tone::Muted: return QStringLiteral("muted");
+  }
+  return {};
+}
+
+QString variantName(Button variant) {
+  switch (variant) {
+    case Button::Neutral: return {};
+    case Button::Primary: return QStringLiteral("primary");
+    case Button::Outlined: return QStringLiteral("outlined");
+    case Button::Text: return QStringLiteral("text");
+    case Button::Destructive: return QStringLiteral("destructive");
+  }
+  return {};
+}
+
+void setOrClear(QWidget* w, const char* property, const QString& value) {
+  w->setProperty(property, value.isEmpty() ? QVariant() : QVariant(value));
+}
+
+}  // namespace
+
+QLabel* label(const QString& text, Text role, Tone tone, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextFormat(Qt::PlainText);
+  l->setText(text);
+  setOrClear(l, "role", roleName(role));
+  setOrClear(l, "tone", toneName(tone));
+  return l;
+}
+
+void setTone(QLabel* label, Tone tone) {
+  setOrClear(label, "tone", toneName(tone));
+  repolish(label);
+}
+
+QPushButton* button(const QString& text, Button variant, const QString& objectName, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  setOrClear(b, "variant", variantName(variant));
+  if (!objectName.isEmpty()) b->setObjectName(objectName);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+QVBoxLayout* column(int gap, QWidget* parent) {
+  auto* l = new QVBoxLayout(parent);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(gap);
+  return l;
+}
+
+QHBoxLayout* row(int gap, QWidget* parent) {
+  auto* l = new QHBoxLayout(parent);
+  l->setContentsMargins(0, 0, 0, 0);
+  l->setSpacing(gap);
+  return l;
+}
+
+void repolish(QWidget* widget) {
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
+
+}  // namespace ui

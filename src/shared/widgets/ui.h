@@ -1,0 +1,42 @@
+#pragma once
+// The small widget vocabulary every screen builds with, so a label or a button is one
+// line and looks the same everywhere. Styling comes from the theme's style-sheet hooks
+// (app_theme.h); nothing here picks a colour.
+//
+//   auto* col = ui::column(ui::kGap);
+//   col->addWidget(ui::label(tr("Products"), ui::Text::Title));
+//   auto* save = ui::button(tr("Save"), ui::Button::Primary, QStringLiteral("saveButton"));
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+namespace ui {
+
+// Gaps between children, in logical pixels.
+inline constexpr int kGapSmall = 4;
+inline constexpr int kGap = 8;
+inline constexpr int kGapLarge = 16;
+inline constexpr int kGapSection = 24;
+
+enum class Text { Body, Headline, Title, Subtitle, Caption, Overline };
+enum class Tone { Normal, Primary, Success, Error, Warning, Muted };
+enum class Button { Neutral, Primary, Outlined, Text, Destructive };
+
+// Always plain text: service and user text is never read as markup.
+[[nodiscard]] QLabel* label(const QString& text, Text role = Text::Body, Tone tone = Tone::Normal,
+                            QWidget* parent = nullptr);
+// Changes a label's tone at run time (re-polishes so the style sheet sees it).
+void setTone(QLabel* label, Tone tone);
+
+[[nodiscard]] QPushButton* button(const QString& text, Button variant = Button::Neutral,
+                                  const QString& objectName = {}, QWidget* parent = nullptr);
+
+// Layouts with the theme's gaps and no margins.
+[[nodiscard]] QVBoxLayout* column(int gap = kGap, QWidget* parent = nullptr);
+[[nodiscard]] QHBoxLayout* row(int gap = kGap, QWidget* parent = nullptr);
+
+// Re-applies the style sheet after a dynamic property changed.
+void repolish(QWidget* widget);
+
+}  // namespace ui
