@@ -132,9 +132,10 @@ ApiService::Headers ApiService::baseHeaders() {
   return {{"Content-Type", "application/json"}, {"X-API-Key", ApiConstants::apiKey().toUtf8()}};
 }
 
-ApiService::Headers ApiService::authHeaders() const {
+ApiService::Headers ApiService::authHeaders(const Headers& extra) const {
   Headers headers = baseHeaders();
   if (m_accessToken) headers.emplace_back("Authorization", "Bearer " + m_accessToken->toUtf8());
+  headers.insert(headers.end(), extra.begin(), extra.end());
   return headers;
 }
 
@@ -148,6 +149,10 @@ QCoro::Task<ApiResponse> ApiService::post(QString path, Json body) {
   return request("POST", std::move(path), std::nullopt, std::move(body));
 }
 
+QCoro::Task<ApiResponse> ApiService::post(QString path, Json body, HeaderList extraHeaders) {
+  return request("POST", std::move(path), std::nullopt, std::move(body), std::move(extraHeaders));
+}
+
 QCoro::Task<ApiResponse> ApiService::put(QString path, Json body) {
   return request("PUT", std::move(path), std::nullopt, std::move(body));
 }
@@ -157,10 +162,11 @@ QCoro::Task<ApiResponse> ApiService::del(QString path) {
 }
 
 QCoro::Task<ApiResponse> ApiService::request(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                             std::optional<Json> body) {
+                                             std::optional<Json> body, Headers extraHeaders) {
   const QString callLabel = label(verb, path);
   co_return co_await guard(callLabel, m_options.requestTimeout,
-                           jsonSequence(verb, path, std::move(query), std::move(body), callLabel));
+                           jsonSequence(verb, path, std::move(query), std::move(body), callLabel,
+                                        std::move(extraHeaders)));
 }
 
 QCoro::Task<ApiResponse> ApiService::postFile(FieldList fields, QString filePath) {
@@ -220,12 +226,12 @@ void ApiService::rethrowMapped(const QString& label, std::exception_ptr failure)
 }
 
 QCoro::Task<ApiResponse> ApiService::jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                  std::optional<Json> body, QString label) {
+                                                  std::optional<Json> body, QString label, Headers extraHeaders) {
   QPointer<ApiService> self(this);
-  ApiResponse result = co_await sendJson(verb, address(path, query), authHeaders(), body);
+  ApiResponse result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body);
   if (result.status == 401 && self) {
     const bool refreshed = co_await tryRefresh();
-    if (refreshed && self) result = co_await sendJson(verb, address(path, query), authHeaders(), body);
+    if (refreshed && self) result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body);
   }
   log(label, result);
   co_return result;

@@ -29,6 +29,7 @@ struct ApiResponse {
 
 using QueryMap = std::vector<std::pair<QString, QString>>;
 using FieldList = std::vector<std::pair<QString, QString>>;
+using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
 
 class ApiService : public QObject {
   Q_OBJECT
@@ -53,6 +54,8 @@ class ApiService : public QObject {
   // time limit throw ApiException with a sentence for the user.
   [[nodiscard]] QCoro::Task<ApiResponse> get(QString path, std::optional<QueryMap> query = std::nullopt);
   [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body);
+  // With headers of the caller's own besides the usual ones (an Idempotency-Key).
+  [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body, HeaderList extraHeaders);
   [[nodiscard]] QCoro::Task<ApiResponse> put(QString path, Json body);
   [[nodiscard]] QCoro::Task<ApiResponse> del(QString path);
   // Multipart POST to "/photos/upload": the fields as text parts, the file as "file".
@@ -73,14 +76,14 @@ class ApiService : public QObject {
   [[nodiscard]] SecretStore& secrets() { return *m_secrets; }
 
  private:
-  using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+  using Headers = HeaderList;
 
   [[nodiscard]] QCoro::Task<ApiResponse> request(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                 std::optional<Json> body);
+                                                 std::optional<Json> body, Headers extraHeaders = {});
   [[nodiscard]] QCoro::Task<ApiResponse> guard(QString label, std::chrono::milliseconds limit,
                                                QCoro::Task<ApiResponse> work);
   [[nodiscard]] QCoro::Task<ApiResponse> jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                      std::optional<Json> body, QString label);
+                                                      std::optional<Json> body, QString label, Headers extraHeaders);
   [[nodiscard]] QCoro::Task<ApiResponse> uploadSequence(FieldList fields, QString filePath, QString label);
   [[nodiscard]] QCoro::Task<ApiResponse> sendJson(QByteArray verb, QUrl url, Headers headers,
                                                   std::optional<Json> body);
@@ -94,7 +97,7 @@ class ApiService : public QObject {
 
   [[nodiscard]] static QUrl address(const QString& path, const std::optional<QueryMap>& query = std::nullopt);
   [[nodiscard]] static Headers baseHeaders();
-  [[nodiscard]] Headers authHeaders() const;
+  [[nodiscard]] Headers authHeaders(const Headers& extra = {}) const;
   [[nodiscard]] static QString errorFrom(const ApiResponse& response);
   static void log(const QString& label, const ApiResponse& response);
   [[noreturn]] static void rethrowMapped(const QString& label, std::exception_ptr failure);
