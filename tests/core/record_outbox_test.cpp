@@ -14,7 +14,11 @@
 using namespace std::chrono_literals;
 using outbox::Outcome;
 
+Q_DECLARE_METATYPE(outbox::Outcome)
+
 namespace {
+
+QString asText(const Json& value) { return QString::fromStdString(value.dump()); }
 
 Json signInAnswer(const char* userId) {
   return {{"user", {{"id", userId}, {"email", std::string(userId) + "@shop.test"}}},
@@ -123,8 +127,8 @@ class RecordOutboxTest : public QObject {
     RecordOutbox reopened(dir.path());
     const auto rows = reopened.pending(QStringLiteral("u1"), QStringLiteral("g1"));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).record.body.value("tag", std::string()), std::string("s1"));
-    QCOMPARE(rows.at(0).record.local, Json({{"id", "s1"}}));
+    QCOMPARE(asText(rows.at(0).record.body["tag"]), QStringLiteral("\"s1\""));
+    QCOMPARE(asText(rows.at(0).record.local), asText(Json({{"id", "s1"}})));
   }
 
   void anOutboxThatCannotBeWrittenThrowsInsteadOfPretending() {
@@ -168,7 +172,7 @@ class RecordOutboxTest : public QObject {
       if (request.path != "/groups/g1/sales") continue;
       QCOMPARE(request.header("Idempotency-Key"), QByteArray("s1"));
       QCOMPARE(request.header("Authorization"), QByteArray("Bearer token-u1"));
-      QCOMPARE(request.json(), sale(QStringLiteral("s1")).body);
+      QCOMPARE(asText(request.json()), asText(sale(QStringLiteral("s1")).body));
     }
     QCOMPARE(rig.box->entry(QStringLiteral("s1"))->attempts, 3);
     QCOMPARE(rig.sender().failuresInARow(), 0);
@@ -176,6 +180,7 @@ class RecordOutboxTest : public QObject {
 
   void aFailedRowHoldsBackTheRowsBehindItInItsGroup() {
     Rig rig;
+    rig.delays = {1h, 1h};
     rig.box->add(sale(QStringLiteral("s1")));
     rig.box->add(sale(QStringLiteral("s2")));
     rig.fake.enqueue(FakeHttpService::json(500, {{"error", "busy"}}));
@@ -185,7 +190,8 @@ class RecordOutboxTest : public QObject {
 
     rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
     rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.stateOf(QStringLiteral("s2")), OutboxState::Sent, 5000);
+    rig.settle();
+    QCOMPARE(rig.stateOf(QStringLiteral("s2")), OutboxState::Sent);
     const auto& requests = rig.fake.requests();
     QCOMPARE(requests.at(requests.size() - 2).header("Idempotency-Key"), QByteArray("s1"));
     QCOMPARE(requests.last().header("Idempotency-Key"), QByteArray("s2"));
@@ -261,7 +267,6 @@ class RecordOutboxTest : public QObject {
   }
 };
 
-Q_DECLARE_METATYPE(Outcome)
 
 VARNOK_TEST_MAIN(RecordOutboxTest)
 #include "record_outbox_test.moc"

@@ -37,6 +37,23 @@ class SalesRoutesTest : public QObject {
     QVERIFY(!m_shop.isEmpty());
   }
 
+  // Before any sale of these tests changes a balance.
+  void theDemoCustomersHoldOneOverItsLimitAndOneWithoutDebt() {
+    const auto list = m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers?canonical=true"),
+                                     nullptr, m_token);
+    QCOMPARE(list.status, 200);
+    bool over = false;
+    bool clear = false;
+    for (const Json& c : list.json["customers"]) {
+      QCOMPARE(asText(keys(c)), asText(Json::array({"id", "name", "phone", "email", "address", "balance", "creditLimit",
+                                                     "notes", "isActive"})));
+      if (c["balance"].get<double>() > c["creditLimit"].get<double>()) over = true;
+      if (c["balance"].get<double>() == 0.0) clear = true;
+    }
+    QVERIFY(over);
+    QVERIFY(clear);
+  }
+
   void aPostedSaleBecomesOneRecordPerLineWithTheServicesIdsAndTime() {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const auto posted = m_client->send("POST", salesPath(), saleBody(false, QStringLiteral("walk-in")), m_token,
@@ -48,10 +65,10 @@ class SalesRoutesTest : public QObject {
     QCOMPARE(asText(Json::array({"id", "product_id", "name", "unit_price", "buying_price", "quantity", "date",
                                  "paymentStatus", "isCredit", "personName"})),
              asText(keys(milk)));
-    QCOMPARE(milk["name"], Json("Milk"));
-    QCOMPARE(milk["quantity"], Json(2));
-    QCOMPARE(milk["paymentStatus"], Json(true));
-    QCOMPARE(milk["isCredit"], Json(false));
+    QCOMPARE(asText(milk["name"]), asText(Json("Milk")));
+    QCOMPARE(asText(milk["quantity"]), asText(Json(2)));
+    QCOMPARE(asText(milk["paymentStatus"]), asText(Json(true)));
+    QCOMPARE(asText(milk["isCredit"]), asText(Json(false)));
     QVERIFY(milk["date"].get<qint64>() >= before);
     QVERIFY(milk["id"] != records[1]["id"]);
 
@@ -81,8 +98,8 @@ class SalesRoutesTest : public QObject {
     const QString id = json::toQString(customer["id"]);
     const auto posted = m_client->send("POST", salesPath(), saleBody(true, id), m_token);
     QCOMPARE(posted.status, 201);
-    QCOMPARE(posted.json["sales"][0]["paymentStatus"], Json(false));
-    QCOMPARE(posted.json["sales"][0]["customerId"], json::fromQString(id));
+    QCOMPARE(asText(posted.json["sales"][0]["paymentStatus"]), asText(Json(false)));
+    QCOMPARE(asText(posted.json["sales"][0]["customerId"]), asText(json::fromQString(id)));
     QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), 175.5);
 
     // Marking a line paid changes the line, not the balance.
@@ -90,7 +107,7 @@ class SalesRoutesTest : public QObject {
     const auto paid = m_client->send("PUT", salesPath() + u'/' + line + QStringLiteral("/mark-paid"), Json::object(),
                                      m_token);
     QCOMPARE(paid.status, 200);
-    QCOMPARE(paid.json["sale"]["paymentStatus"], Json(true));
+    QCOMPARE(asText(paid.json["sale"]["paymentStatus"]), asText(Json(true)));
     const auto missing = m_client->send("PUT", salesPath() + QStringLiteral("/nope/mark-paid"), Json::object(), m_token);
     QCOMPARE(missing.status, 404);
   }
@@ -162,22 +179,6 @@ class SalesRoutesTest : public QObject {
 
     QCOMPARE(m_client->send("DELETE", path + QStringLiteral("/c-new"), nullptr, m_token).status, 200);
     QCOMPARE(m_client->send("DELETE", path + QStringLiteral("/c-new"), nullptr, m_token).status, 404);
-  }
-
-  void theDemoCustomersHoldOneOverItsLimitAndOneWithoutDebt() {
-    const auto list = m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers?canonical=true"),
-                                     nullptr, m_token);
-    QCOMPARE(list.status, 200);
-    bool over = false;
-    bool clear = false;
-    for (const Json& c : list.json["customers"]) {
-      QCOMPARE(asText(keys(c)), asText(Json::array({"id", "name", "phone", "email", "address", "balance", "creditLimit",
-                                                     "notes", "isActive"})));
-      if (c["balance"].get<double>() > c["creditLimit"].get<double>()) over = true;
-      if (c["balance"].get<double>() == 0.0) clear = true;
-    }
-    QVERIFY(over);
-    QVERIFY(clear);
   }
 
   void outsidersSeeNeitherSalesNorCustomers() {

@@ -134,7 +134,8 @@ QCoro::Task<void> OutboxSender::drain() {
         }
         if (held || m_again) break;
       }
-    } while (m_again);
+      // A try that just failed waits for its delay, even when asked again meanwhile.
+    } while (m_again && !retry);
   } catch (...) {
     devlog::write(QStringLiteral("Outbox send failed: ") + async::describeCurrent());
     retry = true;
@@ -149,8 +150,10 @@ QCoro::Task<outbox::Outcome> OutboxSender::sendOne(OutboxEntry entry) {
   QPointer<RecordOutbox> box = m_outbox;
   const OutboxRecord& r = entry.record;
   ApiResponse response;
+  HeaderList headers;
+  headers.emplace_back(QByteArrayLiteral("Idempotency-Key"), r.id.toUtf8());
   try {
-    response = co_await m_api->post(r.path, r.body, {{"Idempotency-Key", r.id.toUtf8()}});
+    response = co_await m_api->post(r.path, r.body, std::move(headers));
   } catch (...) {
     const QString cause = async::describeCurrent();
     devlog::write(QStringLiteral("Outbox post of ") + r.kind + u' ' + r.id + QStringLiteral(" failed: ") + cause);

@@ -10,6 +10,8 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
+QString asText(const Json& value) { return QString::fromStdString(value.dump()); }
+
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'765'800'000'000LL, QTimeZone::utc());
 
 Json record(Json changes) {
@@ -141,9 +143,9 @@ class SalesApiTest : public QObject {
     walkIn.paymentMethod.reset();
     walkIn.type = SaleType::cash;
     const Json plain = SalesApi::saleBody(walkIn, {});
-    QCOMPARE(plain["customerId"], Json(""));
-    QCOMPARE(plain["personName"], Json("Walk-in Customer"));
-    QCOMPARE(plain["isCredit"], Json(false));
+    QCOMPARE(asText(plain["customerId"]), asText(Json("")));
+    QCOMPARE(asText(plain["personName"]), asText(Json("Walk-in Customer")));
+    QCOMPARE(asText(plain["isCredit"]), asText(Json(false)));
     QVERIFY(!plain.contains("paymentMethod"));
   }
 
@@ -161,7 +163,7 @@ class SalesApiTest : public QObject {
                     .createdAt = kNow.toLocalTime()};
     const auto back = SalesApi::fromSnapshot(SalesApi::snapshot(sale));
     QVERIFY(back);
-    QCOMPARE(SalesApi::snapshot(*back), SalesApi::snapshot(sale));
+    QCOMPARE(asText(SalesApi::snapshot(*back)), asText(SalesApi::snapshot(sale)));
     QCOMPARE(back->items.at(0).id, sale.items.at(0).id);
     QVERIFY(!SalesApi::fromSnapshot(Json{{"id", 5}}));
   }

@@ -66,8 +66,9 @@ Json orNull(const std::optional<QString>& value) { return value ? json::fromQStr
 }  // namespace
 
 QCoro::Task<Json> SalesApi::fetchSales(QString groupId) {
-  const ApiResponse response =
-      co_await m_api->get(ApiConstants::sales(groupId), QueryMap{{QStringLiteral("canonical"), QStringLiteral("true")}});
+  QueryMap query;
+  query.emplace_back(QStringLiteral("canonical"), QStringLiteral("true"));
+  const ApiResponse response = co_await m_api->get(ApiConstants::sales(groupId), std::move(query));
   if (response.status != 200) {
     QString error;
     const Json body = Json::parse(response.body.toStdString(), nullptr, false);
