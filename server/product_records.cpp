@@ -24,11 +24,11 @@ const Json* present(const Json& body, const char* key) {
   return it == body.end() || it->is_null() ? nullptr : &*it;
 }
 
-QString textOr(const Json& body, const char* key, const QString& fallback) {
+QString textOr(const Json& body, const char* key, const QString& fallback, qsizetype maxLength) {
   const Json* v = present(body, key);
   if (!v) return fallback;
   if (!v->is_string()) refuse(key, "text");
-  return qtext(*v);
+  return boundedText(qtext(*v), key, maxLength);
 }
 
 double numberOr(const Json& body, const char* key, double fallback) {
@@ -83,14 +83,14 @@ QVariantList values(const QString& groupId, const Record& r) {
 
 Record fromBody(const Json& body) {
   Record r;
-  r.id = textOr(body, "id", {});
-  r.name = textOr(body, "name", {});
+  r.id = textOr(body, "id", {}, limits::kId);
+  r.name = textOr(body, "name", {}, limits::kName);
   if (r.id.trimmed().isEmpty()) refuse("id", "non-empty text");
   if (r.name.trimmed().isEmpty()) refuse("name", "non-empty text");
-  r.description = textOr(body, "desc", {});
-  r.barcode = textOr(body, "barcode", {});
-  r.code = textOr(body, "code", {});
-  r.image = textOr(body, "image", {});
+  r.description = textOr(body, "desc", {}, limits::kText);
+  r.barcode = textOr(body, "barcode", {}, limits::kId);
+  r.code = textOr(body, "code", {}, limits::kId);
+  r.image = textOr(body, "image", {}, limits::kUrl);
   r.buyingPrice = numberOr(body, "buying_price", 0);
   r.unitPrice = numberOr(body, "unit_price", 0);
   r.wholesalePrice = numberOr(body, "wholesale_price", 0);
@@ -98,8 +98,8 @@ Record fromBody(const Json& body) {
   r.taxRate = numberOr(body, "tax_rate", 16);
   r.availableStock = std::clamp<qint64>(wholeOr(body, "available_stock", 0), 0, kMaxStock);
   r.reorderLevel = wholeOr(body, "reorder_level", 10);
-  r.measuringUnit = textOr(body, "measuring_unit", QStringLiteral("pcs"));
-  r.category = textOr(body, "category", {});
+  r.measuringUnit = textOr(body, "measuring_unit", QStringLiteral("pcs"), limits::kId);
+  r.category = textOr(body, "category", {}, limits::kId);
   if (const Json* active = present(body, "isActive")) {
     if (!active->is_boolean()) refuse("isActive", "true or false");
     r.isActive = active->get<bool>();

@@ -18,5 +18,7 @@ void addUserRoutes(Router& router);
 void addPhotoRoutes(Router& router);
 void addProductRoutes(Router& router);
 void addStockRoutes(Router& router);
+void addSaleRoutes(Router& router);
+void addCustomerRoutes(Router& router);
 
 }  // namespace service

@@ -1,5 +1,4 @@
 #include "database.h"
-#include "group_permissions.h"
 #include "group_records.h"
 #include "http_api.h"
 #include "product_records.h"
@@ -16,7 +15,7 @@ const QString kNoSuchProduct = QStringLiteral("No such product in this group");
 
 groups::Membership requireProductManager(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  groups::require(groups::permissionsOf(member).canManageProducts, kNotAllowed);
+  if (!groups::allows(member, groups::Permission::ManageProducts)) throw HttpError(403, kNotAllowed);
   return member;
 }
 

@@ -1,5 +1,4 @@
 #include "database.h"
-#include "group_permissions.h"
 #include "group_records.h"
 #include "http_api.h"
 #include "product_records.h"
@@ -39,11 +38,12 @@ QHttpServerResponse listStockOut(Call& call) {
 // transaction: the stock-in line is the one place a delivery is counted.
 QHttpServerResponse addStockIn(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  const auto can = groups::permissionsOf(member);
-  groups::require(can.canManageStock || can.canManageProducts, kNotAllowed);
+  if (!groups::allows(member, groups::Permission::ManageStock) &&
+      !groups::allows(member, groups::Permission::ManageProducts))
+    throw HttpError(403, kNotAllowed);
 
   const Json body = call.jsonObject();
-  const QString productId = requiredText(body, "productId");
+  const QString productId = requiredText(body, "productId", limits::kId);
   const auto quantity = body.find("quantity");
   if (quantity == body.end() || !quantity->is_number_integer() || quantity->get<qint64>() < 1 ||
       quantity->get<qint64>() > products::kMaxStock)
@@ -56,13 +56,11 @@ QHttpServerResponse addStockIn(Call& call) {
   stock::Line line;
   line.productId = productId;
   line.name = product->name;
-  if (const auto name = body.find("productName"); name != body.end() && name->is_string() &&
-                                                  !qtext(*name).trimmed().isEmpty())
-    line.name = qtext(*name);
+  if (const auto name = optionalText(body, "productName", limits::kName); name && !name->trimmed().isEmpty())
+    line.name = *name;
   line.measuringUnit = product->measuringUnit;
-  if (const auto unit = body.find("measuringUnit"); unit != body.end() && unit->is_string() &&
-                                                    !qtext(*unit).trimmed().isEmpty())
-    line.measuringUnit = qtext(*unit);
+  if (const auto unit = optionalText(body, "measuringUnit", limits::kId); unit && !unit->trimmed().isEmpty())
+    line.measuringUnit = *unit;
   line.buyingPrice = amount(body, "buyingPrice", product->buyingPrice);
   line.unitPrice = amount(body, "unitPrice", product->unitPrice);
   line.quantity = quantity->get<qint64>();

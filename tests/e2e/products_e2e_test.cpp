@@ -121,6 +121,25 @@ class ProductsEndToEndTest : public QObject {
     QCOMPARE(stockIn.state().records.first().name, sugar.name);
   }
 
+  void aRecordedSaleLowersTheStockAndShowsAmongTheGoodsIssued() {
+    ServiceSession s(*m_service, ServiceFixture::demoEmail());
+    QVERIFY(s.activate(ServiceFixture::businessGroupName()));
+    auto& products = s.hold(productsProvider);
+    QCoro::waitFor(products.refresh());
+    const Product tea = *named(products.state(), QStringLiteral("Kenya Tea Leaves 250g"));
+    const Json sale{{"items", {Json{{"productId", tea.id.toStdString()}, {"productName", tea.name.toStdString()},
+                                    {"unitPrice", 150.0}, {"costPrice", 110.0}, {"quantity", 2}}}},
+                    {"isCredit", false}, {"customerId", "walk-in"}, {"personName", "Walk-in Customer"}};
+    QCOMPARE(QCoro::waitFor(s.api.post(ApiConstants::sales(s.activeGroupId()), sale)).status, 201);
+    QCOMPARE(serviceStock(s, tea.id), tea.quantity - 2);
+    auto& stockOut = s.hold(stockOutProvider);
+    QCoro::waitFor(stockOut.refresh());
+    QVERIFY(!stockOut.state().records.isEmpty());
+    QCOMPARE(stockOut.state().records.first().name, tea.name);
+    QCOMPARE(stockOut.state().records.first().quantity, qint64(2));
+    QCOMPARE(stockOut.state().records.first().measuringUnit, QStringLiteral("pkt"));
+  }
+
   void writesNeedTheRolesPermission_data() {
     QTest::addColumn<QString>("role");
     QTest::addColumn<bool>("products");
