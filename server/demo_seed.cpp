@@ -1,6 +1,7 @@
 #include "demo_seed.h"
 
 #include "credentials.h"
+#include "demo_catalogue.h"
 #include "database.h"
 #include "group_records.h"
 #include "user_records.h"
@@ -111,6 +112,7 @@ QList<DemoLogin> seedDemo(Database& db, const QString& password) {
       groups::addMember(db, shop, ids.value(QLatin1String(seat.person)), QLatin1String(seat.role));
       roles[QLatin1String(seat.person)] << QLatin1String(seat.role) + QStringLiteral(" in ") + kShop;
     }
+    seedDemoCatalogue(db, shop, now);
     seedCustomers(db, shop, now);
 
     const QString savings = groups::create(db, {kSavings, ids.value("chair"), false, true,

@@ -1,6 +1,7 @@
 // varnok-service: the local stand-in for Varnok's REST service, for the demo and the
 // end-to-end tests. It listens on 127.0.0.1 only.
 #include "credentials.h"
+#include "demo_catalogue.h"
 #include "demo_seed.h"
 #include "varnok_service.h"
 
@@ -53,7 +54,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption refreshTtl(QStringLiteral("refresh-ttl-seconds"),
                                       QStringLiteral("Lifetime of refresh tokens."), QStringLiteral("N"),
                                       QString::number(30 * 24 * 3600));
-  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl});
+  const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
+                                        QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
+                                        QStringLiteral("N"));
+  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, demoProducts});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -62,6 +66,11 @@ int main(int argc, char** argv) {
   const auto accessSeconds = wholeNumber(parser.value(accessTtl), kTenYears);
   const auto refreshSeconds = wholeNumber(parser.value(refreshTtl), kTenYears);
   if (!accessSeconds || !refreshSeconds) return fail(QStringLiteral("token lifetimes take a number of seconds"));
+  std::optional<qint64> generatedProducts;
+  if (parser.isSet(demoProducts)) {
+    generatedProducts = wholeNumber(parser.value(demoProducts), 1000000);
+    if (!generatedProducts) return fail(QStringLiteral("--demo-products takes a number from 0 to 1000000"));
+  }
   // There is no built-in key: whoever starts the service chooses it.
   if (parser.value(apiKey).isEmpty()) return fail(QStringLiteral("--api-key KEY is required"));
 
@@ -88,6 +97,11 @@ int main(int argc, char** argv) {
         out << "Demo logins (password for all: " << password << "):" << Qt::endl;
         for (const auto& login : logins) out << "  " << login.email << "  " << login.name << "  " << login.roles << Qt::endl;
       }
+    }
+
+    if (generatedProducts) {
+      const int added = service::seedGeneratedProducts(varnok.database(), int(*generatedProducts));
+      out << "Generated " << added << " products in the demo shop." << Qt::endl;
     }
 
     const quint16 bound = varnok.listen(quint16(*portNumber));

@@ -2,6 +2,9 @@
 
 #include "core/theme/app_icons.h"
 #include "core/utils/app_navigator.h"
+#include "features/products/presentation/screens/products_screen.h"
+#include "features/settings/presentation/screens/settings_placeholder.h"
+#include "features/stock/presentation/screens/stock_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,14 +30,14 @@ const std::array<Entry, 12>& table() {
       {"Dashboard", {}},
       {"POS", {}},
       {"Sales", {}},
-      {"Products", {}},
-      {"Stock", {}},
+      {"Products", [](state::ProviderContainer& c) -> QWidget* { return new ProductsScreen(c); }},
+      {"Stock", [](state::ProviderContainer& c) -> QWidget* { return new StockScreen(c); }},
       {"Customers", {}},
       {"Expenses", {}},
       {"Chat", {}},
       {"Reports", {}},
       {"My Group", {}},
-      {"Settings", {}},
+      {"Settings", [](state::ProviderContainer& c) -> QWidget* { return new SettingsPlaceholder(c); }},
       {"Edit Profile", [](state::ProviderContainer&) { return pagePlaceholder(QStringLiteral("Edit Profile")); }},
   }};
   return entries;
