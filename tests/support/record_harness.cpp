@@ -21,7 +21,8 @@ const state::Provider<TestGroupSource> testGroupSourceProvider{
 
 }  // namespace
 
-RecordHarness::RecordHarness() : api(std::make_unique<MemorySecretStore>()), cache(dir.path()) {
+RecordHarness::RecordHarness()
+    : api(std::make_unique<MemorySecretStore>()), cache(dir.path()), outbox(dir.filePath(QStringLiteral("outbox"))) {
   testenv::pointEnvironmentAt(fake.baseUrl(), QStringLiteral("test-key"));
   QCoro::waitFor(cache.init());
 }
@@ -54,6 +55,7 @@ std::unique_ptr<state::ProviderContainer> RecordHarness::container(std::chrono::
       localCacheProvider.overrideWith([this](state::Ref&) { return &cache; }),
       lifecycleSourceProvider.overrideWith([this](state::Ref&) -> LifecycleSource* { return &lifecycle; }),
       dataStoreProvider.overrideWith([this](state::Ref&) { return &store; }),
+      recordOutboxProvider.overrideWith([this](state::Ref&) { return &outbox; }),
       activeGroupIdProvider.overrideWith(
           [](state::Ref& ref) { return ref.watch(testGroupSourceProvider).state(); }),
   };

@@ -8,9 +8,10 @@
 //   QVERIFY(h.waitForRequests(1));
 //
 // A container with the same services, for provider tests, comes from container(); its
-// active group id starts as "g1" and changes with setGroup().
+// active group id starts as "g1" and changes with setGroup(); its outbox is `outbox`.
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
+#include "core/services/record_outbox.h"
 #include "core/services/secret_store.h"
 #include "core/state/provider.h"
 #include "core/utils/lifecycle_aware_polling.h"
@@ -48,4 +49,5 @@ class RecordHarness {
   LocalCacheService cache;
   FakeLifecycleSource lifecycle;
   DataStore store;
+  RecordOutbox outbox;  // the container's money outbox, in its own folder
 };

@@ -15,12 +15,13 @@ using namespace std::chrono_literals;
 
 ServiceSession::ServiceSession(const ServiceFixture& service, const QString& email,
                                std::chrono::milliseconds recordPollInterval)
-    : api(std::make_unique<MemorySecretStore>()), cache(dir.path()) {
+    : api(std::make_unique<MemorySecretStore>()), cache(dir.path()), outbox(dir.filePath(QStringLiteral("outbox"))) {
   if (!ApiConstants::loadEnvironmentFrom(service.envFile())) qFatal("the service's environment did not load");
   QCoro::waitFor(cache.init());
   std::vector<state::Override> overrides{
       apiServiceProvider.overrideWith([this](state::Ref&) { return &api; }),
       localCacheProvider.overrideWith([this](state::Ref&) { return &cache; }),
+      recordOutboxProvider.overrideWith([this](state::Ref&) { return &outbox; }),
       lifecycleSourceProvider.overrideWith([this](state::Ref&) -> LifecycleSource* { return &lifecycle; }),
       groupPollIntervalProvider.overrideWith([](state::Ref&) { return std::chrono::milliseconds(1h); }),
   };

@@ -10,6 +10,7 @@
 //   auto& products = s.hold(productsProvider);
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
+#include "core/services/record_outbox.h"
 #include "core/state/provider.h"
 #include "core/utils/lifecycle_aware_polling.h"
 
@@ -41,6 +42,7 @@ class ServiceSession {
   ApiService api;
   QTemporaryDir dir;
   LocalCacheService cache;
+  RecordOutbox outbox;  // in its own folder, so no two sessions share money records
   FakeLifecycleSource lifecycle;
   std::unique_ptr<state::ProviderContainer> container;
 

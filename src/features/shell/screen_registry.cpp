@@ -3,6 +3,7 @@
 #include "core/theme/app_icons.h"
 #include "core/utils/app_navigator.h"
 #include "features/products/presentation/screens/products_screen.h"
+#include "features/sales/presentation/screens/pos_screen.h"
 #include "features/settings/presentation/screens/settings_placeholder.h"
 #include "features/stock/presentation/screens/stock_screen.h"
 
@@ -28,7 +29,7 @@ QWidget* pagePlaceholder(const QString& title);
 const std::array<Entry, 12>& table() {
   static const std::array<Entry, 12> entries{{
       {"Dashboard", {}},
-      {"POS", {}},
+      {"POS", [](state::ProviderContainer& c) -> QWidget* { return new PosScreen(c); }},
       {"Sales", {}},
       {"Products", [](state::ProviderContainer& c) -> QWidget* { return new ProductsScreen(c); }},
       {"Stock", [](state::ProviderContainer& c) -> QWidget* { return new StockScreen(c); }},
