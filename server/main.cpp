@@ -57,7 +57,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
                                         QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
                                         QStringLiteral("N"));
-  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, demoProducts});
+  const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout-seconds"),
+                                       QStringLiteral("Close a connection that sends nothing for this long."),
+                                       QStringLiteral("N"), QStringLiteral("30"));
+  parser.addOptions(
+      {port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, demoProducts, idleTimeout});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -71,6 +75,8 @@ int main(int argc, char** argv) {
     generatedProducts = wholeNumber(parser.value(demoProducts), 1000000);
     if (!generatedProducts) return fail(QStringLiteral("--demo-products takes a number from 0 to 1000000"));
   }
+  const auto idleSeconds = wholeNumber(parser.value(idleTimeout), 24 * 3600);
+  if (!idleSeconds || *idleSeconds == 0) return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
   // There is no built-in key: whoever starts the service chooses it.
   if (parser.value(apiKey).isEmpty()) return fail(QStringLiteral("--api-key KEY is required"));
 
@@ -81,6 +87,7 @@ int main(int argc, char** argv) {
   options.apiKey = parser.value(apiKey).toUtf8();
   options.accessTtl = std::chrono::seconds(*accessSeconds);
   options.refreshTtl = std::chrono::seconds(*refreshSeconds);
+  options.idleTimeout = std::chrono::seconds(*idleSeconds);
 
   QTextStream out(stdout);
   try {
