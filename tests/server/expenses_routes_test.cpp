@@ -76,12 +76,14 @@ class ExpensesRoutesTest : public QObject {
     body["paymentMethod"] = "mobile";
     const auto posted = post("expenses", body, "kept-four");
     QCOMPARE(posted.status, 201);
-    const Json* e = find(get("expenses").json["expenses"], "kept-four");
+    const ServiceAnswer expenses = get("expenses");
+    const Json* e = find(expenses.json["expenses"], "kept-four");
     QVERIFY(e);
     QCOMPARE(asText(*e), asText(entry("kept-four")));
 
     QCOMPARE(post("income", entry("income-four"), "income-four").status, 201);
-    const Json* i = find(get("income").json["incomes"], "income-four");
+    const ServiceAnswer incomes = get("income");
+    const Json* i = find(incomes.json["incomes"], "income-four");
     QVERIFY(i);
     QCOMPARE(asText((*i)["source"]), QStringLiteral("null"));
     QCOMPARE(asText((*i)["isSalesIncome"]), QStringLiteral("false"));
@@ -94,7 +96,8 @@ class ExpensesRoutesTest : public QObject {
     QCOMPARE(again.status, 201);
     QCOMPARE(asText(again.json), asText(first.json));
     int copies = 0;
-    for (const Json& e : get("expenses").json["expenses"]) copies += e["id"] == "twice" ? 1 : 0;
+    const ServiceAnswer listed = get("expenses");
+    for (const Json& e : listed.json["expenses"]) copies += e["id"] == "twice" ? 1 : 0;
     QCOMPARE(copies, 1);
     // The same id under another key is a second record with that id: refused.
     QCOMPARE(post("expenses", entry("twice"), "another-key").status, 409);
@@ -105,7 +108,8 @@ class ExpensesRoutesTest : public QObject {
     const auto gone = m_client->send("DELETE", path("income") + QStringLiteral("/to-delete"), nullptr, m_token,
                                      {{"Idempotency-Key", "delete:to-delete"}});
     QCOMPARE(gone.status, 200);
-    QVERIFY(!find(get("income").json["incomes"], "to-delete"));
+    const ServiceAnswer left = get("income");
+    QVERIFY(!find(left.json["incomes"], "to-delete"));
     const auto never = m_client->send("DELETE", path("income") + QStringLiteral("/never-there"), nullptr, m_token);
     QCOMPARE(never.status, 200);
   }
