@@ -3,6 +3,7 @@
 #include "credentials.h"
 #include "demo_catalogue.h"
 #include "database.h"
+#include "demo_money.h"
 #include "group_records.h"
 #include "user_records.h"
 
@@ -114,6 +115,7 @@ QList<DemoLogin> seedDemo(Database& db, const QString& password) {
     }
     seedDemoCatalogue(db, shop, now);
     seedCustomers(db, shop, now);
+    seedDemoMoney(db, shop, ids.value("demo"), now);
 
     const QString savings = groups::create(db, {kSavings, ids.value("chair"), false, true,
                                                 QStringLiteral("Next meeting on Saturday at 10 am."),
