@@ -3,6 +3,7 @@
 #include "credentials.h"
 #include "demo_catalogue.h"
 #include "database.h"
+#include "demo_money.h"
 #include "group_records.h"
 #include "sale_records.h"
 #include "user_records.h"
@@ -168,6 +169,7 @@ QList<DemoLogin> seedDemo(Database& db, const QString& password) {
     seedDemoCatalogue(db, shop, now);
     seedCustomers(db, shop, now);
     seedSales(db, shop, ids.value("sale"), now);
+    seedDemoMoney(db, shop, ids.value("demo"), now);
 
     const QString savings = groups::create(db, {kSavings, ids.value("chair"), false, true,
                                                 QStringLiteral("Next meeting on Saturday at 10 am."),

@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
   const QCommandLineOption refreshTtl(QStringLiteral("refresh-ttl-seconds"),
                                       QStringLiteral("Lifetime of refresh tokens."), QStringLiteral("N"),
                                       QString::number(30 * 24 * 3600));
-  const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
-                                        QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
-                                        QStringLiteral("N"));
   const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout-seconds"),
                                        QStringLiteral("Close a connection that sends nothing for this long."),
                                        QStringLiteral("N"), QStringLiteral("30"));
+  const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
+                                        QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
+                                        QStringLiteral("N"));
   parser.addOptions(
-      {port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, demoProducts, idleTimeout});
+      {port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout, demoProducts});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -70,13 +70,13 @@ int main(int argc, char** argv) {
   const auto accessSeconds = wholeNumber(parser.value(accessTtl), kTenYears);
   const auto refreshSeconds = wholeNumber(parser.value(refreshTtl), kTenYears);
   if (!accessSeconds || !refreshSeconds) return fail(QStringLiteral("token lifetimes take a number of seconds"));
+  const auto idleSeconds = wholeNumber(parser.value(idleTimeout), 24 * 3600);
+  if (!idleSeconds || *idleSeconds == 0) return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
   std::optional<qint64> generatedProducts;
   if (parser.isSet(demoProducts)) {
     generatedProducts = wholeNumber(parser.value(demoProducts), 1000000);
     if (!generatedProducts) return fail(QStringLiteral("--demo-products takes a number from 0 to 1000000"));
   }
-  const auto idleSeconds = wholeNumber(parser.value(idleTimeout), 24 * 3600);
-  if (!idleSeconds || *idleSeconds == 0) return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
   // There is no built-in key: whoever starts the service chooses it.
   if (parser.value(apiKey).isEmpty()) return fail(QStringLiteral("--api-key KEY is required"));
 

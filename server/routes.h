@@ -33,5 +33,6 @@ void addProductRoutes(Router& router);
 void addStockRoutes(Router& router);
 void addSaleRoutes(Router& router);
 void addCustomerRoutes(Router& router);
+void addExpenseRoutes(Router& router);
 
 }  // namespace service

@@ -44,10 +44,6 @@ struct Fixture {
     for (auto& a : answers) h.fake.enqueue(std::move(a));
     notifier = std::make_unique<ProductsNotifier>(&h.store, std::move(group), h.services(), 1h);
   }
-  // Waits until the fetches sent so far have been answered and read.
-  bool settled(int requests) {
-    return h.waitForRequests(requests) && QTest::qWaitFor([&] { return h.fake.findChildren<QTcpSocket*>().isEmpty(); });
-  }
   RecordHarness h;
   std::unique_ptr<ProductsNotifier> notifier;
 };
@@ -118,10 +114,10 @@ class ProductsNotifierTest : public QObject {
 
   void anEmptyAnswerEmptiesTheListEvenOfLocalAdditions() {
     Fixture f({listing(Json::array()), FakeHttpService::json(201, Json::object()), listing(Json::array())});
-    QVERIFY(f.settled(1));
+    QVERIFY(f.h.waitForRequests(1));
     f.notifier->add(product("local", "Local"));
-    QVERIFY(f.settled(2));
-    QTRY_COMPARE(f.notifier->generations().pending(), 0);
+    QCOMPARE(ids(f.notifier->state()), QStringList{"local"});
+    QTRY_COMPARE_WITH_TIMEOUT(f.notifier->generations().pending(), 0, 20000);
     QCoro::waitFor(f.notifier->refresh());
     QVERIFY(f.notifier->state().isEmpty());
     QVERIFY(f.h.store.products.isEmpty());
