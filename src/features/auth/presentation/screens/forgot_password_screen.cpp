@@ -146,7 +146,8 @@ QCoro::Task<void> ForgotPasswordScreen::sendResetLink() {
   } catch (const std::exception& e) {
     devlog::write(QStringLiteral("Password reset failed: ") + QString::fromUtf8(e.what()));
   }
-  if (!self) co_return;
+  // Closed, or closing: the answer is no longer this page's to show.
+  if (!AppNavigator::isShown(self)) co_return;
   // A refusal arrives through the error display; the page stays open.
   if (!accepted) co_return;
   // The bar belongs to the window, so it stays up over the sign-in page.
