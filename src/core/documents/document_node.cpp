@@ -86,6 +86,9 @@ class TextNode final : public Node {
  public:
   TextNode(std::vector<Span> runs, TextOptions options) : m_spans(std::move(runs)), m_options(options) {
     for (const Span& s : m_spans) m_text += s.text;
+    // A line break typed into a description or note starts a new line, as it did where
+    // it was typed.
+    m_text.replace(u'\n', QChar::LineSeparator);
   }
 
   double naturalWidth(const Context& ctx) const override {
@@ -96,12 +99,15 @@ class TextNode final : public Node {
       option.setWrapMode(QTextOption::NoWrap);
       layout.setTextOption(option);
       layout.beginLayout();
-      QTextLine line = layout.createLine();
-      if (line.isValid()) line.setLineWidth(kUnbounded);
+      double widest = 0;
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(kUnbounded);
+        widest = std::max(widest, line.naturalTextWidth());
+      }
       layout.endLayout();
       // A hair more than the advance, so that laying out at exactly this width never
       // breaks the line on a rounding difference.
-      m_natural = (line.isValid() ? line.naturalTextWidth() : 0) + 0.01;
+      m_natural = widest + 0.01;
     }
     return *m_natural;
   }

@@ -104,6 +104,10 @@ class PdfDocumentTest : public QObject {
     const double oneLine = text(QStringLiteral("A"), plain())->height(ctx, 100);
     QVERIFY(text(words, plain())->height(ctx, 100) > 2.5 * oneLine);
     QCOMPARE(text(words, plain(), {.maxLines = 1})->height(ctx, 100), oneLine);
+    // A typed line break starts a new line; the wider line is the natural width.
+    const NodePtr twoLines = text(QStringLiteral("A\nA wider line"), plain());
+    QCOMPARE(twoLines->height(ctx, 300), 2 * oneLine);
+    QVERIFY(twoLines->naturalWidth(ctx) > 2 * text(QStringLiteral("A"), plain())->naturalWidth(ctx));
     const PdfProbe pdf(renderPdf({.size = {140, 0}, .margins = {20, 20, 20, 20}},
                                  {text(words, plain(), {.maxLines = 1})}));
     QVERIFY2(pdf.text(0).endsWith(QStringLiteral("…")), qPrintable(pdf.text(0)));
