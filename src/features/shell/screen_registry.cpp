@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/utils/app_navigator.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,10 +109,8 @@ QWidget* ScreenRegistry::placeholder(const QString& title) {
   page->setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
-  auto* heading = new QLabel(title, page);
+  auto* heading = ui::label(title, ui::Text::Headline, ui::Tone::Normal, page);
   heading->setObjectName(QStringLiteral("placeholderTitle"));
-  heading->setTextFormat(Qt::PlainText);
-  heading->setProperty("role", QStringLiteral("headline"));
   heading->setAlignment(Qt::AlignCenter);
   layout->addWidget(heading, 1);
   return page;

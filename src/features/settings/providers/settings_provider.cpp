@@ -147,35 +147,56 @@ void SettingsNotifier::save() {
   commit(*p);
 }
 
-QCoro::Task<void> SettingsNotifier::change(AppSettings::Changes changes) {
-  setState(state().copyWith(changes));
+QCoro::Task<void> SettingsNotifier::change(std::function<void(AppSettings&)> edit) {
+  update(edit);
   save();
   co_return;
 }
 
-QCoro::Task<void> SettingsNotifier::updateBusinessInfo(BusinessInfo info) { return change({.businessInfo = info}); }
+QCoro::Task<void> SettingsNotifier::updateBusinessInfo(BusinessInfo info) {
+  return change([=](AppSettings& s) { s.businessInfo = info; });
+}
 QCoro::Task<void> SettingsNotifier::setCurrency(QString code, QString symbol) {
-  return change({.currencyCode = code, .currencySymbol = symbol});
+  return change([=](AppSettings& s) {
+    s.currencyCode = code;
+    s.currencySymbol = symbol;
+  });
 }
-QCoro::Task<void> SettingsNotifier::setTaxRate(double percent) { return change({.taxRate = percent}); }
-QCoro::Task<void> SettingsNotifier::setTaxEnabled(bool enabled) { return change({.taxEnabled = enabled}); }
+QCoro::Task<void> SettingsNotifier::setTaxRate(double percent) {
+  return change([=](AppSettings& s) { s.taxRate = percent; });
+}
+QCoro::Task<void> SettingsNotifier::setTaxEnabled(bool enabled) {
+  return change([=](AppSettings& s) { s.taxEnabled = enabled; });
+}
 QCoro::Task<void> SettingsNotifier::updateReceiptSettings(ReceiptSettings settings) {
-  return change({.receiptSettings = settings});
+  return change([=](AppSettings& s) { s.receiptSettings = settings; });
 }
-QCoro::Task<void> SettingsNotifier::setDefaultDiscount(double percent) { return change({.defaultDiscount = percent}); }
-QCoro::Task<void> SettingsNotifier::setLowStockAlerts(bool enabled) { return change({.lowStockAlerts = enabled}); }
-QCoro::Task<void> SettingsNotifier::setBarcodeScanner(bool enabled) { return change({.barcodeScanner = enabled}); }
-QCoro::Task<void> SettingsNotifier::setPushNotifications(bool enabled) { return change({.pushNotifications = enabled}); }
+QCoro::Task<void> SettingsNotifier::setDefaultDiscount(double percent) {
+  return change([=](AppSettings& s) { s.defaultDiscount = percent; });
+}
+QCoro::Task<void> SettingsNotifier::setLowStockAlerts(bool enabled) {
+  return change([=](AppSettings& s) { s.lowStockAlerts = enabled; });
+}
+QCoro::Task<void> SettingsNotifier::setBarcodeScanner(bool enabled) {
+  return change([=](AppSettings& s) { s.barcodeScanner = enabled; });
+}
+QCoro::Task<void> SettingsNotifier::setPushNotifications(bool enabled) {
+  return change([=](AppSettings& s) { s.pushNotifications = enabled; });
+}
 QCoro::Task<void> SettingsNotifier::setEmailNotifications(bool enabled) {
-  return change({.emailNotifications = enabled});
+  return change([=](AppSettings& s) { s.emailNotifications = enabled; });
 }
-QCoro::Task<void> SettingsNotifier::setBiometricLock(bool enabled) { return change({.biometricLock = enabled}); }
-QCoro::Task<void> SettingsNotifier::setDirectPrint(bool enabled) { return change({.directPrint = enabled}); }
+QCoro::Task<void> SettingsNotifier::setBiometricLock(bool enabled) {
+  return change([=](AppSettings& s) { s.biometricLock = enabled; });
+}
+QCoro::Task<void> SettingsNotifier::setDirectPrint(bool enabled) {
+  return change([=](AppSettings& s) { s.directPrint = enabled; });
+}
 QCoro::Task<void> SettingsNotifier::setDefaultPaperSize(QString paperSize) {
-  return change({.defaultPaperSize = paperSize});
+  return change([=](AppSettings& s) { s.defaultPaperSize = paperSize; });
 }
 QCoro::Task<void> SettingsNotifier::setDefaultPrinterName(QString printerName) {
-  return change({.defaultPrinterName = printerName});
+  return change([=](AppSettings& s) { s.defaultPrinterName = printerName; });
 }
 
 QCoro::Task<void> SettingsNotifier::resetAll() {

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ApiService;
@@ -113,7 +114,8 @@ class SettingsNotifier : public state::StateNotifier<AppSettings> {
   [[nodiscard]] static AppSettings load();
 
  private:
-  [[nodiscard]] QCoro::Task<void> change(AppSettings::Changes changes);
+  // Changes the state at once (copy, change, publish), then writes every key.
+  [[nodiscard]] QCoro::Task<void> change(std::function<void(AppSettings&)> edit);
   void save();
 
   ApiService* m_api;  // Not owned.

@@ -8,22 +8,23 @@
 #include "core/theme/app_logo.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
-#include "core/utils/log.h"
+#include "core/utils/async.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
 #include "features/shell/screen_registry.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/painted_button.h"
 #include "shared/widgets/user_avatar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
-#include <QLinearGradient>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,17 +68,8 @@ constexpr int kMenuOffset = 48;
 
 const ThemeColors& colors() { return AppTheme::current().colors(); }
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
-
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t),
-                          static_cast<float>(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
+using AppColors::mix;
+using AppColors::withAlpha;
 
 QFont sizedFont(int pixelSize, QFont::Weight weight) {
   QFont f = QApplication::font();
@@ -96,42 +88,18 @@ bool grants(const std::optional<QString>& key, const GroupPermissions& p) {
   return true;
 }
 
-// A clickable painted widget without the machinery of a styled button.
-class Clickable : public QWidget {
+// A painted button that runs `onClicked` when clicked.
+class Clickable : public PaintedButton {
  public:
-  explicit Clickable(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
+  explicit Clickable(QWidget* parent) : PaintedButton(parent) {
+    connect(this, &QAbstractButton::clicked, this, [this] {
+      if (onClicked) onClicked();
+    });
   }
   std::function<void()> onClicked;
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) {
-      m_pressed = true;
-      update();
-    }
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    const bool inside = rect().contains(event->position().toPoint());
-    const bool was = m_pressed;
-    m_pressed = false;
-    update();
-    if (event->button() == Qt::LeftButton && was && inside && onClicked) onClicked();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        onClicked) {
-      onClicked();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
-  [[nodiscard]] bool pressed() const { return m_pressed; }
-
- private:
-  bool m_pressed = false;
+  [[nodiscard]] bool pressed() const { return isDown(); }
 };
 
 // One navigation entry in the rail or the bottom bar.
@@ -985,7 +953,7 @@ class AccountMenu : public QWidget {
     const QRectF card = QRectF(rect()).adjusted(6, 4, -6, -8);
     p.setPen(Qt::NoPen);
     for (int i = 3; i >= 1; --i) {
-      p.setBrush(QColor(0, 0, 0, 12));
+      p.setBrush(AppColors::menuShadowStep);
       p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 14 + i, 14 + i);
     }
     p.setPen(QPen(colors().outline, 1));
@@ -1452,8 +1420,7 @@ void AppScaffold::showMoreSheet(const QList<int>& visible) {
 }
 
 void AppScaffold::showSignOutDialog() {
-  auto task = signOutFlow(QPointer<AppScaffold>(this), &m_container);
-  Q_UNUSED(task);
+  async::start(signOutFlow(QPointer<AppScaffold>(this), &m_container), QStringLiteral("Sign-out"));
 }
 
 QCoro::Task<void> AppScaffold::signOutFlow(QPointer<AppScaffold> self, state::ProviderContainer* container) {
@@ -1462,23 +1429,16 @@ QCoro::Task<void> AppScaffold::signOutFlow(QPointer<AppScaffold> self, state::Pr
   QPointer<AppNavigator> navigator(AppNavigator::of(self));
   const QVariant confirmed = co_await showBarrierDialog(self, signOutDialogContent(), true);
   if (!confirmed.toBool()) co_return;
-  try {
-    co_await container->read(authProvider).signOutAndClearPin();
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Sign-out failed: ") + QString::fromUtf8(e.what()));
-    co_return;
-  } catch (...) {
-    devlog::write(QStringLiteral("Sign-out failed"));
-    co_return;
-  }
+  // A failure ends the flow here and reaches the log through async::start.
+  co_await container->read(authProvider).signOutAndClearPin();
   if (!navigator) co_return;
-  auto replaced = navigator->replaceAll(new AuthWrapper(*container), fadeRoute());
-  Q_UNUSED(replaced);
+  async::start(navigator->replaceAll(new AuthWrapper(*container), fadeRoute()),
+               QStringLiteral("Showing the sign-in page"));
 }
 
 void AppScaffold::pushProfileEdit() {
   auto* navigator = AppNavigator::of(this);
   if (!navigator) return;
-  auto pushed = navigator->push(ScreenRegistry::build(ShellScreen::ProfileEdit, m_container), slideRoute());
-  Q_UNUSED(pushed);
+  async::start(navigator->push(ScreenRegistry::build(ShellScreen::ProfileEdit, m_container), slideRoute()),
+               QStringLiteral("Opening the profile editor"));
 }
