@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QUuid>
 
 #include <future>
 #include <vector>
@@ -49,6 +50,33 @@ const Seat kShopSeats[] = {{"owner", "OWNER"},          {"sale", "Sale"},       
                            {"editgroup", "Edit Group"}, {"norole", "No Role"}};
 const Seat kSavingsSeats[] = {{"demo", "Sale"}, {"owner", "Expenses"}};
 
+struct DemoCustomer {
+  const char* name;
+  const char* phone;
+  const char* email;
+  double creditLimit;
+  double balance;
+};
+
+// One customer over the limit (Brian), one who owes nothing (Catherine).
+const DemoCustomer kCustomers[] = {
+    {"Alice Wambui", "0712345678", "alice.wambui@example.com", 5000, 1200},
+    {"Brian Ochieng", "0723456789", nullptr, 2000, 2750},
+    {"Catherine Njeri", "0734567890", "catherine@example.com", 3000, 0},
+    {"Daniel Kiprop", "0745678901", nullptr, 10000, 4300.5},
+    {"Kamau Hardware Ltd", "0756789012", "accounts@kamauhardware.example", 20000, 8600},
+};
+
+void seedCustomers(Database& db, const QString& groupId, qint64 now) {
+  for (const DemoCustomer& c : kCustomers) {
+    db.exec(QStringLiteral("INSERT INTO customers (id, group_id, name, phone, email, address, balance, credit_limit, "
+                           "notes, is_active, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
+            {QUuid::createUuid().toString(QUuid::WithoutBraces), groupId, QString::fromUtf8(c.name),
+             QString::fromLatin1(c.phone), c.email ? QVariant(QString::fromLatin1(c.email)) : QVariant(),
+             QStringLiteral("Nairobi"), c.balance, c.creditLimit, QVariant(), now});
+  }
+}
+
 }  // namespace
 
 QList<DemoLogin> seedDemo(Database& db, const QString& password) {
@@ -83,6 +111,7 @@ QList<DemoLogin> seedDemo(Database& db, const QString& password) {
       groups::addMember(db, shop, ids.value(QLatin1String(seat.person)), QLatin1String(seat.role));
       roles[QLatin1String(seat.person)] << QLatin1String(seat.role) + QStringLiteral(" in ") + kShop;
     }
+    seedCustomers(db, shop, now);
 
     const QString savings = groups::create(db, {kSavings, ids.value("chair"), false, true,
                                                 QStringLiteral("Next meeting on Saturday at 10 am."),

@@ -59,6 +59,35 @@ std::optional<Membership> membership(Database& db, const QString& groupId, const
   return Membership{groupId, userId, row.value(0).toString(), row.value(1).toString() == userId};
 }
 
+bool allows(const Membership& member, Permission permission) {
+  if (member.isAdmin || member.role == QLatin1String("OWNER")) return true;
+  const QString& role = member.role;
+  switch (permission) {
+    case Permission::Sell:
+      return role == QLatin1String("Products Manager") || role == QLatin1String("Sale");
+    case Permission::ManageStock:
+      return role == QLatin1String("Products Manager") || role == QLatin1String("Stock");
+    case Permission::ManageProducts:
+      return role == QLatin1String("Products Manager");
+    case Permission::ManageExpenses:
+      return role == QLatin1String("Expenses");
+    case Permission::ManageCustomers:
+      return role == QLatin1String("Products Manager") || role == QLatin1String("Sale") ||
+             role == QLatin1String("Expenses");
+    case Permission::EditGroup:
+      return role == QLatin1String("Edit Group");
+    case Permission::ViewReports:
+      return false;
+  }
+  return false;
+}
+
+Membership requirePermission(Call& call, const QString& groupId, Permission permission) {
+  const Membership member = requireMember(call, groupId);
+  if (!allows(member, permission)) throw HttpError(403, QStringLiteral("Your role in this group does not allow this"));
+  return member;
+}
+
 Membership requireMember(Call& call, const QString& groupId) {
   auto member = membership(*call.context().db, groupId, call.userId());
   if (!member) throw HttpError(403, QStringLiteral("You are not a member of this group"));

@@ -25,10 +25,17 @@ struct Membership {
   bool isAdmin = false;
 };
 
+// What a member may do, from the role (the admin may do everything). The same table as
+// the application's, so what a screen offers the service also accepts.
+enum class Permission { Sell, ManageStock, ManageProducts, ManageExpenses, ManageCustomers, EditGroup, ViewReports };
+[[nodiscard]] bool allows(const Membership& member, Permission permission);
+
 [[nodiscard]] std::optional<Membership> membership(Database& db, const QString& groupId, const QString& userId);
 // The caller's membership of the group, or a 403 refusal. A group that does not exist
 // is refused the same way, so outsiders cannot probe which ids exist.
 [[nodiscard]] Membership requireMember(Call& call, const QString& groupId);
+// The membership, or a 403 refusal when the member's role does not allow `permission`.
+[[nodiscard]] Membership requirePermission(Call& call, const QString& groupId, Permission permission);
 
 enum class Shape {
   Canonical,  // the full record with its members; no last message

@@ -16,5 +16,7 @@ void addAuthRoutes(Router& router);
 void addGroupRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addPhotoRoutes(Router& router);
+void addSaleRoutes(Router& router);
+void addCustomerRoutes(Router& router);
 
 }  // namespace service

@@ -23,6 +23,8 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addGroupRoutes(m_router);
   addUserRoutes(m_router);
   addPhotoRoutes(m_router);
+  addSaleRoutes(m_router);
+  addCustomerRoutes(m_router);
 
   m_server.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
     responder.write(dump(Json{{"error", "Not found"}}), QByteArrayLiteral("application/json"),

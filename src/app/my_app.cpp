@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 
 #include "core/providers/theme_provider.h"
+#include "core/services/outbox_sender.h"
 #include "core/theme/app_logo.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
@@ -88,6 +89,10 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
   m_themeSubscription = m_container.listen(themeModeProvider, [this](ThemeModeNotifier& notifier) {
     showThemeFor(notifier.state());
   });
+
+  // Money recorded in an earlier run, or while the service was away, goes out as soon as
+  // the user who recorded it is signed in.
+  (void)m_container.read(outboxSenderProvider);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -445,6 +445,64 @@ class ApiServiceTest : public QObject {
     QVERIFY(!prefs::open()->contains("user_json"));
   }
 
+  void signInAndResetGiveUpAtTheirTimeLimit() {
+    ApiService::Options options;
+    options.signInTimeout = std::chrono::milliseconds(100);
+    Rig rig(options);
+    rig.fake.enqueue(FakeHttpService::json(200, kSignInAnswer).held());
+    rig.fake.enqueue(FakeHttpService::json(200, Json::object()).held());
+    devlog::Capture log;
+
+    QCOMPARE(QCoro::waitFor(rig.api->signIn("ann@shop.test", "pa55word")), std::optional<QString>(kSlow));
+    QCOMPARE(QCoro::waitFor(rig.api->resetPassword("ann@shop.test")), false);
+    QCOMPARE(rig.fake.requests().size(), 2);
+    QVERIFY(log.lines().isEmpty());
+
+    // The answers that come too late change nothing.
+    rig.fake.release();
+    QTest::qWait(50);
+    QVERIFY(!rig.api->user());
+    QVERIFY(!rig.api->accessToken());
+    QVERIFY(rig.secrets->entries().empty());
+    QVERIFY(!prefs::open()->contains("user_json"));
+  }
+
+  void withoutAKeyringTheSessionLastsThisRunOnly() {
+    FakeHttpService fake;
+    pointEnvironmentAt(fake.baseUrl());
+    prefs::open()->setValue("user_json", R"({"id":"u0","email":"old@shop.test","name":null})");
+    ApiService api(std::make_unique<MemorySecretStore>(/*survivesRestart=*/false));
+    fake.enqueue(FakeHttpService::json(200, kSignInAnswer));
+
+    QCOMPARE(QCoro::waitFor(api.signIn("ann@shop.test", "pa55word")), std::nullopt);
+
+    QCOMPARE(api.user()->email, QStringLiteral("ann@shop.test"));
+    QCOMPARE(api.accessToken(), std::optional<QString>("a1"));
+    // Nothing is left for the next start to restore without its tokens.
+    QVERIFY(!prefs::open()->contains("user_json"));
+  }
+
+  void aStoredUserIsRestoredOnlyWithItsAccessToken_data() {
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("refresh");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("both tokens") << "a1" << "r1" << true;
+    QTest::newRow("refresh token only") << "" << "r1" << false;
+    QTest::newRow("no tokens") << "" << "" << false;
+  }
+
+  void aStoredUserIsRestoredOnlyWithItsAccessToken() {
+    QFETCH(QString, access);
+    QFETCH(QString, refresh);
+    QFETCH(bool, restored);
+    prefs::open()->setValue("user_json", R"({"id":"u1","email":"ann@shop.test","name":null})");
+    Rig rig;
+    if (!access.isEmpty()) QCoro::waitFor(rig.secrets->write("access_token", access));
+    if (!refresh.isEmpty()) QCoro::waitFor(rig.secrets->write("refresh_token", refresh));
+    QCoro::waitFor(rig.api->loadSession());
+    QCOMPARE(rig.api->user().has_value(), restored);
+  }
+
   void resetPasswordIsTrueOnlyFor200_data() {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<int>("status");

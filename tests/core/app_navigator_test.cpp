@@ -231,6 +231,46 @@ class AppNavigatorTest : public QObject {
     QWidget lonely;
     QCOMPARE(AppNavigator::of(&lonely), nullptr);
   }
+
+  void aPageStopsCountingAsShownAsSoonAsItStartsToLeave() {
+    Motion::ScopedMotion motion(true);
+    Fixture f;
+    QPointer<QWidget> details = page(QStringLiteral("details"));
+    auto* field = new QLineEdit(new QWidget(details));
+    f.nav->push(details, slideRoute());
+    // Arriving counts; so does the page underneath, which is still on the stack.
+    QVERIFY(f.nav->isTransitioning());
+    QVERIFY(AppNavigator::isShown(details));
+    QVERIFY(AppNavigator::isShown(f.root));
+    f.nav->finishTransition();
+
+    f.nav->pop();
+    QVERIFY(f.nav->isTransitioning());
+    QVERIFY(!details.isNull());  // alive while its exit runs ...
+    QVERIFY(!AppNavigator::isShown(details));  // ... but no longer shown, nor anything on it
+    QVERIFY(!AppNavigator::isShown(field));
+    QVERIFY(AppNavigator::isShown(f.root));
+    f.nav->finishTransition();
+    flushDeletes();
+    QVERIFY(details.isNull());
+    QVERIFY(!AppNavigator::isShown(details));
+
+    // Every page a replacement puts aside leaves at once, the new one counts from the start.
+    QPointer<QWidget> second = page(QStringLiteral("second"));
+    f.nav->push(second, slideRoute());
+    f.nav->finishTransition();
+    QPointer<QWidget> fresh = page(QStringLiteral("fresh"));
+    f.nav->replaceAll(fresh, fadeRoute());
+    QVERIFY(f.nav->isTransitioning());
+    QVERIFY(!AppNavigator::isShown(f.root));
+    QVERIFY(!AppNavigator::isShown(second));
+    QVERIFY(AppNavigator::isShown(fresh));
+
+    QWidget lonely;
+    QVERIFY(AppNavigator::isShown(&lonely));
+    AppNavigator::markLeaving(&lonely);
+    QVERIFY(!AppNavigator::isShown(&lonely));
+  }
 };
 
 VARNOK_TEST_MAIN(AppNavigatorTest)

@@ -28,7 +28,13 @@ class Fixture {
     }
     settings->sync();
     writeEnvironment(fake.baseUrl());
-    api = std::make_unique<ApiService>(std::make_unique<MemorySecretStore>());
+    // A stored session is the user record and its tokens.
+    auto secrets = std::make_unique<MemorySecretStore>();
+    if (stored) {
+      QCoro::waitFor(secrets->write(QStringLiteral("access_token"), QStringLiteral("a0")));
+      QCoro::waitFor(secrets->write(QStringLiteral("refresh_token"), QStringLiteral("r0")));
+    }
+    api = std::make_unique<ApiService>(std::move(secrets));
     ApiService* client = api.get();
     LifecycleSource* source = &lifecycle;
     container = std::make_unique<state::ProviderContainer>(

@@ -17,18 +17,25 @@ QString randomHex(int bytes) {
 }  // namespace
 
 ServiceFixture::ServiceFixture(const QStringList& extraArguments)
-    : m_apiKey(QStringLiteral("test-key-") + randomHex(16)), m_demoPassword(QStringLiteral("pw-") + randomHex(8)) {
+    : m_apiKey(QStringLiteral("test-key-") + randomHex(16)),
+      m_demoPassword(QStringLiteral("pw-") + randomHex(8)),
+      m_extraArguments(extraArguments) {
   if (!m_dir.isValid()) {
     m_error = QStringLiteral("cannot create a temporary folder");
     return;
   }
-  QStringList arguments{QStringLiteral("--port"),      QStringLiteral("0"),
+  launch(0);
+}
+
+bool ServiceFixture::launch(quint16 port) {
+  m_error.clear();
+  QStringList arguments{QStringLiteral("--port"),      QString::number(port),
                         QStringLiteral("--db"),        m_dir.filePath(QStringLiteral("service.sqlite")),
                         QStringLiteral("--data-dir"),  dataDir(),
                         QStringLiteral("--api-key"),   m_apiKey,
                         QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
                         m_demoPassword};
-  arguments << extraArguments;
+  arguments << m_extraArguments;
   m_process.setProgram(QStringLiteral(VARNOK_SERVICE_BINARY));
   m_process.setArguments(arguments);
   m_process.start();
@@ -44,7 +51,7 @@ ServiceFixture::ServiceFixture(const QStringList& extraArguments)
       if (match.hasMatch()) {
         m_port = quint16(match.captured(1).toUInt());
         writeEnvFile();
-        return;
+        return true;
       }
     }
   }
@@ -54,6 +61,18 @@ ServiceFixture::ServiceFixture(const QStringList& extraArguments)
                      QString::fromUtf8(printed), QString::fromUtf8(m_process.readAllStandardError()));
   m_process.kill();
   m_process.waitForFinished(5000);
+  return false;
+}
+
+void ServiceFixture::stop() {
+  if (m_process.state() == QProcess::NotRunning) return;
+  m_process.kill();
+  m_process.waitForFinished(5000);
+}
+
+bool ServiceFixture::start() {
+  if (m_process.state() != QProcess::NotRunning) return true;
+  return launch(m_port);
 }
 
 ServiceFixture::~ServiceFixture() {

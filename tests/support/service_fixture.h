@@ -29,6 +29,11 @@ class ServiceFixture {
   ServiceFixture(const ServiceFixture&) = delete;
   ServiceFixture& operator=(const ServiceFixture&) = delete;
 
+  // Ends the service (as a crash would) and starts it again on the same files and port,
+  // so a client keeps its address; demo data already there is left as it is.
+  void stop();
+  [[nodiscard]] bool start();
+
   // False when the service did not say it listens within kStartTimeout.
   [[nodiscard]] bool isRunning() const;
   // Why it is not running, with what the service printed.
@@ -53,11 +58,13 @@ class ServiceFixture {
 
  private:
   void writeEnvFile() const;
+  bool launch(quint16 port);
 
   QTemporaryDir m_dir;
   QProcess m_process;
   QString m_apiKey;
   QString m_demoPassword;
+  QStringList m_extraArguments;
   QString m_error;
   quint16 m_port = 0;
 };

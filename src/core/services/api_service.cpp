@@ -144,9 +144,10 @@ ApiService::Headers ApiService::baseHeaders() {
   return {{"Content-Type", "application/json"}, {"X-API-Key", ApiConstants::apiKey().toUtf8()}};
 }
 
-ApiService::Headers ApiService::authHeaders() const {
+ApiService::Headers ApiService::authHeaders(const Headers& extra) const {
   Headers headers = baseHeaders();
   if (m_accessToken) headers.emplace_back("Authorization", "Bearer " + m_accessToken->toUtf8());
+  headers.insert(headers.end(), extra.begin(), extra.end());
   return headers;
 }
 
@@ -160,6 +161,10 @@ QCoro::Task<ApiResponse> ApiService::post(QString path, Json body) {
   return request("POST", std::move(path), std::nullopt, std::move(body));
 }
 
+QCoro::Task<ApiResponse> ApiService::post(QString path, Json body, HeaderList extraHeaders) {
+  return request("POST", std::move(path), std::nullopt, std::move(body), std::move(extraHeaders));
+}
+
 QCoro::Task<ApiResponse> ApiService::put(QString path, Json body) {
   return request("PUT", std::move(path), std::nullopt, std::move(body));
 }
@@ -169,10 +174,11 @@ QCoro::Task<ApiResponse> ApiService::del(QString path) {
 }
 
 QCoro::Task<ApiResponse> ApiService::request(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                             std::optional<Json> body) {
+                                             std::optional<Json> body, Headers extraHeaders) {
   const QString callLabel = label(verb, path);
   co_return co_await guard(callLabel, m_options.requestTimeout,
-                           jsonSequence(verb, path, std::move(query), std::move(body), callLabel));
+                           jsonSequence(verb, path, std::move(query), std::move(body), callLabel,
+                                        std::move(extraHeaders)));
 }
 
 QCoro::Task<ApiResponse> ApiService::postFile(FieldList fields, QString filePath) {
@@ -183,6 +189,16 @@ QCoro::Task<ApiResponse> ApiService::postFile(FieldList fields, QString filePath
 
 QCoro::Task<ApiResponse> ApiService::guard(QString label, std::chrono::milliseconds limit,
                                            QCoro::Task<ApiResponse> work) {
+  std::exception_ptr failure;
+  try {
+    co_return co_await withinLimit(std::move(work), limit);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  rethrowMapped(label, failure);
+}
+
+QCoro::Task<ApiResponse> ApiService::withinLimit(QCoro::Task<ApiResponse> work, std::chrono::milliseconds limit) {
   auto race = std::make_shared<Race>();
   QTimer timer;
   timer.setSingleShot(true);
@@ -193,15 +209,13 @@ QCoro::Task<ApiResponse> ApiService::guard(QString label, std::chrono::milliseco
   });
   timer.start(limit);
   // Runs on by itself: after a time-out it still finishes, and its answer is dropped.
-  async::start(runInto(std::move(work), race), QStringLiteral("API [") + label + QStringLiteral("]"));
+  async::start(runInto(std::move(work), race), QStringLiteral("A service call"));
   if (!race->settled) co_await qCoro(&race->signal, &Settled::done);
 
   if (race->timedOut) {
-    devlog::write(QStringLiteral("API [") + label + QStringLiteral("] timeout: no answer within ") +
-                  QString::number(limit.count()) + QStringLiteral(" ms"));
-    throw ApiException(kSlowServerSentence);
+    throw TimeoutError(("no answer within " + std::to_string(limit.count()) + " ms"));
   }
-  if (race->failure) rethrowMapped(label, race->failure);
+  if (race->failure) std::rethrow_exception(race->failure);
   co_return std::move(*race->result);
 }
 
@@ -232,12 +246,12 @@ void ApiService::rethrowMapped(const QString& label, std::exception_ptr failure)
 }
 
 QCoro::Task<ApiResponse> ApiService::jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                  std::optional<Json> body, QString label) {
+                                                  std::optional<Json> body, QString label, Headers extraHeaders) {
   QPointer<ApiService> self(this);
-  ApiResponse result = co_await sendJson(verb, address(path, query), authHeaders(), body);
+  ApiResponse result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body);
   if (result.status == 401 && self) {
     const bool refreshed = co_await tryRefresh();
-    if (refreshed && self) result = co_await sendJson(verb, address(path, query), authHeaders(), body);
+    if (refreshed && self) result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body);
   }
   log(label, result);
   co_return result;
@@ -378,7 +392,8 @@ QCoro::Task<std::optional<QString>> ApiService::signIn(QString email, QString pa
     Json body = Json::object();
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
-    const ApiResponse response = co_await sendJson("POST", address(QStringLiteral("/auth/login")), baseHeaders(), body);
+    const ApiResponse response = co_await withinLimit(
+        sendJson("POST", address(QStringLiteral("/auth/login")), baseHeaders(), body), m_options.signInTimeout);
     if (response.status != 200) co_return errorFrom(response);
 
     const Json answer = json::parse(response.body);
@@ -402,8 +417,9 @@ QCoro::Task<bool> ApiService::resetPassword(QString email) {
   try {
     Json body = Json::object();
     body["email"] = email.toStdString();
-    const ApiResponse response =
-        co_await sendJson("POST", address(QStringLiteral("/auth/reset-password")), baseHeaders(), body);
+    const ApiResponse response = co_await withinLimit(
+        sendJson("POST", address(QStringLiteral("/auth/reset-password")), baseHeaders(), body),
+        m_options.signInTimeout);
     co_return response.status == 200;
   } catch (...) {
     co_return false;
@@ -422,7 +438,13 @@ QCoro::Task<void> ApiService::saveSession(UserSession user, QString accessToken,
     co_await m_secrets->write(kAccessTokenKey, accessToken);
     co_await m_secrets->write(kRefreshTokenKey, refreshToken);
     auto settings = prefs::open();
-    settings->setValue(kUserJsonKey, QString::fromUtf8(json::dump(user.toMap())));
+    if (m_secrets->survivesRestart()) {
+      settings->setValue(kUserJsonKey, QString::fromUtf8(json::dump(user.toMap())));
+    } else {
+      // The tokens live in memory only: the next start must find no user rather than
+      // one it cannot act for.
+      settings->remove(kUserJsonKey);
+    }
     settings->sync();
     if (settings->status() != QSettings::NoError) throw std::runtime_error("The preference store could not be written");
   } catch (...) {
@@ -494,6 +516,13 @@ QCoro::Task<void> ApiService::loadSession() {
 
   const QVariant stored = prefs::open()->value(kUserJsonKey);
   if (!stored.isValid()) co_return;
+  // Without an access token every request of that user would be refused: the user is
+  // signed out and signs in again. The record stays, in case the keyring only failed to
+  // answer this time.
+  if (!m_accessToken) {
+    devlog::write(QStringLiteral("Session restore: a stored user without an access token counts as signed out"));
+    co_return;
+  }
   try {
     m_user = UserSession::fromMap(json::parse(stored.toString().toUtf8()));
   } catch (const std::exception&) {

@@ -34,18 +34,23 @@ class ApiRefusal;
 
 using QueryMap = std::vector<std::pair<QString, QString>>;
 using FieldList = std::vector<std::pair<QString, QString>>;
+using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
 
 class ApiService : public QObject {
   Q_OBJECT
  public:
   // The time limit covers a call's first request, a token refresh and the repeat
-  // together. Sign-in, password reset and a refresh on its own have none.
+  // together. Sign-in and password reset get the same limit, so that a service that
+  // never answers cannot hold the sign-in pages for ever; a refresh on its own runs
+  // inside the limit of the call that asked for it.
   struct Options {
     std::chrono::milliseconds requestTimeout{30000};
     std::chrono::milliseconds uploadTimeout{120000};
+    std::chrono::milliseconds signInTimeout{30000};  // sign-in and password reset
   };
 
-  // `secrets` holds the tokens; the preference store holds "user_json".
+  // `secrets` holds the tokens; the preference store holds "user_json", but only when
+  // the tokens are kept where they survive a restart.
   explicit ApiService(std::unique_ptr<SecretStore> secrets, Options options, QObject* parent = nullptr);
   ApiService(std::unique_ptr<SecretStore> secrets, QObject* parent = nullptr)
       : ApiService(std::move(secrets), Options{}, parent) {}
@@ -58,16 +63,20 @@ class ApiService : public QObject {
   // time limit throw ApiException with a sentence for the user.
   [[nodiscard]] QCoro::Task<ApiResponse> get(QString path, std::optional<QueryMap> query = std::nullopt);
   [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body);
+  // With headers of the caller's own besides the usual ones (an Idempotency-Key).
+  [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body, HeaderList extraHeaders);
   [[nodiscard]] QCoro::Task<ApiResponse> put(QString path, Json body);
   [[nodiscard]] QCoro::Task<ApiResponse> del(QString path);
   // Multipart POST to "/photos/upload": the fields as text parts, the file as "file".
   [[nodiscard]] QCoro::Task<ApiResponse> postFile(FieldList fields, QString filePath);
 
-  // No value on success, else the sentence for the user. Never throws.
+  // No value on success, else the sentence for the user (the slow-server one when the
+  // time limit passes). Never throws.
   [[nodiscard]] QCoro::Task<std::optional<QString>> signIn(QString email, QString password);
-  // True only when the service answered 200. Never throws.
+  // True only when the service answered 200 within the time limit. Never throws.
   [[nodiscard]] QCoro::Task<bool> resetPassword(QString email);
-  // Never throws; what cannot be read stays as it was.
+  // Never throws; what cannot be read stays as it was. A stored user without an access
+  // token is not restored: nothing it asked for would be answered.
   [[nodiscard]] QCoro::Task<void> loadSession();
   [[nodiscard]] QCoro::Task<void> signOut();
   [[nodiscard]] QCoro::Task<void> clearSession();
@@ -78,14 +87,17 @@ class ApiService : public QObject {
   [[nodiscard]] SecretStore& secrets() { return *m_secrets; }
 
  private:
-  using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
+  using Headers = HeaderList;
 
   [[nodiscard]] QCoro::Task<ApiResponse> request(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                 std::optional<Json> body);
+                                                 std::optional<Json> body, Headers extraHeaders = {});
   [[nodiscard]] QCoro::Task<ApiResponse> guard(QString label, std::chrono::milliseconds limit,
                                                QCoro::Task<ApiResponse> work);
+  // `work`'s answer, or TimeoutError when `limit` passes first (the late answer is dropped).
+  [[nodiscard]] static QCoro::Task<ApiResponse> withinLimit(QCoro::Task<ApiResponse> work,
+                                                            std::chrono::milliseconds limit);
   [[nodiscard]] QCoro::Task<ApiResponse> jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                      std::optional<Json> body, QString label);
+                                                      std::optional<Json> body, QString label, Headers extraHeaders);
   [[nodiscard]] QCoro::Task<ApiResponse> uploadSequence(FieldList fields, QString filePath, QString label);
   [[nodiscard]] QCoro::Task<ApiResponse> sendJson(QByteArray verb, QUrl url, Headers headers,
                                                   std::optional<Json> body);
@@ -99,7 +111,7 @@ class ApiService : public QObject {
 
   [[nodiscard]] static QUrl address(const QString& path, const std::optional<QueryMap>& query = std::nullopt);
   [[nodiscard]] static Headers baseHeaders();
-  [[nodiscard]] Headers authHeaders() const;
+  [[nodiscard]] Headers authHeaders(const Headers& extra = {}) const;
   [[nodiscard]] static QString errorFrom(const ApiResponse& response);
   static void log(const QString& label, const ApiResponse& response);
   [[noreturn]] static void rethrowMapped(const QString& label, std::exception_ptr failure);

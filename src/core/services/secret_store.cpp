@@ -60,6 +60,9 @@ class KeychainSecretStore : public SecretStore {
     co_await m_memory.write(name, value);
   }
 
+  // Until the keyring first fails to answer, what is written is meant to last.
+  [[nodiscard]] bool survivesRestart() const override { return !m_fallback; }
+
   QCoro::Task<void> remove(QString name) override {
     if (m_fallback) co_return co_await m_memory.remove(name);
     QKeychain::DeletePasswordJob job(QString::fromLatin1(kServiceName));
@@ -90,7 +93,7 @@ class KeychainSecretStore : public SecretStore {
   }
 
   bool m_fallback = false;
-  MemorySecretStore m_memory;
+  MemorySecretStore m_memory{/*survivesRestart=*/false};
 };
 
 }  // namespace

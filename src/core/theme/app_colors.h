@@ -63,6 +63,5 @@ inline const QColor darkDisabledFill{0xFF2C2E31u};
 [[nodiscard]] inline QColor keyShadow(bool dark) { return withAlpha(QColor(Qt::black), dark ? 0.28 : 0.07); }
 [[nodiscard]] inline QColor pillShadowStep(bool dark) { return QColor(0, 0, 0, dark ? 16 : 9); }
 inline const QColor snackShadowStep{0, 0, 0, 14};  // ring i of 3 is (4 - i) steps strong
-inline const QColor menuShadowStep{0, 0, 0, 12};
 inline const QColor paletteShadow{0, 0, 0, 60};
 }  // namespace AppColors

@@ -15,6 +15,8 @@ namespace {
 
 using Done = std::shared_ptr<Completion<QVariant>>;
 
+constexpr char kLeavingProperty[] = "varnokLeaving";
+
 // Resumes the waiters on the next turn of the event loop, for callers that sit inside a
 // destructor or deep inside the navigator's own bookkeeping.
 void completeLater(const Done& done) {
@@ -65,6 +67,18 @@ AppNavigator* AppNavigator::of(const QWidget* widget) {
   return widget ? widget->window()->findChild<AppNavigator*>() : nullptr;
 }
 
+bool AppNavigator::isShown(const QWidget* widget) {
+  if (!widget) return false;
+  for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    if (w->property(kLeavingProperty).toBool()) return false;
+  }
+  return true;
+}
+
+void AppNavigator::markLeaving(QWidget* widget) {
+  if (widget) widget->setProperty(kLeavingProperty, true);
+}
+
 QWidget* AppNavigator::currentPage() const { return m_stack.empty() ? nullptr : m_stack.back().page.data(); }
 
 bool AppNavigator::canPop() const { return m_stack.size() > 1; }
@@ -83,6 +97,7 @@ Done AppNavigator::insert(QWidget* page, const Route& route) {
       return done;
     }
   }
+  page->setProperty(kLeavingProperty, QVariant());  // a page may come back after it left
   page->setParent(this);
   page->setAutoFillBackground(true);  // a page hides the one below it
   page->setGeometry(rect());
@@ -120,6 +135,7 @@ bool AppNavigator::pop(QVariant result) {
   finishTransition();
   Entry top = m_stack.back();
   m_stack.pop_back();
+  markLeaving(top.page);
   if (top.page) disconnect(top.page, &QObject::destroyed, this, &AppNavigator::pageDestroyed);
   QWidget* below = currentPage();
   if (below) {
@@ -167,6 +183,7 @@ QCoro::Task<QVariant> AppNavigator::replaceAll(QWidget* page, Route route) {
     m_stack = std::move(old);
     return awaitDone(done);
   }
+  for (const Entry& entry : old) markLeaving(entry.page);
   QPointer<QWidget> oldTop = old.empty() ? nullptr : old.back().page;
   for (const Entry& entry : old) {
     if (entry.page && entry.page != oldTop) entry.page->hide();

@@ -12,6 +12,14 @@
 // The navigator owns its pages: a popped page is deleted once its exit has run. Escape
 // pops the top page when its route allows it. pop() first closes the window's top-most
 // dialog or sheet, if one is open, so "close what is in front" reads the same everywhere.
+//
+// A page that is popped or replaced lives on while its exit runs (and an animated
+// switcher's old child while it fades), so a live QPointer does not mean "still shown".
+// Work that resumes after a wait and then acts on its page asks isShown():
+//
+//   QPointer self(this);
+//   const bool accepted = co_await auth->resetPassword(email);
+//   if (!AppNavigator::isShown(self)) co_return;   // closed meanwhile, or closing
 #include <QCoroTask>
 #include <QEasingCurve>
 #include <QPointer>
@@ -68,6 +76,15 @@ class AppNavigator : public QWidget {
   bool popPage(QWidget* page, QVariant result = {});
   // Closes every dialog and sheet, then puts `page` in place of the whole stack.
   QCoro::Task<QVariant> replaceAll(QWidget* page, Route route = fadeRoute());
+
+  // Whether `widget` still lives and neither it nor any widget it lies in is leaving: a
+  // page popped or replaced (even while its exit animation runs), or a child an animated
+  // switcher is swapping out. A widget on no page (shown on its own) counts as shown
+  // while it lives and is not marked.
+  [[nodiscard]] static bool isShown(const QWidget* widget);
+  // Marks `widget` as leaving for good: it and everything in it stop counting as shown.
+  // For containers that keep a child alive while it animates out.
+  static void markLeaving(QWidget* widget);
 
   [[nodiscard]] bool canPop() const;
   [[nodiscard]] int depth() const { return static_cast<int>(m_stack.size()); }

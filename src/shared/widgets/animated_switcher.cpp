@@ -1,5 +1,6 @@
 #include "shared/widgets/animated_switcher.h"
 
+#include "core/utils/app_navigator.h"
 #include "core/utils/motion.h"
 #include "shared/widgets/slide_fade_box.h"
 
@@ -22,7 +23,9 @@ bool AnimatedSwitcher::show(const QString& key, const std::function<QWidget*()>&
   if (m_current.widget) {
     m_leaving.push_back(m_current);
     Slot& out = m_leaving.back();
-    // The old child stops taking input at once; only its picture leaves.
+    // The old child stops taking input at once, and stops counting as shown; only its
+    // picture leaves.
+    AppNavigator::markLeaving(out.widget);
     out.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     out.widget->clearFocus();
     animate(out, 0.0);

@@ -76,6 +76,7 @@ struct Options {
   std::optional<QString> apiKey{};
   // Secrets to start from (another run's credential store).
   std::map<QString, QString> secrets{};
+  ApiService::Options api{};
 };
 
 class Harness {
@@ -88,7 +89,7 @@ class Harness {
     secrets = store.get();
     for (const auto& [name, value] : m_options.secrets) QCoro::waitFor(secrets->write(name, value));
     if (m_options.storedSession) storeSession(*secrets);
-    api = std::make_unique<ApiService>(std::move(store));
+    api = std::make_unique<ApiService>(std::move(store), m_options.api);
 
     auto scripted = std::make_unique<ScriptedUserVerifier>();
     verifier = scripted.get();

@@ -1,12 +1,15 @@
 #include "auth_harness.h"
 
+#include "core/utils/async.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/screens/pin_login_screen.h"
 #include "features/auth/presentation/screens/pin_setup_screen.h"
+#include "shared/widgets/animated_switcher.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 
@@ -20,6 +23,13 @@ void signInThroughPage(Harness& h) {
   login->findChild<QLineEdit*>(QStringLiteral("emailField"))->setText(kEmail);
   login->findChild<QLineEdit*>(QStringLiteral("passwordField"))->setText(QStringLiteral("secret"));
   QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("signInButton")), Qt::LeftButton);
+}
+
+// What the shell's "Sign Out" does: clear the PIN and sign out, then put a new gate in
+// place of the whole stack, at once, before anything else runs.
+QCoro::Task<void> signOutAsTheShellDoes(Harness* h) {
+  co_await h->auth().signOutAndClearPin();
+  [[maybe_unused]] auto replaced = h->window->replaceAll(new AuthWrapper(*h->container), fadeRoute());
 }
 
 }  // namespace
@@ -153,6 +163,79 @@ class AuthWrapperTest : public QObject {
     h.fake.enqueue(signInAccepted());
     signInThroughPage(h);
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_setup"));
+  }
+
+  void aRestoredUserWithoutAnAccessTokenMeetsTheSignInPage() {
+    storePin(QStringLiteral("2468"));
+    prefs::open()->setValue(QStringLiteral("user_json"), QString::fromUtf8(json::dump(userJson())));
+    Harness h(Options{.secrets = {{QStringLiteral("refresh_token"), QStringLiteral("refresh-0")}}});
+    auto* gate = h.open(new AuthWrapper(*h.container));
+    QTRY_VERIFY(h.session().state().loaded);
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("login"));
+    QVERIFY(!gate->keyHistory().contains(QStringLiteral("pin_login")));
+  }
+
+  void aPinPageThatLeavesDuringItsPauseUnlocksNothing_data() {
+    QTest::addColumn<bool>("pinStored");
+    QTest::newRow("unlock page after a correct PIN") << true;
+    QTest::newRow("setup page after storing the PIN") << false;
+  }
+
+  void aPinPageThatLeavesDuringItsPauseUnlocksNothing() {
+    QFETCH(bool, pinStored);
+    Motion::ScopedMotion motion(true);
+    if (pinStored) storePin(QStringLiteral("2468"));
+    Harness h(Options{.storedSession = pinStored, .pinPause = std::chrono::milliseconds(300)});
+    auto* gate = h.open(new AuthWrapper(*h.container));
+    auto* switcher = gate->findChild<AnimatedSwitcher*>(QStringLiteral("authSwitcher"));
+    if (!pinStored) {
+      QTRY_COMPARE(gate->currentKey(), QStringLiteral("login"));
+      h.fake.enqueue(signInAccepted());
+      signInThroughPage(h);
+    }
+    const QString pinKey = pinStored ? QStringLiteral("pin_login") : QStringLiteral("pin_setup");
+    QTRY_COMPARE(gate->currentKey(), pinKey);
+    QTRY_VERIFY(!switcher->isAnimating());
+    QPointer<QWidget> pinPage = gate->currentChild();
+    clickDigits(pinPage, pinStored ? QStringLiteral("2468") : QStringLiteral("24682468"));
+
+    // The session ends while the page pauses; the gate's 450 ms switch outlasts the pause.
+    QCoro::waitFor(h.auth().signOut());
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("login"));
+    QVERIFY(switcher->isAnimating());
+    QVERIFY(!pinPage.isNull());
+    QVERIFY(!AppNavigator::isShown(pinPage));
+    QTRY_VERIFY(pinPage.isNull());
+
+    // The next sign-in still has to give the PIN.
+    h.fake.enqueue(signInAccepted());
+    signInThroughPage(h);
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
+    QTest::qWait(20);
+    QCOMPARE(gate->currentKey(), QStringLiteral("pin_login"));
+  }
+
+  void afterSignOutTheNewSignInPageHasTheKeyboard() {
+    Motion::ScopedMotion motion(true);
+    storePin(QStringLiteral("2468"));
+    Harness h(Options{.storedSession = true});
+    auto* gate = h.open(new AuthWrapper(*h.container));
+    QApplication::setActiveWindow(h.window.get());
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
+    clickDigits(gate->currentChild(), QStringLiteral("2468"));
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
+
+    QPointer<AuthWrapper> old(gate);
+    async::start(signOutAsTheShellDoes(&h), QStringLiteral("Sign-out"));
+    QTRY_VERIFY(old.isNull());
+    QTRY_VERIFY(!h.window->isTransitioning());
+    auto* fresh = qobject_cast<AuthWrapper*>(h.window->currentPage());
+    QVERIFY(fresh);
+    QTRY_COMPARE(fresh->currentKey(), QStringLiteral("login"));
+    auto* email = fresh->currentChild()->findChild<QLineEdit*>(QStringLiteral("emailField"));
+    QTRY_VERIFY(email->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a@b"));
+    QCOMPARE(email->text(), QStringLiteral("a@b"));
   }
 
   void switchingPagesFadesTheOldOneOutAndDeletesIt() {

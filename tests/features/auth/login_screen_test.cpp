@@ -1,11 +1,14 @@
 #include "auth_harness.h"
 
 #include "core/theme/app_icons.h"
+#include "core/utils/motion.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "support/test_main.h"
 
+#include <QAbstractAnimation>
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 #include <QToolButton>
 
@@ -221,6 +224,82 @@ class LoginScreenTest : public QObject {
     QCOMPARE(h.barTexts(), QStringList{});
     QCOMPARE(h.window->depth(), 1);
     QCOMPARE(h.window->currentPage(), login.page);
+  }
+
+  void closingTheResetPageWhileItsAnswerIsUnderWayShowsNeitherOutcome_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("accepted") << 200;
+    QTest::newRow("refused") << 500;
+  }
+
+  void closingTheResetPageWhileItsAnswerIsUnderWayShowsNeitherOutcome() {
+    QFETCH(int, status);
+    Motion::ScopedMotion motion(true);
+    Harness h;
+    auto login = openLogin(h);
+    QPointer<ForgotPasswordScreen> reset = openResetPage(h, login);
+    h.fake.enqueue(FakeHttpService::json(status, Json::object()).held());
+    reset->findChild<QLineEdit*>(QStringLiteral("resetEmailField"))->setText(kEmail);
+    QTest::mouseClick(reset->findChild<QPushButton*>(QStringLiteral("sendResetLinkButton")), Qt::LeftButton);
+    QTRY_COMPARE(h.fake.heldCount(), 1);
+
+    QTest::mouseClick(reset->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+    // Hold the page in the middle of its exit while the answer arrives.
+    auto* exit = const_cast<QAbstractAnimation*>(h.window->currentTransition());
+    QVERIFY(exit);
+    exit->pause();
+    h.fake.release();
+    QTRY_VERIFY(!h.auth().state().isLoading);
+    QTest::qWait(20);
+    QVERIFY(!reset.isNull());
+    QCOMPARE(h.barTexts(), QStringList{});
+    QCOMPARE(h.window->depth(), 1);
+    QCOMPARE(h.window->currentPage(), login.page);
+
+    exit->resume();
+    h.window->finishTransition();
+    QTRY_VERIFY(reset.isNull());
+    QCOMPARE(h.barTexts(), QStringList{});
+  }
+
+  void theEmailFieldTakesTheKeyboardWheneverThePageComesIntoView() {
+    Motion::ScopedMotion motion(true);
+    Harness h;
+    auto login = openLogin(h);
+    QApplication::setActiveWindow(h.window.get());
+    QTRY_VERIFY(login.email->hasFocus());
+
+    login.password->setFocus();
+    auto* reset = openResetPage(h, login);
+    QTRY_VERIFY(reset->findChild<QLineEdit*>(QStringLiteral("resetEmailField"))->hasFocus());
+    QTest::mouseClick(reset->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+    h.window->finishTransition();
+    QTRY_VERIFY(login.email->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("typed"));
+    QCOMPARE(login.email->text(), QStringLiteral("typed"));
+  }
+
+  void aServiceThatNeverAnswersGivesTheSignInPageBackAfterTheTimeLimit() {
+    ApiService::Options limits;
+    limits.signInTimeout = std::chrono::milliseconds(100);
+    Harness h(Options{.api = limits});
+    auto login = openLogin(h);
+    h.fake.enqueue(signInAccepted().held());
+    login.email->setText(kEmail);
+    login.password->setText(QStringLiteral("secret"));
+    QTest::mouseClick(login.signIn, Qt::LeftButton);
+    QTRY_COMPARE(h.fake.heldCount(), 1);
+    QVERIFY(!login.signIn->isEnabled());
+
+    QTRY_COMPARE(h.barTexts(),
+                 QStringList{QStringLiteral("The server is taking too long to respond. Please try again.")});
+    QVERIFY(login.signIn->isEnabled());
+    QCOMPARE(login.signIn->text(), QStringLiteral("Sign In"));
+    // The answer that comes too late signs nobody in.
+    h.fake.release();
+    QTest::qWait(50);
+    QVERIFY(!h.session().state().user);
+    QVERIFY(!h.api->accessToken());
   }
 
   void aResetFailureShowsOnceInTheResetPagesOwnBar() {

@@ -17,11 +17,22 @@ using namespace shelltest;
 
 namespace {
 
-void save(QWidget* w, const QString& name) {
+void save(const QImage& picture, const QString& name) {
   const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
   if (dir.isEmpty()) return;
   QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+  picture.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+void save(QWidget* w, const QString& name) { save(w->grab().toImage(), name); }
+
+// A top-level window's own pixels laid over `behind`: what the screen shows where a
+// compositor blends the window in (over white, say) and where none runs (over black).
+QImage over(QWidget* window, QColor behind) {
+  QImage picture(window->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(behind);
+  window->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+  return picture;
 }
 
 Json groups() {
@@ -76,6 +87,51 @@ class ShellLooksTest : public QObject {
     QVERIFY(menu && menu->isVisible());
     QVERIFY(menu->geometry().right() <= h.window->mapToGlobal(QPoint(h.window->width(), 0)).x());
     save(menu, QStringLiteral("account-menu-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    menu->close();
+  }
+
+  void theAccountMenuLooksTheSameWithOrWithoutACompositor_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theAccountMenuLooksTheSameWithOrWithoutACompositor() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness h({.realProfile = true, .windowSize = QSize(1280, 800)});
+    h.signIn("Jane Wanjiru");
+    h.openShell();
+    auto* account = h.find(QStringLiteral("accountMenuButton"));
+    QTest::mouseClick(account, Qt::LeftButton, {}, QPoint(account->width() - 6, account->height() / 2));
+    auto* menu = h.shell->findChild<QWidget*>(QStringLiteral("accountMenu"));
+    QVERIFY(menu && menu->isVisible());
+    QCoreApplication::processEvents();
+
+    // Every pixel the window shows is its own, never what lies behind it.
+    const QImage overBlack = over(menu, Qt::black);
+    const QImage overWhite = over(menu, Qt::white);
+    const QRegion shown = menu->mask().isEmpty() ? QRegion(menu->rect()) : menu->mask();
+    int seeThrough = 0;
+    for (int y = 0; y < menu->height(); ++y) {
+      for (int x = 0; x < menu->width(); ++x) {
+        if (shown.contains(QPoint(x, y)) && overBlack.pixel(x, y) != overWhite.pixel(x, y)) ++seeThrough;
+      }
+    }
+    QCOMPARE(seeThrough, 0);
+    // The card still reads as a rounded card: its corners are cut away, not filled.
+    QVERIFY(!shown.contains(QPoint(0, 0)));
+    QVERIFY(shown.contains(QPoint(menu->width() / 2, 0)));
+    // The menu's top edge is 48 below the button's, its right edge on the button's.
+    QCOMPARE(menu->mapToGlobal(QPoint(0, 0)).y(), account->mapToGlobal(QPoint(0, 48)).y());
+    QCOMPARE(menu->mapToGlobal(QPoint(menu->width(), 0)).x(), account->mapToGlobal(QPoint(account->width(), 0)).x());
+
+    QImage seen = overBlack;
+    for (int y = 0; y < seen.height(); ++y) {
+      for (int x = 0; x < seen.width(); ++x) {
+        if (!shown.contains(QPoint(x, y))) seen.setPixel(x, y, qRgb(128, 128, 128));
+      }
+    }
+    save(seen, QStringLiteral("account-menu-without-compositor-%1").arg(dark ? "dark" : "light"));
     menu->close();
   }
 

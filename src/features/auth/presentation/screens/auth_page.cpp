@@ -11,6 +11,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace authpage {
 
 ScrollingColumn scrollingColumn(QWidget* page, int maxWidth) {
@@ -63,11 +65,23 @@ bool isFrontPage(const QWidget* page) {
 
 state::ProviderSubscription showAuthErrors(QWidget* page, state::ProviderContainer& container, bool floating) {
   QPointer<QWidget> guard(page);
+  // A sentence belongs to the page that asked: the reset page's failure must not turn up
+  // on the sign-in page when the reset page was closed before the answer came.
+  struct Attempt {
+    bool running = false;
+    bool askedHere = false;
+  };
+  auto attempt = std::make_shared<Attempt>();
+  attempt->running = container.read(authProvider).state().isLoading;
+  const auto inFront = [](const QWidget* w) { return AppNavigator::isShown(w) && isFrontPage(w); };
   return container.listen(
       authProvider,
-      [guard, floating](AuthNotifier& auth) {
-        if (!guard || !auth.state().errorMessage || !isFrontPage(guard)) return;
-        const QString sentence = *auth.state().errorMessage;
+      [guard, floating, attempt, inFront](AuthNotifier& auth) {
+        const AuthState& state = auth.state();
+        if (state.isLoading && !attempt->running) attempt->askedHere = inFront(guard);
+        attempt->running = state.isLoading;
+        if (!state.errorMessage || !attempt->askedHere || !inFront(guard)) return;
+        const QString sentence = *state.errorMessage;
         SnackBar::show(guard, sentence, SnackKind::Failure, SnackBar::kDefaultDuration, floating);
         auth.clearError();
       },

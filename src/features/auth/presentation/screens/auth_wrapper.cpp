@@ -2,6 +2,7 @@
 
 #include "core/providers/auth_provider.h"
 #include "core/services/pin_service.h"
+#include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
@@ -162,6 +163,9 @@ QString AuthWrapper::chooseKey(const SessionState& session, const PinFlag& pin, 
 }
 
 void AuthWrapper::onSession(const SessionState& next) {
+  // A gate that is being replaced changes no flag, and leaves the PIN flag to its
+  // successor.
+  if (!AppNavigator::isShown(this)) return;
   const bool has = next.user.has_value();
   if (!m_sawFirstValue) {
     m_sawFirstValue = true;
@@ -198,6 +202,9 @@ void AuthWrapper::scheduleBuild() {
 }
 
 void AuthWrapper::build() {
+  // A gate on its way out (sign-out puts a new one in its place) builds nothing more: a
+  // sign-in page made here would take the keyboard from the new gate's.
+  if (!AppNavigator::isShown(this)) return;
   const SessionState& session = m_container.read(authStateProvider).state();
   PinFlag pin;
   if (session.loaded && session.user) {
@@ -216,13 +223,13 @@ QWidget* AuthWrapper::buildChild(const QString& key) {
   if (key == kPinLogin) {
     QPointer<AuthWrapper> self(this);
     return new PinLoginScreen(m_container, [self] {
-      if (self) self->onPinEntered();
+      if (AppNavigator::isShown(self)) self->onPinEntered();
     });
   }
   if (key == kPinSetup) {
     QPointer<AuthWrapper> self(this);
     return new PinSetupScreen(m_container, [self] {
-      if (self) self->onPinCreated();
+      if (AppNavigator::isShown(self)) self->onPinCreated();
     });
   }
   if (key == kMain) {

@@ -139,7 +139,8 @@ QCoro::Task<void> ForgotPasswordScreen::sendResetLink() {
   AuthNotifier* auth = &m_container.read(authProvider);
   // A failure ends here and reaches the log through async::start.
   const bool accepted = co_await auth->resetPassword(email);
-  if (!self) co_return;
+  // Closed, or closing: the answer is no longer this page's to show.
+  if (!AppNavigator::isShown(self)) co_return;
   // A refusal arrives through the error display; the page stays open.
   if (!accepted) co_return;
   // The bar belongs to the window, so it stays up over the sign-in page.

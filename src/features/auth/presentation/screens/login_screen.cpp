@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -138,9 +139,11 @@ Route LoginScreen::resetPageRoute() {
 
 void LoginScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // Whenever the page comes into view (at start, after a sign-out, back from the reset
+  // page) typing goes to the e-mail field; a window merely restored keeps its focus.
+  if (!event->spontaneous() && AppNavigator::isShown(this)) m_email->setFocus(Qt::OtherFocusReason);
   if (m_entranceStarted) return;
   m_entranceStarted = true;
-  m_email->setFocus(Qt::OtherFocusReason);
   tween(this, 0.0, 1.0, kEntranceDuration, QEasingCurve(QEasingCurve::Linear), [this](qreal t) { applyEntrance(t); });
 }
 

@@ -7,6 +7,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
@@ -344,11 +345,11 @@ QCoro::Task<void> PinLoginScreen::validatePin() {
   } catch (const std::exception& e) {
     devlog::write(QStringLiteral("PIN check failed: ") + QString::fromUtf8(e.what()));
   }
-  if (!self) co_return;
+  if (!AppNavigator::isShown(self)) co_return;
   if (correct) {
     // The four filled dots stay up for a moment before the page goes.
     co_await QCoro::sleepFor(m_successPause);
-    if (!self) co_return;
+    if (!AppNavigator::isShown(self)) co_return;
     succeed();
     co_return;
   }
@@ -378,7 +379,7 @@ QCoro::Task<void> PinLoginScreen::initBiometrics() {
   }
   BiometricService* biometrics = m_container.read(biometricServiceProvider);
   const bool available = biometrics ? co_await biometrics->isAvailable() : false;
-  if (!self) co_return;
+  if (!AppNavigator::isShown(self)) co_return;
   m_biometricLockEnabled = lock;
   m_biometricAvailable = available;
   m_showPinPad = !(lock && available);
@@ -395,9 +396,12 @@ QCoro::Task<void> PinLoginScreen::tryBiometricUnlock() {
   render();
   BiometricService* biometrics = m_container.read(biometricServiceProvider);
   const bool verified = biometrics ? co_await biometrics->authenticate() : false;
-  if (!self) co_return;
+  if (!AppNavigator::isShown(self)) {
+    if (self) m_biometricBusy = false;
+    co_return;
+  }
   if (verified) succeed();
-  if (!self) co_return;
+  if (!AppNavigator::isShown(self)) co_return;
   m_biometricBusy = false;
   render();
 }
@@ -412,7 +416,7 @@ void PinLoginScreen::usePinInstead() {
 QCoro::Task<void> PinLoginScreen::forgotPin() {
   QPointer<PinLoginScreen> self(this);
   const QVariant answer = co_await showBarrierDialog(this, forgotPinQuestion(), /*barrierDismissible=*/true);
-  if (!self || !answer.toBool()) co_return;
+  if (!AppNavigator::isShown(self) || !answer.toBool()) co_return;
   state::ProviderContainer* container = &m_container;
   try {
     PinService pins;
@@ -420,8 +424,10 @@ QCoro::Task<void> PinLoginScreen::forgotPin() {
   } catch (const std::exception& e) {
     // The PIN is still there: signing out now would leave it for the next user.
     devlog::write(QStringLiteral("Clearing the PIN failed: ") + QString::fromUtf8(e.what()));
-    if (self) SnackBar::show(this, QStringLiteral("Something went wrong. Please try again."), SnackKind::Failure,
-                             SnackBar::kDefaultDuration, true);
+    if (AppNavigator::isShown(self)) {
+      SnackBar::show(this, QStringLiteral("Something went wrong. Please try again."), SnackKind::Failure,
+                     SnackBar::kDefaultDuration, true);
+    }
     co_return;
   }
   try {

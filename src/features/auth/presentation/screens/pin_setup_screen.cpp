@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
@@ -205,7 +206,7 @@ QCoro::Task<void> PinSetupScreen::validateAndSavePin() {
     co_await pins.setPin(pin);
   } catch (const std::exception& e) {
     devlog::write(QStringLiteral("Storing the PIN failed: ") + QString::fromUtf8(e.what()));
-    if (!self) co_return;
+    if (!AppNavigator::isShown(self)) co_return;
     // Nothing was stored: say so and start again rather than spin for ever.
     m_enteredPin.clear();
     m_confirmPin.clear();
@@ -216,6 +217,6 @@ QCoro::Task<void> PinSetupScreen::validateAndSavePin() {
     co_return;
   }
   co_await QCoro::sleepFor(m_savePause);
-  if (!self) co_return;
+  if (!AppNavigator::isShown(self)) co_return;
   if (m_onComplete) m_onComplete();
 }

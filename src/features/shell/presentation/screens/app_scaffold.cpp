@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBitmap>
 #include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -370,6 +371,7 @@ class ContentHost : public QWidget {
     if (animate) startSnapshot(m_current->grab());
     if (m_current) {
       QWidget* old = m_current;
+      AppNavigator::markLeaving(old);  // it lives until deleted, but is no longer shown
       old->hide();
       old->deleteLater();
     }
@@ -924,16 +926,19 @@ namespace {
 using shell_detail::AccountButton;
 
 // The account menu: a small pop-up card with "Edit Profile" and, after a line, the red
-// "Sign Out".
+// "Sign Out". The card is opaque and its window is cut to the card's rounded shape:
+// without a compositing window manager a see-through window shows black wherever it is
+// see-through, so the card draws no soft shadow of its own.
 class AccountMenu : public QWidget {
  public:
+  static constexpr qreal kRadius = 12;
+
   AccountMenu(QWidget* parent, std::function<void()> onEdit, std::function<void()> onSignOut)
       : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
     setObjectName(QStringLiteral("accountMenu"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 14);
+    column->setContentsMargins(6, 6, 6, 6);
     column->setSpacing(2);
     column->addWidget(row(QStringLiteral("accountMenuEditProfile"), AppIcons::line(kEditIcon), kEditProfile, false,
                           std::move(onEdit)));
@@ -943,22 +948,29 @@ class AccountMenu : public QWidget {
     column->addSpacing(4);
     column->addWidget(row(QStringLiteral("accountMenuSignOut"), AppIcons::line(kSignOutIcon), kSignOut, true,
                           std::move(onSignOut)));
-    setFixedWidth(210);
+    setFixedWidth(198);
   }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    QBitmap shape(size());
+    shape.fill(Qt::color0);
+    QPainter p(&shape);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::color1);
+    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    p.end();
+    setMask(shape);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.fillRect(rect(), colors().surface);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(6, 4, -6, -8);
-    p.setPen(Qt::NoPen);
-    for (int i = 3; i >= 1; --i) {
-      p.setBrush(AppColors::menuShadowStep);
-      p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 14 + i, 14 + i);
-    }
     p.setPen(QPen(colors().outline, 1));
-    p.setBrush(colors().surface);
-    p.drawRoundedRect(card, 14, 14);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
   }
 
  private:
@@ -1219,7 +1231,7 @@ QWidget* AppScaffold::buildUserProfile() {
     auto* menu = new AccountMenu(
         self, [self] { if (self) self->pushProfileEdit(); }, [self] { if (self) self->showSignOutDialog(); });
     menu->adjustSize();
-    const QPoint below = self->m_account->mapToGlobal(QPoint(self->m_account->width() - menu->width() + 6, kMenuOffset));
+    const QPoint below = self->m_account->mapToGlobal(QPoint(self->m_account->width() - menu->width(), kMenuOffset));
     menu->move(below);
     menu->show();
   };

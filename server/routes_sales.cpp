@@ -1,0 +1,116 @@
+// The sales of a group. The service keeps one record per sold product line: a posted
+// sale of three lines becomes three records, each with its own id and the service's
+// time. Recording a sale lowers each product's stock by the quantity sold (never to a
+// figure the till sends, so two tills selling at once both count), writes the matching
+// stock-out lines, and for a credit sale to a known customer raises that customer's
+// balance, all in one transaction.
+#include "database.h"
+#include "group_records.h"
+#include "http_api.h"
+#include "idempotency.h"
+#include "routes.h"
+#include "sale_records.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <cmath>
+
+namespace service {
+
+namespace {
+
+[[noreturn]] void refuse(const QString& message) { throw HttpError(400, message); }
+
+const Json& member(const Json& object, const char* key, const QString& where) {
+  const auto it = object.find(key);
+  if (it == object.end()) refuse(QStringLiteral("%1 needs \"%2\"").arg(where, QLatin1String(key)));
+  return *it;
+}
+
+QString textOf(const Json& object, const char* key, const QString& where) {
+  const Json& v = member(object, key, where);
+  if (!v.is_string()) refuse(QStringLiteral("\"%1\" of %2 must be text").arg(QLatin1String(key), where));
+  return qtext(v);
+}
+
+double amountOf(const Json& object, const char* key, const QString& where) {
+  const Json& v = member(object, key, where);
+  if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > 1e12)
+    refuse(QStringLiteral("\"%1\" of %2 must be an amount of 0 or more").arg(QLatin1String(key), where));
+  return v.get<double>();
+}
+
+sales::NewSale readSale(const Json& body) {
+  const QString where = QStringLiteral("the sale");
+  sales::NewSale sale;
+  const Json& items = member(body, "items", where);
+  if (!items.is_array() || items.empty()) refuse(QStringLiteral("A sale needs at least one item"));
+  int n = 0;
+  for (const Json& item : items) {
+    const QString line = QStringLiteral("item %1").arg(++n);
+    if (!item.is_object()) refuse(line + QStringLiteral(" must be an object"));
+    sales::NewLine l;
+    l.productId = textOf(item, "productId", line);
+    if (l.productId.isEmpty()) refuse(QStringLiteral("\"productId\" of %1 is empty").arg(line));
+    l.productName = textOf(item, "productName", line);
+    l.unitPrice = amountOf(item, "unitPrice", line);
+    l.costPrice = amountOf(item, "costPrice", line);
+    const Json& quantity = member(item, "quantity", line);
+    if (!quantity.is_number_integer() || quantity.get<qint64>() < 1 || quantity.get<qint64>() > 1'000'000'000)
+      refuse(QStringLiteral("\"quantity\" of %1 must be a whole number of 1 or more").arg(line));
+    l.quantity = quantity.get<qint64>();
+    // The till's own idea of the stock left; the service counts from quantities instead.
+    if (const auto left = item.find("remainingStock");
+        left != item.end() && !left->is_null() && !left->is_number_integer())
+      refuse(QStringLiteral("\"remainingStock\" of %1 must be a whole number or null").arg(line));
+    sale.lines.append(l);
+  }
+  const Json& credit = member(body, "isCredit", where);
+  if (!credit.is_boolean()) refuse(QStringLiteral("\"isCredit\" must be true or false"));
+  sale.isCredit = credit.get<bool>();
+  sale.customerId = textOf(body, "customerId", where);
+  sale.personName = textOf(body, "personName", where);
+  if (const auto method = body.find("paymentMethod"); method != body.end() && !method->is_null()) {
+    if (!method->is_string()) refuse(QStringLiteral("\"paymentMethod\" must be text"));
+    sale.paymentMethod = qtext(*method);
+  }
+  return sale;
+}
+
+QHttpServerResponse listSales(Call& call) {
+  const auto caller = groups::requireMember(call, call.arg(0));
+  Json list = Json::array();
+  for (Json& record : sales::recordsOf(*call.context().db, caller.groupId)) list.push_back(std::move(record));
+  return jsonResponse(200, Json{{"sales", list}});
+}
+
+QHttpServerResponse postSale(Call& call) {
+  const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
+  const sales::NewSale sale = readSale(call.jsonObject());
+  return idempotency::once(call, [&] {
+    const QStringList ids = sales::record(*call.context().db, caller.groupId, caller.userId, sale);
+    Json records = Json::array();
+    for (const QString& id : ids) records.push_back(sales::recordObject(*call.context().db, id));
+    return idempotency::Answer{201, Json{{"sales", records}}};
+  });
+}
+
+QHttpServerResponse markSalePaid(Call& call) {
+  const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
+  Database& db = *call.context().db;
+  const QSqlQuery updated = db.exec(QStringLiteral("UPDATE sales SET payment_status = 1 WHERE id = ? AND group_id = ?"),
+                                    {call.arg(1), caller.groupId});
+  if (updated.numRowsAffected() < 1) throw HttpError(404, QStringLiteral("No such sale in this group"));
+  return jsonResponse(200, Json{{"sale", sales::recordObject(db, call.arg(1))}});
+}
+
+}  // namespace
+
+void addSaleRoutes(Router& router) {
+  router.add(Method::Get, QStringLiteral("/groups/<arg>/sales"), Access::Bearer, listSales);
+  router.add(Method::Post, QStringLiteral("/groups/<arg>/sales"), Access::Bearer, postSale);
+  router.add(Method::Put, QStringLiteral("/groups/<arg>/sales/<arg>/mark-paid"), Access::Bearer, markSalePaid);
+}
+
+}  // namespace service

@@ -1,0 +1,83 @@
+#include "sale_records.h"
+
+#include "database.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QUuid>
+
+#include <cmath>
+
+namespace service::sales {
+
+namespace {
+
+constexpr const char* kColumns =
+    "id, product_id, name, unit_price, buying_price, quantity, date, payment_status, is_credit, customer_id, "
+    "person_name";
+
+Json objectFrom(const QSqlQuery& row) {
+  Json record{
+      {"id", row.value(0).toString().toStdString()},
+      {"product_id", row.value(1).toString().toStdString()},
+      {"name", row.value(2).toString().toStdString()},
+      {"unit_price", row.value(3).toDouble()},
+      {"buying_price", row.value(4).toDouble()},
+      {"quantity", row.value(5).toLongLong()},
+      {"date", row.value(6).toLongLong()},
+      {"paymentStatus", row.value(7).toBool()},
+  };
+  // A sale without a customer carries no "customerId" at all.
+  if (!row.value(9).isNull()) record["customerId"] = row.value(9).toString().toStdString();
+  record["isCredit"] = row.value(8).toBool();
+  record["personName"] = row.value(10).toString().toStdString();
+  return record;
+}
+
+bool isCustomer(const QString& customerId) {
+  return !customerId.isEmpty() && customerId != QLatin1String("walk-in");
+}
+
+}  // namespace
+
+double roundCents(double amount) { return std::round(amount * 100.0 + (amount >= 0 ? 1e-9 : -1e-9)) / 100.0; }
+
+QStringList record(Database& db, const QString& groupId, const QString& userId, const NewSale& sale, qint64 atMs) {
+  const qint64 at = atMs > 0 ? atMs : QDateTime::currentMSecsSinceEpoch();
+  const QVariant customer = isCustomer(sale.customerId) ? QVariant(sale.customerId) : QVariant();
+  QStringList ids;
+  double linesSum = 0;
+  for (const NewLine& line : sale.lines) {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    db.exec(QStringLiteral("INSERT INTO sales (id, group_id, product_id, name, unit_price, buying_price, quantity, "
+                           "date, payment_status, is_credit, customer_id, person_name, payment_method, recorded_by) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, groupId, line.productId, line.productName, line.unitPrice, line.costPrice, line.quantity, at,
+             !sale.isCredit, sale.isCredit, customer, sale.personName,
+             sale.paymentMethod ? QVariant(*sale.paymentMethod) : QVariant(), userId});
+    ids << id;
+    linesSum += line.unitPrice * double(line.quantity);
+  }
+  if (sale.isCredit && isCustomer(sale.customerId)) {
+    db.exec(QStringLiteral("UPDATE customers SET balance = ROUND(balance + ?, 2) WHERE id = ? AND group_id = ?"),
+            {roundCents(linesSum), sale.customerId, groupId});
+  }
+  return ids;
+}
+
+Json recordObject(Database& db, const QString& saleId) {
+  QSqlQuery row = db.exec(QStringLiteral("SELECT ") + QLatin1String(kColumns) + QStringLiteral(" FROM sales WHERE id = ?"),
+                          {saleId});
+  return row.next() ? objectFrom(row) : Json(nullptr);
+}
+
+QList<Json> recordsOf(Database& db, const QString& groupId) {
+  QSqlQuery rows = db.exec(QStringLiteral("SELECT ") + QLatin1String(kColumns) +
+                               QStringLiteral(" FROM sales WHERE group_id = ? ORDER BY date DESC, rowid DESC"),
+                           {groupId});
+  QList<Json> list;
+  while (rows.next()) list.append(objectFrom(rows));
+  return list;
+}
+
+}  // namespace service::sales

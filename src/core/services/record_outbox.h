@@ -1,0 +1,110 @@
+#pragma once
+// The durable outbox for money records (sales now; customer payments, expenses and
+// income later): a record is written here, on disk, before the operation that made it
+// returns, and OutboxSender posts it from here. Nothing in it is ever dropped silently:
+// a row is pending until the service takes it, refused (kept and shown, with the
+// service's "error" text) when the service turns it down, and sent once taken.
+//
+// One SQLite file, "varnok_outbox_v1.sqlite", in the application-support folder, apart
+// from the payload cache (which may be wiped). Every write is a synchronous commit
+// (WAL with synchronous=FULL), so a row survives a crash the moment add() returns.
+//
+//   OutboxRecord r{.id = sale.id, .kind = "sale", .path = ApiConstants::sales(group),
+//                  .body = body, .userId = user, .groupId = group, .local = snapshot};
+//   outbox.add(r);                      // throws OutboxError when it is not on disk
+//   for (const auto& e : outbox.shown("sale", group)) ...   // pending, refused, unsettled sent
+//
+// A sent row stays shown until a fetch that started after its acknowledgement has
+// completed: the owner takes `acknowledgementMark()` when its fetch starts and calls
+// `settle(kind, group, mark)` when that fetch has succeeded.
+#include "core/state/provider.h"
+#include "core/utils/json.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+struct OutboxError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct OutboxRecord {
+  QString id;    // the record's own id, sent as its Idempotency-Key
+  QString kind;  // "sale", ...: which owner reads the row back
+  QString path;  // where the body is posted
+  Json body;     // posted exactly as it is
+  QString userId;
+  QString groupId;
+  Json local = Json::object();  // the owner's snapshot of the record, for its lists
+};
+
+enum class OutboxState { Pending, Sent, Refused, Settled };
+
+struct OutboxEntry {
+  OutboxRecord record;
+  OutboxState state = OutboxState::Pending;
+  qint64 createdAtMs = 0;
+  int attempts = 0;     // posts tried so far
+  int status = 0;       // the status of the last answer; 0 before any
+  QString error;        // the service's "error" text of a refusal, or the last failure
+};
+
+class RecordOutbox : public QObject {
+  Q_OBJECT
+ public:
+  // `folder` holds the file; empty means the application-support folder.
+  explicit RecordOutbox(QString folder = {}, QObject* parent = nullptr);
+  ~RecordOutbox() override;
+  RecordOutbox(const RecordOutbox&) = delete;
+  RecordOutbox& operator=(const RecordOutbox&) = delete;
+
+  static RecordOutbox& instance();
+  [[nodiscard]] static QString fileName() { return QStringLiteral("varnok_outbox_v1.sqlite"); }
+
+  // Writes the row and commits it to disk. A row whose id is already there is kept as it
+  // was (the same record is never queued twice). Throws OutboxError when the file cannot
+  // be opened or written: the caller must not go on as if the record were safe.
+  void add(const OutboxRecord& record);
+
+  // Pending rows of one user and group, oldest first.
+  [[nodiscard]] QList<OutboxEntry> pending(const QString& userId, const QString& groupId);
+  // The groups in which `userId` has pending rows, in the order of their oldest row.
+  [[nodiscard]] QStringList pendingGroups(const QString& userId);
+  // What lists show of a kind in a group: pending, refused and sent-but-unsettled rows
+  // of every user on this device, newest first.
+  [[nodiscard]] QList<OutboxEntry> shown(const QString& kind, const QString& groupId);
+  [[nodiscard]] std::optional<OutboxEntry> entry(const QString& id);
+
+  void markSent(const QString& id, int status);
+  void markRefused(const QString& id, int status, const QString& error);
+  // A try that will be repeated: counts it and keeps what went wrong.
+  void markFailedAttempt(const QString& id, int status, const QString& error);
+
+  // The number of the latest acknowledgement (grows with every markSent, across runs).
+  [[nodiscard]] qint64 acknowledgementMark();
+  // Sent rows of the kind and group acknowledged at or before `mark` stop being shown.
+  void settle(const QString& kind, const QString& groupId, qint64 mark);
+
+  [[nodiscard]] bool isOpen() const { return m_open; }
+
+ Q_SIGNALS:
+  // A row of the group was added or changed state.
+  void changed(const QString& groupId);
+
+ private:
+  void open();
+  void requireOpen();
+  [[nodiscard]] QList<OutboxEntry> select(const QString& where, const QVariantList& values);
+  void updateRow(const QString& id, const QString& assignments, const QVariantList& values);
+
+  QString m_folder;
+  QString m_connectionName;
+  bool m_open = false;
+};
+
+// The outbox the notifiers use; tests override it with one on a temporary folder.
+extern const state::Provider<RecordOutbox*> recordOutboxProvider;

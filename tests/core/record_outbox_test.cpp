@@ -1,0 +1,272 @@
+// The outbox on disk and its sender against a scripted service: what is kept, in which
+// order it goes out, what each answer does to a row, and whose session sends it.
+#include "core/services/api_service.h"
+#include "core/services/outbox_sender.h"
+#include "core/services/record_outbox.h"
+#include "core/utils/lifecycle_aware_polling.h"
+#include "support/fake_http_service.h"
+#include "support/test_environment.h"
+#include "support/test_main.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace std::chrono_literals;
+using outbox::Outcome;
+
+Q_DECLARE_METATYPE(outbox::Outcome)
+
+namespace {
+
+QString asText(const Json& value) { return QString::fromStdString(value.dump()); }
+
+Json signInAnswer(const char* userId) {
+  return {{"user", {{"id", userId}, {"email", std::string(userId) + "@shop.test"}}},
+          {"accessToken", std::string("token-") + userId},
+          {"refreshToken", std::string("refresh-") + userId}};
+}
+
+OutboxRecord sale(const QString& id, const QString& user = QStringLiteral("u1"),
+                  const QString& group = QStringLiteral("g1")) {
+  return OutboxRecord{.id = id,
+                      .kind = QStringLiteral("sale"),
+                      .path = QStringLiteral("/groups/") + group + QStringLiteral("/sales"),
+                      .body = Json{{"items", Json::array()}, {"isCredit", false}, {"tag", id.toStdString()}},
+                      .userId = user,
+                      .groupId = group,
+                      .local = Json{{"id", id.toStdString()}}};
+}
+
+// A signed-in client, an outbox in a folder of its own and a sender with delays short
+// enough to watch a few retries happen.
+struct Rig {
+  explicit Rig(const char* user = "u1") {
+    testenv::pointEnvironmentAt(fake.baseUrl());
+    api = std::make_unique<ApiService>(std::make_unique<MemorySecretStore>());
+    fake.enqueue(FakeHttpService::json(200, signInAnswer(user)));
+    QCoro::waitFor(api->signIn(QStringLiteral("x@shop.test"), QStringLiteral("pw")));
+    box = std::make_unique<RecordOutbox>(dir.path());
+  }
+
+  OutboxSender& sender() {
+    if (!m_sender) m_sender = std::make_unique<OutboxSender>(box.get(), api.get(), &lifecycle, delays);
+    return *m_sender;
+  }
+
+  // Lets the sender run until a pass ends with nothing left to try at once.
+  void settle(int timeoutMs = 5000) {
+    QSignalSpy idle(&sender(), &OutboxSender::idle);
+    sender().kick();
+    QTRY_VERIFY_WITH_TIMEOUT(!sender().isSending() && idle.count() > 0, timeoutMs);
+  }
+
+  [[nodiscard]] OutboxState stateOf(const QString& id) { return box->entry(id)->state; }
+
+  QTemporaryDir dir;
+  FakeHttpService fake;
+  FakeLifecycleSource lifecycle;
+  OutboxSender::Options delays{20ms, 80ms};
+  std::unique_ptr<ApiService> api;
+  std::unique_ptr<RecordOutbox> box;
+
+ private:
+  std::unique_ptr<OutboxSender> m_sender;
+};
+
+}  // namespace
+
+class RecordOutboxTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void retryDelayDoublesFromTheFirstAndStopsAtTheCap_data() {
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<qint64>("delayMs");
+    QTest::newRow("first") << 1 << qint64(3000);
+    QTest::newRow("second") << 2 << qint64(6000);
+    QTest::newRow("seventh") << 7 << qint64(192000);
+    QTest::newRow("eighth reaches the cap") << 8 << qint64(300000);
+    QTest::newRow("many stay at the cap") << 60 << qint64(300000);
+  }
+  void retryDelayDoublesFromTheFirstAndStopsAtTheCap() {
+    QFETCH(int, failures);
+    QFETCH(qint64, delayMs);
+    QCOMPARE(outbox::retryDelay(failures, 3s, 5min).count(), delayMs);
+  }
+
+  void eachStatusMeansOneOutcome_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::newRow("200") << 200 << Outcome::Sent;
+    QTest::newRow("201") << 201 << Outcome::Sent;
+    QTest::newRow("400") << 400 << Outcome::Refused;
+    QTest::newRow("403") << 403 << Outcome::Refused;
+    QTest::newRow("404") << 404 << Outcome::Refused;
+    QTest::newRow("422") << 422 << Outcome::Refused;
+    QTest::newRow("401") << 401 << Outcome::SignInNeeded;
+    QTest::newRow("408") << 408 << Outcome::Retry;
+    QTest::newRow("429") << 429 << Outcome::Retry;
+    QTest::newRow("500") << 500 << Outcome::Retry;
+    QTest::newRow("503") << 503 << Outcome::Retry;
+  }
+  void eachStatusMeansOneOutcome() {
+    QFETCH(int, status);
+    QFETCH(Outcome, outcome);
+    QCOMPARE(outbox::outcomeOf(status), outcome);
+  }
+
+  void aRowIsOnDiskWhenAddReturnsAndARepeatedIdIsKeptOnce() {
+    QTemporaryDir dir;
+    {
+      RecordOutbox box(dir.path());
+      box.add(sale(QStringLiteral("s1")));
+      OutboxRecord again = sale(QStringLiteral("s1"));
+      again.body = Json{{"changed", true}};
+      box.add(again);
+    }
+    // A second outbox on the same folder, as after a crash and a restart.
+    RecordOutbox reopened(dir.path());
+    const auto rows = reopened.pending(QStringLiteral("u1"), QStringLiteral("g1"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(asText(rows.at(0).record.body["tag"]), QStringLiteral("\"s1\""));
+    QCOMPARE(asText(rows.at(0).record.local), asText(Json({{"id", "s1"}})));
+  }
+
+  void anOutboxThatCannotBeWrittenThrowsInsteadOfPretending() {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecordOutbox box(dir.filePath(QStringLiteral("file")));  // a file where the folder should be
+    QVERIFY_THROWS_EXCEPTION(OutboxError, box.add(sale(QStringLiteral("s1"))));
+  }
+
+  void sentRowsStayShownUntilAFetchThatStartedAfterTheirAcknowledgement() {
+    QTemporaryDir dir;
+    RecordOutbox box(dir.path());
+    box.add(sale(QStringLiteral("s1")));
+    box.add(sale(QStringLiteral("s2")));
+    const qint64 fetchStartedBefore = box.acknowledgementMark();
+    box.markSent(QStringLiteral("s1"), 201);
+    box.settle(QStringLiteral("sale"), QStringLiteral("g1"), fetchStartedBefore);
+    QCOMPARE(box.shown(QStringLiteral("sale"), QStringLiteral("g1")).size(), 2);
+
+    const qint64 fetchStartedAfter = box.acknowledgementMark();
+    box.settle(QStringLiteral("sale"), QStringLiteral("g1"), fetchStartedAfter);
+    const auto shown = box.shown(QStringLiteral("sale"), QStringLiteral("g1"));
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).record.id, QStringLiteral("s2"));
+  }
+
+  void twoFailuresThenSuccessSendTheSameKeyAndBodyThreeTimes() {
+    Rig rig;
+    rig.box->add(sale(QStringLiteral("s1")));
+    rig.fake.enqueue(FakeHttpService::json(500, {{"error", "busy"}}));
+    rig.fake.enqueue(FakeHttpService::json(503, {{"error", "busy"}}));
+    rig.fake.enqueue(FakeHttpService::json(201, {{"sales", Json::array()}}));
+
+    rig.sender();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.stateOf(QStringLiteral("s1")), OutboxState::Sent, 5000);
+
+    QCOMPARE(rig.fake.count("POST", "/groups/g1/sales"), 3);
+    for (const auto& request : rig.fake.requests()) {
+      if (request.path != "/groups/g1/sales") continue;
+      QCOMPARE(request.header("Idempotency-Key"), QByteArray("s1"));
+      QCOMPARE(request.header("Authorization"), QByteArray("Bearer token-u1"));
+      QCOMPARE(asText(request.json()), asText(sale(QStringLiteral("s1")).body));
+    }
+    QCOMPARE(rig.box->entry(QStringLiteral("s1"))->attempts, 3);
+    QCOMPARE(rig.sender().failuresInARow(), 0);
+  }
+
+  void aFailedRowHoldsBackTheRowsBehindItInItsGroup() {
+    Rig rig;
+    rig.delays = {1h, 1h};
+    rig.box->add(sale(QStringLiteral("s1")));
+    rig.box->add(sale(QStringLiteral("s2")));
+    rig.fake.enqueue(FakeHttpService::json(500, {{"error", "busy"}}));
+    rig.settle();
+    QCOMPARE(rig.fake.count("POST", "/groups/g1/sales"), 1);
+    QVERIFY(rig.sender().isRetryScheduled());
+
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.settle();
+    QCOMPARE(rig.stateOf(QStringLiteral("s2")), OutboxState::Sent);
+    const auto& requests = rig.fake.requests();
+    QCOMPARE(requests.at(requests.size() - 2).header("Idempotency-Key"), QByteArray("s1"));
+    QCOMPARE(requests.last().header("Idempotency-Key"), QByteArray("s2"));
+  }
+
+  void aRefusalIsKeptWithTheServicesTextAndTheQueueGoesOn() {
+    Rig rig;
+    rig.box->add(sale(QStringLiteral("s1")));
+    rig.box->add(sale(QStringLiteral("s2")));
+    rig.fake.enqueue(FakeHttpService::json(400, {{"error", "A sale needs at least one item"}}));
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.settle();
+
+    const auto refused = rig.box->entry(QStringLiteral("s1"));
+    QCOMPARE(refused->state, OutboxState::Refused);
+    QCOMPARE(refused->status, 400);
+    QCOMPARE(refused->error, QStringLiteral("A sale needs at least one item"));
+    QCOMPARE(rig.stateOf(QStringLiteral("s2")), OutboxState::Sent);
+    QCOMPARE(rig.box->shown(QStringLiteral("sale"), QStringLiteral("g1")).size(), 2);
+    QVERIFY(!rig.sender().isRetryScheduled());
+  }
+
+  void aLastingUnauthorisedWaitsForTheSameUsersNextSignIn() {
+    Rig rig;
+    rig.box->add(sale(QStringLiteral("s1")));
+    rig.fake.enqueue(FakeHttpService::json(401, {{"error", "expired"}}));
+    rig.fake.enqueue(FakeHttpService::json(401, {{"error", "refresh expired"}}));  // the client's refresh
+    rig.settle();
+    QVERIFY(rig.sender().isWaitingForSignIn(QStringLiteral("u1")));
+    QVERIFY(!rig.sender().isRetryScheduled());
+
+    const int before = rig.fake.requests().size();
+    rig.lifecycle.set(AppLifecycle::Resumed);
+    rig.settle();
+    QCOMPARE(rig.fake.requests().size(), before);  // still waiting
+    QCOMPARE(rig.stateOf(QStringLiteral("s1")), OutboxState::Pending);
+
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.sender().signedIn(QStringLiteral("u1"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.stateOf(QStringLiteral("s1")), OutboxState::Sent, 5000);
+  }
+
+  void rowsOfAnotherUserStayUntilThatUserIsSignedIn() {
+    Rig rig("u2");
+    rig.box->add(sale(QStringLiteral("s1"), QStringLiteral("u1")));
+    rig.box->add(sale(QStringLiteral("s2"), QStringLiteral("u2"), QStringLiteral("g2")));
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.settle();
+
+    QCOMPARE(rig.fake.count("POST", "/groups/g1/sales"), 0);
+    QCOMPARE(rig.stateOf(QStringLiteral("s1")), OutboxState::Pending);
+    QCOMPARE(rig.stateOf(QStringLiteral("s2")), OutboxState::Sent);
+    QCOMPARE(rig.fake.requests().last().header("Authorization"), QByteArray("Bearer token-u2"));
+  }
+
+  void aConnectionFailureKeepsTheRowAndAReturnToTheForegroundTriesAgainAtOnce() {
+    Rig rig;
+    rig.delays = {1h, 1h};
+    rig.box->add(sale(QStringLiteral("s1")));
+    FakeHttpService down;
+    testenv::pointEnvironmentAt(down.baseUrl());
+    down.closePort();
+    rig.settle();
+    QCOMPARE(rig.stateOf(QStringLiteral("s1")), OutboxState::Pending);
+    QCOMPARE(rig.box->entry(QStringLiteral("s1"))->attempts, 1);
+    QVERIFY(rig.sender().isRetryScheduled());
+
+    testenv::pointEnvironmentAt(rig.fake.baseUrl());
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.lifecycle.set(AppLifecycle::Hidden);
+    rig.lifecycle.set(AppLifecycle::Resumed);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.stateOf(QStringLiteral("s1")), OutboxState::Sent, 5000);
+  }
+};
+
+
+VARNOK_TEST_MAIN(RecordOutboxTest)
+#include "record_outbox_test.moc"
