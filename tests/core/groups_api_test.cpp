@@ -10,6 +10,15 @@
 
 namespace {
 
+QCoro::Task<std::optional<ApiRefusal>> refusalFrom(QCoro::Task<void> call) {
+  try {
+    co_await std::move(call);
+  } catch (const ApiRefusal& r) {
+    co_return r;
+  }
+  co_return std::nullopt;
+}
+
 QStringList ids(const QList<BusinessGroup>& groups) {
   QStringList out;
   for (const BusinessGroup& g : groups) out << g.id;
@@ -77,14 +86,8 @@ class GroupsApiTest : public QObject {
     fake.enqueue(FakeHttpService::json(500, Json{{"message", "boom"}}));
     fake.enqueue(FakeHttpService::json(200, Json{{"ok", true}}));
 
-    const auto refusal = [](QCoro::Task<void> call) -> std::optional<ApiRefusal> {
-      try {
-        QCoro::waitFor(std::move(call));
-      } catch (const ApiRefusal& r) {
-        return r;
-      }
-      return std::nullopt;
-    };
+    // QCoro::waitFor never returns from a task that throws, so the refusal is caught inside.
+    const auto refusal = [](QCoro::Task<void> call) { return QCoro::waitFor(refusalFrom(std::move(call))); };
     const auto forbidden = refusal(groups.assignRole("G", "M", "Stock"));
     QVERIFY(forbidden);
     QCOMPARE(forbidden->status(), 403);
