@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 #include <QUuid>
 
 namespace service {
@@ -91,36 +92,49 @@ const char* const kSchema[] = {
 }  // namespace
 
 Database::Database(const QString& path)
-    : m_connection(QStringLiteral("varnok-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    : m_path(path),
+      m_connection(QStringLiteral("varnok-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   // The file holds password hashes: a new one is made readable by its owner alone
   // (SQLite gives its journal files the same mode).
   if (!QFile::exists(path)) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   }
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-  db.setDatabaseName(path);
-  if (!db.open()) {
-    const QString reason = db.lastError().text();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connection);
-    throw DatabaseError("Cannot open the database " + path.toStdString() + ": " + reason.toStdString());
-  }
-  exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  (void)connection();
   exec(QStringLiteral("PRAGMA journal_mode = WAL"));
   createSchema();
 }
 
 Database::~Database() {
-  {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    db.close();
+  std::lock_guard lock(m_namesLock);
+  for (const QString& name : std::as_const(m_names)) QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase Database::connection() {
+  const QString name = m_connection + u'-' + QString::number(quintptr(QThread::currentThreadId()), 16);
+  if (QSqlDatabase::contains(name)) return QSqlDatabase::database(name, false);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+  db.setDatabaseName(m_path);
+  // Another thread's connection may be finishing a write when this one starts.
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  if (!db.open()) {
+    const QString reason = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    throw DatabaseError("Cannot open the database " + m_path.toStdString() + ": " + reason.toStdString());
   }
-  QSqlDatabase::removeDatabase(m_connection);
+  {
+    std::lock_guard lock(m_namesLock);
+    m_names << name;
+  }
+  QSqlQuery pragma(db);
+  if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+    throw DatabaseError("Cannot turn on foreign keys: " + pragma.lastError().text().toStdString());
+  return db;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values) {
-  QSqlQuery query(QSqlDatabase::database(m_connection, false));
+  QSqlQuery query(connection());
   if (!query.prepare(sql)) throw DatabaseError("Cannot prepare: " + query.lastError().text().toStdString());
   for (const QVariant& value : values) query.addBindValue(value);
   if (!query.exec()) throw DatabaseError("Statement failed: " + query.lastError().text().toStdString());
@@ -133,7 +147,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& values) {
 }
 
 void Database::transaction(const std::function<void()>& work) {
-  QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+  QSqlDatabase db = connection();
   if (!db.transaction()) throw DatabaseError("Cannot begin a transaction: " + db.lastError().text().toStdString());
   try {
     work();
