@@ -87,6 +87,20 @@ const char* const kSchema[] = {
          payment_method TEXT,
          recorded_by TEXT NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS sales_group_date ON sales (group_id, date))",
+    // Expenses and income: the four facts the application sends, plus the service's own
+    // source and sales flag of an income entry.
+    R"(CREATE TABLE IF NOT EXISTS money_entries (
+         group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
+         kind TEXT NOT NULL CHECK (kind IN ('expense', 'income')),
+         id TEXT NOT NULL,
+         name TEXT NOT NULL,
+         price REAL NOT NULL,
+         timestamp INTEGER NOT NULL,
+         source TEXT,
+         is_sales_income INTEGER NOT NULL DEFAULT 0,
+         recorded_by TEXT NOT NULL,
+         PRIMARY KEY (group_id, kind, id)))",
+    R"(CREATE INDEX IF NOT EXISTS money_entries_by_time ON money_entries (group_id, kind, timestamp))",
 };
 
 }  // namespace

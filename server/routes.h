@@ -31,5 +31,6 @@ void addUserRoutes(Router& router);
 void addPhotoRoutes(Router& router);
 void addSaleRoutes(Router& router);
 void addCustomerRoutes(Router& router);
+void addExpenseRoutes(Router& router);
 
 }  // namespace service

@@ -25,6 +25,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addPhotoRoutes(m_router);
   addSaleRoutes(m_router);
   addCustomerRoutes(m_router);
+  addExpenseRoutes(m_router);
 
   HttpServerOptions http;
   http.idleTimeout = options.idleTimeout;
