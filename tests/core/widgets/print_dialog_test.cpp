@@ -56,7 +56,7 @@ PrintDialog::Options receiptOptions(std::shared_ptr<Generator> g, PrintPaperSize
 PrintDialog* open(Fixture& f, PrintDialog::Options options) {
   async::start(PrintDialog::show(f.root, *f.container, std::move(options)), QStringLiteral("Test print dialog"));
   auto* dialog = f.window->findChild<PrintDialog*>();
-  if (dialog) QTest::qWaitFor([dialog] { return !dialog->loadingPrinters(); });
+  if (dialog && !QTest::qWaitFor([dialog] { return !dialog->loadingPrinters(); })) return nullptr;
   return dialog;
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 PrinterSetupScreen* open(Fixture& f) {
   auto* screen = f.push(new PrinterSetupScreen(*f.container));
-  QTest::qWaitFor([screen] { return !screen->loadingPrinters(); });
+  if (!QTest::qWaitFor([screen] { return !screen->loadingPrinters(); })) return nullptr;
   return screen;
 }
 
