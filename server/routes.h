@@ -18,5 +18,7 @@ void addUserRoutes(Router& router);
 void addPhotoRoutes(Router& router);
 void addSaleRoutes(Router& router);
 void addCustomerRoutes(Router& router);
+void addCustomerPaymentRoutes(Router& router);
+void addReportRoutes(Router& router);
 
 }  // namespace service

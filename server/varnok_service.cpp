@@ -25,6 +25,8 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addPhotoRoutes(m_router);
   addSaleRoutes(m_router);
   addCustomerRoutes(m_router);
+  addCustomerPaymentRoutes(m_router);
+  addReportRoutes(m_router);
 
   m_server.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
     responder.write(dump(Json{{"error", "Not found"}}), QByteArrayLiteral("application/json"),
