@@ -28,18 +28,32 @@ Json Call::jsonObject() const {
   Json body;
   try {
     body = Json::parse(m_request.body().toStdString());
-  } catch (const Json::parse_error&) {
+  } catch (const Json::exception&) {
+    // Syntax errors, numbers out of range and bad UTF-8 alike: the caller sent it.
     throw HttpError(400, QStringLiteral("The request body is not valid JSON"));
   }
   if (!body.is_object()) throw HttpError(400, QStringLiteral("The request body must be a JSON object"));
   return body;
 }
 
-QString requiredText(const Json& body, const char* key) {
+const QString& boundedText(const QString& text, const char* what, qsizetype maxLength) {
+  if (text.size() > maxLength)
+    throw HttpError(400, QStringLiteral("\"%1\" is longer than %2 characters").arg(QLatin1String(what)).arg(maxLength));
+  return text;
+}
+
+QString requiredText(const Json& body, const char* key, qsizetype maxLength) {
   const auto it = body.find(key);
   if (it == body.end() || !it->is_string())
     throw HttpError(400, QStringLiteral("\"%1\" must be text").arg(QLatin1String(key)));
-  return qtext(*it);
+  return boundedText(qtext(*it), key, maxLength);
+}
+
+std::optional<QString> optionalText(const Json& body, const char* key, qsizetype maxLength) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) throw HttpError(400, QStringLiteral("\"%1\" must be text").arg(QLatin1String(key)));
+  return boundedText(qtext(*it), key, maxLength);
 }
 
 Router::Router(QHttpServer& server, ServiceContext& context) : m_server(server), m_context(context) {}
@@ -88,12 +102,18 @@ QHttpServerResponse Router::dispatch(Access access, const Handler& handler, cons
       if (key.isEmpty() || !credentials::constantTimeEquals(key, m_context.apiKey))
         return errorResponse(401, QStringLiteral("Invalid API key"));
     }
+    for (const QString& arg : std::as_const(args))
+      if (arg.size() > limits::kId)
+        return errorResponse(400, QStringLiteral("An id in the path is longer than %1 characters").arg(limits::kId));
     Call call(request, std::move(args), m_context);
     if (access == Access::Bearer)
       call.setUserId(tokens::requireUser(m_context, request, tokens::Kind::Access));
     return handler(call);
   } catch (const HttpError& refusal) {
     return errorResponse(refusal.status(), refusal.message());
+  } catch (const Json::exception&) {
+    // A handler read a member of the body as a type it is not.
+    return errorResponse(400, QStringLiteral("The request body holds a value of the wrong type"));
   } catch (const std::exception& failure) {
     // The route and the cause go to the service's own log; the caller learns nothing more.
     QTextStream(stderr) << "Request " << request.url().path() << " failed: " << failure.what() << Qt::endl;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace service {
@@ -50,8 +51,25 @@ class Call {
   QString m_userId;
 };
 
-// A text member of a request body; 400 when it is absent or not text.
-[[nodiscard]] QString requiredText(const Json& body, const char* key);
+// How long a text from a request may be, in characters. Every text a route stores, or
+// looks up as an id, is read through boundedText() or one of the readers below with one
+// of these, so that no caller can make the service keep (and hand to every member of a
+// group on every listing) more than that. Path segments are held to kId by the router.
+namespace limits {
+inline constexpr qsizetype kId = 128;     // ids, codes, roles, kinds, versions
+inline constexpr qsizetype kName = 300;   // names, titles, e-mail addresses, phone numbers
+inline constexpr qsizetype kUrl = 2048;   // addresses, e.g. of pictures
+inline constexpr qsizetype kText = 4000;  // free text: descriptions, notes, messages
+}  // namespace limits
+
+// The text itself; a refusal with 400 and a sentence naming `what` when it is longer.
+const QString& boundedText(const QString& text, const char* what, qsizetype maxLength);
+
+// A text member of a request body; 400 when it is absent, not text, or too long.
+[[nodiscard]] QString requiredText(const Json& body, const char* key, qsizetype maxLength = limits::kName);
+// Like requiredText(), but nothing when the member is absent or null.
+[[nodiscard]] std::optional<QString> optionalText(const Json& body, const char* key,
+                                                  qsizetype maxLength = limits::kName);
 
 enum class Access {
   Open,    // nothing asked: served pictures, whose unguessable names are the capability

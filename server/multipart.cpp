@@ -41,8 +41,10 @@ std::optional<FormPart> readPart(QByteArrayView raw) {
   if (split < 0) return std::nullopt;
   FormPart part;
   bool formData = false;
-  for (QByteArrayView line : QByteArray(raw.first(split).toByteArray()).split('\n')) {
-    line = line.trimmed();
+  for (QByteArrayView head = raw.first(split); !head.isEmpty();) {
+    const qsizetype eol = head.indexOf('\n');
+    QByteArrayView line = (eol < 0 ? head : head.first(eol)).trimmed();
+    head = eol < 0 ? QByteArrayView() : head.sliced(eol + 1);
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0) continue;
     const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
@@ -63,27 +65,30 @@ std::optional<FormPart> readPart(QByteArrayView raw) {
 
 }  // namespace
 
-std::optional<QList<FormPart>> parseMultipartForm(QByteArrayView contentType, const QByteArray& body) {
+std::optional<QList<FormPart>> parseMultipartForm(QByteArrayView contentType, QByteArrayView body,
+                                                  qsizetype maxParts) {
   if (!contentType.toByteArray().toLower().trimmed().startsWith("multipart/form-data")) return std::nullopt;
   const QByteArray boundary = headerParameters(contentType).value("boundary");
   if (boundary.isEmpty() || boundary.size() > 200) return std::nullopt;
 
   const QByteArray delimiter = "--" + boundary;
-  qsizetype at = body.startsWith(delimiter) ? 0 : body.indexOf("\r\n" + delimiter);
+  const QByteArray next = "\r\n" + delimiter;
+  qsizetype at = body.startsWith(delimiter) ? 0 : body.indexOf(next);
   if (at < 0) return std::nullopt;
   at = body.indexOf(delimiter, at) + delimiter.size();
 
   QList<FormPart> parts;
-  const QByteArray next = "\r\n" + delimiter;
   while (true) {
-    if (body.sliced(at).startsWith("--")) return parts;  // the closing delimiter
-    if (!body.sliced(at).startsWith("\r\n")) return std::nullopt;
+    const QByteArrayView rest = body.sliced(at);
+    if (rest.startsWith("--")) return parts;  // the closing delimiter
+    if (!rest.startsWith("\r\n")) return std::nullopt;
+    if (parts.size() == maxParts) return std::nullopt;
     at += 2;
     const qsizetype end = body.indexOf(next, at);
     if (end < 0) return std::nullopt;
-    auto part = readPart(QByteArrayView(body).sliced(at, end - at));
+    auto part = readPart(body.sliced(at, end - at));
     if (!part) return std::nullopt;
-    parts << *part;
+    parts << std::move(*part);
     at = end + next.size();
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A reader for multipart/form-data bodies (RFC 7578), as QHttpMultiPart writes them.
+// It walks the body once: each part's bytes are copied out once, nothing else is.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -15,8 +16,9 @@ struct FormPart {
   QByteArray data;
 };
 
-// The parts, or nothing when the content type has no boundary or the body is not a
-// well-formed form.
-[[nodiscard]] std::optional<QList<FormPart>> parseMultipartForm(QByteArrayView contentType, const QByteArray& body);
+// The parts, or nothing when the content type has no boundary, the body is not a
+// well-formed form, or it has more than maxParts parts.
+[[nodiscard]] std::optional<QList<FormPart>> parseMultipartForm(QByteArrayView contentType, QByteArrayView body,
+                                                                qsizetype maxParts);
 
 }  // namespace service

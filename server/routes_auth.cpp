@@ -18,7 +18,7 @@ bool isWellFormedEmail(const QString& email) {
 QHttpServerResponse login(Call& call) {
   const Json body = call.jsonObject();
   const QString email = requiredText(body, "email").trimmed();
-  const QString password = requiredText(body, "password");
+  const QString password = requiredText(body, "password", limits::kText);
   Database& db = *call.context().db;
 
   QSqlQuery row = db.exec(QStringLiteral("SELECT id, email, password_hash, profile FROM users WHERE email = ?"),

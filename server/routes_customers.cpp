@@ -29,11 +29,11 @@ struct CustomerFields {
   bool isActive = true;
 };
 
-QVariant optionalText(const Json& body, const char* key) {
+QVariant optionalText(const Json& body, const char* key, qsizetype maxLength) {
   const auto it = body.find(key);
   if (it == body.end() || it->is_null()) return QVariant();
   if (!it->is_string()) refuse(QStringLiteral("\"%1\" must be text or null").arg(QLatin1String(key)));
-  return qtext(*it);
+  return boundedText(qtext(*it), key, maxLength);
 }
 
 double amount(const Json& body, const char* key) {
@@ -48,13 +48,13 @@ CustomerFields readFields(const Json& body) {
   CustomerFields f;
   f.name = requiredText(body, "name").trimmed();
   if (f.name.isEmpty()) refuse(QStringLiteral("A customer needs a name"));
-  f.phone = optionalText(body, "phone").toString();
-  f.email = optionalText(body, "email");
-  f.address = optionalText(body, "address");
+  f.phone = optionalText(body, "phone", limits::kName).toString();
+  f.email = optionalText(body, "email", limits::kName);
+  f.address = optionalText(body, "address", limits::kText);
   f.balance = amount(body, "balance");
   f.creditLimit = amount(body, "creditLimit");
   if (f.creditLimit < 0) refuse(QStringLiteral("\"creditLimit\" must not be negative"));
-  f.notes = optionalText(body, "notes");
+  f.notes = optionalText(body, "notes", limits::kText);
   if (const auto active = body.find("isActive"); active != body.end() && !active->is_null()) {
     if (!active->is_boolean()) refuse(QStringLiteral("\"isActive\" must be true or false"));
     f.isActive = active->get<bool>();

@@ -26,7 +26,7 @@ QHttpServerResponse getGroup(Call& call) {
 QHttpServerResponse setMemberRole(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
   if (!caller.isAdmin) throw HttpError(403, QStringLiteral("Only the group's admin can change roles"));
-  const QString role = requiredText(call.jsonObject(), "role");
+  const QString role = requiredText(call.jsonObject(), "role", limits::kId);
   if (!groups::roleCodes().contains(role)) throw HttpError(400, QStringLiteral("Unknown role"));
 
   const QString memberId = call.arg(1);

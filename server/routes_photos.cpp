@@ -17,6 +17,8 @@ namespace service {
 namespace {
 
 constexpr qsizetype kMaxUploadBytes = 10 * 1024 * 1024;
+// The upload form has three parts; a few more are allowed for what clients add.
+constexpr qsizetype kMaxFormParts = 8;
 
 struct ImageKind {
   QByteArray contentType;
@@ -39,20 +41,21 @@ const FormPart* findPart(const QList<FormPart>& parts, const char* name) {
   return nullptr;
 }
 
-QString textField(const QList<FormPart>& parts, const char* name) {
+QString textField(const QList<FormPart>& parts, const char* name, qsizetype maxLength) {
   const FormPart* part = findPart(parts, name);
   if (!part || part->fileName) throw HttpError(400, QStringLiteral("The form field \"%1\" is missing").arg(QLatin1String(name)));
-  return QString::fromUtf8(part->data);
+  return boundedText(QString::fromUtf8(part->data), name, maxLength);
 }
 
 QHttpServerResponse upload(Call& call) {
   const QByteArray& body = call.request().body();
   if (body.size() > kMaxUploadBytes) throw HttpError(413, QStringLiteral("The image is larger than 10 MB"));
-  const auto parts = parseMultipartForm(call.request().value("Content-Type"), body);
-  if (!parts) throw HttpError(400, QStringLiteral("The upload must be a multipart form"));
+  const auto parts = parseMultipartForm(call.request().value("Content-Type"), body, kMaxFormParts);
+  if (!parts)
+    throw HttpError(400, QStringLiteral("The upload must be a multipart form of at most %1 parts").arg(kMaxFormParts));
 
-  const QString uploadType = textField(*parts, "upload_type");
-  const QString associatedId = textField(*parts, "associated_id");
+  const QString uploadType = textField(*parts, "upload_type", limits::kId);
+  const QString associatedId = textField(*parts, "associated_id", limits::kId);
   static const QStringList kTypes{QStringLiteral("product"), QStringLiteral("chat"), QStringLiteral("group"),
                                   QStringLiteral("profile")};
   if (!kTypes.contains(uploadType)) throw HttpError(400, QStringLiteral("Unknown upload type"));

@@ -28,10 +28,10 @@ const Json& member(const Json& object, const char* key, const QString& where) {
   return *it;
 }
 
-QString textOf(const Json& object, const char* key, const QString& where) {
+QString textOf(const Json& object, const char* key, const QString& where, qsizetype maxLength) {
   const Json& v = member(object, key, where);
   if (!v.is_string()) refuse(QStringLiteral("\"%1\" of %2 must be text").arg(QLatin1String(key), where));
-  return qtext(v);
+  return boundedText(qtext(v), key, maxLength);
 }
 
 double amountOf(const Json& object, const char* key, const QString& where) {
@@ -51,9 +51,9 @@ sales::NewSale readSale(const Json& body) {
     const QString line = QStringLiteral("item %1").arg(++n);
     if (!item.is_object()) refuse(line + QStringLiteral(" must be an object"));
     sales::NewLine l;
-    l.productId = textOf(item, "productId", line);
+    l.productId = textOf(item, "productId", line, limits::kId);
     if (l.productId.isEmpty()) refuse(QStringLiteral("\"productId\" of %1 is empty").arg(line));
-    l.productName = textOf(item, "productName", line);
+    l.productName = textOf(item, "productName", line, limits::kName);
     l.unitPrice = amountOf(item, "unitPrice", line);
     l.costPrice = amountOf(item, "costPrice", line);
     const Json& quantity = member(item, "quantity", line);
@@ -69,11 +69,11 @@ sales::NewSale readSale(const Json& body) {
   const Json& credit = member(body, "isCredit", where);
   if (!credit.is_boolean()) refuse(QStringLiteral("\"isCredit\" must be true or false"));
   sale.isCredit = credit.get<bool>();
-  sale.customerId = textOf(body, "customerId", where);
-  sale.personName = textOf(body, "personName", where);
+  sale.customerId = textOf(body, "customerId", where, limits::kId);
+  sale.personName = textOf(body, "personName", where, limits::kName);
   if (const auto method = body.find("paymentMethod"); method != body.end() && !method->is_null()) {
     if (!method->is_string()) refuse(QStringLiteral("\"paymentMethod\" must be text"));
-    sale.paymentMethod = qtext(*method);
+    sale.paymentMethod = boundedText(qtext(*method), "paymentMethod", limits::kId);
   }
   return sale;
 }

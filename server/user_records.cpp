@@ -17,6 +17,7 @@ struct Field {
   Kind kind;
   bool userMayChange;
   Json absent;
+  qsizetype maxLength = limits::kName;  // of a text a user may change
 };
 
 // The record's keys in the order the client writes them.
@@ -24,11 +25,11 @@ const Field kFields[] = {
     {"id", Kind::Column, false, nullptr},
     {"name", Kind::Text, true, ""},
     {"email", Kind::Column, false, nullptr},
-    {"phoneNum", Kind::OptionalText, true, nullptr},
-    {"countryCode", Kind::OptionalText, true, nullptr},
-    {"gender", Kind::OptionalText, true, nullptr},
-    {"image", Kind::OptionalText, true, nullptr},
-    {"photoUrl", Kind::OptionalText, true, nullptr},
+    {"phoneNum", Kind::OptionalText, true, nullptr, limits::kName},
+    {"countryCode", Kind::OptionalText, true, nullptr, limits::kId},
+    {"gender", Kind::OptionalText, true, nullptr, limits::kId},
+    {"image", Kind::OptionalText, true, nullptr, limits::kUrl},
+    {"photoUrl", Kind::OptionalText, true, nullptr, limits::kUrl},
     {"role", Kind::OptionalText, false, nullptr},
     {"accountNumber", Kind::OptionalText, false, nullptr},
     {"isSelected", Kind::Bool, true, false},
@@ -39,7 +40,7 @@ const Field kFields[] = {
     {"kycStatus", Kind::Text, false, "none"},
     {"termsAccepted", Kind::Bool, true, false},
     {"termsAcceptedTimestamp", Kind::Integer, true, 0},
-    {"termsVersion", Kind::Text, true, ""},
+    {"termsVersion", Kind::Text, true, "", limits::kId},
     {"timestamp", Kind::Integer, false, 0},
     {"borrowerRating", Kind::Double, false, 0.0},
     {"borrowerRatingLevel", Kind::Text, false, ""},
@@ -47,7 +48,7 @@ const Field kFields[] = {
     {"completedLoans", Kind::Integer, false, 0},
     {"defaultedLoans", Kind::Integer, false, 0},
     {"onTimeRepaymentRate", Kind::Double, false, 0.0},
-    {"currentFCMToken", Kind::OptionalText, true, nullptr},
+    {"currentFCMToken", Kind::OptionalText, true, nullptr, limits::kText},
     {"isGuarantor", Kind::Bool, false, false},
     {"guarantorRating", Kind::Double, false, 0.0},
     {"createdAt", Kind::Column, false, nullptr},
@@ -130,6 +131,7 @@ void applyUpdate(Database& db, const QString& userId, const Json& body) {
     if (!field) continue;
     if (!fits(field->kind, value))
       throw HttpError(400, QStringLiteral("\"%1\" has the wrong type").arg(QString::fromStdString(key)));
+    if (value.is_string()) (void)boundedText(qtext(value), field->key, field->maxLength);
     profile[key] = value;
   }
   storeProfile(db, userId, profile);

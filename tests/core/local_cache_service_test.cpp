@@ -137,6 +137,35 @@ class LocalCacheServiceTest : public QObject {
     QVERIFY(payload->at("n").is_number_integer());
   }
 
+  void aDamagedCacheFileIsSetAsideAndAFreshOneStarted() {
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(LocalCacheService::fileName());
+    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(8192, '\xa5');
+    {
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(damaged);
+    }
+    devlog::Capture log;
+    {
+      LocalCacheService cache(dir.path());
+      QCoro::waitFor(cache.init());
+      QVERIFY(cache.isOpen());
+      QCoro::waitFor(cache.writePayload(QStringLiteral("products"), Json{{"a", 1}}, QStringLiteral("g1")));
+    }
+    QCOMPARE(log.count(QStringLiteral("LocalCacheService moved a damaged cache file to ")), 1);
+    const QStringList aside = QDir(dir.path()).entryList({LocalCacheService::fileName() + QStringLiteral(".damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    QFile kept(dir.filePath(aside.first()));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), damaged);
+
+    // The fresh file is the one later runs open.
+    LocalCacheService later(dir.path());
+    QCoro::waitFor(later.init());
+    QCOMPARE(later.readPayload(QStringLiteral("products"), QStringLiteral("g1")), Json({{"a", 1}}));
+  }
+
   void aCacheThatCannotOpenSaysSoOnceAndThenDoesNothing() {
     QTemporaryDir dir;
     // A plain file where the folder should be: nothing can be created inside it.

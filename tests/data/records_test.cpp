@@ -348,6 +348,18 @@ class RecordsTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(FormatError, UserModel::fromJson(json::parse(body)));
   }
 
+  // Whatever the parser objects to, callers see the one failure they handle.
+  void anAnswerThatIsNotJsonIsAFormatError_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("number beyond a double") << QByteArray(R"({"n":1e400})");
+    QTest::newRow("cut off") << QByteArray(R"({"n":)");
+    QTest::newRow("broken UTF-8") << QByteArray("{\"n\":\"\xff\"}");
+  }
+  void anAnswerThatIsNotJsonIsAFormatError() {
+    QFETCH(QByteArray, body);
+    QVERIFY_THROWS_EXCEPTION(FormatError, json::parse(body));
+  }
+
   void profileCopyReplacesOnlyWhatIsGivenAndKeepsTheSessionMark() {
     const UserModel m = UserModel::fromJson(Json{{"id", "u1"},
                                                  {"name", "Amina"},

@@ -38,9 +38,10 @@ class Client {
   explicit Client(const ServiceFixture& service) : m_service(service) {}
 
   Answer send(const QByteArray& method, const QString& path, const QByteArray& body = {},
-              const QString& bearer = {}, Key key = Key::Right) {
+              const QString& bearer = {}, Key key = Key::Right,
+              const QByteArray& contentType = QByteArrayLiteral("application/json")) {
     QNetworkRequest request(QUrl(m_service.baseUrl() + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     addCredentials(request, bearer, key);
     return finish(m_net.sendCustomRequest(request, method, body));
   }
@@ -496,6 +497,101 @@ class ServiceTest : public QObject {
     } else {
       QVERIFY(!answer.json.contains("user"));
     }
+  }
+
+  void malformedBodiesAreRefusedWithASentence_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    const QString notJson = QStringLiteral("The request body is not valid JSON");
+    QTest::newRow("number beyond a double") << "<me>" << QByteArray("{\"name\":\"x\",\"n\":1e400}") << notJson;
+    QTest::newRow("number beyond a double, sign-in") << "/auth/login" << QByteArray("{\"email\":1e999}") << notJson;
+    QTest::newRow("broken UTF-8") << "<me>" << QByteArray::fromHex("7b226e616d65223a22ff227d") << notJson;
+    QTest::newRow("cut off") << "<me>" << QByteArray("{\"name\":\"x") << notJson;
+    QTest::newRow("empty") << "/auth/reset-password" << QByteArray() << notJson;
+    QTest::newRow("an array") << "<me>" << QByteArray("[1,2]") << QStringLiteral("The request body must be a JSON object");
+  }
+  void malformedBodiesAreRefusedWithASentence() {
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    const QString email = ServiceFixture::memberEmail(QStringLiteral("Expenses"));
+    const bool own = path == QLatin1String("<me>");
+    if (own) path = "/users/" + m_client->userId(email);
+    const Answer answer = m_client->send(own ? "PUT" : "POST", path, body, own ? m_client->token(email) : QString());
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(answer.error(), error);
+  }
+
+  void overlongTextsAreRefusedBeforeTheyAreStored_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("status");
+    QTest::newRow("name at its limit") << "name" << 300 << 200;
+    QTest::newRow("name one over") << "name" << 301 << 400;
+    QTest::newRow("phone") << "phoneNum" << 301 << 400;
+    QTest::newRow("gender") << "gender" << 129 << 400;
+    QTest::newRow("picture address") << "image" << 2049 << 400;
+    QTest::newRow("device token") << "currentFCMToken" << 4001 << 400;
+  }
+  void overlongTextsAreRefusedBeforeTheyAreStored() {
+    QFETCH(QString, key);
+    QFETCH(int, length);
+    QFETCH(int, status);
+    const QString email = ServiceFixture::memberEmail(QStringLiteral("Edit Group"));
+    const QString path = "/users/" + m_client->userId(email);
+    const QString token = m_client->token(email);
+    const std::string value(size_t(length), 'n');
+    const Answer answer = m_client->send("PUT", path, json::dump(Json{{key.toStdString(), value}}), token);
+    QCOMPARE(answer.status, status);
+    const Json stored = m_client->send("GET", path, {}, token).json["user"];
+    if (status == 200) {
+      QCOMPARE(stored[key.toStdString()].get<std::string>().size(), size_t(length));
+      return;
+    }
+    QVERIFY(!answer.error().isEmpty());
+    if (status == 400)
+      QVERIFY2(answer.error().startsWith("\"" + key + "\" is longer than "), qPrintable(answer.error()));
+    QVERIFY(!stored[key.toStdString()].is_string() ||
+            stored[key.toStdString()].get<std::string>().size() != size_t(length));
+  }
+
+  void overlongIdsAreRefused_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    const QString id(129, u'g');
+    QTest::newRow("group") << QByteArray("GET") << "/groups/" + id;
+    QTest::newRow("member") << QByteArray("PUT") << "/groups/" + id + "/members/x/role";
+    QTest::newRow("user") << QByteArray("GET") << "/users/" + id;
+  }
+  void overlongIdsAreRefused() {
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    const Answer answer = m_client->send(method, path, R"({"role":"Sale"})", demoToken());
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(answer.error(), QStringLiteral("An id in the path is longer than 128 characters"));
+    const Answer upload = m_client->upload(demoToken(), QStringLiteral("product"), QString(129, u'p'), kPng);
+    QCOMPARE(upload.status, 400);
+    QCOMPARE(upload.error(), QStringLiteral("\"associated_id\" is longer than 128 characters"));
+  }
+
+  // Each part used to copy the rest of the body: 180,000 tiny parts took most of a minute.
+  void aFormOfManyTinyPartsIsRefusedAtOnce_data() {
+    QTest::addColumn<int>("parts");
+    QTest::newRow("one over the limit") << 9;
+    QTest::newRow("180,000") << 180000;
+  }
+  void aFormOfManyTinyPartsIsRefusedAtOnce() {
+    QFETCH(int, parts);
+    QByteArray form;
+    const QByteArray tiny = "--b\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nx\r\n";  // 9.4 MB in all
+    form.reserve(tiny.size() * parts + 8);
+    for (int i = 0; i < parts; ++i) form += tiny;
+    form += "--b--\r\n";
+    const Answer answer = m_client->send("POST", QStringLiteral("/photos/upload"), form, demoToken(), Key::Right,
+                                         QByteArrayLiteral("multipart/form-data; boundary=b"));
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(answer.error(), QStringLiteral("The upload must be a multipart form of at most 8 parts"));
   }
 
   void aProfileChangeKeepsOnlyWhatAUserMayChange() {

@@ -2,8 +2,12 @@
 
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
+#include "core/utils/private_files.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,30 +61,67 @@ QCoro::Task<void> LocalCacheService::init() {
 
 void LocalCacheService::open() {
   if (m_open) return;
+  QString folder = m_folder;
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   try {
-    QString folder = m_folder;
-    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty()) throw std::runtime_error("no application-support folder");
-    if (!QDir().mkpath(folder)) throw std::runtime_error(("cannot create " + folder).toStdString());
-
-    auto db = QSqlDatabase::contains(m_connectionName)
-                  ? QSqlDatabase::database(m_connectionName, false)
-                  : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-    if (!db.isValid()) throw std::runtime_error("the SQLite driver is not available");
-    db.setDatabaseName(QDir(folder).filePath(fileName()));
-    if (!db.open()) throw sqlFailure(QStringLiteral("cannot open the cache file"), db.lastError());
-
-    QSqlQuery q(db);
-    // Readers never wait for the writer, and a crash mid-write leaves the old entry.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) throw sqlFailure(QStringLiteral("journal mode"), q.lastError());
-    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"))) {
-      throw sqlFailure(QStringLiteral("cannot prepare the cache"), q.lastError());
+    if (!privatefiles::makeFolder(folder)) throw std::runtime_error(("cannot create " + folder).toStdString());
+    const QString path = QDir(folder).filePath(fileName());
+    try {
+      openFile(path);
+    } catch (const std::exception& e) {
+      if (!QFileInfo::exists(path)) throw;
+      // The file holds only copies of service data: a damaged one is kept aside for a
+      // look and a fresh one started, rather than running without cache for good.
+      const QString aside = setAside(path);
+      devlog::write(QStringLiteral("LocalCacheService moved a damaged cache file to %1 (%2)")
+                        .arg(aside, QString::fromUtf8(e.what())));
+      openFile(path);
     }
     m_open = true;
   } catch (const std::exception& e) {
-    if (QSqlDatabase::contains(m_connectionName)) QSqlDatabase::database(m_connectionName, false).close();
+    close();
     devlog::write(QStringLiteral("LocalCacheService unavailable, running without cache: ") + QString::fromUtf8(e.what()));
   }
+}
+
+void LocalCacheService::openFile(const QString& path) {
+  auto db = QSqlDatabase::contains(m_connectionName)
+                ? QSqlDatabase::database(m_connectionName, false)
+                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+  if (!db.isValid()) throw std::runtime_error("the SQLite driver is not available");
+  // Created 0600 before SQLite sees it; its journals take the same mode.
+  privatefiles::makeFile(path);
+  db.setDatabaseName(path);
+  if (!db.open()) throw sqlFailure(QStringLiteral("cannot open the cache file"), db.lastError());
+
+  QSqlQuery q(db);
+  // Readers never wait for the writer, and a crash mid-write leaves the old entry.
+  if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) throw sqlFailure(QStringLiteral("journal mode"), q.lastError());
+  if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"))) {
+    throw sqlFailure(QStringLiteral("cannot prepare the cache"), q.lastError());
+  }
+  // A file that opens but whose pages are damaged fails here rather than on a later read.
+  if (!q.exec(QStringLiteral("SELECT count(*) FROM entries")) || !q.next())
+    throw sqlFailure(QStringLiteral("cannot read the cache"), q.lastError());
+}
+
+void LocalCacheService::close() {
+  if (QSqlDatabase::contains(m_connectionName)) QSqlDatabase::database(m_connectionName, false).close();
+}
+
+QString LocalCacheService::setAside(const QString& path) {
+  close();
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = path + QStringLiteral(".damaged-") + stamp;
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+  if (!QFile::rename(path, aside)) throw std::runtime_error(("cannot move the damaged cache file " + path).toStdString());
+  // Its journals belong to it and would be replayed into the fresh file.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QString journal = path + QLatin1String(suffix);
+    if (QFileInfo::exists(journal)) QFile::rename(journal, aside + QLatin1String(suffix));
+  }
+  return aside;
 }
 
 QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, std::optional<QString> groupId) {

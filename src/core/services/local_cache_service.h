@@ -4,8 +4,10 @@
 // restart or a group switch and while the service is unreachable.
 //
 // One SQLite file, "varnok_local_cache_v1.sqlite", in the application-support folder.
-// Keys are "name::group", with "global" for no group. When the file cannot be opened the
-// application runs without cache: reads give nothing, nothing is fresh, writes do nothing.
+// Keys are "name::group", with "global" for no group. A file that exists but cannot be
+// opened or read is renamed aside ("<name>.damaged-<UTC time>") and a fresh one started.
+// When even that fails the application runs without cache: reads give nothing, nothing
+// is fresh, writes do nothing.
 // Once open, a failing single read or write throws std::runtime_error to its caller.
 #include "core/state/provider.h"
 #include "core/utils/json.h"
@@ -44,6 +46,10 @@ class LocalCacheService {
 
  private:
   void open();
+  void openFile(const QString& path);
+  void close();
+  // Moves the file and its journals aside; the new name.
+  QString setAside(const QString& path);
   [[nodiscard]] std::optional<Json> readEntry(const QString& key);
 
   QString m_folder;

@@ -2,6 +2,7 @@
 
 #include "core/utils/completion.h"
 #include "core/utils/log.h"
+#include "core/utils/private_files.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -39,7 +40,14 @@ NetworkImageLoader::NetworkImageLoader(Options options, QObject* parent)
   m_network->setCookieJar(new NoCookies(m_network));
   m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
   QString folder = m_options.cacheDirectory;
-  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images");
+  if (folder.isEmpty()) {
+    const QString appCache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // Pictures of members and their goods: this user's alone (the disk cache writes
+    // each through a temporary file, which is made 0600).
+    privatefiles::makeFolder(appCache);
+    folder = appCache + QStringLiteral("/images");
+  }
+  privatefiles::makeFolder(folder);
   auto* disk = new QNetworkDiskCache(m_network);
   disk->setCacheDirectory(folder);
   disk->setMaximumCacheSize(m_options.diskCacheBytes);

@@ -1,14 +1,18 @@
 #include "core/services/preferences.h"
 
-#include <QDir>
+#include "core/utils/private_files.h"
+
 #include <QStandardPaths>
 
 namespace prefs {
 
 QString filePath() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-  QDir().mkpath(dir);
-  return dir + QStringLiteral("/preferences.ini");
+  privatefiles::makeFolder(dir);
+  const QString path = dir + QStringLiteral("/preferences.ini");
+  // QSettings replaces the file on every save and keeps the mode it finds.
+  privatefiles::makeFile(path);
+  return path;
 }
 
 std::unique_ptr<QSettings> open() { return std::make_unique<QSettings>(filePath(), QSettings::IniFormat); }

@@ -7,7 +7,7 @@ namespace json {
 Json parse(const QByteArray& bytes) {
   try {
     return Json::parse(bytes.begin(), bytes.end());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // syntax, numbers out of range, bad UTF-8
     throw FormatError(e.what());
   }
 }

@@ -12,7 +12,8 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
-// Parses a body; throws FormatError (core/services/api_errors.h) when it is not JSON.
+// Parses a body; throws FormatError (core/services/api_errors.h) when it is not JSON,
+// whatever the parser's own error (a number too large for a double is one).
 [[nodiscard]] Json parse(const QByteArray& bytes);
 [[nodiscard]] inline QByteArray dump(const Json& j) { return QByteArray::fromStdString(j.dump()); }
 [[nodiscard]] inline QString toQString(const Json& j) { return QString::fromStdString(j.get<std::string>()); }

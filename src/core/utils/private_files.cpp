@@ -1,0 +1,42 @@
+#include "core/utils/private_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace privatefiles {
+
+namespace {
+
+constexpr auto kFolderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr auto kFileMode = QFile::ReadOwner | QFile::WriteOwner;
+
+}  // namespace
+
+bool makeFolder(const QString& path) {
+  if (path.isEmpty()) return false;
+  // The folders this call creates, outermost first; ones that exist are not ours to
+  // change, except the folder asked for.
+  QStringList missing;
+  for (QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath()); !QFileInfo::exists(at);
+       at = QFileInfo(at).absolutePath()) {
+    missing.prepend(at);
+    if (QFileInfo(at).absolutePath() == at) break;
+  }
+  for (const QString& folder : missing) {
+    // Made with its mode at once, never briefly open to others.
+    if (!QDir().mkdir(folder, kFolderMode) && !QFileInfo(folder).isDir()) return false;
+  }
+  if (!QFileInfo(path).isDir()) return false;
+  return QFile::setPermissions(path, kFolderMode);
+}
+
+bool makeFile(const QString& path) {
+  QFile file(path);
+  if (!file.exists() && !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kFileMode)) return file.exists();
+  file.close();
+  return QFile::setPermissions(path, kFileMode);
+}
+
+}  // namespace privatefiles
