@@ -22,7 +22,6 @@ namespace service {
 
 namespace {
 
-constexpr qsizetype kMaxNotesLength = 2000;
 // Below half a cent a record counts as covered.
 constexpr double kCent = 0.005;
 
@@ -50,7 +49,7 @@ NewPayment readPayment(const Json& body) {
   if (const auto notes = body.find("notes"); notes != body.end() && !notes->is_null()) {
     if (!notes->is_string()) refuse(QStringLiteral("\"notes\" must be text"));
     p.notes = qtext(*notes);
-    if (p.notes.size() > kMaxNotesLength) refuse(QStringLiteral("\"notes\" is too long"));
+    if (p.notes.size() > limits::kText) refuse(QStringLiteral("\"notes\" is too long"));
   }
   return p;
 }

@@ -76,7 +76,7 @@ class CustomerRulesTest : public QObject {
     QTest::newRow("lower case finds capitals") << "alice" << QStringList{"a"};
     QTest::newRow("digits in order") << "345" << QStringList{"a", "c"};
     QTest::newRow("a phone is matched as typed") << "07-1" << QStringList{"b"};
-    QTest::newRow("no trimming") << "alice " << QStringList{};
+    QTest::newRow("no trimming") << "cate " << QStringList{};
   }
   void theSearchMatchesNamesInAnyCaseAndPhonesAsTyped() {
     QFETCH(QString, text);

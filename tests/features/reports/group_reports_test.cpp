@@ -1,5 +1,6 @@
 // The group sales and stock reports: reading the service's lines on literals, the
 // figures the reports compute, and the notifiers' load, failure and disposal.
+#include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/secret_store.h"
 #include "features/reports/providers/group_reports_provider.h"
@@ -14,7 +15,7 @@ Q_DECLARE_METATYPE(Json)
 
 namespace {
 
-SaleEntry line(const char* id, const char* name, double price, qint64 quantity, bool cash) {
+SaleEntry line(const char* id, const char* name, double price, qint64 quantity, bool cash = true) {
   SaleEntry e;
   e.id = QString::fromLatin1(id);
   e.name = QString::fromLatin1(name);
