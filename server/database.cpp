@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QThread>
 #include <QUuid>
 
 namespace service {
@@ -102,41 +103,68 @@ const char* const kSchema[] = {
     R"(CREATE TABLE IF NOT EXISTS sale_settlements (
          sale_id TEXT PRIMARY KEY REFERENCES sales(id) ON DELETE CASCADE,
          amount_paid REAL NOT NULL))",
+    // Expenses and income: the four facts the application sends, plus the service's own
+    // source and sales flag of an income entry.
+    R"(CREATE TABLE IF NOT EXISTS money_entries (
+         group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
+         kind TEXT NOT NULL CHECK (kind IN ('expense', 'income')),
+         id TEXT NOT NULL,
+         name TEXT NOT NULL,
+         price REAL NOT NULL,
+         timestamp INTEGER NOT NULL,
+         source TEXT,
+         is_sales_income INTEGER NOT NULL DEFAULT 0,
+         recorded_by TEXT NOT NULL,
+         PRIMARY KEY (group_id, kind, id)))",
+    R"(CREATE INDEX IF NOT EXISTS money_entries_by_time ON money_entries (group_id, kind, timestamp))",
 };
 
 }  // namespace
 
 Database::Database(const QString& path)
-    : m_connection(QStringLiteral("varnok-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+    : m_path(path),
+      m_connection(QStringLiteral("varnok-service-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
   // The file holds password hashes: a new one is made readable by its owner alone
   // (SQLite gives its journal files the same mode).
   if (!QFile::exists(path)) {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
   }
-  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-  db.setDatabaseName(path);
-  if (!db.open()) {
-    const QString reason = db.lastError().text();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_connection);
-    throw DatabaseError("Cannot open the database " + path.toStdString() + ": " + reason.toStdString());
-  }
-  exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  (void)connection();
   exec(QStringLiteral("PRAGMA journal_mode = WAL"));
   createSchema();
 }
 
 Database::~Database() {
-  {
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-    db.close();
+  std::lock_guard lock(m_namesLock);
+  for (const QString& name : std::as_const(m_names)) QSqlDatabase::removeDatabase(name);
+}
+
+QSqlDatabase Database::connection() {
+  const QString name = m_connection + u'-' + QString::number(quintptr(QThread::currentThreadId()), 16);
+  if (QSqlDatabase::contains(name)) return QSqlDatabase::database(name, false);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+  db.setDatabaseName(m_path);
+  // Another thread's connection may be finishing a write when this one starts.
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+  if (!db.open()) {
+    const QString reason = db.lastError().text();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+    throw DatabaseError("Cannot open the database " + m_path.toStdString() + ": " + reason.toStdString());
   }
-  QSqlDatabase::removeDatabase(m_connection);
+  {
+    std::lock_guard lock(m_namesLock);
+    m_names << name;
+  }
+  QSqlQuery pragma(db);
+  if (!pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON")))
+    throw DatabaseError("Cannot turn on foreign keys: " + pragma.lastError().text().toStdString());
+  return db;
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values) {
-  QSqlQuery query(QSqlDatabase::database(m_connection, false));
+  QSqlQuery query(connection());
   if (!query.prepare(sql)) throw DatabaseError("Cannot prepare: " + query.lastError().text().toStdString());
   for (const QVariant& value : values) query.addBindValue(value);
   if (!query.exec()) throw DatabaseError("Statement failed: " + query.lastError().text().toStdString());
@@ -149,7 +177,7 @@ QVariant Database::scalar(const QString& sql, const QVariantList& values) {
 }
 
 void Database::transaction(const std::function<void()>& work) {
-  QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+  QSqlDatabase db = connection();
   if (!db.transaction()) throw DatabaseError("Cannot begin a transaction: " + db.lastError().text().toStdString());
   try {
     work();

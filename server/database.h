@@ -1,11 +1,17 @@
 #pragma once
 // The service's SQLite file. Every statement is prepared and takes its values through
-// bindings; nothing from a request is ever spliced into SQL text.
+// bindings; nothing from a request is ever spliced into SQL text. Each thread that uses
+// it gets its own connection to the file (Qt's connections belong to one thread); the
+// service lock makes sure one handler at a time uses any of them.
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
+#include <QSqlDatabase>
+#include <QStringList>
+
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 
 namespace service {
@@ -34,8 +40,13 @@ class Database {
 
  private:
   void createSchema();
+  // This thread's connection, opened on first use.
+  QSqlDatabase connection();
 
-  QString m_connection;
+  QString m_path;
+  QString m_connection;  // the prefix of every thread's connection name
+  std::mutex m_namesLock;
+  QStringList m_names;
 };
 
 }  // namespace service

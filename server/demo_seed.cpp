@@ -2,6 +2,7 @@
 
 #include "credentials.h"
 #include "database.h"
+#include "demo_money.h"
 #include "group_records.h"
 #include "user_records.h"
 
@@ -112,6 +113,7 @@ QList<DemoLogin> seedDemo(Database& db, const QString& password) {
       roles[QLatin1String(seat.person)] << QLatin1String(seat.role) + QStringLiteral(" in ") + kShop;
     }
     seedCustomers(db, shop, now);
+    seedDemoMoney(db, shop, ids.value("demo"), now);
 
     const QString savings = groups::create(db, {kSavings, ids.value("chair"), false, true,
                                                 QStringLiteral("Next meeting on Saturday at 10 am."),

@@ -9,22 +9,36 @@ namespace service {
 
 HttpError::HttpError(int status, const QString& message) : std::runtime_error(message.toStdString()), m_status(status) {}
 
-QHttpServerResponse jsonResponse(int status, const Json& body) {
-  QHttpServerResponse response(QByteArrayLiteral("application/json"), dump(body),
-                               static_cast<QHttpServerResponse::StatusCode>(status));
+Response::Response(QByteArray mimeType, QByteArray data, int status)
+    : m_mimeType(std::move(mimeType)), m_data(std::move(data)), m_status(status) {}
+
+Response jsonResponse(int status, const Json& body) {
+  Response response(QByteArrayLiteral("application/json"), dump(body), status);
   // Answers carry tokens and personal records: nothing in between may keep them.
   response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
   return response;
 }
 
-QHttpServerResponse errorResponse(int status, const QString& message) {
+Response errorResponse(int status, const QString& message) {
   return jsonResponse(status, Json{{"error", message.toStdString()}});
 }
 
-Call::Call(const QHttpServerRequest& request, QStringList args, ServiceContext& context)
-    : m_request(request), m_args(std::move(args)), m_context(context) {}
+Request::Request(Method method, QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QHostAddress remoteAddress)
+    : m_method(method), m_url(std::move(url)), m_headers(std::move(headers)), m_remoteAddress(std::move(remoteAddress)) {}
+
+QByteArray Request::value(QByteArrayView name) const {
+  for (const auto& [key, value] : m_headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
+}
+
+Call::Call(const Request& request, QStringList args, ServiceContext& context, std::unique_lock<std::mutex>* lock)
+    : m_request(request), m_args(std::move(args)), m_context(context), m_lock(lock) {}
 
 Json Call::jsonObject() const {
+  // The parser takes a NUL byte for the end of the text and would accept what precedes
+  // it; JSON has no place for one outside an escape.
+  if (m_request.body().contains('\0')) throw HttpError(400, QStringLiteral("The request body is not valid JSON"));
   Json body;
   try {
     body = Json::parse(m_request.body().toStdString());
@@ -56,59 +70,61 @@ std::optional<QString> optionalText(const Json& body, const char* key, qsizetype
   return boundedText(qtext(*it), key, maxLength);
 }
 
-Router::Router(QHttpServer& server, ServiceContext& context) : m_server(server), m_context(context) {}
+Router::Router(ServiceContext& context) : m_context(context) {}
 
-void Router::add(Method method, const QString& pattern, Access access, Handler handler) {
-  const qsizetype args = pattern.count(QStringLiteral("<arg>"));
-  // QHttpServer wants one view signature per number of captured segments.
-  bool added = false;
-  switch (args) {
-    case 0:
-      added = m_server.route(pattern, method, [this, access, handler](const QHttpServerRequest& request) {
-        return dispatch(access, handler, request, {});
-      });
-      break;
-    case 1:
-      added = m_server.route(pattern, method,
-                             [this, access, handler](const QString& a, const QHttpServerRequest& request) {
-                               return dispatch(access, handler, request, {a});
-                             });
-      break;
-    case 2:
-      added = m_server.route(
-          pattern, method,
-          [this, access, handler](const QString& a, const QString& b, const QHttpServerRequest& request) {
-            return dispatch(access, handler, request, {a, b});
-          });
-      break;
-    case 3:
-      added = m_server.route(pattern, method,
-                             [this, access, handler](const QString& a, const QString& b, const QString& c,
-                                                     const QHttpServerRequest& request) {
-                               return dispatch(access, handler, request, {a, b, c});
-                             });
-      break;
-    default:
-      break;
-  }
-  if (!added) throw std::logic_error("Cannot add the route " + pattern.toStdString());
+void Router::add(Method method, const QString& pattern, Access access, Handler handler, qsizetype maxBodyBytes) {
+  if (!pattern.startsWith(u'/')) throw std::logic_error("A route starts with /: " + pattern.toStdString());
+  m_routes.push_back(Route{method, pattern.mid(1).split(u'/'), access, std::move(handler), maxBodyBytes});
 }
 
-QHttpServerResponse Router::dispatch(Access access, const Handler& handler, const QHttpServerRequest& request,
-                                     QStringList args) {
-  try {
-    if (access != Access::Open) {
-      const QByteArray key = request.value("X-API-Key");
-      if (key.isEmpty() || !credentials::constantTimeEquals(key, m_context.apiKey))
-        return errorResponse(401, QStringLiteral("Invalid API key"));
+std::optional<Router::Match> Router::match(Method method, QByteArrayView rawPath) const {
+  if (!rawPath.startsWith('/')) return std::nullopt;
+  // Split first, decode after: an encoded "/" inside an id stays part of that id.
+  const QList<QByteArray> raw = rawPath.sliced(1).toByteArray().split('/');
+  for (const Route& route : m_routes) {
+    if (route.method != method || route.segments.size() != raw.size()) continue;
+    Match found{&route, {}};
+    bool fits = true;
+    for (qsizetype i = 0; fits && i < raw.size(); ++i) {
+      const QString segment = QString::fromUtf8(QByteArray::fromPercentEncoding(raw[i]));
+      if (route.segments[i] == QLatin1String("<arg>")) {
+        fits = !segment.isEmpty();
+        found.args << segment;
+      } else {
+        fits = segment == route.segments[i];
+      }
     }
-    for (const QString& arg : std::as_const(args))
+    if (fits) return found;
+  }
+  return std::nullopt;
+}
+
+std::optional<Response> Router::checkHead(const Route& route, const Request& head,
+                                          std::optional<qint64> declaredLength) const {
+  if (route.access != Access::Open) {
+    const QByteArray key = head.value("X-API-Key");
+    if (key.isEmpty() || !credentials::constantTimeEquals(key, m_context.apiKey))
+      return errorResponse(401, QStringLiteral("Invalid API key"));
+  }
+  if (declaredLength && *declaredLength > route.maxBodyBytes) return tooLarge(route);
+  return std::nullopt;
+}
+
+Response Router::tooLarge(const Route& route) {
+  const qsizetype mb = route.maxBodyBytes / (1024 * 1024);
+  return errorResponse(413, mb >= 1 ? QStringLiteral("The request body is larger than %1 MB").arg(mb)
+                                    : QStringLiteral("The request body is larger than %1 bytes").arg(route.maxBodyBytes));
+}
+
+Response Router::dispatch(const Match& match, const Request& request, std::unique_lock<std::mutex>& lock) {
+  try {
+    for (const QString& arg : match.args)
       if (arg.size() > limits::kId)
         return errorResponse(400, QStringLiteral("An id in the path is longer than %1 characters").arg(limits::kId));
-    Call call(request, std::move(args), m_context);
-    if (access == Access::Bearer)
+    Call call(request, match.args, m_context, &lock);
+    if (match.route->access == Access::Bearer)
       call.setUserId(tokens::requireUser(m_context, request, tokens::Kind::Access));
-    return handler(call);
+    return match.route->handler(call);
   } catch (const HttpError& refusal) {
     return errorResponse(refusal.status(), refusal.message());
   } catch (const Json::exception&) {

@@ -1,18 +1,29 @@
 #pragma once
 // The route table: every route states what it needs (nothing, the service key, or the
-// key and a live access token), and a handler throws HttpError to refuse a request.
-// Refusals and unexpected failures leave as {"error": text} with the matching status.
+// key and a live access token) and how large a body it takes, and a handler throws
+// HttpError to refuse a request. Refusals and unexpected failures leave as
+// {"error": text} with the matching status.
+//
+// Handlers run one at a time on the service's worker threads, holding the service lock,
+// so they share the database as if there were one thread. Slow work that touches
+// nothing shared (a password hash) runs through Call::unlocked() so that other requests
+// are answered meanwhile.
 #include "service_context.h"
 #include "service_json.h"
 
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace service {
 
@@ -26,16 +37,83 @@ class HttpError : public std::runtime_error {
   int m_status;
 };
 
-[[nodiscard]] QHttpServerResponse jsonResponse(int status, const Json& body);
-[[nodiscard]] QHttpServerResponse errorResponse(int status, const QString& message);
+// How long a text from a request may be, in characters, and how large a body. Every text
+// a route stores, or looks up as an id, is read through boundedText() or one of the
+// readers below with one of these, so that no caller can make the service keep (and hand
+// to every member of a group on every listing) more than that. Path segments are held to
+// kId by the router.
+namespace limits {
+inline constexpr qsizetype kId = 128;     // ids, codes, roles, kinds, versions
+inline constexpr qsizetype kName = 300;   // names, titles, e-mail addresses, phone numbers
+inline constexpr qsizetype kUrl = 2048;   // addresses, e.g. of pictures
+inline constexpr qsizetype kText = 4000;  // free text: descriptions, notes, messages
+
+inline constexpr qsizetype kJsonBodyBytes = 1024 * 1024;        // the default of every route
+inline constexpr qsizetype kUploadBodyBytes = 10 * 1024 * 1024 + 64 * 1024;  // a 10 MB file and its form
+}  // namespace limits
+
+// The values are those Qt's HTTP server gave, which stored request fingerprints hold.
+enum class Method { Get = 0x1, Put = 0x2, Delete = 0x4, Post = 0x8, Patch = 0x40 };
+
+// An answer: status, content type, body and further headers.
+class Response {
+ public:
+  Response(QByteArray mimeType, QByteArray data, int status = 200);
+
+  void addHeader(const QByteArray& name, const QByteArray& value) { m_headers.append({name, value}); }
+
+  [[nodiscard]] int status() const { return m_status; }
+  [[nodiscard]] const QByteArray& mimeType() const { return m_mimeType; }
+  [[nodiscard]] const QByteArray& data() const { return m_data; }
+  [[nodiscard]] const QList<QPair<QByteArray, QByteArray>>& headers() const { return m_headers; }
+
+ private:
+  QByteArray m_mimeType;
+  QByteArray m_data;
+  int m_status;
+  QList<QPair<QByteArray, QByteArray>> m_headers;
+};
+// The name route files were first written with, when answers were Qt HTTP server ones.
+using QHttpServerResponse = Response;
+
+[[nodiscard]] Response jsonResponse(int status, const Json& body);
+[[nodiscard]] Response errorResponse(int status, const QString& message);
+
+// One request as the router got it. Its readers are named as Qt's HTTP server request's
+// were (QHttpServerRequest is kept as an alias for route files written against it).
+class Request {
+ public:
+  Request(Method method, QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QHostAddress remoteAddress);
+
+  [[nodiscard]] Method method() const { return m_method; }
+  [[nodiscard]] const QUrl& url() const { return m_url; }
+  [[nodiscard]] QUrlQuery query() const { return QUrlQuery(m_url); }
+  // A header's value (names compare without case); empty when absent.
+  [[nodiscard]] QByteArray value(QByteArrayView name) const;
+  [[nodiscard]] const QList<QPair<QByteArray, QByteArray>>& headers() const { return m_headers; }
+  [[nodiscard]] const QByteArray& body() const { return m_body; }
+  [[nodiscard]] const QHostAddress& remoteAddress() const { return m_remoteAddress; }
+
+  void appendBody(const char* data, qsizetype size) { m_body.append(data, size); }
+  void dropBody() { m_body = QByteArray(); }
+
+ private:
+  Method m_method;
+  QUrl m_url;
+  QList<QPair<QByteArray, QByteArray>> m_headers;
+  QHostAddress m_remoteAddress;
+  QByteArray m_body;
+};
+
+using QHttpServerRequest = Request;
 
 // One request as a handler sees it: the path's captured segments (already decoded),
 // the body, and on token routes the caller's user id.
 class Call {
  public:
-  Call(const QHttpServerRequest& request, QStringList args, ServiceContext& context);
+  Call(const Request& request, QStringList args, ServiceContext& context, std::unique_lock<std::mutex>* lock = nullptr);
 
-  [[nodiscard]] const QHttpServerRequest& request() const { return m_request; }
+  [[nodiscard]] const Request& request() const { return m_request; }
   [[nodiscard]] ServiceContext& context() const { return m_context; }
   [[nodiscard]] QString arg(qsizetype index) const { return m_args.value(index); }
   [[nodiscard]] const QString& userId() const { return m_userId; }
@@ -44,23 +122,26 @@ class Call {
   // The body as a JSON object; a refusal with 400 when it is anything else.
   [[nodiscard]] Json jsonObject() const;
 
+  // Runs work with the service lock released and takes it again before returning (or
+  // throwing). Work may touch neither the database nor anything else handlers share.
+  template <typename Work>
+  auto unlocked(Work&& work) -> decltype(work()) {
+    if (!m_lock) return work();
+    struct Relock {
+      std::unique_lock<std::mutex>& lock;
+      ~Relock() { lock.lock(); }
+    } relock{*m_lock};
+    m_lock->unlock();
+    return work();
+  }
+
  private:
-  const QHttpServerRequest& m_request;
+  const Request& m_request;
   QStringList m_args;
   ServiceContext& m_context;
   QString m_userId;
+  std::unique_lock<std::mutex>* m_lock;
 };
-
-// How long a text from a request may be, in characters. Every text a route stores, or
-// looks up as an id, is read through boundedText() or one of the readers below with one
-// of these, so that no caller can make the service keep (and hand to every member of a
-// group on every listing) more than that. Path segments are held to kId by the router.
-namespace limits {
-inline constexpr qsizetype kId = 128;     // ids, codes, roles, kinds, versions
-inline constexpr qsizetype kName = 300;   // names, titles, e-mail addresses, phone numbers
-inline constexpr qsizetype kUrl = 2048;   // addresses, e.g. of pictures
-inline constexpr qsizetype kText = 4000;  // free text: descriptions, notes, messages
-}  // namespace limits
 
 // The text itself; a refusal with 400 and a sentence naming `what` when it is longer.
 const QString& boundedText(const QString& text, const char* what, qsizetype maxLength);
@@ -77,24 +158,45 @@ enum class Access {
   Bearer,  // the service key and a live access token
 };
 
-using Handler = std::function<QHttpServerResponse(Call&)>;
-using Method = QHttpServerRequest::Method;
+using Handler = std::function<Response(Call&)>;
 
 class Router {
  public:
-  Router(QHttpServer& server, ServiceContext& context);
+  struct Route {
+    Method method;
+    QStringList segments;  // "<arg>" captures one segment
+    Access access;
+    Handler handler;
+    qsizetype maxBodyBytes;
+  };
+  struct Match {
+    const Route* route = nullptr;
+    QStringList args;
+  };
 
-  // pattern: a path with up to three "<arg>" segments, e.g. "/groups/<arg>".
-  void add(Method method, const QString& pattern, Access access, Handler handler);
+  explicit Router(ServiceContext& context);
+
+  // pattern: a path with "<arg>" segments, e.g. "/groups/<arg>". A larger body than
+  // maxBodyBytes is refused with 413 before it is read.
+  void add(Method method, const QString& pattern, Access access, Handler handler,
+           qsizetype maxBodyBytes = limits::kJsonBodyBytes);
 
   [[nodiscard]] ServiceContext& context() { return m_context; }
 
- private:
-  [[nodiscard]] QHttpServerResponse dispatch(Access access, const Handler& handler,
-                                             const QHttpServerRequest& request, QStringList args);
+  // The route for a method and a raw (still percent-encoded) path; nothing when none.
+  [[nodiscard]] std::optional<Match> match(Method method, QByteArrayView rawPath) const;
+  // What the head alone decides, before any of the body is read: the service key and
+  // the declared length. The refusal, or nothing.
+  [[nodiscard]] std::optional<Response> checkHead(const Route& route, const Request& head,
+                                                  std::optional<qint64> declaredLength) const;
+  // 413 with a sentence naming the route's limit.
+  [[nodiscard]] static Response tooLarge(const Route& route);
+  // Runs the route's handler; `lock` is the held service lock. Never throws.
+  [[nodiscard]] Response dispatch(const Match& match, const Request& request, std::unique_lock<std::mutex>& lock);
 
-  QHttpServer& m_server;
+ private:
   ServiceContext& m_context;
+  std::vector<Route> m_routes;
 };
 
 }  // namespace service

@@ -11,7 +11,7 @@ namespace {
 
 constexpr qsizetype kMaxKeyLength = 200;
 
-QString fingerprintOf(const QHttpServerRequest& request) {
+QString fingerprintOf(const Request& request) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   hash.addData(QByteArray::number(static_cast<int>(request.method())));
   hash.addData("\n");

@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
   const QCommandLineOption refreshTtl(QStringLiteral("refresh-ttl-seconds"),
                                       QStringLiteral("Lifetime of refresh tokens."), QStringLiteral("N"),
                                       QString::number(30 * 24 * 3600));
-  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl});
+  const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout-seconds"),
+                                       QStringLiteral("Close a connection that sends nothing for this long."),
+                                       QStringLiteral("N"), QStringLiteral("30"));
+  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
   const auto accessSeconds = wholeNumber(parser.value(accessTtl), kTenYears);
   const auto refreshSeconds = wholeNumber(parser.value(refreshTtl), kTenYears);
   if (!accessSeconds || !refreshSeconds) return fail(QStringLiteral("token lifetimes take a number of seconds"));
+  const auto idleSeconds = wholeNumber(parser.value(idleTimeout), 24 * 3600);
+  if (!idleSeconds || *idleSeconds == 0) return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
   // There is no built-in key: whoever starts the service chooses it.
   if (parser.value(apiKey).isEmpty()) return fail(QStringLiteral("--api-key KEY is required"));
 
@@ -72,6 +77,7 @@ int main(int argc, char** argv) {
   options.apiKey = parser.value(apiKey).toUtf8();
   options.accessTtl = std::chrono::seconds(*accessSeconds);
   options.refreshTtl = std::chrono::seconds(*refreshSeconds);
+  options.idleTimeout = std::chrono::seconds(*idleSeconds);
 
   QTextStream out(stdout);
   try {

@@ -3,8 +3,11 @@
 #include "http_api.h"
 #include "routes.h"
 #include "session_tokens.h"
+#include "sign_in_guard.h"
 
 #include <QRegularExpression>
+
+#include <memory>
 
 namespace service {
 
@@ -15,21 +18,50 @@ bool isWellFormedEmail(const QString& email) {
   return email.size() <= 254 && shape.match(email).hasMatch();
 }
 
-QHttpServerResponse login(Call& call) {
+QString waitSentence(std::chrono::seconds wait) {
+  const auto minutes = std::chrono::ceil<std::chrono::minutes>(wait).count();
+  return minutes <= 1 ? QStringLiteral("Too many failed sign-ins. Try again in a minute.")
+                      : QStringLiteral("Too many failed sign-ins. Try again in %1 minutes.").arg(minutes);
+}
+
+Response login(Call& call, SignInGuard& guard) {
   const Json body = call.jsonObject();
   const QString email = requiredText(body, "email").trimmed();
   const QString password = requiredText(body, "password", limits::kText);
-  Database& db = *call.context().db;
+  const QString address = call.request().remoteAddress().toString();
+  if (const auto wait = guard.begin(address, email)) {
+    Response refusal = errorResponse(429, waitSentence(*wait));
+    refusal.addHeader(QByteArrayLiteral("Retry-After"), QByteArray::number(qint64(wait->count())));
+    return refusal;
+  }
+  struct Try {
+    SignInGuard& guard;
+    const QString& address;
+    const QString& email;
+    std::optional<bool> right;
+    ~Try() { guard.finish(address, email, right); }
+  } attempt{guard, address, email, std::nullopt};
 
-  QSqlQuery row = db.exec(QStringLiteral("SELECT id, email, password_hash, profile FROM users WHERE email = ?"),
-                          {email});
-  const bool known = row.next();
-  if (!known) credentials::spendPasswordCheck(password);
-  if (!known || !credentials::verifyPassword(password, row.value(2).toString()))
-    throw HttpError(401, QStringLiteral("Invalid email or password"));
+  QString userId, storedEmail, passwordHash, profileText;
+  {
+    QSqlQuery row = call.context().db->exec(
+        QStringLiteral("SELECT id, email, password_hash, profile FROM users WHERE email = ?"), {email});
+    if (row.next()) {
+      userId = row.value(0).toString();
+      storedEmail = row.value(1).toString();
+      passwordHash = row.value(2).toString();
+      profileText = row.value(3).toString();
+    }
+  }
+  // The hash takes a good fraction of a second on purpose; other requests go on meanwhile.
+  const bool known = !userId.isEmpty();
+  attempt.right = call.unlocked([&] {
+    if (!known) credentials::spendPasswordCheck(password);
+    return known && credentials::verifyPassword(password, passwordHash);
+  });
+  if (!*attempt.right) throw HttpError(401, QStringLiteral("Invalid email or password"));
 
-  const QString userId = row.value(0).toString();
-  const Json profile = Json::parse(row.value(3).toString().toStdString(), nullptr, false);
+  const Json profile = Json::parse(profileText.toStdString(), nullptr, false);
   Json name = nullptr;
   if (profile.is_object() && profile.contains("name") && profile["name"].is_string() &&
       !profile["name"].get<std::string>().empty())
@@ -37,19 +69,19 @@ QHttpServerResponse login(Call& call) {
 
   return jsonResponse(200, Json{
                                {"user", {{"id", userId.toStdString()},
-                                         {"email", row.value(1).toString().toStdString()},
+                                         {"email", storedEmail.toStdString()},
                                          {"name", name}}},
                                {"accessToken", tokens::issue(call.context(), userId, tokens::Kind::Access).toStdString()},
                                {"refreshToken", tokens::issue(call.context(), userId, tokens::Kind::Refresh).toStdString()},
                            });
 }
 
-QHttpServerResponse refresh(Call& call) {
+Response refresh(Call& call) {
   const QString userId = tokens::requireUser(call.context(), call.request(), tokens::Kind::Refresh);
   return jsonResponse(200, Json{{"accessToken", tokens::issue(call.context(), userId, tokens::Kind::Access).toStdString()}});
 }
 
-QHttpServerResponse resetPassword(Call& call) {
+Response resetPassword(Call& call) {
   const QString email = requiredText(call.jsonObject(), "email").trimmed();
   if (!isWellFormedEmail(email)) throw HttpError(400, QStringLiteral("Enter a valid email address"));
   // The same answer whether or not the address has an account, so it reveals nothing.
@@ -61,7 +93,8 @@ QHttpServerResponse resetPassword(Call& call) {
 }  // namespace
 
 void addAuthRoutes(Router& router) {
-  router.add(Method::Post, QStringLiteral("/auth/login"), Access::Key, login);
+  auto guard = std::make_shared<SignInGuard>();
+  router.add(Method::Post, QStringLiteral("/auth/login"), Access::Key, [guard](Call& call) { return login(call, *guard); });
   router.add(Method::Post, QStringLiteral("/auth/refresh"), Access::Key, refresh);
   router.add(Method::Post, QStringLiteral("/auth/reset-password"), Access::Key, resetPassword);
 }

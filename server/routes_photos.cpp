@@ -102,7 +102,7 @@ QHttpServerResponse servePhoto(Call& call) {
 }  // namespace
 
 void addPhotoRoutes(Router& router) {
-  router.add(Method::Post, QStringLiteral("/photos/upload"), Access::Bearer, upload);
+  router.add(Method::Post, QStringLiteral("/photos/upload"), Access::Bearer, upload, limits::kUploadBodyBytes);
   // Pictures are shown by plain image views that send no service key; a picture's
   // 128-bit random name is what grants access to it.
   router.add(Method::Get, QStringLiteral("/photos/<arg>"), Access::Open, servePhoto);

@@ -33,14 +33,14 @@ std::optional<QString> userFor(ServiceContext& context, const QString& token, Ki
   return user.toString();
 }
 
-std::optional<QString> bearerToken(const QHttpServerRequest& request) {
+std::optional<QString> bearerToken(const Request& request) {
   const QByteArray header = request.value("Authorization").trimmed();
   const QByteArray scheme = "bearer ";
   if (header.size() <= scheme.size() || header.left(scheme.size()).toLower() != scheme) return std::nullopt;
   return QString::fromLatin1(header.mid(scheme.size()).trimmed());
 }
 
-QString requireUser(ServiceContext& context, const QHttpServerRequest& request, Kind kind) {
+QString requireUser(ServiceContext& context, const Request& request, Kind kind) {
   const auto token = bearerToken(request);
   const QString what = kind == Kind::Access ? QStringLiteral("access") : QStringLiteral("refresh");
   if (!token) throw HttpError(401, QStringLiteral("Missing %1 token").arg(what));

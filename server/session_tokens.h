@@ -1,8 +1,8 @@
 #pragma once
 // Bearer tokens: issued to a user with a lifetime, looked up by their digest.
+#include "http_api.h"
 #include "service_context.h"
 
-#include <QHttpServerRequest>
 #include <QString>
 
 #include <optional>
@@ -17,8 +17,8 @@ enum class Kind { Access, Refresh };
 [[nodiscard]] std::optional<QString> userFor(ServiceContext& context, const QString& token, Kind kind);
 
 // The token of an "Authorization: Bearer <token>" header, if there is one.
-[[nodiscard]] std::optional<QString> bearerToken(const QHttpServerRequest& request);
+[[nodiscard]] std::optional<QString> bearerToken(const Request& request);
 // The user whose live token of this kind the request carries; refuses with 401 otherwise.
-[[nodiscard]] QString requireUser(ServiceContext& context, const QHttpServerRequest& request, Kind kind);
+[[nodiscard]] QString requireUser(ServiceContext& context, const Request& request, Kind kind);
 
 }  // namespace service::tokens

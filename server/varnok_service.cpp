@@ -8,7 +8,7 @@
 namespace service {
 
 VarnokService::VarnokService(const ServiceOptions& options)
-    : m_db(std::make_unique<Database>(options.dbPath)), m_router(m_server, m_context) {
+    : m_db(std::make_unique<Database>(options.dbPath)), m_router(m_context) {
   if (!QDir().mkpath(options.dataDir))
     throw std::runtime_error("Cannot create the data folder " + options.dataDir.toStdString());
   QFile::setPermissions(options.dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -27,15 +27,15 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addCustomerRoutes(m_router);
   addCustomerPaymentRoutes(m_router);
   addReportRoutes(m_router);
+  addExpenseRoutes(m_router);
 
-  m_server.setMissingHandler([](const QHttpServerRequest&, QHttpServerResponder&& responder) {
-    responder.write(dump(Json{{"error", "Not found"}}), QByteArrayLiteral("application/json"),
-                    QHttpServerResponder::StatusCode::NotFound);
-  });
+  HttpServerOptions http;
+  http.idleTimeout = options.idleTimeout;
+  m_server = std::make_unique<HttpServer>(m_router, http);
 }
 
 quint16 VarnokService::listen(quint16 port) {
-  const quint16 bound = m_server.listen(QHostAddress::LocalHost, port);
+  const quint16 bound = m_server->listen(port);
   if (bound) m_context.publicBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(bound);
   return bound;
 }

@@ -2,9 +2,8 @@
 // The local service: the REST routes over one SQLite file, on the loopback address.
 #include "database.h"
 #include "http_api.h"
+#include "http_server.h"
 #include "service_context.h"
-
-#include <QHttpServer>
 
 #include <chrono>
 #include <memory>
@@ -17,6 +16,8 @@ struct ServiceOptions {
   QByteArray apiKey;
   std::chrono::seconds accessTtl{3600};
   std::chrono::seconds refreshTtl{30 * 24 * 3600};
+  // A connection that sends nothing for this long is closed.
+  std::chrono::seconds idleTimeout{30};
 };
 
 class VarnokService {
@@ -32,8 +33,10 @@ class VarnokService {
  private:
   std::unique_ptr<Database> m_db;
   ServiceContext m_context;
-  QHttpServer m_server;
   Router m_router;
+  // Last, so that it stops (answering what it was handed) before the routes and the
+  // database go.
+  std::unique_ptr<HttpServer> m_server;
 };
 
 }  // namespace service

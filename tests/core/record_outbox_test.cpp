@@ -8,7 +8,10 @@
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -195,6 +198,52 @@ class RecordOutboxTest : public QObject {
     const auto& requests = rig.fake.requests();
     QCOMPARE(requests.at(requests.size() - 2).header("Idempotency-Key"), QByteArray("s1"));
     QCOMPARE(requests.last().header("Idempotency-Key"), QByteArray("s2"));
+  }
+
+  void aRemovalQueuedAfterItsCreateGoesOutAsADeleteAfterIt() {
+    Rig rig;
+    OutboxRecord create = sale(QStringLiteral("e1"));
+    OutboxRecord removal = sale(QStringLiteral("delete:e1"));
+    removal.path = QStringLiteral("/groups/g1/expenses/e1");
+    removal.method = QStringLiteral("DELETE");
+    rig.box->add(create);
+    rig.box->add(removal);
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.fake.enqueue(FakeHttpService::json(200, Json::object()));
+    rig.settle();
+    QCOMPARE(rig.stateOf(QStringLiteral("delete:e1")), OutboxState::Sent);
+    const auto& requests = rig.fake.requests();
+    QCOMPARE(requests.at(requests.size() - 2).method, QByteArray("POST"));
+    QCOMPARE(requests.last().method, QByteArray("DELETE"));
+    QCOMPARE(requests.last().path, QByteArray("/groups/g1/expenses/e1"));
+    QCOMPARE(requests.last().header("Idempotency-Key"), QByteArray("delete:e1"));
+    QCOMPARE(rig.box->entry(QStringLiteral("delete:e1"))->record.method, QStringLiteral("DELETE"));
+  }
+
+  void aFileWrittenBeforeRemovalsKeepsItsRowsAsPosts() {
+    QTemporaryDir dir;
+    {
+      auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older-outbox"));
+      db.setDatabaseName(QDir(dir.path()).filePath(RecordOutbox::fileName()));
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      QVERIFY(q.exec(QStringLiteral(
+          "CREATE TABLE outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, kind TEXT NOT NULL, "
+          "path TEXT NOT NULL, body TEXT NOT NULL, user_id TEXT NOT NULL, group_id TEXT NOT NULL, local TEXT NOT NULL, "
+          "state TEXT NOT NULL, created_at INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0, "
+          "status INTEGER NOT NULL DEFAULT 0, error TEXT NOT NULL DEFAULT '', ack INTEGER)")));
+      QVERIFY(q.exec(QStringLiteral("INSERT INTO outbox (id, kind, path, body, user_id, group_id, local, state, "
+                                    "created_at) VALUES ('s0', 'sale', '/groups/g1/sales', '{}', 'u1', 'g1', '{}', "
+                                    "'pending', 1)")));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older-outbox"));
+    RecordOutbox box(dir.path());
+    box.add(sale(QStringLiteral("s1")));
+    const auto rows = box.pending(QStringLiteral("u1"), QStringLiteral("g1"));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).record.method, QStringLiteral("POST"));
+    QCOMPARE(rows.at(1).record.method, QStringLiteral("POST"));
   }
 
   void aRefusalIsKeptWithTheServicesTextAndTheQueueGoesOn() {

@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <memory>
@@ -508,6 +509,7 @@ class ServiceTest : public QObject {
     QTest::newRow("number beyond a double, sign-in") << "/auth/login" << QByteArray("{\"email\":1e999}") << notJson;
     QTest::newRow("broken UTF-8") << "<me>" << QByteArray::fromHex("7b226e616d65223a22ff227d") << notJson;
     QTest::newRow("cut off") << "<me>" << QByteArray("{\"name\":\"x") << notJson;
+    QTest::newRow("a NUL after the object") << "<me>" << QByteArray("{\"name\":\"x\"}\0", 13) << notJson;
     QTest::newRow("empty") << "/auth/reset-password" << QByteArray() << notJson;
     QTest::newRow("an array") << "<me>" << QByteArray("[1,2]") << QStringLiteral("The request body must be a JSON object");
   }
@@ -529,6 +531,7 @@ class ServiceTest : public QObject {
     QTest::addColumn<int>("status");
     QTest::newRow("name at its limit") << "name" << 300 << 200;
     QTest::newRow("name one over") << "name" << 301 << 400;
+    QTest::newRow("2 MB name, over the body limit") << "name" << 2 * 1024 * 1024 << 413;
     QTest::newRow("phone") << "phoneNum" << 301 << 400;
     QTest::newRow("gender") << "gender" << 129 << 400;
     QTest::newRow("picture address") << "image" << 2049 << 400;
@@ -592,6 +595,110 @@ class ServiceTest : public QObject {
                                          QByteArrayLiteral("multipart/form-data; boundary=b"));
     QCOMPARE(answer.status, 400);
     QCOMPARE(answer.error(), QStringLiteral("The upload must be a multipart form of at most 8 parts"));
+  }
+
+  // What the head of a request says is enough to refuse it: none of the body is sent here.
+  void aRequestIsRefusedOnItsHeadBeforeItsBodyIsRead_data() {
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("withKey");
+    QTest::addColumn<qint64>("declared");
+    QTest::addColumn<int>("status");
+    QTest::newRow("no key, 50 MB") << QByteArray("/photos/upload") << false << 50LL * 1024 * 1024 << 401;
+    QTest::newRow("upload of 2.3 GB") << QByteArray("/photos/upload") << true << 2'300'000'000LL << 413;
+    QTest::newRow("5 MB of JSON") << QByteArray("/auth/login") << true << 5LL * 1024 * 1024 << 413;
+    QTest::newRow("no key, small") << QByteArray("/auth/login") << false << 10LL << 401;
+  }
+  void aRequestIsRefusedOnItsHeadBeforeItsBodyIsRead() {
+    QFETCH(QByteArray, path);
+    QFETCH(bool, withKey);
+    QFETCH(qint64, declared);
+    QFETCH(int, status);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_service->port());
+    QVERIFY(socket.waitForConnected(5000));
+    QByteArray head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+                      "Content-Length: " + QByteArray::number(declared) + "\r\n";
+    if (withKey) head += "X-API-Key: " + m_service->apiKey().toUtf8() + "\r\nAuthorization: Bearer " + demoToken().toUtf8() + "\r\n";
+    socket.write(head + "\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(10000)) answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 " + QByteArray::number(status)), answer.constData());
+  }
+
+  // A body sent without a declared length is kept only up to the route's limit.
+  void aChunkedBodyOverTheLimitIsRefused() {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_service->port());
+    QVERIFY(socket.waitForConnected(5000));
+    const QString email = ServiceFixture::memberEmail(QStringLiteral("Sale"));
+    socket.write("PUT /users/" + m_client->userId(email).toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Transfer-Encoding: chunked\r\nX-API-Key: " + m_service->apiKey().toUtf8() +
+                 "\r\nAuthorization: Bearer " + m_client->token(email).toUtf8() + "\r\n\r\n");
+    const QByteArray chunk(64 * 1024, 'x');
+    for (int i = 0; i < 20; ++i) socket.write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+    socket.write("0\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && socket.waitForReadyRead(10000)) answer += socket.readAll();
+    QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(200).constData());
+  }
+
+  // A password check takes a good fraction of a second; other callers are answered meanwhile.
+  void otherRequestsAreAnsweredWhileWrongPasswordsAreChecked() {
+    const QString token = demoToken();
+    QNetworkAccessManager net;
+    QList<QNetworkReply*> logins;
+    for (const QString role : {"Sale", "Stock", "Expenses", "No Role"}) {
+      QNetworkRequest request(QUrl(m_service->baseUrl() + "/auth/login"));
+      request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+      request.setRawHeader("X-API-Key", m_service->apiKey().toUtf8());
+      logins << net.post(request, json::dump(Json{{"email", ServiceFixture::memberEmail(role).toStdString()},
+                                                  {"password", "not-the-password"}}));
+    }
+    QTest::qWait(30);  // the sign-ins reach the service first
+    QNetworkRequest probe(QUrl(m_service->baseUrl() + "/groups"));
+    probe.setRawHeader("X-API-Key", m_service->apiKey().toUtf8());
+    probe.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    QNetworkReply* listing = net.get(probe);
+    QSignalSpy listed(listing, &QNetworkReply::finished);
+    QVERIFY(listed.wait(20000));
+    int stillChecking = 0;
+    for (QNetworkReply* login : logins) stillChecking += login->isFinished() ? 0 : 1;
+    QVERIFY2(stillChecking > 0, "the listing waited for every password check");
+    QCOMPARE(listing->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    for (QNetworkReply* login : logins) {
+      if (!login->isFinished()) QVERIFY(QSignalSpy(login, &QNetworkReply::finished).wait(20000));
+      QCOMPARE(login->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    }
+  }
+
+  void repeatedWrongPasswordsAreHeldOff() {
+    ServiceFixture service;  // its own, so that no other test meets the limit
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    Client client(service);
+    const QString email = ServiceFixture::memberEmail(QStringLiteral("Stock"));
+    for (int i = 0; i < 5; ++i) QCOMPARE(client.login(email, QStringLiteral("wrong-%1").arg(i)).status, 401);
+    const Answer held = client.login(email, service.demoPassword());
+    QCOMPARE(held.status, 429);
+    QCOMPARE(held.error(), QStringLiteral("Too many failed sign-ins. Try again in 5 minutes."));
+    // Another account from the same address is not held.
+    QCOMPARE(client.login(ServiceFixture::demoEmail(), service.demoPassword()).status, 200);
+  }
+
+  void idleConnectionsAreClosed() {
+    ServiceFixture service({QStringLiteral("--idle-timeout-seconds"), QStringLiteral("1")});
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 200; ++i) {
+      idle.push_back(std::make_unique<QTcpSocket>());
+      idle.back()->connectToHost(QHostAddress::LocalHost, service.port());
+      QVERIFY(idle.back()->waitForConnected(5000));
+    }
+    // Meanwhile the service answers.
+    Client client(service);
+    QCOMPARE(client.login(ServiceFixture::demoEmail(), service.demoPassword()).status, 200);
+    for (auto& socket : idle) {
+      if (socket->state() != QAbstractSocket::UnconnectedState) QVERIFY(socket->waitForDisconnected(10000));
+    }
   }
 
   void aProfileChangeKeepsOnlyWhatAUserMayChange() {

@@ -161,6 +161,10 @@ QCoro::Task<ApiResponse> ApiService::del(QString path) {
   return request("DELETE", std::move(path), std::nullopt, std::nullopt);
 }
 
+QCoro::Task<ApiResponse> ApiService::del(QString path, HeaderList extraHeaders) {
+  return request("DELETE", std::move(path), std::nullopt, std::nullopt, std::move(extraHeaders));
+}
+
 QCoro::Task<ApiResponse> ApiService::request(QByteArray verb, QString path, std::optional<QueryMap> query,
                                              std::optional<Json> body, Headers extraHeaders) {
   const QString callLabel = label(verb, path);

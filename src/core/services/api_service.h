@@ -62,6 +62,7 @@ class ApiService : public QObject {
   [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body, HeaderList extraHeaders);
   [[nodiscard]] QCoro::Task<ApiResponse> put(QString path, Json body);
   [[nodiscard]] QCoro::Task<ApiResponse> del(QString path);
+  [[nodiscard]] QCoro::Task<ApiResponse> del(QString path, HeaderList extraHeaders);
   // Multipart POST to "/photos/upload": the fields as text parts, the file as "file".
   [[nodiscard]] QCoro::Task<ApiResponse> postFile(FieldList fields, QString filePath);
 

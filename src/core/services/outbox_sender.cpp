@@ -153,10 +153,13 @@ QCoro::Task<outbox::Outcome> OutboxSender::sendOne(OutboxEntry entry) {
   HeaderList headers;
   headers.emplace_back(QByteArrayLiteral("Idempotency-Key"), r.id.toUtf8());
   try {
-    response = co_await m_api->post(r.path, r.body, std::move(headers));
+    if (r.method == QLatin1String("DELETE"))
+      response = co_await m_api->del(r.path, std::move(headers));
+    else
+      response = co_await m_api->post(r.path, r.body, std::move(headers));
   } catch (...) {
     const QString cause = async::describeCurrent();
-    devlog::write(QStringLiteral("Outbox post of ") + r.kind + u' ' + r.id + QStringLiteral(" failed: ") + cause);
+    devlog::write(QStringLiteral("Outbox ") + r.method + QStringLiteral(" of ") + r.kind + u' ' + r.id + QStringLiteral(" failed: ") + cause);
     if (box) box->markFailedAttempt(r.id, 0, cause);
     co_return outbox::Outcome::Retry;
   }

@@ -30,9 +30,11 @@ const char* const kSchema = R"(CREATE TABLE IF NOT EXISTS outbox (
     attempts INTEGER NOT NULL DEFAULT 0,
     status INTEGER NOT NULL DEFAULT 0,
     error TEXT NOT NULL DEFAULT '',
-    ack INTEGER))";
+    ack INTEGER,
+    method TEXT NOT NULL DEFAULT 'POST'))";
 
-const char* const kColumns = "id, kind, path, body, user_id, group_id, local, state, created_at, attempts, status, error";
+const char* const kColumns =
+    "id, kind, path, body, user_id, group_id, local, state, created_at, attempts, status, error, method";
 
 OutboxState stateFrom(const QString& name) {
   if (name == QLatin1String("sent")) return OutboxState::Sent;
@@ -103,6 +105,16 @@ void RecordOutbox::open() {
       throw sqlFailure(QStringLiteral("cannot prepare the outbox"), error);
     }
   }
+  // A file made before removals went through the outbox lacks their column.
+  bool hasMethod = false;
+  if (q.exec(QStringLiteral("PRAGMA table_info(outbox)"))) {
+    while (q.next()) hasMethod = hasMethod || q.value(1).toString() == QLatin1String("method");
+  }
+  if (!hasMethod && !q.exec(QStringLiteral("ALTER TABLE outbox ADD COLUMN method TEXT NOT NULL DEFAULT 'POST'"))) {
+    const QSqlError error = q.lastError();
+    db.close();
+    throw sqlFailure(QStringLiteral("cannot prepare the outbox"), error);
+  }
   m_open = true;
 }
 
@@ -114,7 +126,7 @@ void RecordOutbox::add(const OutboxRecord& record) {
   requireOpen();
   QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
   q.prepare(QStringLiteral("INSERT OR IGNORE INTO outbox (id, kind, path, body, user_id, group_id, local, state, "
-                           "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending', ?)"));
+                           "created_at, method) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?)"));
   q.addBindValue(record.id);
   q.addBindValue(record.kind);
   q.addBindValue(record.path);
@@ -123,6 +135,7 @@ void RecordOutbox::add(const OutboxRecord& record) {
   q.addBindValue(record.groupId);
   q.addBindValue(QString::fromUtf8(json::dump(record.local)));
   q.addBindValue(clock_::nowMs());
+  q.addBindValue(record.method);
   if (!q.exec()) throw sqlFailure(QStringLiteral("outbox write failed"), q.lastError());
   Q_EMIT changed(record.groupId);
 }
@@ -148,6 +161,7 @@ QList<OutboxEntry> RecordOutbox::select(const QString& where, const QVariantList
     e.attempts = q.value(9).toInt();
     e.status = q.value(10).toInt();
     e.error = q.value(11).toString();
+    e.record.method = q.value(12).toString();
     entries.append(std::move(e));
   }
   return entries;

@@ -1,6 +1,6 @@
 #pragma once
-// The durable outbox for money records (sales now; customer payments, expenses and
-// income later): a record is written here, on disk, before the operation that made it
+// The durable outbox for money records (sales, expenses and income; customer payments
+// later): a record is written here, on disk, before the operation that made it
 // returns, and OutboxSender posts it from here. Nothing in it is ever dropped silently:
 // a row is pending until the service takes it, refused (kept and shown, with the
 // service's "error" text) when the service turns it down, and sent once taken.
@@ -35,11 +35,14 @@ struct OutboxError : std::runtime_error {
 struct OutboxRecord {
   QString id;    // the record's own id, sent as its Idempotency-Key
   QString kind;  // "sale", ...: which owner reads the row back
-  QString path;  // where the body is posted
-  Json body;     // posted exactly as it is
+  QString path;  // where the body is posted (or what is deleted)
+  Json body;     // posted exactly as it is; not sent with DELETE
   QString userId;
   QString groupId;
   Json local = Json::object();  // the owner's snapshot of the record, for its lists
+  // "POST", or "DELETE" for a removal that must reach the service after what came
+  // before it (an expense deleted right after it was added).
+  QString method = QStringLiteral("POST");
 };
 
 enum class OutboxState { Pending, Sent, Refused, Settled };

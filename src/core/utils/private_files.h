@@ -2,6 +2,11 @@
 // The application's folders and files hold members' e-mails and phones and the PIN
 // digest: they are made readable by this user alone (folders 0700, files 0600), and
 // ones left more open by an older build are tightened when next used.
+//
+// Also the files the application writes for itself: a private temporary folder (0700,
+// made once per run, removed when the application ends), and whole-file writes that
+// replace the old file only once the new bytes are on disk.
+#include <QByteArray>
 #include <QString>
 
 namespace privatefiles {
@@ -13,5 +18,12 @@ bool makeFolder(const QString& path);
 // writers that replace it (QSaveFile keeps the mode of the file it replaces) or open it
 // (SQLite gives its journals the file's mode) keep it private.
 bool makeFile(const QString& path);
+
+// The temporary folder; throws std::runtime_error when it cannot be made.
+[[nodiscard]] QString tempFolder();
+
+// Writes `bytes` to `path` through QSaveFile (flushed, then renamed over any existing
+// file), making missing parent folders first. Throws std::runtime_error on failure.
+void writeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace privatefiles

@@ -1,0 +1,61 @@
+#pragma once
+// The system's file dialogs, opened without a nested event loop and awaited: the save
+// dialog for PDFs and the folder chooser. Tests answer them through ScriptedFileDialogs.
+//
+//   const auto path = co_await dialogs.saveFile(this, {.title = "Save PDF", .extension = "pdf",
+//                                                      .proposedName = name, .startFolder = folder});
+//   if (!path) ...  // cancelled
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class FileDialogs {
+ public:
+  struct SaveRequest {
+    QString title;
+    QString extension;     // the one extension offered, without the dot; also the default suffix
+    QString proposedName;  // a file name, proposed in `startFolder`
+    QString startFolder;
+  };
+  struct FolderRequest {
+    QString title;
+    QString startFolder;
+  };
+
+  virtual ~FileDialogs() = default;
+  // The chosen path, or nothing when the user cancelled. A name typed without the
+  // extension gets it (the overwrite question is then asked about the file written).
+  [[nodiscard]] virtual QCoro::Task<std::optional<QString>> saveFile(QWidget* over, SaveRequest request) = 0;
+  // The chosen folder, or nothing when the user cancelled.
+  [[nodiscard]] virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget* over, FolderRequest request) = 0;
+};
+
+// QFileDialog, window-modal over `over`'s window.
+class SystemFileDialogs : public FileDialogs {
+ public:
+  QCoro::Task<std::optional<QString>> saveFile(QWidget* over, SaveRequest request) override;
+  QCoro::Task<std::optional<QString>> chooseFolder(QWidget* over, FolderRequest request) override;
+};
+
+// Tests: answers queued in order (nothing queued: cancelled), requests remembered.
+class ScriptedFileDialogs : public FileDialogs {
+ public:
+  QCoro::Task<std::optional<QString>> saveFile(QWidget* over, SaveRequest request) override;
+  QCoro::Task<std::optional<QString>> chooseFolder(QWidget* over, FolderRequest request) override;
+
+  void queueSave(std::optional<QString> answer) { m_saveAnswers.push_back(std::move(answer)); }
+  void queueFolder(std::optional<QString> answer) { m_folderAnswers.push_back(std::move(answer)); }
+  [[nodiscard]] const std::vector<SaveRequest>& saveRequests() const { return m_saveRequests; }
+  [[nodiscard]] const std::vector<FolderRequest>& folderRequests() const { return m_folderRequests; }
+
+ private:
+  std::deque<std::optional<QString>> m_saveAnswers;
+  std::deque<std::optional<QString>> m_folderAnswers;
+  std::vector<SaveRequest> m_saveRequests;
+  std::vector<FolderRequest> m_folderRequests;
+};

@@ -1,0 +1,97 @@
+#include "features/expenses/services/income_api.h"
+
+#include "core/constants/api_constants.h"
+#include "core/services/api_errors.h"
+#include "features/expenses/services/money_entry_wire.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kRecord = "income";
+
+}  // namespace
+
+QCoro::Task<Json> IncomeApi::fetchIncome(QString groupId) {
+  return money_entries::fetch(m_api, ApiConstants::income(groupId), QStringLiteral("income"));
+}
+
+std::optional<Income> IncomeApi::incomeFromMap(const Json& element) {
+  // The first of these that is there and not null names the source.
+  const auto source = money_entries::textOf(element, "source", kRecord);
+  const auto category = money_entries::textOf(element, "category", kRecord);
+  const auto sales = money_entries::flagOf(element, "isSalesIncome", kRecord);
+  auto facts = money_entries::readFacts(element, kRecord);
+  if (!facts) return std::nullopt;
+  QString named = QStringLiteral("Other");
+  if (source)
+    named = *source;
+  else if (category)
+    named = *category;
+  else if (sales)
+    named = *sales ? QStringLiteral("Sales") : QStringLiteral("Other");
+  return Income{.id = facts->id,
+                .source = named,
+                .description = facts->description,
+                .amount = facts->amount,
+                .date = facts->date};
+}
+
+QList<Income> IncomeApi::decodeIncome(const Json& body) {
+  QList<Income> entries;
+  const Json* list = money_entries::listOf(body, "incomes");
+  if (!list) return entries;
+  entries.reserve(qsizetype(list->size()));
+  for (const Json& element : *list) {
+    if (!element.is_object()) continue;
+    if (auto e = incomeFromMap(element)) entries.append(std::move(*e));
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Income& a, const Income& b) { return a.date > b.date; });
+  return entries;
+}
+
+Json IncomeApi::incomeBody(const Income& e) { return money_entries::body(e.id, e.description, e.amount, e.date); }
+
+OutboxRecord IncomeApi::createRecord(const Income& e, const QString& groupId, const QString& userId) {
+  OutboxRecord r;
+  r.id = e.id;
+  r.kind = QLatin1String(kCreateKind);
+  r.path = ApiConstants::income(groupId);
+  r.body = incomeBody(e);
+  r.userId = userId;
+  r.groupId = groupId;
+  r.local = snapshot(e);
+  return r;
+}
+
+OutboxRecord IncomeApi::deleteRecord(const QString& incomeId, const QString& groupId, const QString& userId) {
+  return money_entries::removal(QLatin1String(kDeleteKind), incomeId, ApiConstants::incomeEntry(groupId, incomeId),
+                                userId, groupId);
+}
+
+Json IncomeApi::snapshot(const Income& e) {
+  return Json{{"id", e.id.toStdString()},
+              {"source", e.source.toStdString()},
+              {"description", e.description.toStdString()},
+              {"amount", e.amount},
+              {"date", e.date.toMSecsSinceEpoch()},
+              {"notes", e.notes ? Json(e.notes->toStdString()) : Json(nullptr)},
+              {"paymentMethod", paymentMethodName(e.paymentMethod).toStdString()}};
+}
+
+std::optional<Income> IncomeApi::fromSnapshot(const Json& s) {
+  try {
+    if (!s.is_object()) return std::nullopt;
+    const auto id = money_entries::textOf(s, "id", kRecord);
+    if (!id) return std::nullopt;
+    return Income{.id = *id,
+                  .source = money_entries::textOf(s, "source", kRecord).value_or(QStringLiteral("Other")),
+                  .description = money_entries::textOf(s, "description", kRecord).value_or(QString()),
+                  .amount = money_entries::snapshotAmount(s),
+                  .date = money_entries::snapshotDate(s),
+                  .notes = money_entries::textOf(s, "notes", kRecord),
+                  .paymentMethod = money_entries::snapshotMethod(s)};
+  } catch (const TypeError&) {
+    return std::nullopt;
+  }
+}
