@@ -22,6 +22,7 @@ inline const QString pdfBold = QStringLiteral(":/fonts/LiberationSans-Bold.ttf")
 inline const QString pdfItalic = QStringLiteral(":/fonts/LiberationSans-Italic.ttf");
 inline const QString pdfBoldItalic = QStringLiteral(":/fonts/LiberationSans-BoldItalic.ttf");
 inline const QString textRegular = QStringLiteral(":/fonts/PlusJakartaSans-Regular.ttf");
+inline const QString textBold = QStringLiteral(":/fonts/PlusJakartaSans-Bold.ttf");
 inline const QString textItalic = QStringLiteral(":/fonts/PlusJakartaSans-Italic.ttf");
 inline const QString materialCodePoints = QStringLiteral(":/fonts/material-icons.codepoints");
 

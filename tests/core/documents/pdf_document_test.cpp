@@ -1,0 +1,123 @@
+// The document layer: tables break between rows with their head repeated, every page
+// carries its header and "Page N of M", a roll is as tall as its content with its exact
+// width, long texts wrap or end in an ellipsis, and what cannot fit fails.
+#include "core/documents/document_fonts.h"
+#include "core/documents/pdf_document.h"
+#include "support/pdf_probe.h"
+#include "support/test_main.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+using namespace documents;
+using testsupport::PdfProbe;
+
+namespace {
+
+TextStyle plain(double size = 10) { return style(Typeface::helvetica, size); }
+
+NodePtr rowsTable(int count) {
+  std::vector<std::vector<NodePtr>> rows;
+  for (int i = 0; i < count; ++i) {
+    rows.push_back({text(QStringLiteral("row%1").arg(i, 3, 10, QChar(u'0')), plain()), text(QStringLiteral("x"), plain())});
+  }
+  return table({{RowItem::Sizing::flex, 3, Align::left}, {RowItem::Sizing::fixed, 40, Align::right}},
+               {text(QStringLiteral("NAME"), plain().withBold()), text(QStringLiteral("QTY"), plain().withBold())},
+               std::move(rows), {.headBackground = Qt::lightGray, .cellPadding = {4, 4, 4, 4}});
+}
+
+// The header runs across the page, as headers do: a viewer that guesses the direction
+// of the text from how it covers the page then reads the lines across.
+PageSetup smallPages() {
+  return {.size = {300, 300},
+          .margins = {20, 20, 20, 20},
+          .header = [](int, int) { return text(QStringLiteral("HEADER of a document, across the width"), plain()); },
+          .footer = [](int page, int count) { return text(QStringLiteral("Page %1 of %2").arg(page).arg(count), plain()); }};
+}
+
+}  // namespace
+
+class PdfDocumentTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { requireFonts(Typeface::helvetica); }
+
+  void tableBreaksBetweenRowsWithItsHeadOnEveryPage() {
+    const PdfProbe pdf(renderPdf(smallPages(), {rowsTable(40)}));
+    QVERIFY(pdf.loaded());
+    QVERIFY(pdf.pageCount() >= 3);
+    QStringList seen;
+    for (int p = 0; p < pdf.pageCount(); ++p) {
+      const QString page = pdf.text(p);
+      QCOMPARE(page.count(QStringLiteral("HEADER")), 1);
+      QCOMPARE(page.count(QStringLiteral("NAME")), 1);
+      QVERIFY2(page.contains(QStringLiteral("Page %1 of %2").arg(p + 1).arg(pdf.pageCount())), qPrintable(page));
+      const QRegularExpression rowName(QStringLiteral("row\\d{3}"));
+      for (auto m = rowName.globalMatch(page); m.hasNext();) seen << m.next().captured();
+    }
+    // Every row once, in order, none lost at a break.
+    QStringList expected;
+    for (int i = 0; i < 40; ++i) expected << QStringLiteral("row%1").arg(i, 3, 10, QChar(u'0'));
+    QCOMPARE(seen, expected);
+  }
+
+  void titleMovesToThePageOfTheTableItHeads() {
+    // Enough room for the title but not for the table's head and first row.
+    std::vector<NodePtr> body{gap(196), keepWithNext(text(QStringLiteral("TITLE"), plain())), rowsTable(3)};
+    const PdfProbe pdf(renderPdf(smallPages(), body));
+    QCOMPARE(pdf.pageCount(), 2);
+    QVERIFY(!pdf.text(0).contains(QStringLiteral("TITLE")));
+    QVERIFY(pdf.text(1).contains(QStringLiteral("TITLE")));
+    QVERIFY(pdf.text(1).contains(QStringLiteral("row000")));
+  }
+
+  void rollIsAsTallAsItsContentAtItsExactWidth() {
+    const double width = 58 * 72 / 25.4;
+    const auto roll = [&](int blocks) {
+      std::vector<NodePtr> body;
+      for (int i = 0; i < blocks; ++i) body.push_back(box(gap(10), {.background = Qt::black}));
+      return renderPdf({.size = {width, 0}, .margins = {5, 5, 5, 5}}, body);
+    };
+    const PdfProbe short_(roll(3));
+    const PdfProbe long_(roll(40));
+    QCOMPARE(short_.pageCount(), 1);
+    QCOMPARE(long_.pageCount(), 1);
+    QVERIFY(qAbs(short_.pageSize(0).width() - 164.41) < 0.01);
+    QVERIFY(qAbs(short_.pageSize(0).height() - 40) < 0.01);
+    QVERIFY(qAbs(long_.pageSize(0).height() - 410) < 0.01);
+    // The drawing sits on the exact page: black from 5 pt down, white above it and below.
+    const QImage image = long_.render(0, 4);
+    QVERIFY(qGray(image.pixel(40, 4 * 5 + 2)) < 64);
+    QVERIFY(qGray(image.pixel(40, 4 * 5 - 3)) > 192);
+    QVERIFY(qGray(image.pixel(40, 4 * 405 - 2)) < 64);
+    QVERIFY(qGray(image.pixel(40, 4 * 405 + 3)) > 192);
+  }
+
+  void longTextWrapsOrEndsInAnEllipsis() {
+    QBuffer buffer;
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    const Context ctx{&writer};
+    const QString words = QStringLiteral("A product name long enough to need more than one line here");
+    const double oneLine = text(QStringLiteral("A"), plain())->height(ctx, 100);
+    QVERIFY(text(words, plain())->height(ctx, 100) > 2.5 * oneLine);
+    QCOMPARE(text(words, plain(), {.maxLines = 1})->height(ctx, 100), oneLine);
+    // A typed line break starts a new line; the wider line is the natural width.
+    const NodePtr twoLines = text(QStringLiteral("A\nA wider line"), plain());
+    QCOMPARE(twoLines->height(ctx, 300), 2 * oneLine);
+    QVERIFY(twoLines->naturalWidth(ctx) > 2 * text(QStringLiteral("A"), plain())->naturalWidth(ctx));
+    const PdfProbe pdf(renderPdf({.size = {140, 0}, .margins = {20, 20, 20, 20}},
+                                 {text(words, plain(), {.maxLines = 1})}));
+    QVERIFY2(pdf.text(0).endsWith(QStringLiteral("…")), qPrintable(pdf.text(0)));
+    QVERIFY(!pdf.text(0).contains(QStringLiteral("here")));
+  }
+
+  void blockTallerThanAPageFails() {
+    QVERIFY_THROWS_EXCEPTION(DocumentError, (void)renderPdf(smallPages(), {gap(10), box(gap(400), {})}));
+  }
+};
+
+VARNOK_TEST_MAIN(PdfDocumentTest)
+#include "pdf_document_test.moc"
