@@ -4,8 +4,10 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
+#include "core/utils/log.h"
 #include "core/utils/money.h"
 #include "shared/widgets/responsive_dialog.h"
+#include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tinted_box.h"
 #include "shared/widgets/ui.h"
 
@@ -117,6 +119,14 @@ void PaymentDialog::submit() {
   if (!amount) return;
 
   const QString notes = m_notes->toPlainText();
-  if (m_record) m_record(m_customerId, m_method, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), *amount);
+  try {
+    if (m_record) m_record(m_customerId, m_method, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), *amount);
+  } catch (const std::exception& e) {
+    // The payment could not be kept on this device: nothing was recorded, so the form
+    // stays open with what was typed.
+    devlog::write(QStringLiteral("Customer payment not kept: ") + QString::fromUtf8(e.what()));
+    SnackBar::show(this, QStringLiteral("Could not save the payment. Please try again."), SnackKind::Failure);
+    return;
+  }
   ResponsiveDialog::close(this, true);
 }
