@@ -94,6 +94,8 @@ class LocalCacheServiceTest : public QObject {
     QTest::newRow("no write time") << QStringLiteral(R"({"payload":{"a":1}})") << std::optional<Json>(p) << false;
     QTest::newRow("payload a list") << QStringLiteral(R"({"payload":[1],"cachedAt":1700000000000})")
                                     << std::optional<Json>() << true;
+    QTest::newRow("stamped at the earliest time there is")
+        << QStringLiteral(R"({"payload":{"a":1},"cachedAt":-9223372036854775808})") << std::optional<Json>(p) << false;
     QTest::newRow("entry a list") << QStringLiteral("[1,2]") << std::optional<Json>() << false;
     QTest::newRow("not JSON") << QStringLiteral("{broken") << std::optional<Json>() << false;
   }

@@ -164,5 +164,6 @@ bool LocalCacheService::isFresh(QString name, std::chrono::milliseconds maxAge, 
   auto it = entry->find("cachedAt");
   if (it == entry->end() || !it->is_number_integer()) return false;
   const qint64 cachedAt = it->get<qint64>();
-  return clock_::nowMs() - cachedAt <= maxAge.count();
+  // Compared this way round, no stored time can overflow the subtraction.
+  return cachedAt >= clock_::nowMs() - maxAge.count();
 }
