@@ -12,6 +12,7 @@ inline const QColor green{0xFF4CAF50u};      // cash, paid, success; the seconda
 inline const QColor red{0xFFEA6A60u};        // money still owed, failure, destructive actions
 inline const QColor orange{0xFFFF9800u};     // credit sales; the tertiary colour
 inline const QColor white{0xFFFFFFFFu};      // text and icons on the colours above
+inline const QColor successText{0xFF388E3Cu};  // a status line reporting success (dark green)
 
 // Interaction shades of the colours above (hover, pressed).
 inline const QColor brandBlueHover{0xFF1E88E5u};

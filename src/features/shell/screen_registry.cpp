@@ -2,6 +2,9 @@
 
 #include "core/theme/app_icons.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
+#include "features/settings/presentation/screens/printer_setup_screen.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +22,7 @@ struct Entry {
 };
 
 QWidget* pagePlaceholder(const QString& title);
+QWidget* settingsPlaceholder(state::ProviderContainer& container);
 
 // One line per screen. A feature replaces its placeholder with its screen, e.g.
 //   {"Products", [](state::ProviderContainer& c) -> QWidget* { return new ProductsScreen(c); }},
@@ -34,7 +38,7 @@ const std::array<Entry, 12>& table() {
       {"Chat", {}},
       {"Reports", {}},
       {"My Group", {}},
-      {"Settings", {}},
+      {"Settings", settingsPlaceholder},
       {"Edit Profile", [](state::ProviderContainer&) { return pagePlaceholder(QStringLiteral("Edit Profile")); }},
   }};
   return entries;
@@ -67,6 +71,31 @@ QWidget* pagePlaceholder(const QString& title) {
   QObject::connect(back, &QToolButton::clicked, page, [guarded] {
     if (!guarded) return;
     if (auto* nav = AppNavigator::of(guarded)) nav->popPage(guarded);
+  });
+  return page;
+}
+
+QCoro::Task<void> pushPage(QPointer<QWidget> from, QWidget* page) {
+  AppNavigator* nav = from ? AppNavigator::of(from) : nullptr;
+  if (!nav) {
+    delete page;
+    co_return;
+  }
+  co_await nav->push(page, slideRoute());
+}
+
+// Until the settings screen exists, its placeholder opens the settings pages that do.
+QWidget* settingsPlaceholder(state::ProviderContainer& container) {
+  QWidget* page = ScreenRegistry::placeholder(QStringLiteral("Settings"));
+  auto* printerSetup = ui::button(QStringLiteral("Printer Setup"), ui::Button::Outlined,
+                                  QStringLiteral("printerSetupButton"), page);
+  printerSetup->setIcon(AppIcons::material(QStringLiteral("print")).icon());
+  auto* layout = static_cast<QVBoxLayout*>(page->layout());
+  layout->addWidget(printerSetup, 0, Qt::AlignHCenter);
+  layout->addSpacing(48);
+  QPointer<QWidget> guarded(page);
+  QObject::connect(printerSetup, &QPushButton::clicked, page, [guarded, &container] {
+    async::start(pushPage(guarded, new PrinterSetupScreen(container)), QStringLiteral("Printer Setup"));
   });
   return page;
 }
