@@ -31,6 +31,8 @@ void addUserRoutes(Router& router);
 void addPhotoRoutes(Router& router);
 void addSaleRoutes(Router& router);
 void addCustomerRoutes(Router& router);
+void addCustomerPaymentRoutes(Router& router);
+void addReportRoutes(Router& router);
 void addExpenseRoutes(Router& router);
 
 }  // namespace service

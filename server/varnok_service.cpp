@@ -25,6 +25,8 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addPhotoRoutes(m_router);
   addSaleRoutes(m_router);
   addCustomerRoutes(m_router);
+  addCustomerPaymentRoutes(m_router);
+  addReportRoutes(m_router);
   addExpenseRoutes(m_router);
 
   HttpServerOptions http;
