@@ -103,9 +103,7 @@ QCoro::Task<bool> AuthNotifier::resetPassword(QString email) {
   co_return accepted;
 }
 
-void AuthNotifier::clearError() {
-  update([](AuthState& s) { s.errorMessage.reset(); });
-}
+void AuthNotifier::clearError() { setState(AuthState{state().isLoading, std::nullopt}); }
 
 // ---- SessionNotifier ----------------------------------------------------------------
 

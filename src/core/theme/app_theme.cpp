@@ -308,7 +308,7 @@ void takePlatformSnapshot() {
 
 AppTheme::AppTheme(Brightness brightness, ThemeColors colors)
     : m_brightness(brightness),
-      m_colors(std::move(colors)),
+      m_colors(colors),
       m_palette(buildPalette(m_colors)),
       m_styleSheet(buildStyleSheet(m_colors, brightness == Brightness::Dark)) {}
 

@@ -41,47 +41,12 @@ const QString defaultPrinterName = QStringLiteral("default_printer_name");
 const QString kAccessTokenName = QStringLiteral("access_token");
 const QString kRefreshTokenName = QStringLiteral("refresh_token");
 
-template <class T>
-void take(T& field, const std::optional<T>& given) {
-  if (given) field = *given;
-}
-
 void commit(QSettings& settings) {
   settings.sync();
   if (settings.status() != QSettings::NoError) throw std::runtime_error("the preference store could not be written");
 }
 
 }  // namespace
-
-ReceiptSettings ReceiptSettings::copyWith(const Changes& c) const {
-  ReceiptSettings r = *this;
-  take(r.header, c.header);
-  take(r.footer, c.footer);
-  take(r.showLogo, c.showLogo);
-  take(r.showAddress, c.showAddress);
-  take(r.showPhone, c.showPhone);
-  return r;
-}
-
-AppSettings AppSettings::copyWith(const Changes& c) const {
-  AppSettings s = *this;
-  take(s.businessInfo, c.businessInfo);
-  take(s.currencyCode, c.currencyCode);
-  take(s.currencySymbol, c.currencySymbol);
-  take(s.taxRate, c.taxRate);
-  take(s.taxEnabled, c.taxEnabled);
-  take(s.receiptSettings, c.receiptSettings);
-  take(s.defaultDiscount, c.defaultDiscount);
-  take(s.lowStockAlerts, c.lowStockAlerts);
-  take(s.barcodeScanner, c.barcodeScanner);
-  take(s.pushNotifications, c.pushNotifications);
-  take(s.emailNotifications, c.emailNotifications);
-  take(s.biometricLock, c.biometricLock);
-  take(s.directPrint, c.directPrint);
-  if (c.defaultPaperSize) s.defaultPaperSize = c.defaultPaperSize;
-  if (c.defaultPrinterName) s.defaultPrinterName = c.defaultPrinterName;
-  return s;
-}
 
 SettingsNotifier::SettingsNotifier(ApiService* api) : StateNotifier(load()), m_api(api) {}
 
