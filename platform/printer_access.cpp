@@ -1,5 +1,6 @@
 #include "platform/printer_access.h"
 
+#include "core/services/receipt_names.h"
 #include "core/utils/private_files.h"
 #include "platform/file_dialogs.h"
 #include "platform/process_runner.h"
@@ -31,10 +32,7 @@ void addNew(QStringList& into, const QStringList& names) {
 
 // ---- shared rules --------------------------------------------------------------------
 
-bool PrinterAccess::isPdfOrXps(const QString& printerName) {
-  const QString lower = printerName.toLower();
-  return lower.contains(QStringLiteral("pdf")) || lower.contains(QStringLiteral("xps"));
-}
+bool PrinterAccess::isPdfOrXps(const QString& printerName) { return receiptnames::isPdfOrXpsPrinter(printerName); }
 
 QStringList PrinterAccess::namesIn(const QString& output, bool dropHeading) {
   static const QRegularExpression breaks(QStringLiteral("[\r\n]+"));

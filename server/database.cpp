@@ -120,6 +120,22 @@ const char* const kSchema[] = {
          payment_method TEXT,
          recorded_by TEXT NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS sales_group_date ON sales (group_id, date))",
+    // Money a customer paid against the debt. A payment settles the customer's open
+    // credit sale records oldest first; what each record has received so far is kept
+    // apart from the record, which flips to paid once the whole of it is covered.
+    R"(CREATE TABLE IF NOT EXISTS customer_payments (
+         id TEXT PRIMARY KEY,
+         group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
+         customer_id TEXT NOT NULL,
+         amount REAL NOT NULL,
+         method TEXT NOT NULL,
+         notes TEXT NOT NULL DEFAULT '',
+         recorded_by TEXT NOT NULL,
+         created_at INTEGER NOT NULL))",
+    R"(CREATE INDEX IF NOT EXISTS customer_payments_customer ON customer_payments (group_id, customer_id))",
+    R"(CREATE TABLE IF NOT EXISTS sale_settlements (
+         sale_id TEXT PRIMARY KEY REFERENCES sales(id) ON DELETE CASCADE,
+         amount_paid REAL NOT NULL))",
     // Expenses and income: the four facts the application sends, plus the service's own
     // source and sales flag of an income entry.
     R"(CREATE TABLE IF NOT EXISTS money_entries (

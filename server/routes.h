@@ -33,6 +33,8 @@ void addProductRoutes(Router& router);
 void addStockRoutes(Router& router);
 void addSaleRoutes(Router& router);
 void addCustomerRoutes(Router& router);
+void addCustomerPaymentRoutes(Router& router);
+void addReportRoutes(Router& router);
 void addExpenseRoutes(Router& router);
 
 }  // namespace service

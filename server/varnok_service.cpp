@@ -27,6 +27,8 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addStockRoutes(m_router);
   addSaleRoutes(m_router);
   addCustomerRoutes(m_router);
+  addCustomerPaymentRoutes(m_router);
+  addReportRoutes(m_router);
   addExpenseRoutes(m_router);
 
   HttpServerOptions http;

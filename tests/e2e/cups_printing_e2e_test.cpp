@@ -1,6 +1,7 @@
-// Printing for real: the CUPS backend sends a PDF to the test run's own CUPS server
+// Printing for real: the CUPS backend sends a receipt to the test run's own CUPS server
 // (scripts/test starts it with one PDF queue), and the printed PDF turns up in the
-// queue's output folder with the document's text.
+// queue's output folder with the receipt's text.
+#include "core/services/printing_service.h"
 #include "core/utils/private_files.h"
 #include "platform/file_dialogs.h"
 #include "platform/printer_access.h"
@@ -64,18 +65,30 @@ class CupsPrintingE2eTest : public QObject {
     if (m_queue.isEmpty()) QSKIP("No private CUPS server: run through scripts/test");
   }
 
-  void aPdfSentToTheQueueIsPrintedWithItsText() {
+  void aReceiptSentToTheQueueIsPrintedWithItsText() {
     SystemProcessRunner runner;
     ScriptedFileDialogs dialogs;
     CupsPrinterAccess printers(runner, dialogs);
     QVERIFY(QCoro::waitFor(printers.discoverPrinters()).contains(m_queue));
 
+    AppSettings settings;
+    settings.businessInfo.name = QStringLiteral("Mama Mboga Shop");
+    Sale sale{.id = QStringLiteral("1a2b3c4d-0000-4000-8000-000000000002"),
+              .personName = QStringLiteral("Achieng"),
+              .items = {SaleItem{.productName = QStringLiteral("Sukuma wiki"), .quantity = 9, .unitPrice = 50, .costPrice = 30}},
+              .subtotal = 450,
+              .taxAmount = 0,
+              .total = 450,
+              .amountPaid = 450,
+              .type = SaleType::cash};
+    const QByteArray receipt =
+        QCoro::waitFor(PrintingService::generateReceipt(std::nullopt, sale, settings, PrintPaperSize::a4));
     const QString path = QDir(privatefiles::tempFolder()).filePath(QStringLiteral("mama_mboga_shop_receipt_1A2B3C4D_a4.pdf"));
-    privatefiles::writeFile(path, pdfWithText(QStringLiteral("Mama Mboga Shop\nReceipt 1A2B3C4D\nTotal KSh 450.00")));
+    privatefiles::writeFile(path, receipt);
     QCoro::waitFor(printers.printTo(path, m_queue));
     const QString text = printedText(m_out, QStringLiteral("1A2B3C4D"));
-    QVERIFY2(text.contains(QStringLiteral("Mama Mboga Shop")), qPrintable(text));
-    QVERIFY(text.contains(QStringLiteral("450.00")));
+    QVERIFY2(text.contains(QStringLiteral("Sukuma wiki")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Achieng")));
   }
 
   void aQueueThatDoesNotExistIsReportedByName() {

@@ -11,8 +11,7 @@
 
 namespace serviceanswer {
 
-// The refusal for an answer: its status, the body's "error" text when it has one.
-[[nodiscard]] ApiRefusal refusalOf(const ApiResponse& answer);
+// The refusal for an answer is ::refusalOf (api_service.h).
 // Throws refusalOf(answer) unless the status is 2xx.
 void requireSuccess(const ApiResponse& answer);
 // The body of a 200 answer as a JSON object. Throws ApiRefusal for another status,

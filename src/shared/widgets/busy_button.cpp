@@ -1,6 +1,6 @@
 #include "shared/widgets/busy_button.h"
 
-#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/busy_indicator.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

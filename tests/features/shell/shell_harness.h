@@ -17,6 +17,7 @@
 #include "core/services/secret_store.h"
 #include "core/state/provider.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
 #include "features/shell/screen_registry.h"
@@ -132,8 +133,7 @@ class Harness {
   // Opens the shell as the window's only page.
   AppScaffold* openShell() {
     shell = new AppScaffold(*container);
-    auto task = window->push(shell);
-    Q_UNUSED(task);
+    async::start(window->push(shell), QStringLiteral("Showing the shell"));
     window->show();
     QCoreApplication::processEvents();
     return shell;

@@ -39,7 +39,7 @@ QCoro::Task<Json> StockApi::fetchStockOut(QString groupId) const {
 
 QCoro::Task<void> StockApi::addStockIn(QString groupId, NewStockIn line) const {
   const ApiResponse answer = co_await m_api->post(ApiConstants::stockIn(groupId), stockInBody(line));
-  if (answer.status != 200 && answer.status != 201) throw serviceanswer::refusalOf(answer);
+  if (answer.status != 200 && answer.status != 201) throw refusalOf(answer);
 }
 
 QList<StockInEntry> StockApi::readStockIn(const Json& body) { return readLines<StockInEntry>(body, "stockIn"); }

@@ -4,17 +4,21 @@
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "features/settings/presentation/screens/categories_screen.h"
+#include "features/settings/presentation/screens/printer_setup_screen.h"
 #include "shared/widgets/ui.h"
 
 #include <QPointer>
 
 namespace {
 
-QCoro::Task<void> openCategories(QPointer<QWidget> from, QPointer<state::ProviderContainer> container) {
+// Builds the page only once the navigator is known, so nothing is made for a screen that
+// is already gone.
+template <typename Page>
+QCoro::Task<void> openPage(QPointer<QWidget> from, QPointer<state::ProviderContainer> container) {
   if (!from || !container) co_return;
   AppNavigator* navigator = AppNavigator::of(from);
   if (!navigator) co_return;
-  co_await navigator->push(new CategoriesScreen(*container), slideRoute());
+  co_await navigator->push(new Page(*container), slideRoute());
 }
 
 }  // namespace
@@ -32,8 +36,17 @@ SettingsPlaceholder::SettingsPlaceholder(state::ProviderContainer& container, QW
   categories->setIcon(AppIcons::line(0xEA80).icon());
   categories->setMinimumWidth(200);
   column->addWidget(categories, 0, Qt::AlignHCenter);
+  auto* printerSetup = ui::button(QStringLiteral("Printer Setup"), ui::Button::Outlined,
+                                  QStringLiteral("printerSetupButton"));
+  printerSetup->setIcon(AppIcons::material(QStringLiteral("print")).icon());
+  printerSetup->setMinimumWidth(200);
+  column->addWidget(printerSetup, 0, Qt::AlignHCenter);
   column->addStretch(1);
   QPointer<state::ProviderContainer> guarded(&container);
-  connect(categories, &QPushButton::clicked, this,
-          [this, guarded] { async::start(openCategories(this, guarded), QStringLiteral("Open categories")); });
+  connect(categories, &QPushButton::clicked, this, [this, guarded] {
+    async::start(openPage<CategoriesScreen>(this, guarded), QStringLiteral("Open categories"));
+  });
+  connect(printerSetup, &QPushButton::clicked, this, [this, guarded] {
+    async::start(openPage<PrinterSetupScreen>(this, guarded), QStringLiteral("Printer Setup"));
+  });
 }

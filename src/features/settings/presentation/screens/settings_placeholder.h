@@ -1,6 +1,6 @@
 #pragma once
 // What the shell shows under "Settings" until the settings screen exists: its title and
-// one button, "Categories", that opens the categories screen as a page.
+// the settings pages that do exist, "Categories" and "Printer Setup", each opened as a page.
 #include "core/state/provider.h"
 
 #include <QWidget>

@@ -13,7 +13,7 @@
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/ui.h"
 
-#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/busy_indicator.h"
 
 #include <QLabel>
 #include <QListView>

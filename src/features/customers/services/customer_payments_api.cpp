@@ -1,0 +1,55 @@
+#include "features/customers/services/customer_payments_api.h"
+
+#include "core/constants/api_constants.h"
+
+namespace customerpayments {
+
+Json paymentBody(double amount, PaymentMethod method, const std::optional<QString>& notes) {
+  Json body = Json::object();
+  body["amount"] = amount;
+  body["method"] = json::fromQString(paymentMethodName(method));
+  body["notes"] = json::fromQString(notes.value_or(QString()));
+  return body;
+}
+
+Json snapshot(const CustomerPayment& payment, PaymentMethod method) {
+  return Json{{"id", payment.id.toStdString()},
+              {"customerId", payment.customerId.toStdString()},
+              {"amount", payment.amount},
+              {"notes", payment.notes ? Json(payment.notes->toStdString()) : Json(nullptr)},
+              {"date", payment.date.toMSecsSinceEpoch()},
+              {"method", paymentMethodName(method).toStdString()}};
+}
+
+std::optional<CustomerPayment> fromSnapshot(const Json& s) {
+  if (!s.is_object()) return std::nullopt;
+  const auto text = [&s](const char* key) -> std::optional<QString> {
+    const auto it = s.find(key);
+    if (it == s.end() || !it->is_string()) return std::nullopt;
+    return json::toQString(*it);
+  };
+  const auto id = text("id");
+  const auto customerId = text("customerId");
+  const auto amount = s.find("amount");
+  const auto date = s.find("date");
+  if (!id || !customerId || amount == s.end() || !amount->is_number() || date == s.end() ||
+      !date->is_number_integer())
+    return std::nullopt;
+  CustomerPayment payment(*customerId, text("notes"), amount->get<double>());
+  payment.id = *id;
+  payment.date = QDateTime::fromMSecsSinceEpoch(date->get<qint64>());
+  return payment;
+}
+
+OutboxRecord outboxRecord(const CustomerPayment& payment, PaymentMethod method, const QString& groupId,
+                          const QString& userId) {
+  return OutboxRecord{.id = payment.id,
+                      .kind = kKind,
+                      .path = ApiConstants::customerPayment(groupId, payment.customerId),
+                      .body = paymentBody(payment.amount, method, payment.notes),
+                      .userId = userId,
+                      .groupId = groupId,
+                      .local = snapshot(payment, method)};
+}
+
+}  // namespace customerpayments

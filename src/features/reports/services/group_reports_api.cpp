@@ -1,0 +1,171 @@
+#include "features/reports/services/group_reports_api.h"
+
+#include "core/constants/api_constants.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void wrongKind(const char* key, const char* expected) {
+  throw TypeError(std::string("report line.") + key + " is not " + expected);
+}
+
+const Json* present(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+QString text(const Json& object, const char* key) {
+  const Json* v = present(object, key);
+  if (!v) return {};
+  if (!v->is_string()) wrongKind(key, "text");
+  return json::toQString(*v);
+}
+
+std::optional<bool> flag(const Json& object, const char* key) {
+  const Json* v = present(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_boolean()) wrongKind(key, "a boolean");
+  return v->get<bool>();
+}
+
+double decimal(const Json& object, const char* key) {
+  const Json* v = present(object, key);
+  if (!v) return 0;
+  if (!v->is_number()) wrongKind(key, "a number");
+  return v->get<double>();
+}
+
+// A number as a whole one, the fraction cut off toward zero.
+qint64 whole(const Json& object, const char* key) {
+  const Json* v = present(object, key);
+  if (!v) return 0;
+  if (!v->is_number()) wrongKind(key, "a number");
+  if (v->is_number_integer()) {
+    if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+      return std::numeric_limits<qint64>::max();
+    return v->get<qint64>();
+  }
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) wrongKind(key, "a finite number");
+  if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
+  if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
+  return static_cast<qint64>(std::trunc(d));
+}
+
+// The value under `key` as a list; absent or null is none.
+const Json* listUnder(const Json& body, const char* key) {
+  const Json* v = present(body, key);
+  if (v && !v->is_array()) throw TypeError(std::string(key) + " is not a list");
+  return v;
+}
+
+QList<SaleEntry> linesOf(const Json* list, std::optional<bool> cash) {
+  QList<SaleEntry> lines;
+  if (!list) return lines;
+  for (const Json& element : *list) {
+    if (!element.is_object()) continue;
+    if (auto line = GroupReportsApi::mapSaleEntry(element, cash)) lines.append(std::move(*line));
+  }
+  return lines;
+}
+
+template <class L>
+void newestFirst(QList<L>& lines) {
+  std::stable_sort(lines.begin(), lines.end(), [](const L& a, const L& b) { return a.date > b.date; });
+}
+
+template <class E>
+QList<E> stockLines(const Json& body, const char* key) {
+  const Json* list = present(body, key);
+  if (!list || !list->is_array()) throw TypeError(std::string("the stock report has no list ") + key);
+  QList<E> lines;
+  lines.reserve(qsizetype(list->size()));
+  for (const Json& element : *list) {
+    if (!element.is_object()) throw TypeError(std::string("an element of ") + key + " is not an object");
+    lines.append(E::fromJson(element));
+  }
+  newestFirst(lines);
+  return lines;
+}
+
+Json bodyOf(const ApiResponse& response) {
+  if (response.status != 200) {
+    QString error;
+    const Json body = Json::parse(response.body.toStdString(), nullptr, false);
+    if (body.is_object() && body.contains("error") && body["error"].is_string()) error = json::toQString(body["error"]);
+    throw ApiRefusal(response.status, error, response.text());
+  }
+  Json body = json::parse(response.body);
+  if (!body.is_object()) throw TypeError("the report answer is not an object");
+  return body;
+}
+
+QueryMap canonical() {
+  QueryMap query;
+  query.emplace_back(QStringLiteral("canonical"), QStringLiteral("true"));
+  return query;
+}
+
+}  // namespace
+
+QCoro::Task<Json> GroupReportsApi::fetchSalesReport(QString groupId) {
+  const ApiResponse response = co_await m_api->get(ApiConstants::salesReport(groupId), canonical());
+  co_return bodyOf(response);
+}
+
+QCoro::Task<Json> GroupReportsApi::fetchStockReport(QString groupId) {
+  const ApiResponse response = co_await m_api->get(ApiConstants::stockReport(groupId), canonical());
+  co_return bodyOf(response);
+}
+
+std::optional<SaleEntry> GroupReportsApi::mapSaleEntry(const Json& object, std::optional<bool> cash) {
+  // Every key is read before the id decides, so a key of the wrong kind fails the
+  // report even on a line that would be left out.
+  const QString id = text(object, "id");
+  const auto isCredit = flag(object, "isCredit");
+  const auto paymentStatus = flag(object, "paymentStatus");
+  (void)text(object, "product_id");
+  SaleEntry line;
+  line.name = text(object, "name");
+  line.personName = text(object, "personName");
+  line.customerId = text(object, "customerId");
+  line.unitPrice = decimal(object, "unit_price");
+  line.quantity = whole(object, "quantity");
+  line.date = whole(object, "date");
+  if (id.isEmpty()) return std::nullopt;
+
+  bool credit = false;
+  if (cash) credit = !*cash;
+  else if (isCredit) credit = *isCredit;
+  else credit = paymentStatus.has_value() && !*paymentStatus;
+  line.id = id;
+  line.isCashSale = !credit;
+  line.paymentStatus = paymentStatus.value_or(!credit);
+  return line;
+}
+
+SalesReport GroupReportsApi::decodeSalesReport(const Json& body) {
+  if (!body.is_object()) throw TypeError("the sales report is not an object");
+  SalesReport report;
+  if (body.contains("cashSales") && body.contains("creditSales")) {
+    report.cashSales = linesOf(listUnder(body, "cashSales"), true);
+    report.creditSales = linesOf(listUnder(body, "creditSales"), false);
+  } else {
+    for (SaleEntry& line : linesOf(listUnder(body, "sales"), std::nullopt))
+      (line.isCashSale ? report.cashSales : report.creditSales).append(std::move(line));
+  }
+  newestFirst(report.cashSales);
+  newestFirst(report.creditSales);
+  return report;
+}
+
+StockReport GroupReportsApi::decodeStockReport(const Json& body) {
+  if (!body.is_object()) throw TypeError("the stock report is not an object");
+  return StockReport{stockLines<StockInEntry>(body, "stockIn"), stockLines<StockOutEntry>(body, "stockOut")};
+}

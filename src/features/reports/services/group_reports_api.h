@@ -1,0 +1,49 @@
+#pragma once
+// The group's sales and stock reports on the service, and the one place their JSON is
+// read. Reading is strict about kinds: a key present with a value of another kind (a
+// number under "id", a text under "quantity" or "isCredit") fails the whole report with
+// TypeError, where a line without an id is only left out.
+#include "core/utils/json.h"
+#include "data/models/stock_in_entry.h"
+#include "data/models/stock_out_entry.h"
+#include "features/reports/providers/sale_entry.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class ApiService;
+
+struct SalesReport {
+  QList<SaleEntry> cashSales;    // newest first
+  QList<SaleEntry> creditSales;  // newest first
+};
+
+struct StockReport {
+  QList<StockInEntry> stockIn;    // newest first
+  QList<StockOutEntry> stockOut;  // newest first
+};
+
+class GroupReportsApi {
+ public:
+  explicit GroupReportsApi(ApiService* api) : m_api(api) {}
+
+  // GET the report with canonical=true: the body object on 200. Throws ApiRefusal for
+  // any other status, and what the client throws for a failed transport.
+  [[nodiscard]] QCoro::Task<Json> fetchSalesReport(QString groupId);
+  [[nodiscard]] QCoro::Task<Json> fetchStockReport(QString groupId);
+
+  // One line. `cash` is the list's own verdict ("cashSales" or "creditSales"); without
+  // it the line's "isCredit", else its "paymentStatus", decides. None without an id.
+  [[nodiscard]] static std::optional<SaleEntry> mapSaleEntry(const Json& object, std::optional<bool> cash);
+  // Both "cashSales" and "creditSales" present: those two lists; otherwise "sales"
+  // split by each line's kind.
+  [[nodiscard]] static SalesReport decodeSalesReport(const Json& body);
+  // "stockIn" and "stockOut" must both be lists of objects.
+  [[nodiscard]] static StockReport decodeStockReport(const Json& body);
+
+ private:
+  ApiService* m_api;  // Not owned.
+};

@@ -1,0 +1,211 @@
+// The group sales and stock reports: reading the service's lines on literals, the
+// figures the reports compute, and the notifiers' load, failure and disposal.
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/services/secret_store.h"
+#include "features/reports/providers/group_reports_provider.h"
+#include "features/reports/services/group_reports_api.h"
+#include "support/fake_http_service.h"
+#include "support/test_environment.h"
+#include "support/test_main.h"
+
+#include <QCoroTask>
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+SaleEntry line(const char* id, const char* name, double price, qint64 quantity, bool cash = true) {
+  SaleEntry e;
+  e.id = QString::fromLatin1(id);
+  e.name = QString::fromLatin1(name);
+  e.unitPrice = price;
+  e.quantity = quantity;
+  e.isCashSale = cash;
+  e.paymentStatus = cash;
+  return e;
+}
+
+QStringList idsOf(const QList<SaleEntry>& lines) {
+  QStringList ids;
+  for (const SaleEntry& e : lines) ids << e.id;
+  return ids;
+}
+
+Json entry(const char* id, qint64 date, Json extra = Json::object()) {
+  Json e{{"id", id}, {"name", "Milk"}, {"unit_price", 60.0}, {"quantity", 2}, {"date", date}};
+  for (auto& [key, value] : extra.items()) e[key] = value;
+  return e;
+}
+
+Json stockLine(const char* id, double buying, qint64 quantity, qint64 date) {
+  return Json{{"id", id}, {"name", "Sugar"}, {"measuring_unit", "kg"}, {"buying_price", buying},
+              {"unit_price", 1.0}, {"quantity", quantity}, {"date", date}};
+}
+
+}  // namespace
+
+class GroupReportsTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { testenv::pointEnvironmentAt(m_fake.baseUrl()); }
+
+  void aLineIsCashOrCreditPaidOrNotByItsListAndKeys_data() {
+    QTest::addColumn<Json>("body");
+    QTest::addColumn<QStringList>("cash");
+    QTest::addColumn<QStringList>("credit");
+    QTest::addColumn<QList<bool>>("paid");  // cash lines then credit lines
+    QTest::newRow("both lists win over sales; isCredit under cashSales is still cash")
+        << Json{{"cashSales", Json::array({entry("a", 1, {{"isCredit", true}})})},
+                {"creditSales", Json::array({entry("b", 2)})},
+                {"sales", Json::array({entry("ignored", 3)})}}
+        << QStringList{"a"} << QStringList{"b"} << QList<bool>{true, false};
+    QTest::newRow("sales only: isCredit decides, then paymentStatus false, else paid cash")
+        << Json{{"sales", Json::array({entry("credit", 3, {{"isCredit", true}, {"paymentStatus", true}}),
+                                       entry("unpaid", 2, {{"paymentStatus", false}}), entry("plain", 1)})}}
+        << QStringList{"plain"} << QStringList{"credit", "unpaid"} << QList<bool>{true, true, false};
+    QTest::newRow("one of the two lists alone takes the sales path")
+        << Json{{"cashSales", Json::array({entry("x", 1)})}, {"sales", Json::array({entry("s", 1)})}}
+        << QStringList{"s"} << QStringList{} << QList<bool>{true};
+    QTest::newRow("lines without an id and non-objects are left out; newest first")
+        << Json{{"cashSales", Json::array({entry("old", 1), Json{{"name", "no id"}}, entry("", 5), 7, entry("new", 9)})},
+                {"creditSales", nullptr}}
+        << QStringList{"new", "old"} << QStringList{} << QList<bool>{true, true};
+  }
+  void aLineIsCashOrCreditPaidOrNotByItsListAndKeys() {
+    QFETCH(Json, body);
+    QFETCH(QStringList, cash);
+    QFETCH(QStringList, credit);
+    QFETCH(QList<bool>, paid);
+    const SalesReport report = GroupReportsApi::decodeSalesReport(body);
+    QCOMPARE(idsOf(report.cashSales), cash);
+    QCOMPARE(idsOf(report.creditSales), credit);
+    QList<bool> gotPaid;
+    for (const SaleEntry& e : report.cashSales + report.creditSales) gotPaid << e.paymentStatus;
+    QCOMPARE(gotPaid, paid);
+  }
+
+  void numbersAreCutToWholeAndMissingOnesAreZero() {
+    const auto e = GroupReportsApi::mapSaleEntry(Json{{"id", "q"}, {"quantity", 2.7}}, true);
+    QVERIFY(e);
+    QCOMPARE(e->quantity, 2);
+    QCOMPARE(e->unitPrice, 0.0);
+    QCOMPARE(e->date, 0);
+    QCOMPARE(e->name, QString());
+    QCOMPARE(e->amount(), 0.0);
+  }
+
+  void aValueOfTheWrongKindFailsTheWholeReport_data() {
+    QTest::addColumn<Json>("body");
+    QTest::newRow("number id") << Json{{"sales", Json::array({Json{{"id", 42}}})}};
+    QTest::newRow("text quantity") << Json{{"sales", Json::array({entry("a", 1, {{"quantity", "2"}})})}};
+    QTest::newRow("text isCredit") << Json{{"sales", Json::array({entry("a", 1, {{"isCredit", "yes"}})})}};
+    QTest::newRow("even on a line without an id") << Json{{"sales", Json::array({Json{{"unit_price", "1"}}})}};
+    QTest::newRow("sales not a list") << Json{{"sales", "none"}};
+    QTest::newRow("stock without stockOut") << Json{{"stockIn", Json::array({stockLine("i", 1, 1, 1)})}};
+    QTest::newRow("stock element not an object") << Json{{"stockIn", Json::array({1})}, {"stockOut", Json::array()}};
+  }
+  void aValueOfTheWrongKindFailsTheWholeReport() {
+    QFETCH(Json, body);
+    const bool stock = body.contains("stockIn");
+    QVERIFY_THROWS_EXCEPTION(TypeError, stock ? (void)GroupReportsApi::decodeStockReport(body)
+                                              : (void)GroupReportsApi::decodeSalesReport(body));
+  }
+
+  void theReportsFiguresComeFromItsLines() {
+    GroupSalesReportState s;
+    s.cashSales = {line("c1", "A", 10, 2), line("c2", "B", 5, 1)};
+    s.creditSales = {line("k1", "A", 100, 1), line("k2", "a ", 1, 3)};
+    for (auto& l : s.creditSales) l.isCashSale = false;
+    QCOMPARE(idsOf(s.allSales()), (QStringList{"c1", "c2", "k1", "k2"}));
+    const auto byProduct = s.salesByProduct();
+    QCOMPARE(byProduct.size(), size_t(3));  // "A", "B" and "a " are three products
+    QCOMPARE(byProduct[0].first, QStringLiteral("A"));
+    QCOMPARE(idsOf(byProduct[0].second), (QStringList{"c1", "k1"}));
+    QCOMPARE(byProduct[1].first, QStringLiteral("B"));
+    QCOMPARE(s.totalCashSales(), 25.0);
+    QCOMPARE(s.totalCreditSales(), 103.0);
+    QCOMPARE(s.totalSales(), 128.0);
+    QCOMPARE(GroupSalesReportState{}.totalSales(), 0.0);
+
+    GroupStockReportState stock;
+    stock.stockIn = GroupReportsApi::decodeStockReport(
+                        Json{{"stockIn", Json::array({stockLine("i1", 50, 3, 1), stockLine("i2", 20, 0, 2)})},
+                             {"stockOut", Json::array()}})
+                        .stockIn;
+    QCOMPARE(idsOf2(stock.stockIn), (QStringList{"i2", "i1"}));
+    QCOMPARE(stock.totalStockInValue(), 150.0);
+  }
+
+  void withoutAGroupNothingIsAskedAndTheStateStaysEmpty() {
+    const int before = int(m_fake.requests().size());
+    GroupSalesReportNotifier sales(&m_api, std::nullopt);
+    GroupStockReportNotifier stock(&m_api, QString());
+    QCoro::waitFor(sales.refresh());
+    QCOMPARE(int(m_fake.requests().size()), before);
+    QCOMPARE(sales.state().isLoading, false);
+    QVERIFY(!sales.state().error);
+    QVERIFY(stock.state().stockIn.isEmpty());
+  }
+
+  void aFailedLoadKeepsTheGoodListsAndTheNextGoodLoadClearsTheError() {
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"cashSales", Json::array({entry("a", 1)})},
+                                                   {"creditSales", Json::array()}}));
+    GroupSalesReportNotifier report(&m_api, QStringLiteral("g 1"));
+    QVERIFY(report.state().isLoading);
+    QTRY_VERIFY(!report.state().isLoading);
+    QCOMPARE(idsOf(report.state().cashSales), QStringList{"a"});
+    QCOMPARE(m_fake.requests().last().path, QByteArray("/groups/g%201/reports/sales"));
+    QCOMPARE(m_fake.requests().last().query, QByteArray("canonical=true"));
+
+    m_fake.enqueue(FakeHttpService::json(500, Json{{"error", "down"}}));
+    QCoro::waitFor(report.refresh());
+    QCOMPARE(report.state().error, std::optional<QString>(QStringLiteral("Failed to load sales")));
+    QCOMPARE(idsOf(report.state().cashSales), QStringList{"a"});
+
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array({entry("text", 1, {{"quantity", "x"}})})}}));
+    QCoro::waitFor(report.refresh());
+    QCOMPARE(report.state().error, std::optional<QString>(QStringLiteral("Failed to load sales")));
+
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array({entry("b", 2, {{"isCredit", true}})})}}));
+    QCoro::waitFor(report.refresh());
+    QVERIFY(!report.state().error);
+    QCOMPARE(idsOf(report.state().cashSales), QStringList{});
+    QCOMPARE(idsOf(report.state().creditSales), QStringList{"b"});
+  }
+
+  void aStockBodyWithoutStockOutFailsTheLoad() {
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"stockIn", Json::array({stockLine("i", 1, 1, 1)})}}));
+    GroupStockReportNotifier report(&m_api, QStringLiteral("g1"));
+    QTRY_VERIFY(!report.state().isLoading);
+    QCOMPARE(report.state().error, std::optional<QString>(QStringLiteral("Failed to load stock")));
+    QCOMPARE(m_fake.requests().last().path, QByteArray("/groups/g1/reports/stock"));
+  }
+
+  void anAnswerAfterDisposalChangesNothing() {
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array({entry("late", 1)})}}).held());
+    GroupSalesReportNotifier report(&m_api, QStringLiteral("g1"));
+    QTRY_COMPARE(m_fake.heldCount(), 1);
+    report.dispose();
+    QVERIFY(m_fake.release());
+    // A load sent after the release completes after the late answer has been read.
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array()}}));
+    GroupSalesReportNotifier next(&m_api, QStringLiteral("g2"));
+    QTRY_VERIFY(!next.state().isLoading);
+    QVERIFY(report.state().cashSales.isEmpty());
+    QVERIFY(!report.state().error);
+  }
+
+ private:
+  static QStringList idsOf2(const QList<StockInEntry>& lines) {
+    QStringList ids;
+    for (const auto& e : lines) ids << e.id;
+    return ids;
+  }
+
+  FakeHttpService m_fake;
+  ApiService m_api{std::make_unique<MemorySecretStore>()};
+};
+
+VARNOK_TEST_MAIN(GroupReportsTest)
+#include "group_reports_test.moc"
