@@ -45,7 +45,7 @@ TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent) : 
   column->addSpacing(6);
   m_field = new QLineEdit(prompt.initialText, this);
   m_field->setObjectName(QStringLiteral("textPromptField"));
-  m_field->setPlaceholderText(prompt.fieldLabel);
+  m_field->setPlaceholderText(prompt.hint.isEmpty() ? prompt.fieldLabel : prompt.hint);
   m_field->setAccessibleName(prompt.fieldLabel);
   if (prompt.capitalizeWords) {
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -20,6 +20,7 @@ struct TextPrompt {
   QString confirmText;
   QString initialText;
   bool capitalizeWords = false;  // "fresh milk" becomes "Fresh Milk" as it is typed
+  QString hint;                  // the field's placeholder; the field label when empty
 };
 
 class TextPromptDialog : public QFrame {

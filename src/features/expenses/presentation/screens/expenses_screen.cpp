@@ -1,0 +1,553 @@
+#include "features/expenses/presentation/screens/expenses_screen.h"
+
+#include "core/providers/group_provider.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/async.h"
+#include "core/utils/clock.h"
+#include "core/utils/formatters.h"
+#include "core/utils/money.h"
+#include "core/utils/responsive_utils.h"
+#include "data/models/record_id.h"
+#include "features/expenses/presentation/widgets/entry_details_dialog.h"
+#include "features/expenses/presentation/widgets/entry_form_dialog.h"
+#include "features/expenses/presentation/widgets/money_entry_delegate.h"
+#include "features/expenses/presentation/widgets/money_entry_list_model.h"
+#include "features/expenses/providers/expenses_provider.h"
+#include "features/expenses/providers/income_provider.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/padded_list_view.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr char32_t kExpensesEmptyIcon = 0xEDD1;  // money out
+constexpr char32_t kIncomeEmptyIcon = 0xEDCB;    // money in
+
+ExpensesScreen::ReportOpener& openerSeam() {
+  static ExpensesScreen::ReportOpener opener;
+  return opener;
+}
+
+// Where the report button leads. The report preview page and the expenses and income
+// report documents are not in the application yet; until they are, this says so. It is
+// the one place to wire them: ReportPreviewScreen::open(context, container, generator,
+// fileName, title), with ReportPdfService::buildExpensesReport / buildIncomeReport
+// behind the generator (ExpensesScreen::reportDocument).
+QCoro::Task<void> openReportPreview(QWidget* context, state::ProviderContainer&, ExpensesScreen::ReportGenerator,
+                                    QString, QString title) {
+  SnackBar::show(context, title + QStringLiteral(" cannot be previewed in this version yet"), SnackKind::Info);
+  co_return;
+}
+
+// What the preview gets when the page that asked for it is gone.
+QCoro::Task<QByteArray> noDocument() { throw PlainError(QStringLiteral("The expenses page was closed")); co_return {}; }
+
+// The icon of an expense category; categories of the user's own get the general one.
+Glyph categoryIcon(const QString& category) {
+  static const QHash<QString, QString> kIcons{
+      {QStringLiteral("rent"), QStringLiteral("home")},
+      {QStringLiteral("utilities"), QStringLiteral("bolt")},
+      {QStringLiteral("salary"), QStringLiteral("payments")},
+      {QStringLiteral("transport"), QStringLiteral("local_shipping")},
+      {QStringLiteral("maintenance"), QStringLiteral("build")},
+      {QStringLiteral("supplies"), QStringLiteral("inventory_2")},
+      {QStringLiteral("marketing"), QStringLiteral("campaign")},
+  };
+  return AppIcons::material(kIcons.value(category.toLower(), QStringLiteral("receipt_long")));
+}
+
+Glyph incomeIcon() { return AppIcons::material(QStringLiteral("trending_up")); }
+
+QString methodWord(PaymentMethod m) { return paymentMethodName(m).toUpper(); }
+
+// "Transport - 05 Mar 2024 (MOBILE)"
+QString lineOf(const QString& label, const QDateTime& date, PaymentMethod method) {
+  return label + QStringLiteral(" - ") + Formatters::date(date) + QStringLiteral(" (") + methodWord(method) +
+         QStringLiteral(")");
+}
+
+template <class Mark>
+QString statusOf(const Mark* mark) {
+  if (!mark) return {};
+  if (mark->removal)
+    return QStringLiteral("Delete refused by the service: ") + mark->error;
+  if (mark->refused) return QStringLiteral("Refused by the service: ") + mark->error;
+  return QStringLiteral("Waiting to be sent");
+}
+
+// One of the three summary cards: the value above the title, in the card's colour.
+QFrame* financeCard(const Glyph& icon, const QString& title, const QString& objectName, QLabel** value,
+                    QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(objectName);
+  card->setProperty("role", QStringLiteral("card"));
+  card->setMinimumWidth(0);
+  auto* column = ui::column(ui::kGapSmall, card);
+  column->setContentsMargins(14, 12, 14, 12);
+  auto* glyph = new QLabel(card);
+  glyph->setObjectName(objectName + QStringLiteral("Icon"));
+  glyph->setFixedSize(22, 22);
+  column->addWidget(glyph);
+  *value = ui::label(QString(), ui::Text::Title);
+  (*value)->setObjectName(objectName + QStringLiteral("Value"));
+  column->addWidget(*value);
+  auto* caption = ui::label(title, ui::Text::Caption, ui::Tone::Muted);
+  caption->setObjectName(objectName + QStringLiteral("Title"));
+  caption->setWordWrap(true);
+  column->addWidget(caption);
+  card->setProperty("glyph", QVariant::fromValue(icon.codePoint));
+  card->setProperty("glyphFamily", icon.family);
+  return card;
+}
+
+void paintCard(QFrame* card, QLabel* value, const QColor& color) {
+  const Glyph glyph{card->property("glyphFamily").toString(), card->property("glyph").value<char32_t>()};
+  if (auto* icon = card->findChild<QLabel*>(card->objectName() + QStringLiteral("Icon")))
+    icon->setPixmap(glyph.pixmap(22, color, card->devicePixelRatioF()));
+  value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.name()));
+  QColor tint = color;
+  tint.setAlphaF(0.10);
+  QColor edge = color;
+  edge.setAlphaF(0.30);
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
+                          .arg(card->objectName(), tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+}
+
+PaddedListView* entryList(const QString& objectName, MoneyEntryListModel* model, QWidget* parent) {
+  auto* list = new PaddedListView(parent);
+  list->setObjectName(objectName);
+  list->setModel(model);
+  list->setItemDelegate(new MoneyEntryDelegate(list));
+  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setMouseTracking(true);
+  list->viewport()->setAutoFillBackground(false);
+  list->setAutoFillBackground(false);
+  list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  return list;
+}
+
+// A small turning arc, shown in place of the report button while a report opens.
+class Spinner : public QWidget {
+ public:
+  explicit Spinner(QWidget* parent) : QWidget(parent) {
+    setFixedSize(24, 24);
+    startTimer(40);
+  }
+
+ protected:
+  void timerEvent(QTimerEvent*) override {
+    if (!isVisible()) return;
+    m_angle = (m_angle + 20) % 360;
+    update();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(AppColors::brandBlue, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(4, 4, 16, 16), -m_angle * 16, 270 * 16);
+  }
+
+ private:
+  int m_angle = 0;
+};
+
+}  // namespace
+
+void ExpensesScreen::setReportOpener(ReportOpener opener) { openerSeam() = std::move(opener); }
+
+ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+  setObjectName(QStringLiteral("expensesScreen"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* root = ui::column(0, this);
+  root->setContentsMargins(0, 0, 0, 0);
+
+  // The bar: the title and the report button (or its spinner).
+  auto* bar = ui::row(ui::kGap);
+  bar->setContentsMargins(16, 12, 12, 4);
+  auto* title = ui::label(QStringLiteral("Expenses & Income"), ui::Text::Headline);
+  title->setObjectName(QStringLiteral("expensesTitle"));
+  bar->addWidget(title, 1);
+  m_reportButton = new QToolButton(this);
+  m_reportButton->setObjectName(QStringLiteral("reportButton"));
+  m_reportButton->setProperty("variant", QStringLiteral("icon"));
+  m_reportButton->setIcon(AppIcons::material(QStringLiteral("picture_as_pdf")).icon());
+  m_reportButton->setIconSize(QSize(24, 24));
+  m_reportButton->setToolTip(QStringLiteral("Preview / Print / Export PDF"));
+  m_reportButton->setCursor(Qt::PointingHandCursor);
+  bar->addWidget(m_reportButton);
+  m_reportSpinner = new Spinner(this);
+  m_reportSpinner->setObjectName(QStringLiteral("reportSpinner"));
+  m_reportSpinner->hide();
+  bar->addWidget(m_reportSpinner);
+  root->addLayout(bar);
+
+  m_tabs = new QTabBar(this);
+  m_tabs->setObjectName(QStringLiteral("expensesTabs"));
+  m_tabs->addTab(QStringLiteral("Expenses"));
+  m_tabs->addTab(QStringLiteral("Income"));
+  m_tabs->setExpanding(true);
+  m_tabs->setDrawBase(false);
+  m_tabs->setCurrentIndex(0);
+  auto* tabRow = ui::row(0);
+  tabRow->setContentsMargins(16, 0, 16, 0);
+  tabRow->addWidget(m_tabs, 1);
+  root->addLayout(tabRow);
+
+  // The three cards.
+  m_cards = ui::row(ui::kGap);
+  m_cards->setContentsMargins(16, 12, 16, 12);
+  m_cards->addWidget(financeCard(AppIcons::material(QStringLiteral("arrow_upward")), QStringLiteral("Total Expenses"),
+                                 QStringLiteral("totalExpensesCard"), &m_totalExpenses, this),
+                     1);
+  m_cards->addWidget(financeCard(AppIcons::material(QStringLiteral("arrow_downward")), QStringLiteral("Total Income"),
+                                 QStringLiteral("totalIncomeCard"), &m_totalIncome, this),
+                     1);
+  m_cards->addWidget(financeCard(AppIcons::material(QStringLiteral("account_balance_wallet")),
+                                 QStringLiteral("Net Balance"), QStringLiteral("netBalanceCard"), &m_netBalance, this),
+                     1);
+  root->addLayout(m_cards);
+
+  // The two tabs' contents.
+  m_pages = new QStackedWidget(this);
+  m_expenseModel = new MoneyEntryListModel(this);
+  m_incomeModel = new MoneyEntryListModel(this);
+
+  auto* expensesPage = new QWidget(m_pages);
+  auto* expensesColumn = ui::column(ui::kGap, expensesPage);
+  expensesColumn->setContentsMargins(0, 0, 0, 0);
+  m_chipStrip = new QWidget(expensesPage);
+  m_chipRow = ui::row(ui::kGap, m_chipStrip);
+  m_chipRow->setContentsMargins(16, 0, 16, 0);
+  auto* chipScroll = new QScrollArea(expensesPage);
+  chipScroll->setObjectName(QStringLiteral("categoryChipStrip"));
+  chipScroll->setWidget(m_chipStrip);
+  chipScroll->setWidgetResizable(true);
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setFixedHeight(40);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  chipScroll->viewport()->setAutoFillBackground(false);
+  m_chipStrip->setAutoFillBackground(false);
+  m_expensesBody = new QStackedWidget(expensesPage);
+  m_expenseList = entryList(QStringLiteral("expenseList"), m_expenseModel, m_expensesBody);
+  m_expensesEmpty = new EmptyState(kExpensesEmptyIcon, QStringLiteral("No expenses recorded"),
+                                   QStringLiteral("Tap + to add your first expense"), m_expensesBody);
+  m_expensesEmpty->setObjectName(QStringLiteral("expensesEmptyState"));
+  auto* listPage = new QWidget(m_expensesBody);
+  auto* listColumn = ui::column(ui::kGap, listPage);
+  listColumn->setContentsMargins(0, 0, 0, 0);
+  listColumn->addWidget(chipScroll);
+  listColumn->addWidget(m_expenseList, 1);
+  m_expensesBody->addWidget(listPage);
+  m_expensesBody->addWidget(m_expensesEmpty);
+  expensesColumn->addWidget(m_expensesBody, 1);
+  m_pages->addWidget(expensesPage);
+
+  m_incomeBody = new QStackedWidget(m_pages);
+  m_incomeList = entryList(QStringLiteral("incomeList"), m_incomeModel, m_incomeBody);
+  m_incomeEmpty = new EmptyState(kIncomeEmptyIcon, QStringLiteral("No income recorded"),
+                                 QStringLiteral("Tap + to add your first income entry"), m_incomeBody);
+  m_incomeEmpty->setObjectName(QStringLiteral("incomeEmptyState"));
+  m_incomeBody->addWidget(m_incomeList);
+  m_incomeBody->addWidget(m_incomeEmpty);
+  m_pages->addWidget(m_incomeBody);
+  root->addWidget(m_pages, 1);
+
+  m_fab = new QToolButton(this);
+  m_fab->setObjectName(QStringLiteral("addEntryButton"));
+  m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
+  m_fab->setIconSize(QSize(26, 26));
+  m_fab->setFixedSize(56, 56);
+  m_fab->setCursor(Qt::PointingHandCursor);
+  m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"
+                                      "QToolButton:hover { background: %2; }")
+                           .arg(AppColors::brandBlue.name(), AppColors::brandBlueHover.name()));
+  m_fab->raise();
+
+  connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
+  connect(m_fab, &QToolButton::clicked, this, [this] { async::start(openAddForm(), QStringLiteral("Add entry")); });
+  connect(m_reportButton, &QToolButton::clicked, this,
+          [this] { async::start(openPdfPreview(), QStringLiteral("Expenses report")); });
+  auto open = [this](PaddedListView* list, bool income) {
+    auto show = [this, income](const QModelIndex& index) {
+      const QString id = index.data(MoneyEntryListModel::IdRole).toString();
+      if (income) {
+        for (const Income& i : m_container.read(incomeProvider).state())
+          if (i.id == id) return async::start(showIncome(i), QStringLiteral("Income details"));
+      } else {
+        for (const Expense& e : m_container.read(expensesProvider).state())
+          if (e.id == id) return async::start(showExpense(e), QStringLiteral("Expense details"));
+      }
+    };
+    connect(list, &QListView::clicked, this, show);
+    connect(list, &QListView::activated, this, show);
+  };
+  open(m_expenseList, false);
+  open(m_incomeList, true);
+
+  m_expensesSub = m_container.listen(expensesProvider, [this](ExpensesNotifier&) { render(); });
+  m_incomeSub = m_container.listen(incomeProvider, [this](IncomeNotifier&) { render(); });
+  render();
+}
+
+ExpensesScreen::~ExpensesScreen() {
+  disconnect(m_expenseFailures);
+  disconnect(m_incomeFailures);
+}
+
+bool ExpensesScreen::incomeTab() const { return m_tabs->currentIndex() == 1; }
+
+void ExpensesScreen::followFailures() {
+  auto& expenses = m_container.read(expensesProvider);
+  if (m_followedExpenses != &expenses) {
+    disconnect(m_expenseFailures);
+    m_followedExpenses = &expenses;
+    m_expenseFailures = connect(&expenses.events(), &records::RecordEvents::writeFailed, this,
+                                [this](const QString& sentence) { SnackBar::show(this, sentence, SnackKind::Failure); });
+  }
+  auto& income = m_container.read(incomeProvider);
+  if (m_followedIncome != &income) {
+    disconnect(m_incomeFailures);
+    m_followedIncome = &income;
+    m_incomeFailures = connect(&income.events(), &records::RecordEvents::writeFailed, this,
+                               [this](const QString& sentence) { SnackBar::show(this, sentence, SnackKind::Failure); });
+  }
+}
+
+void ExpensesScreen::render() {
+  followFailures();
+  const ExpensesNotifier& expenseNotifier = m_container.read(expensesProvider);
+  const IncomeNotifier& incomeNotifier = m_container.read(incomeProvider);
+  const QList<Expense>& expenses = expenseNotifier.state();
+  const QList<Income>& income = incomeNotifier.state();
+
+  const double totalExpenses = money::sum(expenses, [](const Expense& e) { return e.amount; });
+  const double totalIncome = money::sum(income, [](const Income& i) { return i.amount; });
+  const double balance = money::roundCents(totalIncome - totalExpenses);
+  m_totalExpenses->setText(Formatters::compactCurrency(totalExpenses));
+  m_totalIncome->setText(Formatters::compactCurrency(totalIncome));
+  m_netBalance->setText(Formatters::compactCurrency(balance));
+  m_netBalance->setProperty("negative", balance < 0);
+  paintCard(findChild<QFrame*>(QStringLiteral("totalExpensesCard")), m_totalExpenses, AppColors::red);
+  paintCard(findChild<QFrame*>(QStringLiteral("totalIncomeCard")), m_totalIncome, AppColors::green);
+  paintCard(findChild<QFrame*>(QStringLiteral("netBalanceCard")), m_netBalance,
+            balance < 0 ? AppColors::red : AppColors::brandBlue);
+
+  QList<MoneyEntryRow> expenseRows;
+  expenseRows.reserve(expenses.size());
+  for (const Expense& e : expenses) {
+    const auto mark = expenseNotifier.marks().constFind(e.id);
+    const auto* m = mark == expenseNotifier.marks().cend() ? nullptr : &*mark;
+    expenseRows.append(MoneyEntryRow{.id = e.id,
+                                     .icon = categoryIcon(e.category),
+                                     .title = e.description,
+                                     .subtitle = lineOf(e.category, e.date, e.paymentMethod),
+                                     .amount = Formatters::currency(e.amount),
+                                     .tone = AppColors::red,
+                                     .status = statusOf(m),
+                                     .refused = m && m->refused});
+  }
+  m_expenseModel->setRows(std::move(expenseRows));
+  QList<MoneyEntryRow> incomeRows;
+  incomeRows.reserve(income.size());
+  for (const Income& i : income) {
+    const auto mark = incomeNotifier.marks().constFind(i.id);
+    const auto* m = mark == incomeNotifier.marks().cend() ? nullptr : &*mark;
+    incomeRows.append(MoneyEntryRow{.id = i.id,
+                                    .icon = incomeIcon(),
+                                    .title = i.description,
+                                    .subtitle = lineOf(i.source, i.date, i.paymentMethod),
+                                    .amount = Formatters::currency(i.amount),
+                                    .tone = AppColors::green,
+                                    .status = statusOf(m),
+                                    .refused = m && m->refused});
+  }
+  m_incomeModel->setRows(std::move(incomeRows));
+  renderChips(expenses);
+
+  m_expensesBody->setCurrentIndex(expenses.isEmpty() ? 1 : 0);
+  m_incomeBody->setCurrentIndex(income.isEmpty() ? 1 : 0);
+  m_pages->setCurrentIndex(incomeTab() ? 1 : 0);
+  const QString addTip = incomeTab() ? QStringLiteral("Add Income") : QStringLiteral("Add Expense");
+  m_fab->setToolTip(addTip);
+  m_fab->setAccessibleName(addTip);
+  m_reportButton->setVisible(!m_reportOpening);
+  m_reportSpinner->setVisible(m_reportOpening);
+
+  const int padding = static_cast<int>(ResponsiveUtils::padding(this));
+  for (PaddedListView* list : {m_expenseList, m_incomeList}) list->setPadding(QMargins(padding, 0, padding, 80));
+  m_cards->setContentsMargins(padding, 12, padding, 12);
+}
+
+void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
+  // One chip per category, in the order the categories first occur (newest first).
+  QStringList order;
+  QHash<QString, QList<double>> amounts;
+  for (const Expense& e : expenses) {
+    if (!amounts.contains(e.category)) order << e.category;
+    amounts[e.category].append(e.amount);
+  }
+  while (QLayoutItem* item = m_chipRow->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  int n = 0;
+  for (const QString& category : order) {
+    auto* chip = new QFrame(m_chipStrip);
+    chip->setObjectName(QStringLiteral("categoryChip_%1").arg(n++));
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 16px; }")
+                            .arg(chip->objectName(), AppColors::red.name()));
+    auto* row = ui::row(6, chip);
+    row->setContentsMargins(10, 4, 12, 4);
+    auto* icon = new QLabel(chip);
+    icon->setPixmap(categoryIcon(category).pixmap(16, AppColors::red, devicePixelRatioF()));
+    row->addWidget(icon);
+    auto* text = ui::label(category + QStringLiteral(": ") +
+                           Formatters::compactCurrency(money::sum(amounts.value(category), [](double v) { return v; })));
+    text->setObjectName(QStringLiteral("chipText"));
+    text->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    row->addWidget(text);
+    m_chipRow->addWidget(chip);
+  }
+  m_chipRow->addStretch(1);
+}
+
+void ExpensesScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeFloatingButton();
+  render();
+}
+
+void ExpensesScreen::placeFloatingButton() {
+  m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
+  m_fab->raise();
+}
+
+QCoro::Task<void> ExpensesScreen::openAddForm() {
+  QPointer<ExpensesScreen> self(this);
+  const EntryKind kind = incomeTab() ? EntryKind::Income : EntryKind::Expense;
+  for (;;) {
+    // The names as they are when the form opens; a fresh form after one was added.
+    QStringList names;
+    std::function<void(const QString&)> addName;
+    if (kind == EntryKind::Expense) {
+      names = m_container.read(expenseCategoriesProvider).state();
+      addName = [self](const QString& name) {
+        if (self) self->m_container.read(expenseCategoriesProvider).add(name);
+      };
+    } else {
+      names = m_container.read(incomeSourcesProvider).state();
+      addName = [self](const QString& name) {
+        if (self) self->m_container.read(incomeSourcesProvider).add(name);
+      };
+    }
+    const EntryFormDialog::Result result = co_await EntryFormDialog::show(this, kind, names, addName);
+    if (!self) co_return;
+    if (result.outcome == EntryFormDialog::Outcome::Reopen) continue;
+    if (result.outcome != EntryFormDialog::Outcome::Added) co_return;
+    const EntryDraft& d = result.draft;
+    if (kind == EntryKind::Expense) {
+      m_container.read(expensesProvider)
+          .add(Expense{.id = newRecordId(), .category = d.label, .description = d.description, .amount = d.amount,
+                       .date = clock_::now(), .notes = d.notes, .paymentMethod = d.paymentMethod});
+    } else {
+      m_container.read(incomeProvider)
+          .add(Income{.id = newRecordId(), .source = d.label, .description = d.description, .amount = d.amount,
+                      .date = clock_::now(), .notes = d.notes, .paymentMethod = d.paymentMethod});
+    }
+    co_return;
+  }
+}
+
+QCoro::Task<void> ExpensesScreen::showExpense(Expense e) {
+  QPointer<ExpensesScreen> self(this);
+  const auto& marks = m_container.read(expensesProvider).marks();
+  const auto mark = marks.constFind(e.id);
+  const bool remove = co_await EntryDetailsDialog::show(
+      this, EntryDetails{.title = QStringLiteral("Expense Details"), .icon = categoryIcon(e.category),
+                         .tone = AppColors::red, .description = e.description, .label = e.category,
+                         .amount = e.amount, .date = e.date, .paymentMethod = e.paymentMethod, .notes = e.notes,
+                         .status = statusOf(mark == marks.cend() ? nullptr : &*mark)});
+  if (!self || !remove) co_return;
+  m_container.read(expensesProvider).remove(e.id);
+}
+
+QCoro::Task<void> ExpensesScreen::showIncome(Income i) {
+  QPointer<ExpensesScreen> self(this);
+  const auto& marks = m_container.read(incomeProvider).marks();
+  const auto mark = marks.constFind(i.id);
+  const bool remove = co_await EntryDetailsDialog::show(
+      this, EntryDetails{.title = QStringLiteral("Income Details"), .icon = incomeIcon(), .tone = AppColors::green,
+                         .description = i.description, .label = i.source, .amount = i.amount, .date = i.date,
+                         .paymentMethod = i.paymentMethod, .notes = i.notes,
+                         .status = statusOf(mark == marks.cend() ? nullptr : &*mark)});
+  if (!self || !remove) co_return;
+  m_container.read(incomeProvider).remove(i.id);
+}
+
+QString ExpensesScreen::activeGroupName() const {
+  const auto& group = m_container.read(activeGroupProvider);
+  const QString name = group ? group->name.trimmed() : QString();
+  return name.isEmpty() ? QStringLiteral("Varnok") : name;
+}
+
+QString ExpensesScreen::activeGroupRole() const {
+  const auto& group = m_container.read(activeGroupProvider);
+  const ApiService* api = m_container.read(apiServiceProvider);
+  if (!group || !api || !api->user()) return QStringLiteral("Member");
+  const QString role = group->getUserRoleLabel(api->user()->id);
+  return role == QLatin1String("Unknown") ? QStringLiteral("Member") : role;
+}
+
+QCoro::Task<void> ExpensesScreen::openPdfPreview() {
+  if (m_reportOpening) co_return;
+  m_reportOpening = true;
+  render();
+  QPointer<ExpensesScreen> self(this);
+  const QString title = incomeTab() ? QStringLiteral("Income Report") : QStringLiteral("Expenses Report");
+  const QString fileName = activeGroupName() + QStringLiteral("_") + title;
+  // The page asks for the document whenever it needs it, from the lists as they are then.
+  ReportGenerator generator = [self]() -> QCoro::Task<QByteArray> {
+    return self ? self->reportDocument() : noDocument();
+  };
+  const ReportOpener opener = openerSeam() ? openerSeam() : ReportOpener(&openReportPreview);
+  std::exception_ptr failure;
+  try {
+    co_await opener(this, m_container, std::move(generator), fileName, title);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (self) {
+    m_reportOpening = false;
+    render();
+  }
+  if (failure) std::rethrow_exception(failure);  // async::start logs it
+}
+
+QCoro::Task<QByteArray> ExpensesScreen::reportDocument() {
+  // To become ReportPdfService::buildIncomeReport(activeGroupName(), activeGroupRole(),
+  // income) or buildExpensesReport(expenses, activeGroupName(), activeGroupRole()), from
+  // the lists as they are when the page asks.
+  throw PlainError((incomeTab() ? QStringLiteral("The income report") : QStringLiteral("The expenses report")) +
+                   QStringLiteral(" is not in this version yet"));
+  co_return {};
+}

@@ -1,0 +1,99 @@
+#pragma once
+// "Expenses & Income": the active group's expenses and income entries on two tabs, the
+// totals of both and the balance between them, the forms to add an entry, the details
+// with deletion, and the report of the shown tab. Totals are over the whole lists.
+//
+// Adds and deletes are started and not waited for; the lists show them at once. An entry
+// this device has not got onto the service yet says so under its card, and one the
+// service refused says why (money_entries_notifier.h).
+#include "core/state/provider.h"
+#include "data/models/expense.h"
+#include "data/models/income.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QWidget>
+
+#include <functional>
+
+class EmptyState;
+class MoneyEntryListModel;
+class PaddedListView;
+class QHBoxLayout;
+class QLabel;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+class QWidget;
+
+class ExpensesScreen : public QWidget {
+  Q_OBJECT
+ public:
+  using ReportGenerator = std::function<QCoro::Task<QByteArray>()>;
+  // Opens the report preview page and completes when it is closed.
+  using ReportOpener = std::function<QCoro::Task<void>(QWidget* context, state::ProviderContainer& container,
+                                                       ReportGenerator generator, QString fileName, QString title)>;
+
+  explicit ExpensesScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  ~ExpensesScreen() override;
+
+  // Tests put a recording opener here; empty restores the report preview page.
+  static void setReportOpener(ReportOpener opener);
+
+  [[nodiscard]] MoneyEntryListModel* expenseModel() const { return m_expenseModel; }
+  [[nodiscard]] MoneyEntryListModel* incomeModel() const { return m_incomeModel; }
+  [[nodiscard]] bool reportOpening() const { return m_reportOpening; }
+
+  // The group name the report files are named by: the active group's name trimmed,
+  // "Varnok" without one.
+  [[nodiscard]] QString activeGroupName() const;
+  // The signed-in user's role label in the active group; "Member" when unknown.
+  [[nodiscard]] QString activeGroupRole() const;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  void renderChips(const QList<Expense>& expenses);
+  void followFailures();
+  void placeFloatingButton();
+  [[nodiscard]] bool incomeTab() const;
+
+  QCoro::Task<void> openAddForm();
+  QCoro::Task<void> showExpense(Expense expense);
+  QCoro::Task<void> showIncome(Income income);
+  QCoro::Task<void> openPdfPreview();
+  // The report of the shown tab, from the lists as they are when it is asked for.
+  QCoro::Task<QByteArray> reportDocument();
+
+  state::ProviderContainer& m_container;
+  state::ProviderSubscription m_expensesSub;
+  state::ProviderSubscription m_incomeSub;
+  QMetaObject::Connection m_expenseFailures;
+  QMetaObject::Connection m_incomeFailures;
+  const void* m_followedExpenses = nullptr;
+  const void* m_followedIncome = nullptr;
+  bool m_reportOpening = false;
+
+  QToolButton* m_reportButton;
+  QWidget* m_reportSpinner;
+  QTabBar* m_tabs;
+  QHBoxLayout* m_cards;
+  QLabel* m_totalExpenses;
+  QLabel* m_totalIncome;
+  QLabel* m_netBalance;
+  QStackedWidget* m_pages;
+  QStackedWidget* m_expensesBody;
+  QStackedWidget* m_incomeBody;
+  QWidget* m_chipStrip;
+  QHBoxLayout* m_chipRow;
+  PaddedListView* m_expenseList;
+  PaddedListView* m_incomeList;
+  MoneyEntryListModel* m_expenseModel;  // Owned (child).
+  MoneyEntryListModel* m_incomeModel;   // Owned (child).
+  EmptyState* m_expensesEmpty;
+  EmptyState* m_incomeEmpty;
+  QToolButton* m_fab;
+};
