@@ -1,13 +1,17 @@
 #include "demo_seed.h"
 
 #include "credentials.h"
+#include "demo_catalogue.h"
 #include "database.h"
 #include "demo_money.h"
 #include "group_records.h"
+#include "sale_records.h"
 #include "user_records.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QPair>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <future>
@@ -78,6 +82,56 @@ void seedCustomers(Database& db, const QString& groupId, qint64 now) {
   }
 }
 
+// Two weeks of sales over the shop's shelves: a few a day, some on credit to the
+// customers who owe (never to the one who owes nothing). Recorded as the till records
+// them, so stock and balances follow.
+void seedSales(Database& db, const QString& groupId, const QString& cashierId, qint64 now) {
+  QSqlQuery rows = db.exec(QStringLiteral("SELECT id, name, unit_price, buying_price FROM products "
+                                          "WHERE group_id = ? AND is_active = 1 ORDER BY name"),
+                           {groupId});
+  QList<sales::NewLine> shelf;
+  while (rows.next())
+    shelf.append({rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toDouble(),
+                  rows.value(3).toDouble(), 1});
+  if (shelf.isEmpty()) return;
+  QSqlQuery owing = db.exec(QStringLiteral("SELECT id, name FROM customers WHERE group_id = ? AND balance > 0 "
+                                           "ORDER BY name"),
+                            {groupId});
+  QList<QPair<QString, QString>> debtors;
+  while (owing.next()) debtors.append({owing.value(0).toString(), owing.value(1).toString()});
+
+  constexpr qint64 kDay = 24LL * 3600 * 1000;
+  quint32 seed = 7;
+  const auto next = [&seed](quint32 bound) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % bound;
+  };
+  for (int day = 14; day >= 1; --day) {
+    const int count = 3 + int(next(5));
+    for (int n = 0; n < count; ++n) {
+      sales::NewSale sale;
+      const int lines = 1 + int(next(3));
+      for (int l = 0; l < lines; ++l) {
+        sales::NewLine line = shelf.at(int(next(quint32(shelf.size()))));
+        line.quantity = 1 + qint64(next(2));
+        sale.lines.append(line);
+      }
+      const bool credit = !debtors.isEmpty() && next(5) == 0;
+      sale.isCredit = credit;
+      if (credit) {
+        const auto& who = debtors.at(int(next(quint32(debtors.size()))));
+        sale.customerId = who.first;
+        sale.personName = who.second;
+      } else {
+        sale.customerId = QStringLiteral("walk-in");
+        sale.personName = QStringLiteral("Walk-in Customer");
+      }
+      const qint64 at = now - day * kDay + (8 + n) * 3600LL * 1000 + qint64(next(50)) * 60'000;
+      (void)sales::record(db, groupId, cashierId, sale, at);
+    }
+  }
+}
+
 }  // namespace
 
 QList<DemoLogin> seedDemo(Database& db, const QString& password) {
@@ -112,7 +166,9 @@ QList<DemoLogin> seedDemo(Database& db, const QString& password) {
       groups::addMember(db, shop, ids.value(QLatin1String(seat.person)), QLatin1String(seat.role));
       roles[QLatin1String(seat.person)] << QLatin1String(seat.role) + QStringLiteral(" in ") + kShop;
     }
+    seedDemoCatalogue(db, shop, now);
     seedCustomers(db, shop, now);
+    seedSales(db, shop, ids.value("sale"), now);
     seedDemoMoney(db, shop, ids.value("demo"), now);
 
     const QString savings = groups::create(db, {kSavings, ids.value("chair"), false, true,

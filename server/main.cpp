@@ -1,6 +1,7 @@
 // varnok-service: the local stand-in for Varnok's REST service, for the demo and the
 // end-to-end tests. It listens on 127.0.0.1 only.
 #include "credentials.h"
+#include "demo_catalogue.h"
 #include "demo_seed.h"
 #include "varnok_service.h"
 
@@ -56,7 +57,11 @@ int main(int argc, char** argv) {
   const QCommandLineOption idleTimeout(QStringLiteral("idle-timeout-seconds"),
                                        QStringLiteral("Close a connection that sends nothing for this long."),
                                        QStringLiteral("N"), QStringLiteral("30"));
-  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout});
+  const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
+                                        QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
+                                        QStringLiteral("N"));
+  parser.addOptions(
+      {port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout, demoProducts});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -67,6 +72,11 @@ int main(int argc, char** argv) {
   if (!accessSeconds || !refreshSeconds) return fail(QStringLiteral("token lifetimes take a number of seconds"));
   const auto idleSeconds = wholeNumber(parser.value(idleTimeout), 24 * 3600);
   if (!idleSeconds || *idleSeconds == 0) return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
+  std::optional<qint64> generatedProducts;
+  if (parser.isSet(demoProducts)) {
+    generatedProducts = wholeNumber(parser.value(demoProducts), 1000000);
+    if (!generatedProducts) return fail(QStringLiteral("--demo-products takes a number from 0 to 1000000"));
+  }
   // There is no built-in key: whoever starts the service chooses it.
   if (parser.value(apiKey).isEmpty()) return fail(QStringLiteral("--api-key KEY is required"));
 
@@ -94,6 +104,11 @@ int main(int argc, char** argv) {
         out << "Demo logins (password for all: " << password << "):" << Qt::endl;
         for (const auto& login : logins) out << "  " << login.email << "  " << login.name << "  " << login.roles << Qt::endl;
       }
+    }
+
+    if (generatedProducts) {
+      const int added = service::seedGeneratedProducts(varnok.database(), int(*generatedProducts));
+      out << "Generated " << added << " products in the demo shop." << Qt::endl;
     }
 
     const quint16 bound = varnok.listen(quint16(*portNumber));

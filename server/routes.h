@@ -29,6 +29,8 @@ void addAuthRoutes(Router& router);
 void addGroupRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addPhotoRoutes(Router& router);
+void addProductRoutes(Router& router);
+void addStockRoutes(Router& router);
 void addSaleRoutes(Router& router);
 void addCustomerRoutes(Router& router);
 void addCustomerPaymentRoutes(Router& router);

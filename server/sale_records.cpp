@@ -1,6 +1,8 @@
 #include "sale_records.h"
 
 #include "database.h"
+#include "product_records.h"
+#include "stock_records.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -57,6 +59,14 @@ QStringList record(Database& db, const QString& groupId, const QString& userId, 
              sale.paymentMethod ? QVariant(*sale.paymentMethod) : QVariant(), userId});
     ids << id;
     linesSum += line.unitPrice * double(line.quantity);
+    // What was sold leaves the shelf: the product's stock falls by the quantity (in one
+    // statement, clamped at 0) and the line shows among the goods issued.
+    const auto product = products::find(db, groupId, line.productId);
+    (void)products::adjustStock(db, groupId, line.productId, -line.quantity);
+    (void)stock::record(db, groupId, stock::Direction::Out,
+                        stock::Line{line.productId, line.productName,
+                                    product ? product->measuringUnit : QStringLiteral("pcs"), line.costPrice,
+                                    line.unitPrice, line.quantity, at});
   }
   if (sale.isCredit && isCustomer(sale.customerId)) {
     db.exec(QStringLiteral("UPDATE customers SET balance = ROUND(balance + ?, 2) WHERE id = ? AND group_id = ?"),

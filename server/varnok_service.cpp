@@ -23,6 +23,8 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addGroupRoutes(m_router);
   addUserRoutes(m_router);
   addPhotoRoutes(m_router);
+  addProductRoutes(m_router);
+  addStockRoutes(m_router);
   addSaleRoutes(m_router);
   addCustomerRoutes(m_router);
   addCustomerPaymentRoutes(m_router);

@@ -5,6 +5,7 @@
 #include "app/start_up.h"
 #include "core/state/provider.h"
 #include "core/theme/app_fonts.h"
+#include "core/utils/async.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   AppFonts::load();
 
   Root root;
-  QCoro::connect(start(&root), &app, [] {});
+  async::start(start(&root), QStringLiteral("Start-up"));
   const int code = QApplication::exec();
   // Widgets end their subscriptions before the container goes.
   root.window.reset();

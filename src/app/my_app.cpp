@@ -5,6 +5,7 @@
 #include "core/theme/app_logo.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/motion.h"
 #include "core/widgets/update_checker.h"
 
@@ -103,7 +104,7 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
   first.transition = Route::Transition::None;
   first.escapePops = false;
   // The home page never leaves the stack by a pop, so nobody waits for this push.
-  (void)m_navigator->push(m_home, first);
+  async::start(m_navigator->push(m_home, first), QStringLiteral("Showing the home page"));
 }
 
 MyApp::~MyApp() = default;

@@ -3,21 +3,10 @@
 #include "core/constants/api_constants.h"
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
 
-#include <exception>
-
 namespace {
-
-QString describe(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 
 QCoro::Task<void> openSharedCache() { co_await LocalCacheService::instance().init(); }
 QCoro::Task<void> restoreSharedSession() { co_await ApiService::instance().loadSession(); }
@@ -36,17 +25,16 @@ QCoro::Task<void> runStartUp(StartUpSteps steps) {
   try {
     if (steps.loadEnvironment) steps.loadEnvironment();
   } catch (...) {
-    devlog::write(QStringLiteral("Environment file not loaded: ") + describe(std::current_exception()));
+    devlog::write(QStringLiteral("Environment file not loaded: ") + async::describeCurrent());
   }
   try {
     if (steps.openCache) co_await steps.openCache();
   } catch (...) {
-    devlog::write(QStringLiteral("LocalCacheService unavailable, running without cache: ") +
-                  describe(std::current_exception()));
+    devlog::write(QStringLiteral("LocalCacheService unavailable, running without cache: ") + async::describeCurrent());
   }
   try {
     if (steps.restoreSession) co_await steps.restoreSession();
   } catch (...) {
-    devlog::write(QStringLiteral("Saved session not restored: ") + describe(std::current_exception()));
+    devlog::write(QStringLiteral("Saved session not restored: ") + async::describeCurrent());
   }
 }

@@ -88,6 +88,8 @@ class SaleOutboxE2eTest : public QObject {
     m_user = m_client->userId(ServiceFixture::demoEmail());
     m_shop = m_client->shopId(m_token);
     QVERIFY(!m_shop.isEmpty());
+    m_demoLines = serviceLines(*m_client, m_token, m_shop);  // the demo shop's own history
+    QVERIFY(m_demoLines >= 0);
   }
   void cleanup() {
     m_client.reset();
@@ -107,7 +109,7 @@ class SaleOutboxE2eTest : public QObject {
     till.lifecycle.set(AppLifecycle::Hidden);
     till.lifecycle.set(AppLifecycle::Resumed);
     QTRY_COMPARE_WITH_TIMEOUT(till.box->entry(id)->state, OutboxState::Sent, 20000);
-    QCOMPARE(serviceLines(*m_client, m_token, m_shop), 2);
+    QCOMPARE(serviceLines(*m_client, m_token, m_shop), m_demoLines + 2);
   }
 
   void aTillTornDownMidPostAndBuiltAgainOnTheSameFilesSendsTheSaleExactlyOnce() {
@@ -120,12 +122,12 @@ class SaleOutboxE2eTest : public QObject {
       id = till.record(twoLineSale(), m_shop, m_user);
       till.sendNow();
       QCOMPARE(till.box->entry(id)->state, OutboxState::Pending);
-      QTRY_COMPARE_WITH_TIMEOUT(serviceLines(*m_client, m_token, m_shop), 2, 20000);
+      QTRY_COMPARE_WITH_TIMEOUT(serviceLines(*m_client, m_token, m_shop), m_demoLines + 2, 20000);
     }
     Till again(*m_service, files.path(), ServiceFixture::demoEmail());
     again.sendNow();
     QCOMPARE(again.box->entry(id)->state, OutboxState::Sent);
-    QCOMPARE(serviceLines(*m_client, m_token, m_shop), 2);
+    QCOMPARE(serviceLines(*m_client, m_token, m_shop), m_demoLines + 2);
   }
 
   void aSaleTheServiceRefusesIsKeptAsRefusedWithItsReason() {
@@ -150,12 +152,12 @@ class SaleOutboxE2eTest : public QObject {
       id = other.record(twoLineSale(), m_shop, m_user);  // recorded under the demo owner
       other.sendNow();
       QCOMPARE(other.box->entry(id)->state, OutboxState::Pending);
-      QCOMPARE(serviceLines(*m_client, m_token, m_shop), 0);
+      QCOMPARE(serviceLines(*m_client, m_token, m_shop), m_demoLines);
     }
     Till owner(*m_service, files.path(), ServiceFixture::demoEmail());
     owner.sendNow();
     QCOMPARE(owner.box->entry(id)->state, OutboxState::Sent);
-    QCOMPARE(serviceLines(*m_client, m_token, m_shop), 2);
+    QCOMPARE(serviceLines(*m_client, m_token, m_shop), m_demoLines + 2);
   }
 
  private:
@@ -164,6 +166,7 @@ class SaleOutboxE2eTest : public QObject {
   QString m_token;
   QString m_user;
   QString m_shop;
+  int m_demoLines = 0;
 };
 
 VARNOK_TEST_MAIN(SaleOutboxE2eTest)

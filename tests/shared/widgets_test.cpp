@@ -5,6 +5,7 @@
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/painted_button.h"
 #include "shared/widgets/user_avatar.h"
 #include "support/test_main.h"
 
@@ -244,6 +245,33 @@ class WidgetsTest : public QObject {
     QTest::mouseClick(&avatar, Qt::LeftButton, {}, QPoint(22, 22));
     QTest::mouseClick(&avatar, Qt::LeftButton, {}, QPoint(1, 1));  // the corner is outside the circle
     QCOMPARE(taps, 1);
+  }
+
+  void aPaintedButtonClicksOnMouseSpaceReturnAndEnterButNotOnADragOff_data() {
+    QTest::addColumn<int>("key");  // 0: a mouse click
+    QTest::newRow("mouse") << 0;
+    QTest::newRow("space") << int(Qt::Key_Space);
+    QTest::newRow("return") << int(Qt::Key_Return);
+    QTest::newRow("enter") << int(Qt::Key_Enter);
+  }
+  void aPaintedButtonClicksOnMouseSpaceReturnAndEnterButNotOnADragOff() {
+    QFETCH(int, key);
+    struct Square : PaintedButton {
+      void paintEvent(QPaintEvent*) override {}
+    } button;
+    button.resize(40, 40);
+    QCOMPARE(button.focusPolicy(), Qt::TabFocus);
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+    if (key == 0) {
+      QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(20, 20));
+    } else {
+      QTest::keyClick(&button, Qt::Key(key));
+    }
+    QCOMPARE(clicks.size(), 1);
+    // A press released outside is no click.
+    QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(60, 60));
+    QCOMPARE(clicks.size(), 1);
   }
 
   void avatarsAndAnEmptyStateLookRight() {

@@ -2,8 +2,8 @@
 
 #include "core/services/api_service.h"
 #include "core/services/pin_service.h"
+#include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
-#include "core/utils/log.h"
 
 #include <functional>
 #include <map>
@@ -103,29 +103,15 @@ QCoro::Task<bool> AuthNotifier::resetPassword(QString email) {
   co_return accepted;
 }
 
-void AuthNotifier::clearError() { setState(state().copyWith()); }
+void AuthNotifier::clearError() { setState(AuthState{state().isLoading, std::nullopt}); }
 
 // ---- SessionNotifier ----------------------------------------------------------------
-
-namespace {
-
-// Started from the constructor and left to run; it must not throw into the event loop.
-QCoro::Task<void> runRestore(QCoro::Task<void> restore) {
-  try {
-    co_await std::move(restore);
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));
-  }
-}
-
-}  // namespace
 
 SessionNotifier::SessionNotifier(ApiService* api, SessionChannel* channel)
     : StateNotifier(SessionState{}), m_api(api), m_channel(channel) {
   // Listening starts before the restore, so nothing said while it reads is missed.
   if (m_channel) m_listenerId = m_channel->subscribe([this](const std::optional<UserSession>& user) { onPushed(user); });
-  auto task = runRestore(restore());
-  Q_UNUSED(task);
+  async::start(restore(), QStringLiteral("Session restore"));
 }
 
 SessionNotifier::~SessionNotifier() {

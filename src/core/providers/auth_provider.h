@@ -24,11 +24,6 @@ struct AuthState {
   bool isLoading = false;
   std::optional<QString> errorMessage;
 
-  // A loading flag not given keeps the current one; the error text is always replaced.
-  [[nodiscard]] AuthState copyWith(std::optional<bool> loading = std::nullopt,
-                                   std::optional<QString> error = std::nullopt) const {
-    return AuthState{loading.value_or(isLoading), std::move(error)};
-  }
   bool operator==(const AuthState&) const = default;
 };
 

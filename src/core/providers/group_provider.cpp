@@ -1,10 +1,10 @@
 #include "core/providers/group_provider.h"
 
-#include "core/constants/api_constants.h"
 #include "core/providers/auth_provider.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
 
 #include <QHash>
@@ -15,20 +15,9 @@
 namespace {
 
 const QString kCacheName = QStringLiteral("groups");
-const QString kGroupsPath = QStringLiteral("/groups");
 const QString kBothListingsFailed = QStringLiteral("Could not refresh groups. Showing saved groups.");
 const QString kLoadFailed = QStringLiteral("Failed to load groups");
 const QString kAssignFailed = QStringLiteral("Failed to assign role");
-
-QString describe(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown failure");
-  }
-}
 
 bool hasText(const std::optional<QString>& s) { return s && !s->trimmed().isEmpty(); }
 
@@ -57,19 +46,13 @@ void replaceAll(QList<BusinessGroup>& groups, const BusinessGroup& replacement) 
   }
 }
 
-// The groups of a 200 answer; entries that are not objects are skipped, and a group of
-// the wrong shape fails the whole listing.
-QList<BusinessGroup> readListing(const ApiResponse& response) {
-  const Json body = json::parse(response.body);
-  if (!body.is_object()) throw TypeError("the groups answer is not an object");
-  QList<BusinessGroup> groups;
-  const auto list = body.find("groups");
-  if (list == body.end() || list->is_null()) return groups;
-  if (!list->is_array()) throw TypeError("groups is not a list");
-  for (const Json& entry : *list) {
-    if (entry.is_object()) groups.append(BusinessGroup::fromJson(entry));
+// A listing the service refused counts as none; any other failure fails the load.
+QCoro::Task<std::optional<QList<BusinessGroup>>> unlessRefused(QCoro::Task<QList<BusinessGroup>> listing) {
+  try {
+    co_return co_await std::move(listing);
+  } catch (const ApiRefusal&) {
+    co_return std::nullopt;
   }
-  return groups;
 }
 
 // The canonical listing has the authoritative flags; the plain one fills the gaps it
@@ -118,30 +101,7 @@ Json cachePayload(const QList<BusinessGroup>& groups, const std::optional<QStrin
   return payload;
 }
 
-// Left to run; a cache that cannot be written only costs the next start its head start.
-QCoro::Task<void> writeCache(LocalCacheService* cache, Json payload) {
-  try {
-    co_await cache->writePayload(kCacheName, std::move(payload));
-  } catch (...) {
-    devlog::write(QStringLiteral("Failed to cache groups: ") + describe(std::current_exception()));
-  }
-}
-
 }  // namespace
-
-// ---- GroupState -----------------------------------------------------------------------
-
-GroupState GroupState::copyWith(Changes c) const {
-  GroupState s = *this;
-  if (c.m_groups) s.groups = std::move(*c.m_groups);
-  if (c.m_activeGroup) s.activeGroup = std::move(c.m_activeGroup);
-  if (c.m_clearActiveGroup) s.activeGroup.reset();
-  if (c.m_permissions) s.permissions = *c.m_permissions;
-  if (c.m_isLoading) s.isLoading = *c.m_isLoading;
-  if (c.m_error) s.error = std::move(c.m_error);
-  if (c.m_clearError) s.error.reset();
-  return s;
-}
 
 // ---- Providers ------------------------------------------------------------------------
 
@@ -183,6 +143,7 @@ GroupNotifier::GroupNotifier(ApiService* api, LocalCacheService* cache, Lifecycl
                              std::chrono::milliseconds pollInterval)
     : StateNotifier(GroupState{}),
       m_api(api),
+      m_groupsApi(api),
       m_cache(cache),
       m_polling(this, lifecycle, pollInterval, [this] { return load(); }) {
   restoreFromCache();
@@ -235,7 +196,7 @@ void GroupNotifier::restoreFromCache() {
     setState(GroupState{std::move(groups), std::move(active), permissions, false, std::nullopt});
   } catch (...) {
     // An unreadable entry is as good as none: the first load replaces it.
-    devlog::write(QStringLiteral("Ignoring the cached groups: ") + describe(std::current_exception()));
+    devlog::write(QStringLiteral("Ignoring the cached groups: ") + async::describeCurrent());
   }
 }
 
@@ -244,32 +205,35 @@ QCoro::Task<void> GroupNotifier::refresh() { co_await load(); }
 QCoro::Task<void> GroupNotifier::load() {
   auto alive = guard();
   if (!userId()) {
-    setState(state().copyWith(GroupState::Changes()
-                                  .groups({})
-                                  .clearActiveGroup()
-                                  .permissions(GroupPermissions::none())
-                                  .isLoading(false)));
+    update([](GroupState& s) {
+      s.groups.clear();
+      s.activeGroup.reset();
+      s.permissions = GroupPermissions::none();
+      s.isLoading = false;
+    });
     co_return;
   }
   try {
-    setState(state().copyWith(GroupState::Changes().isLoading(state().groups.isEmpty()).clearError()));
+    update([](GroupState& s) {
+      s.isLoading = s.groups.isEmpty();
+      s.error.reset();
+    });
 
-    QueryMap canonicalQuery{{QStringLiteral("canonical"), QStringLiteral("true")}};
-    const ApiResponse canonicalAnswer = co_await m_api->get(kGroupsPath, std::move(canonicalQuery));
+    const auto canonical = co_await unlessRefused(m_groupsApi.listing(GroupsApi::Listing::Canonical));
     if (!alive) co_return;
-    const QList<BusinessGroup> canonical =
-        canonicalAnswer.status == 200 ? readListing(canonicalAnswer) : QList<BusinessGroup>{};
-
-    const ApiResponse plainAnswer = co_await m_api->get(kGroupsPath);
+    const auto plain = co_await unlessRefused(m_groupsApi.listing(GroupsApi::Listing::Plain));
     if (!alive) co_return;
-    const QList<BusinessGroup> plain = plainAnswer.status == 200 ? readListing(plainAnswer) : QList<BusinessGroup>{};
 
-    if (canonicalAnswer.status != 200 && plainAnswer.status != 200) {
-      setState(state().copyWith(GroupState::Changes().isLoading(false).error(kBothListingsFailed)));
+    if (!canonical && !plain) {
+      update([](GroupState& s) {
+        s.isLoading = false;
+        s.error = kBothListingsFailed;
+      });
       co_return;
     }
 
-    QList<BusinessGroup> merged = mergeListings(canonical, plain);
+    QList<BusinessGroup> merged =
+        mergeListings(canonical.value_or(QList<BusinessGroup>{}), plain.value_or(QList<BusinessGroup>{}));
     std::shared_ptr<const BusinessGroup> active;
     if (const auto& current = state().activeGroup) {
       if (const BusinessGroup* found = findById(merged, current->id)) {
@@ -287,53 +251,50 @@ QCoro::Task<void> GroupNotifier::load() {
 
     if (!userId()) throw std::runtime_error("the user signed out while the groups were loading");
     const GroupPermissions permissions = permissionsFor(active);
-    setState(state().copyWith(GroupState::Changes()
-                                  .groups(merged)
-                                  .activeGroup(active)
-                                  .clearActiveGroup(!active)
-                                  .permissions(permissions)
-                                  .isLoading(false)
-                                  .clearError()));
+    update([&](GroupState& s) {
+      s.groups = merged;
+      s.activeGroup = active;
+      s.permissions = permissions;
+      s.isLoading = false;
+      s.error.reset();
+    });
 
     const std::optional<QString> activeId = active ? std::optional<QString>(active->id) : std::nullopt;
     startCacheWrite(merged, activeId);
     if (activeId) startHydration(*activeId);
   } catch (...) {
-    const QString failure = describe(std::current_exception());
-    devlog::write(QStringLiteral("Failed to load groups: ") + failure);
-    if (alive) setState(state().copyWith(GroupState::Changes().isLoading(false).error(kLoadFailed)));
+    devlog::write(QStringLiteral("Failed to load groups: ") + async::describeCurrent());
+    if (alive) {
+      update([](GroupState& s) {
+        s.isLoading = false;
+        s.error = kLoadFailed;
+      });
+    }
   }
 }
 
 void GroupNotifier::startCacheWrite(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId) {
   const auto user = userId();
   if (!m_cache || !user) return;
-  auto task = writeCache(m_cache, cachePayload(groups, activeGroupId, *user));
-  Q_UNUSED(task);
+  // Left to run; a cache that cannot be written only costs the next start its head start.
+  async::start(m_cache->writePayload(kCacheName, cachePayload(groups, activeGroupId, *user)),
+               QStringLiteral("Caching the groups"));
 }
 
 void GroupNotifier::startHydration(const QString& groupId) {
-  auto task = hydrateGroup(groupId);
-  Q_UNUSED(task);
+  async::start(hydrateGroup(groupId), QStringLiteral("Group details"));
 }
 
 QCoro::Task<void> GroupNotifier::hydrateGroup(QString groupId) {
   auto alive = guard();
   std::optional<BusinessGroup> fetched;
   try {
-    const ApiResponse answer = co_await m_api->get(ApiConstants::group(groupId));
-    if (answer.status == 200) {
-      const Json body = json::parse(answer.body);
-      if (body.is_object()) {
-        if (const auto group = body.find("group"); group != body.end() && group->is_object()) {
-          BusinessGroup g = BusinessGroup::fromJson(*group);
-          if (g.isUsable()) fetched = std::move(g);
-        }
-      }
-    }
+    fetched = co_await m_groupsApi.details(groupId);
+  } catch (const ApiRefusal&) {
+    // A refused request gives nothing, without a log line.
   } catch (...) {
     devlog::write(QStringLiteral("Failed to load group details for ") + groupId + QStringLiteral(": ") +
-                  describe(std::current_exception()));
+                  async::describeCurrent());
   }
   if (!alive || !fetched || !userId()) co_return;
 
@@ -348,16 +309,23 @@ QCoro::Task<void> GroupNotifier::hydrateGroup(QString groupId) {
   }
   replaceAll(groups, *fetched);
   if (activeMatches) active = std::make_shared<const BusinessGroup>(*fetched);
-  GroupState::Changes changes;
-  changes.groups(std::move(groups)).activeGroup(active);
-  if (active) changes.permissions(permissionsFor(active));
-  setState(state().copyWith(std::move(changes)));
+  const std::optional<GroupPermissions> permissions =
+      active ? std::optional<GroupPermissions>(permissionsFor(active)) : std::nullopt;
+  update([&](GroupState& s) {
+    s.groups = std::move(groups);
+    if (active) s.activeGroup = active;
+    if (permissions) s.permissions = *permissions;
+  });
 }
 
 void GroupNotifier::selectGroup(const BusinessGroup& group) {
   if (!userId() || !group.isUsable()) return;
   auto active = std::make_shared<const BusinessGroup>(group);
-  setState(state().copyWith(GroupState::Changes().activeGroup(active).permissions(permissionsFor(active))));
+  const GroupPermissions permissions = permissionsFor(active);
+  update([&](GroupState& s) {
+    s.activeGroup = active;
+    s.permissions = permissions;
+  });
   startCacheWrite(state().groups, group.id);
   startHydration(group.id);
 }
@@ -374,33 +342,34 @@ QCoro::Task<bool> GroupNotifier::assignRole(QString memberId, QString role) {
   if (!isActiveGroupAdmin() || memberId == target->adminID) co_return false;
   const QString groupId = target->id;
   try {
-    Json body = Json::object();
-    body["role"] = json::fromQString(role);
-    const ApiResponse answer = co_await m_api->put(ApiConstants::memberRole(groupId, memberId), std::move(body));
-    if (!alive || answer.status != 200) co_return false;
-
-    // The group as it is now: a load may have replaced it while the request was out.
-    std::shared_ptr<const BusinessGroup> active = state().activeGroup;
-    const bool activeMatches = active && active->id == groupId;
-    QList<BusinessGroup> groups = state().groups;
-    const BusinessGroup* listed = findById(groups, groupId);
-    const BusinessGroup& base = activeMatches ? *active : listed ? *listed : *target;
-    QList<GroupMember> members = base.groupMembers;
-    for (GroupMember& m : members) {
-      if (m.id == memberId) m = m.copyWith(role);
-    }
-    const BusinessGroup updated = base.copyWith(std::move(members));
-    replaceAll(groups, updated);
-    if (activeMatches) active = std::make_shared<const BusinessGroup>(updated);
-    setState(state().copyWith(GroupState::Changes()
-                                  .groups(std::move(groups))
-                                  .activeGroup(active)
-                                  .clearActiveGroup(!active)
-                                  .permissions(permissionsFor(active))));
-    co_return true;
+    co_await m_groupsApi.assignRole(groupId, memberId, role);
+  } catch (const ApiRefusal&) {
+    co_return false;  // refused: nothing changes
   } catch (...) {
-    devlog::write(QStringLiteral("Failed to assign role: ") + describe(std::current_exception()));
-    if (alive) setState(state().copyWith(GroupState::Changes().error(kAssignFailed)));
+    devlog::write(QStringLiteral("Failed to assign role: ") + async::describeCurrent());
+    if (alive) update([](GroupState& s) { s.error = kAssignFailed; });
     co_return false;
   }
+  if (!alive) co_return false;
+
+  // The group as it is now: a load may have replaced it while the request was out.
+  std::shared_ptr<const BusinessGroup> active = state().activeGroup;
+  const bool activeMatches = active && active->id == groupId;
+  QList<BusinessGroup> groups = state().groups;
+  const BusinessGroup* listed = findById(groups, groupId);
+  const BusinessGroup& base = activeMatches ? *active : listed ? *listed : *target;
+  QList<GroupMember> members = base.groupMembers;
+  for (GroupMember& m : members) {
+    if (m.id == memberId) m = m.copyWith(role);
+  }
+  const BusinessGroup updated = base.copyWith(std::move(members));
+  replaceAll(groups, updated);
+  if (activeMatches) active = std::make_shared<const BusinessGroup>(updated);
+  const GroupPermissions permissions = permissionsFor(active);
+  update([&](GroupState& s) {
+    s.groups = std::move(groups);
+    s.activeGroup = active;
+    s.permissions = permissions;
+  });
+  co_return true;
 }

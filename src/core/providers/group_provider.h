@@ -21,6 +21,7 @@
 // overlap, and the one that finishes last wins. Every step after an answer re-reads the
 // current state, so a late answer never takes the active group away from one the user
 // chose meanwhile.
+#include "core/services/groups_api.h"
 #include "core/state/provider.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "data/models/business_group.h"
@@ -44,31 +45,6 @@ struct GroupState {
   GroupPermissions permissions;
   bool isLoading = true;
   std::optional<QString> error;
-
-  // The named values of copyWith; those not given keep the current ones, and the two
-  // clear flags win over a given value:
-  //   state().copyWith(GroupState::Changes().isLoading(false).error(text))
-  class Changes {
-   public:
-    Changes& groups(QList<BusinessGroup> v) { m_groups = std::move(v); return *this; }
-    Changes& activeGroup(std::shared_ptr<const BusinessGroup> v) { m_activeGroup = std::move(v); return *this; }
-    Changes& clearActiveGroup(bool v = true) { m_clearActiveGroup = v; return *this; }
-    Changes& permissions(GroupPermissions v) { m_permissions = v; return *this; }
-    Changes& isLoading(bool v) { m_isLoading = v; return *this; }
-    Changes& error(QString v) { m_error = std::move(v); return *this; }
-    Changes& clearError(bool v = true) { m_clearError = v; return *this; }
-
-   private:
-    friend struct GroupState;
-    std::optional<QList<BusinessGroup>> m_groups;
-    std::shared_ptr<const BusinessGroup> m_activeGroup;
-    bool m_clearActiveGroup = false;
-    std::optional<GroupPermissions> m_permissions;
-    std::optional<bool> m_isLoading;
-    std::optional<QString> m_error;
-    bool m_clearError = false;
-  };
-  [[nodiscard]] GroupState copyWith(Changes changes) const;
 };
 
 class GroupNotifier : public state::StateNotifier<GroupState> {
@@ -103,6 +79,7 @@ class GroupNotifier : public state::StateNotifier<GroupState> {
   void startCacheWrite(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId);
 
   ApiService* m_api;           // Not owned.
+  GroupsApi m_groupsApi;
   LocalCacheService* m_cache;  // Not owned; may be null.
   LifecycleAwarePolling m_polling;
 };

@@ -1,6 +1,7 @@
 #include "core/providers/user_provider.h"
 
 #include "core/providers/auth_provider.h"
+#include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/log.h"
 
@@ -87,11 +88,8 @@ QCoro::Task<bool> UserProfileNotifier::updateProfile(UserModel profile) {
   try {
     saved = co_await m_repository.updateUserProfile(std::move(profile));
     if (!saved) error = kProfileUpdateFailedSentence;
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Profile update failed: ") + QString::fromUtf8(e.what()));
-    error = friendlyError(e, kProfileUpdateFailedSentence);
   } catch (...) {
-    devlog::write(QStringLiteral("Profile update failed"));
+    devlog::write(QStringLiteral("Profile update failed: ") + async::describeCurrent());
     error = friendlyError(std::current_exception(), kProfileUpdateFailedSentence);
   }
   if (alive && error) setState(UserProfileState{error});

@@ -4,6 +4,7 @@
 #include "core/services/api_errors.h"
 #include "core/services/network_failure.h"
 #include "core/services/preferences.h"
+#include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/log.h"
 
@@ -19,6 +20,17 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+
+ApiRefusal refusalOf(const ApiResponse& answer) {
+  QString serviceError;
+  const Json body = Json::parse(answer.body.constBegin(), answer.body.constEnd(), nullptr, /*allow_exceptions=*/false);
+  if (body.is_object()) {
+    if (const auto error = body.find("error"); error != body.end() && error->is_string()) {
+      serviceError = json::toQString(*error);
+    }
+  }
+  return ApiRefusal(answer.status, serviceError, answer.text());
+}
 
 namespace {
 
@@ -201,7 +213,7 @@ QCoro::Task<ApiResponse> ApiService::withinLimit(QCoro::Task<ApiResponse> work, 
   });
   timer.start(limit);
   // Runs on by itself: after a time-out it still finishes, and its answer is dropped.
-  (void)runInto(std::move(work), race);
+  async::start(runInto(std::move(work), race), QStringLiteral("A service call"));
   if (!race->settled) co_await qCoro(&race->signal, &Settled::done);
 
   if (race->timedOut) {

@@ -27,6 +27,11 @@ struct ApiResponse {
   [[nodiscard]] QString text() const { return QString::fromUtf8(body); }
 };
 
+class ApiRefusal;
+// The refusal an API class throws for an answer without the status it needs: the
+// status, the body's "error" text when it is a JSON object holding one, and the body.
+[[nodiscard]] ApiRefusal refusalOf(const ApiResponse& answer);
+
 using QueryMap = std::vector<std::pair<QString, QString>>;
 using FieldList = std::vector<std::pair<QString, QString>>;
 using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;

@@ -9,7 +9,7 @@ namespace prefs {
 QString filePath() {
   const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
   privatefiles::makeFolder(dir);
-  const QString path = dir + QStringLiteral("/preferences.ini");
+  QString path = dir + QStringLiteral("/preferences.ini");
   // QSettings replaces the file on every save and keeps the mode it finds.
   privatefiles::makeFile(path);
   return path;

@@ -11,8 +11,8 @@
 //   async::start(PrintingService::printDirect(this, container, groupName, sale, settings), "Direct print");
 #include "core/services/print_paper_size.h"
 #include "core/state/provider.h"
+#include "data/models/app_settings.h"
 #include "data/models/sale.h"
-#include "features/settings/providers/settings_provider.h"
 #include "shared/screens/statement_entry.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 // What both receipt layouts print of a sale, worked out once: the texts of the heading,
 // the details and the lines, and the amounts of the totals block. Internal to the
 // printing service.
+#include "data/models/app_settings.h"
 #include "data/models/sale.h"
-#include "features/settings/providers/settings_provider.h"
 
 #include <QColor>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "core/services/record_outbox.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/private_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -80,14 +80,11 @@ void RecordOutbox::open() {
   QString folder = m_folder;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   if (folder.isEmpty()) throw OutboxError("no application-support folder for the outbox");
-  if (!QDir().mkpath(folder)) throw OutboxError(("cannot create " + folder).toStdString());
+  if (!privatefiles::makeFolder(folder)) throw OutboxError(("cannot create " + folder).toStdString());
 
   const QString path = QDir(folder).filePath(fileName());
-  // Sales and customers' names: readable by the signed-in account alone.
-  if (!QFile::exists(path)) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  }
+  // Sales and customers' names: readable by this user alone.
+  if (!privatefiles::makeFile(path)) throw OutboxError(("cannot create " + path).toStdString());
   auto db = QSqlDatabase::contains(m_connectionName) ? QSqlDatabase::database(m_connectionName, false)
                                                      : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
   if (!db.isValid()) throw OutboxError("the SQLite driver is not available");

@@ -47,4 +47,22 @@ inline const QColor darkPrimaryTint{0xFF1B2C40u};
 inline const QColor darkDisabledText{0xFF6B7075u};
 inline const QColor darkDisabledFill{0xFF2C2E31u};
 
+// Colour arithmetic for painted widgets.
+[[nodiscard]] inline QColor withAlpha(QColor c, qreal alpha) {
+  c.setAlphaF(static_cast<float>(alpha));
+  return c;
+}
+// The colour a fraction `t` of the way from `from` to `to` (alpha included).
+[[nodiscard]] inline QColor mix(const QColor& from, const QColor& to, qreal t) {
+  const auto lerp = [t](float a, float b) { return a + (b - a) * static_cast<float>(t); };
+  return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                          lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+// Shadows: black, named by what casts them. Layered shadows paint one step per ring,
+// each a little wider; the dark theme needs more to show at all.
+[[nodiscard]] inline QColor keyShadow(bool dark) { return withAlpha(QColor(Qt::black), dark ? 0.28 : 0.07); }
+[[nodiscard]] inline QColor pillShadowStep(bool dark) { return QColor(0, 0, 0, dark ? 16 : 9); }
+inline const QColor snackShadowStep{0, 0, 0, 14};  // ring i of 3 is (4 - i) steps strong
+inline const QColor paletteShadow{0, 0, 0, 60};
 }  // namespace AppColors

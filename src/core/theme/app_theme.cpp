@@ -242,7 +242,7 @@ QPalette buildPalette(const ThemeColors& c) {
     p.setColor(group, QPalette::Midlight, c.outline);
     p.setColor(group, QPalette::Mid, c.strongOutline);
     p.setColor(group, QPalette::Dark, c.strongOutline);
-    p.setColor(group, QPalette::Shadow, QColor(0, 0, 0, 60));
+    p.setColor(group, QPalette::Shadow, AppColors::paletteShadow);
   }
   return p;
 }
@@ -308,7 +308,7 @@ void takePlatformSnapshot() {
 
 AppTheme::AppTheme(Brightness brightness, ThemeColors colors)
     : m_brightness(brightness),
-      m_colors(std::move(colors)),
+      m_colors(colors),
       m_palette(buildPalette(m_colors)),
       m_styleSheet(buildStyleSheet(m_colors, brightness == Brightness::Dark)) {}
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <ranges>
+
 namespace {
 
 using Done = std::shared_ptr<Completion<QVariant>>;
@@ -163,7 +165,7 @@ bool AppNavigator::popPage(QWidget* page, QVariant result) {
 
 QCoro::Task<QVariant> AppNavigator::replaceAll(QWidget* page, Route route) {
   const QList<ModalOverlay*> overlays = ModalOverlay::openOverlays(this);
-  for (auto it = overlays.crbegin(); it != overlays.crend(); ++it) (*it)->done();
+  for (ModalOverlay* overlay : std::ranges::reverse_view(overlays)) overlay->done();
   finishTransition();
   std::vector<Entry> old = std::move(m_stack);
   m_stack.clear();

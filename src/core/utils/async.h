@@ -26,6 +26,20 @@ namespace async {
 
 void start(QCoro::Task<void> task, QString what);
 
+namespace detail {
+template <class T>
+QCoro::Task<void> dropResult(QCoro::Task<T> task) {
+  co_await std::move(task);
+}
+}  // namespace detail
+
+// The same for a task whose result nobody needs (a pushed page's answer, say). A
+// Task<void> takes the plain overload above.
+template <class T>
+void start(QCoro::Task<T> task, QString what) {
+  start(detail::dropResult(std::move(task)), std::move(what));
+}
+
 // Runs `work` on a worker thread and resumes the caller on its own thread with the
 // result (or its exception). For pure functions over values the caller copied in:
 // laying out a PDF, reading a large answer, summing months of sales. `work` must touch

@@ -1,6 +1,6 @@
 #include "core/utils/lifecycle_aware_polling.h"
 
-#include "core/utils/log.h"
+#include "core/utils/async.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -80,21 +80,6 @@ std::optional<AppLifecycle> QtLifecycleSource::compute() {
 
 // ---- LifecycleAwarePolling --------------------------------------------------------
 
-namespace {
-
-// A poll is started and left to run; whatever it throws ends here, in the log.
-QCoro::Task<void> runGuarded(LifecycleAwarePolling::Poll poll) {
-  try {
-    co_await poll();
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Polling failed: ") + QString::fromUtf8(e.what()));
-  } catch (...) {
-    devlog::write(QStringLiteral("Polling failed"));
-  }
-}
-
-}  // namespace
-
 LifecycleAwarePolling::LifecycleAwarePolling(state::NotifierBase* owner, LifecycleSource* source,
                                              std::chrono::milliseconds interval, Poll poll)
     : m_owner(owner), m_hasOwner(owner != nullptr), m_source(source), m_interval(interval), m_poll(std::move(poll)) {}
@@ -163,7 +148,6 @@ void LifecycleAwarePolling::schedulePoll() {
 
 void LifecycleAwarePolling::runPoll() {
   if (!mounted() || !m_poll) return;
-  // Left to run: a dropped task finishes on its own.
-  auto task = runGuarded(m_poll);
-  Q_UNUSED(task);
+  // Left to run; whatever it throws ends in the log.
+  async::start(m_poll(), QStringLiteral("Polling"));
 }

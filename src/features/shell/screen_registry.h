@@ -1,40 +1,20 @@
 #pragma once
 // How the shell (and anything else that opens a navigation screen as a page, such as the
-// chat's attach menu) makes each screen. The table lives in screen_registry.cpp: a screen
-// that does not exist yet shows a plain page with its title, and a feature plugs its
-// screen in by replacing that one line with its constructor.
+// chat's attach menu) makes each screen, from the rows of navigation_table.h: a screen
+// without a factory shows a plain page with its title.
 //
 //   QWidget* page = ScreenRegistry::build(ShellScreen::Products, container);
 //   ScreenRegistry::setFactory(ShellScreen::Products, [](auto&) { return new Probe; });  // tests
-#include "core/state/provider.h"
+#include "features/shell/navigation_table.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
-// The navigation entries by their index (what tabs and preferences store), then the
-// pages the shell opens from its account menu.
-enum class ShellScreen {
-  Dashboard = 0,
-  Pos = 1,
-  Sales = 2,
-  Products = 3,
-  Stock = 4,
-  Customers = 5,
-  Expenses = 6,
-  Chat = 7,
-  Reports = 8,
-  MyGroup = 9,
-  Settings = 10,
-  ProfileEdit = 11,
-};
-
 class ScreenRegistry {
  public:
-  using Factory = std::function<QWidget*(state::ProviderContainer&)>;
+  using Factory = ScreenFactory;
 
-  static constexpr int kNavigationEntries = 11;
+  static constexpr int kNavigationEntries = ::kNavigationEntries;
 
   // A new screen; never null. The caller owns it.
   [[nodiscard]] static QWidget* build(ShellScreen screen, state::ProviderContainer& container);
@@ -48,4 +28,7 @@ class ScreenRegistry {
   // The page of a screen that does not exist yet: its title and nothing else (object name
   // "placeholderScreen").
   [[nodiscard]] static QWidget* placeholder(const QString& title);
+  // The same for a page that is pushed rather than shown in the shell, with a way back
+  // (without one, a mouse user would be stuck on it).
+  [[nodiscard]] static QWidget* pagePlaceholder(const QString& title);
 };

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "shared/widgets/barrier_dialog.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,13 +17,13 @@ constexpr int kMinWidth = 300;
 constexpr int kMaxWidth = 440;
 constexpr int kPreferredWidth = 400;  // a sentence reads on two lines, not five
 
-const char* variantOf(AlertAction::Style style) {
+ui::Button variantOf(AlertAction::Style style) {
   switch (style) {
-    case AlertAction::Style::Primary: return "primary";
-    case AlertAction::Style::Destructive: return "destructive";
+    case AlertAction::Style::Primary: return ui::Button::Primary;
+    case AlertAction::Style::Destructive: return ui::Button::Destructive;
     case AlertAction::Style::Text: break;
   }
-  return "text";
+  return ui::Button::Text;
 }
 
 }  // namespace
@@ -35,16 +36,13 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QList<Ale
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 20);
   column->setSpacing(0);
-  auto* heading = new QLabel(title, this);
+  auto* heading = ui::label(title, ui::Text::Title, ui::Tone::Normal, this);
   heading->setObjectName(QStringLiteral("alertTitle"));
-  heading->setTextFormat(Qt::PlainText);
   heading->setWordWrap(true);
-  heading->setProperty("role", "title");
   column->addWidget(heading);
   column->addSpacing(12);
-  auto* text = new QLabel(message, this);
+  auto* text = ui::label(message, ui::Text::Body, ui::Tone::Normal, this);
   text->setObjectName(QStringLiteral("alertMessage"));
-  text->setTextFormat(Qt::PlainText);
   text->setWordWrap(true);
   column->addWidget(text);
   column->addSpacing(24);
@@ -52,9 +50,7 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QList<Ale
   row->setSpacing(8);
   row->addStretch(1);
   for (const AlertAction& action : actions) {
-    auto* button = new QPushButton(action.text, this);
-    button->setProperty("variant", variantOf(action.style));
-    button->setCursor(Qt::PointingHandCursor);
+    auto* button = ui::button(action.text, variantOf(action.style), {}, this);
     connect(button, &QPushButton::clicked, this, [this, value = action.value] { BarrierDialog::close(this, value); });
     row->addWidget(button);
   }

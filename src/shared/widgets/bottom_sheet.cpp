@@ -66,7 +66,7 @@ int heightFor(QWidget* w, int width) {
 
 BottomSheet::BottomSheet(QWidget* over, QWidget* panel, QWidget* content, Options options)
     : ModalOverlay(over, panel, options.barrierDismissible, Timing{250ms, 200ms}),
-      m_options(std::move(options)),
+      m_options(options),
       m_userContent(content) {
   setObjectName(QStringLiteral("bottomSheetOverlay"));
   m_options.minFraction = std::clamp(m_options.minFraction, 0.0, 1.0);
@@ -94,7 +94,7 @@ BottomSheet::BottomSheet(QWidget* over, QWidget* panel, QWidget* content, Option
 
 BottomSheet* BottomSheet::open(QWidget* over, QWidget* content, Options options) {
   auto* panel = new SheetPanel(options);
-  auto* sheet = new BottomSheet(over, panel, content, std::move(options));
+  auto* sheet = new BottomSheet(over, panel, content, options);
   sheet->ModalOverlay::open();
   return sheet;
 }
@@ -210,5 +210,5 @@ bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QCoro::Task<QVariant> showBottomSheet(QWidget* over, QWidget* content, BottomSheet::Options options) {
-  return BottomSheet::open(over, content, std::move(options))->result();
+  return BottomSheet::open(over, content, options)->result();
 }

@@ -5,6 +5,7 @@
 #include "core/utils/responsive_utils.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/flexible_scroll_area.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,10 +39,8 @@ ResponsiveDialog::ResponsiveDialog(const QString& title, QWidget* content, QList
   m_header = new QWidget(this);
   m_header->setObjectName(QStringLiteral("dialogHeader"));
   m_headerLayout = new QHBoxLayout(m_header);
-  m_title = new QLabel(title, m_header);
+  m_title = ui::label(title, ui::Text::Title, ui::Tone::Normal, m_header);
   m_title->setObjectName(QStringLiteral("dialogTitle"));
-  m_title->setTextFormat(Qt::PlainText);
-  m_title->setProperty("role", "title");
   m_title->setWordWrap(true);
   m_title->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   m_closeButton = new QToolButton(m_header);

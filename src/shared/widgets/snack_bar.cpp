@@ -106,7 +106,9 @@ class SnackBarWidget : public QWidget {
     if (m_floating) {
       // A soft shadow, drawn here because the widget's one graphics effect is the fade.
       for (int i = 3; i >= 1; --i) {
-        painter.setBrush(QColor(0, 0, 0, 14 * (4 - i)));
+        QColor ring = AppColors::snackShadowStep;
+        ring.setAlpha(ring.alpha() * (4 - i));
+        painter.setBrush(ring);
         painter.drawRoundedRect(r.adjusted(0, i, 0, 0), kFloatingRadius, kFloatingRadius);
       }
       painter.setBrush(m_colour);

@@ -11,6 +11,7 @@
 #include "core/services/secret_store.h"
 #include "core/state/provider.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "features/auth/providers/pin_pause_provider.h"
 #include "platform/user_verifier.h"
 #include "shared/widgets/snack_bar.h"
@@ -122,8 +123,7 @@ class Harness {
   // Shows `page` as the window's first page.
   template <class Page>
   Page* open(Page* page) {
-    auto task = window->push(page);
-    Q_UNUSED(task);
+    async::start(window->push(page), QStringLiteral("Showing the page"));
     window->show();
     QCoreApplication::processEvents();
     return page;

@@ -6,7 +6,7 @@
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/screens/pin_login_screen.h"
 #include "features/auth/presentation/screens/pin_setup_screen.h"
-#include "features/auth/presentation/widgets/animated_switcher.h"
+#include "shared/widgets/animated_switcher.h"
 #include "support/test_main.h"
 
 #include <QApplication>

@@ -291,11 +291,11 @@ class AppScaffoldTest : public QObject {
 
   void onlyTheActiveEntrysScreenExistsAndIsBuiltAfresh() {
     g_built = g_alive = 0;
-    for (auto s : {ShellScreen::Dashboard, ShellScreen::Products}) {
-      ScreenRegistry::setFactory(s, [](state::ProviderContainer&) { return new ProbeScreen; });
-    }
     {
-      Harness h;
+      Harness h;  // sets placeholders, which the probes replace
+      for (auto s : {ShellScreen::Dashboard, ShellScreen::Products}) {
+        ScreenRegistry::setFactory(s, [](state::ProviderContainer&) { return new ProbeScreen; });
+      }
       h.openShell();
       click(h.find(QStringLiteral("railDestination_3")));
       click(h.find(QStringLiteral("tab_0")));

@@ -1,3 +1,4 @@
+#include "core/utils/async.h"
 #include "shell_harness.h"
 
 #include "core/utils/motion.h"
@@ -21,8 +22,7 @@ GroupSwitcherFab* openSwitcher(Harness& h) {
   auto* page = new QWidget;
   auto* fab = new GroupSwitcherFab(*h.container, GroupSwitcherFab::Placement::TabBar, page);
   fab->move(20, 20);
-  auto task = h.window->push(page);
-  Q_UNUSED(task);
+  async::start(h.window->push(page), QStringLiteral("Showing the page"));
   h.window->show();
   QCoreApplication::processEvents();
   return fab;
@@ -269,8 +269,7 @@ class GroupSwitcherTest : public QObject {
       auto* page = new QWidget;
       auto* fab = new GroupSwitcherFab(*h.container, GroupSwitcherFab::Placement::Floating, page);
       fab->setPulseTiming({std::chrono::milliseconds(1), std::chrono::milliseconds(5)});
-      auto task = h.window->push(page);
-      Q_UNUSED(task);
+      async::start(h.window->push(page), QStringLiteral("Showing the page"));
       h.window->show();
       if (motion) {
         QVERIFY(QTest::qWaitFor([&] { return fab->pulsesDone() == 3; }));

@@ -17,8 +17,10 @@
 #include "core/services/secret_store.h"
 #include "core/state/provider.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
+#include "features/shell/screen_registry.h"
 #include "support/fake_http_service.h"
 #include "support/test_environment.h"
 
@@ -92,6 +94,15 @@ class Harness {
     auto& session = container->read(authStateProvider);
     if (!QTest::qWaitFor([&] { return session.state().loaded; })) qFatal("the session never loaded");
 
+    // The shell's tests see a placeholder for every entry: each feature screen has tests
+    // of its own, and a real one would send requests these tests do not expect.
+    for (int i = 0; i < ScreenRegistry::kNavigationEntries; ++i) {
+      const auto screen = static_cast<ShellScreen>(i);
+      ScreenRegistry::setFactory(screen, [screen](state::ProviderContainer&) {
+        return ScreenRegistry::placeholder(ScreenRegistry::title(screen));
+      });
+    }
+
     window = std::make_unique<AppNavigator>();
     window->resize(options.windowSize);
   }
@@ -122,8 +133,7 @@ class Harness {
   // Opens the shell as the window's only page.
   AppScaffold* openShell() {
     shell = new AppScaffold(*container);
-    auto task = window->push(shell);
-    Q_UNUSED(task);
+    async::start(window->push(shell), QStringLiteral("Showing the shell"));
     window->show();
     QCoreApplication::processEvents();
     return shell;

@@ -41,47 +41,12 @@ const QString defaultPrinterName = QStringLiteral("default_printer_name");
 const QString kAccessTokenName = QStringLiteral("access_token");
 const QString kRefreshTokenName = QStringLiteral("refresh_token");
 
-template <class T>
-void take(T& field, const std::optional<T>& given) {
-  if (given) field = *given;
-}
-
 void commit(QSettings& settings) {
   settings.sync();
   if (settings.status() != QSettings::NoError) throw std::runtime_error("the preference store could not be written");
 }
 
 }  // namespace
-
-ReceiptSettings ReceiptSettings::copyWith(const Changes& c) const {
-  ReceiptSettings r = *this;
-  take(r.header, c.header);
-  take(r.footer, c.footer);
-  take(r.showLogo, c.showLogo);
-  take(r.showAddress, c.showAddress);
-  take(r.showPhone, c.showPhone);
-  return r;
-}
-
-AppSettings AppSettings::copyWith(const Changes& c) const {
-  AppSettings s = *this;
-  take(s.businessInfo, c.businessInfo);
-  take(s.currencyCode, c.currencyCode);
-  take(s.currencySymbol, c.currencySymbol);
-  take(s.taxRate, c.taxRate);
-  take(s.taxEnabled, c.taxEnabled);
-  take(s.receiptSettings, c.receiptSettings);
-  take(s.defaultDiscount, c.defaultDiscount);
-  take(s.lowStockAlerts, c.lowStockAlerts);
-  take(s.barcodeScanner, c.barcodeScanner);
-  take(s.pushNotifications, c.pushNotifications);
-  take(s.emailNotifications, c.emailNotifications);
-  take(s.biometricLock, c.biometricLock);
-  take(s.directPrint, c.directPrint);
-  if (c.defaultPaperSize) s.defaultPaperSize = c.defaultPaperSize;
-  if (c.defaultPrinterName) s.defaultPrinterName = c.defaultPrinterName;
-  return s;
-}
 
 SettingsNotifier::SettingsNotifier(ApiService* api) : StateNotifier(load()), m_api(api) {}
 
@@ -147,35 +112,56 @@ void SettingsNotifier::save() {
   commit(*p);
 }
 
-QCoro::Task<void> SettingsNotifier::change(AppSettings::Changes changes) {
-  setState(state().copyWith(changes));
+QCoro::Task<void> SettingsNotifier::change(std::function<void(AppSettings&)> edit) {
+  update(edit);
   save();
   co_return;
 }
 
-QCoro::Task<void> SettingsNotifier::updateBusinessInfo(BusinessInfo info) { return change({.businessInfo = info}); }
+QCoro::Task<void> SettingsNotifier::updateBusinessInfo(BusinessInfo info) {
+  return change([=](AppSettings& s) { s.businessInfo = info; });
+}
 QCoro::Task<void> SettingsNotifier::setCurrency(QString code, QString symbol) {
-  return change({.currencyCode = code, .currencySymbol = symbol});
+  return change([=](AppSettings& s) {
+    s.currencyCode = code;
+    s.currencySymbol = symbol;
+  });
 }
-QCoro::Task<void> SettingsNotifier::setTaxRate(double percent) { return change({.taxRate = percent}); }
-QCoro::Task<void> SettingsNotifier::setTaxEnabled(bool enabled) { return change({.taxEnabled = enabled}); }
+QCoro::Task<void> SettingsNotifier::setTaxRate(double percent) {
+  return change([=](AppSettings& s) { s.taxRate = percent; });
+}
+QCoro::Task<void> SettingsNotifier::setTaxEnabled(bool enabled) {
+  return change([=](AppSettings& s) { s.taxEnabled = enabled; });
+}
 QCoro::Task<void> SettingsNotifier::updateReceiptSettings(ReceiptSettings settings) {
-  return change({.receiptSettings = settings});
+  return change([=](AppSettings& s) { s.receiptSettings = settings; });
 }
-QCoro::Task<void> SettingsNotifier::setDefaultDiscount(double percent) { return change({.defaultDiscount = percent}); }
-QCoro::Task<void> SettingsNotifier::setLowStockAlerts(bool enabled) { return change({.lowStockAlerts = enabled}); }
-QCoro::Task<void> SettingsNotifier::setBarcodeScanner(bool enabled) { return change({.barcodeScanner = enabled}); }
-QCoro::Task<void> SettingsNotifier::setPushNotifications(bool enabled) { return change({.pushNotifications = enabled}); }
+QCoro::Task<void> SettingsNotifier::setDefaultDiscount(double percent) {
+  return change([=](AppSettings& s) { s.defaultDiscount = percent; });
+}
+QCoro::Task<void> SettingsNotifier::setLowStockAlerts(bool enabled) {
+  return change([=](AppSettings& s) { s.lowStockAlerts = enabled; });
+}
+QCoro::Task<void> SettingsNotifier::setBarcodeScanner(bool enabled) {
+  return change([=](AppSettings& s) { s.barcodeScanner = enabled; });
+}
+QCoro::Task<void> SettingsNotifier::setPushNotifications(bool enabled) {
+  return change([=](AppSettings& s) { s.pushNotifications = enabled; });
+}
 QCoro::Task<void> SettingsNotifier::setEmailNotifications(bool enabled) {
-  return change({.emailNotifications = enabled});
+  return change([=](AppSettings& s) { s.emailNotifications = enabled; });
 }
-QCoro::Task<void> SettingsNotifier::setBiometricLock(bool enabled) { return change({.biometricLock = enabled}); }
-QCoro::Task<void> SettingsNotifier::setDirectPrint(bool enabled) { return change({.directPrint = enabled}); }
+QCoro::Task<void> SettingsNotifier::setBiometricLock(bool enabled) {
+  return change([=](AppSettings& s) { s.biometricLock = enabled; });
+}
+QCoro::Task<void> SettingsNotifier::setDirectPrint(bool enabled) {
+  return change([=](AppSettings& s) { s.directPrint = enabled; });
+}
 QCoro::Task<void> SettingsNotifier::setDefaultPaperSize(QString paperSize) {
-  return change({.defaultPaperSize = paperSize});
+  return change([=](AppSettings& s) { s.defaultPaperSize = paperSize; });
 }
 QCoro::Task<void> SettingsNotifier::setDefaultPrinterName(QString printerName) {
-  return change({.defaultPrinterName = printerName});
+  return change([=](AppSettings& s) { s.defaultPrinterName = printerName; });
 }
 
 QCoro::Task<void> SettingsNotifier::resetAll() {

@@ -2,7 +2,7 @@
 
 #include "core/providers/auth_provider.h"
 #include "core/utils/app_navigator.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
 
 #include <QHBoxLayout>

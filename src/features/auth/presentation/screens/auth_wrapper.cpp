@@ -3,14 +3,15 @@
 #include "core/providers/auth_provider.h"
 #include "core/services/pin_service.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/screens/pin_login_screen.h"
 #include "features/auth/presentation/screens/pin_setup_screen.h"
-#include "features/auth/presentation/widgets/animated_switcher.h"
 #include "features/auth/presentation/widgets/auth_logo.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/animated_switcher.h"
+#include "shared/widgets/busy_indicator.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -62,8 +63,7 @@ class PinFlagNotifier : public state::StateNotifier<PinFlagState> {
     next.started = true;
     next.running = true;
     setState(next);
-    auto task = read(++m_generation);
-    Q_UNUSED(task);
+    async::start(read(++m_generation), QStringLiteral("Reading the PIN flag"));
   }
 
   QCoro::Task<void> read(quint64 generation) {

@@ -4,10 +4,10 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/app_navigator.h"
-#include "core/utils/log.h"
+#include "core/utils/async.h"
 #include "features/auth/presentation/screens/auth_page.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -102,10 +102,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   layout->addWidget(m_sendButton);
   layout->addStretch(2);
 
-  const auto start = [this] {
-    auto task = sendResetLink();
-    Q_UNUSED(task);
-  };
+  const auto start = [this] { async::start(sendResetLink(), QStringLiteral("Password reset")); };
   connect(m_sendButton, &QPushButton::clicked, this, start);
   connect(m_email, &QLineEdit::returnPressed, this, start);
   m_email->setFocus(Qt::OtherFocusReason);
@@ -140,12 +137,8 @@ QCoro::Task<void> ForgotPasswordScreen::sendResetLink() {
   }
   QPointer<ForgotPasswordScreen> self(this);
   AuthNotifier* auth = &m_container.read(authProvider);
-  bool accepted = false;
-  try {
-    accepted = co_await auth->resetPassword(email);
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Password reset failed: ") + QString::fromUtf8(e.what()));
-  }
+  // A failure ends here and reaches the log through async::start.
+  const bool accepted = co_await auth->resetPassword(email);
   // Closed, or closing: the answer is no longer this page's to show.
   if (!AppNavigator::isShown(self)) co_return;
   // A refusal arrives through the error display; the page stays open.

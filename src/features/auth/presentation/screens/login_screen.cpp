@@ -4,15 +4,16 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/auth_page.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/widgets/auth_logo.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
-#include "features/auth/presentation/widgets/slide_fade_box.h"
-#include "features/auth/presentation/widgets/tween.h"
+#include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/tween.h"
 
 #include <QAction>
 #include <QLabel>
@@ -183,13 +184,12 @@ void LoginScreen::signIn() {
     return;
   }
   // Not awaited: success shows in the gate, failure through the error display.
-  auto task = auth.signIn(email, password);
-  Q_UNUSED(task);
+  async::start(auth.signIn(email, password), QStringLiteral("Sign-in"));
 }
 
 void LoginScreen::openResetPage() {
   auto* navigator = AppNavigator::of(this);
   if (!navigator) return;
-  auto task = navigator->push(new ForgotPasswordScreen(m_container), resetPageRoute());
-  Q_UNUSED(task);
+  async::start(navigator->push(new ForgotPasswordScreen(m_container), resetPageRoute()),
+               QStringLiteral("Opening the reset page"));
 }

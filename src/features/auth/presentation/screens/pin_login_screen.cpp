@@ -3,22 +3,24 @@
 #include "core/providers/auth_provider.h"
 #include "core/services/biometric_service.h"
 #include "core/services/preferences.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/pin_page.h"
-#include "features/auth/presentation/widgets/animated_switcher.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
 #include "features/auth/presentation/widgets/pin_badge.h"
-#include "features/auth/presentation/widgets/slide_fade_box.h"
-#include "features/auth/presentation/widgets/tween.h"
 #include "features/auth/providers/pin_pause_provider.h"
 #include "features/settings/providers/settings_provider.h"
+#include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/barrier_dialog.h"
+#include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/tween.h"
 
 #include <QCoroTimer>
 #include <QHBoxLayout>
@@ -154,10 +156,8 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   m_forgotButton->setObjectName(QStringLiteral("forgotPinButton"));
   m_forgotButton->setProperty("variant", QStringLiteral("text"));
   m_forgotButton->setFocusPolicy(Qt::TabFocus);
-  connect(m_forgotButton, &QPushButton::clicked, this, [this] {
-    auto task = forgotPin();
-    Q_UNUSED(task);
-  });
+  connect(m_forgotButton, &QPushButton::clicked, this,
+          [this] { async::start(forgotPin(), QStringLiteral("Forgot PIN")); });
   m_useHelloButton = new QPushButton(QStringLiteral("Use Windows Hello"), m_forgotRow);
   m_useHelloButton->setObjectName(QStringLiteral("useHelloButton"));
   m_useHelloButton->setProperty("variant", QStringLiteral("text"));
@@ -188,10 +188,7 @@ void PinLoginScreen::showEvent(QShowEvent* event) {
   m_started = true;
   pinpage::runEntrance(m_entranceBox);
   // After the first frame, as the page's own start-up.
-  QTimer::singleShot(0, this, [this] {
-    auto task = initBiometrics();
-    Q_UNUSED(task);
-  });
+  QTimer::singleShot(0, this, [this] { async::start(initBiometrics(), QStringLiteral("Biometric start-up")); });
 }
 
 void PinLoginScreen::resizeEvent(QResizeEvent* event) {
@@ -265,7 +262,7 @@ void PinLoginScreen::render() {
     m_statusTo = statusColor;
     stopTween(m_statusColor);
     m_statusColor = tween(this, 0.0, 1.0, kStatusDuration, QEasingCurve(QEasingCurve::Linear), [this](qreal t) {
-      pinpage::setTextColor(m_status, pinpage::blend(m_statusFrom, m_statusTo, t));
+      pinpage::setTextColor(m_status, AppColors::mix(m_statusFrom, m_statusTo, t));
     });
   }
 
@@ -328,8 +325,7 @@ void PinLoginScreen::onNumberPressed(int digit) {
   m_hasError = false;
   render();
   if (m_enteredPin.size() == PinDots::kLength) {
-    auto task = validatePin();
-    Q_UNUSED(task);
+    async::start(validatePin(), QStringLiteral("PIN check"));
   }
 }
 
@@ -391,10 +387,7 @@ QCoro::Task<void> PinLoginScreen::initBiometrics() {
   if (lock && available) co_await tryBiometricUnlock();
 }
 
-void PinLoginScreen::startBiometricUnlock() {
-  auto task = tryBiometricUnlock();
-  Q_UNUSED(task);
-}
+void PinLoginScreen::startBiometricUnlock() { async::start(tryBiometricUnlock(), QStringLiteral("Biometric unlock")); }
 
 QCoro::Task<void> PinLoginScreen::tryBiometricUnlock() {
   if (m_biometricBusy || m_succeeded) co_return;

@@ -37,7 +37,6 @@ void routeKey(QKeyEvent* event, const std::function<void(int)>& onDigit, const s
 void hideForEntrance(SlideFadeBox* content);
 void runEntrance(SlideFadeBox* content);
 
-[[nodiscard]] QColor blend(const QColor& from, const QColor& to, qreal t);
 // A colour of its own for one label, over whatever the style sheet gives it.
 void setTextColor(QLabel* label, const QColor& color);
 

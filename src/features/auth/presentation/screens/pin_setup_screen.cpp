@@ -5,14 +5,15 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/pin_page.h"
-#include "features/auth/presentation/widgets/animated_switcher.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
 #include "features/auth/presentation/widgets/pin_badge.h"
-#include "features/auth/presentation/widgets/slide_fade_box.h"
 #include "features/auth/providers/pin_pause_provider.h"
+#include "shared/widgets/animated_switcher.h"
+#include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/snack_bar.h"
 
 #include <QCoroTimer>
@@ -167,8 +168,7 @@ void PinSetupScreen::onNumberPressed(int digit) {
     m_confirmPin.append(d);
     render();
     if (m_confirmPin.size() == PinDots::kLength) {
-      auto task = validateAndSavePin();
-      Q_UNUSED(task);
+      async::start(validateAndSavePin(), QStringLiteral("Saving the PIN"));
     }
     return;
   }

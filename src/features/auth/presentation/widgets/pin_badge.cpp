@@ -1,6 +1,7 @@
 #include "features/auth/presentation/widgets/pin_badge.h"
 
-#include "features/auth/presentation/widgets/tween.h"
+#include "core/theme/app_colors.h"
+#include "shared/widgets/tween.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -12,12 +13,6 @@ namespace {
 constexpr std::chrono::milliseconds kAccentDuration{300};
 // The circle is twice the icon across.
 constexpr qreal kCircleFactor = 2.0;
-
-QColor blend(const QColor& from, const QColor& to, qreal t) {
-  const auto lerp = [t](float a, float b) { return a + (b - a) * static_cast<float>(t); };
-  return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                          lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
 
 }  // namespace
 
@@ -44,7 +39,7 @@ void PinBadge::setAccent(const QColor& accent) {
   m_accentTarget = accent;
   stopTween(m_accentAnimation);
   m_accentAnimation = tween(this, 0.0, 1.0, kAccentDuration, QEasingCurve(QEasingCurve::Linear), [this](qreal t) {
-    m_accent = blend(m_accentFrom, m_accentTarget, t);
+    m_accent = AppColors::mix(m_accentFrom, m_accentTarget, t);
     update();
   });
 }

@@ -1,9 +1,10 @@
 #include "features/auth/presentation/widgets/pin_keypad.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
-#include "features/auth/presentation/widgets/tween.h"
+#include "shared/widgets/tween.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -25,16 +26,8 @@ constexpr qreal kFilledScale = 1.3;
 
 int clampRound(double value, int low, int high) { return std::clamp(static_cast<int>(std::lround(value)), low, high); }
 
-QColor mix(const QColor& from, const QColor& to, qreal t) {
-  const auto lerp = [t](int a, int b) { return static_cast<int>(std::lround(a + (b - a) * t)); };
-  return QColor(lerp(from.red(), to.red()), lerp(from.green(), to.green()), lerp(from.blue(), to.blue()),
-                lerp(from.alpha(), to.alpha()));
-}
-
-QColor withAlpha(QColor c, qreal alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
+using AppColors::mix;
+using AppColors::withAlpha;
 
 }  // namespace
 
@@ -146,7 +139,7 @@ void PinButton::paintEvent(QPaintEvent*) {
   const qreal radius = m_keySize / 2.0 - 2.0;  // room for the shadow
   // A faint shadow a little below the key.
   p.setPen(Qt::NoPen);
-  p.setBrush(withAlpha(Qt::black, AppTheme::current().isDark() ? 0.28 : 0.07));
+  p.setBrush(AppColors::keyShadow(AppTheme::current().isDark()));
   p.drawEllipse(centre + QPointF(0, 1.5), radius + 0.5, radius + 0.5);
   p.setBrush(colors.surface);
   p.setPen(QPen(colors.outline, 1.0));

@@ -12,7 +12,7 @@
 #include "core/utils/log.h"
 #include "core/utils/private_files.h"
 #include "core/widgets/print_dialog.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/ui.h"
 

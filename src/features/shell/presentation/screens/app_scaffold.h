@@ -1,8 +1,9 @@
 #pragma once
 // The navigation shell: the window's main page once the user is signed in and the PIN is
-// entered or created. It holds the eleven navigation entries, hides those the active
-// group's permissions do not grant, and shows the screen of the active entry only (built
-// afresh whenever its entry becomes active, cross-fading over 220 ms).
+// entered or created. It holds the eleven navigation entries (navigation_table.h), hides
+// those the active group's permissions do not grant, and shows the screen of the active
+// entry only (built afresh whenever its entry becomes active, cross-fading over 220 ms).
+// Its parts (presentation/widgets/) only say what the user asked for; the shell decides.
 //
 //   width > 600    side rail (extended above 1200) | bar of open tabs, group switcher,
 //                  account menu | content
@@ -29,17 +30,19 @@
 
 class GroupSwitcherFab;
 
-namespace shell_detail {
+namespace shell {
+class AccountButton;
+class BottomBar;
 class ContentHost;
+class DividerLine;
 class NavRail;
 class TabStrip;
-class BottomBar;
-class AccountButton;
-}  // namespace shell_detail
+}  // namespace shell
 
 class AppScaffold : public QWidget {
   Q_OBJECT
  public:
+  // A navigation entry as the shell's parts show it (a view of its table row).
   struct NavItem {
     QString label;
     Glyph icon;
@@ -83,6 +86,7 @@ class AppScaffold : public QWidget {
   void persistTabs() const;
   void showMoreSheet(const QList<int>& visible);
   void showSignOutDialog();
+  void showAccountMenu();
   [[nodiscard]] static QCoro::Task<void> signOutFlow(QPointer<AppScaffold> self, state::ProviderContainer* container);
   void pushProfileEdit();
 
@@ -91,6 +95,7 @@ class AppScaffold : public QWidget {
   QWidget* buildBottomNav();
   QWidget* buildUserProfile();
   void buildProfileItem();
+  void renderProfileItem();
   void placeFloatingSwitcher();
 
   state::ProviderContainer& m_container;  // Not owned; outlives the shell.
@@ -100,15 +105,15 @@ class AppScaffold : public QWidget {
   bool m_wide = true;
   bool m_extended = false;
 
-  shell_detail::NavRail* m_rail = nullptr;             // Owned (child).
-  QWidget* m_railDivider = nullptr;                    // Owned (child).
-  QWidget* m_tabBar = nullptr;                         // Owned (child).
-  shell_detail::TabStrip* m_tabs = nullptr;            // Owned (tab bar).
-  GroupSwitcherFab* m_tabBarSwitcher = nullptr;        // Owned (tab bar).
-  shell_detail::AccountButton* m_account = nullptr;    // Owned (tab bar).
-  shell_detail::ContentHost* m_content = nullptr;      // Owned (child).
-  GroupSwitcherFab* m_floatingSwitcher = nullptr;      // Owned (content host).
-  shell_detail::BottomBar* m_bottomBar = nullptr;      // Owned (child).
+  shell::NavRail* m_rail = nullptr;               // Owned (child).
+  shell::DividerLine* m_railDivider = nullptr;    // Owned (child).
+  QWidget* m_tabBar = nullptr;                    // Owned (child).
+  shell::TabStrip* m_tabs = nullptr;              // Owned (tab bar).
+  GroupSwitcherFab* m_tabBarSwitcher = nullptr;   // Owned (tab bar).
+  shell::AccountButton* m_account = nullptr;      // Owned (tab bar).
+  shell::ContentHost* m_content = nullptr;        // Owned (child).
+  GroupSwitcherFab* m_floatingSwitcher = nullptr; // Owned (content host).
+  shell::BottomBar* m_bottomBar = nullptr;        // Owned (child).
 
   state::ProviderSubscription m_permissionsSubscription;
   state::ProviderSubscription m_profileSubscription;

@@ -3,11 +3,15 @@
 #include "core/providers/group_provider.h"
 #include "core/services/api_service.h"
 #include "core/services/network_image_loader.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async.h"
 #include "core/utils/motion.h"
-#include "features/auth/presentation/widgets/busy_indicator.h"
 #include "shared/widgets/barrier_dialog.h"
+#include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/painted_button.h"
+#include "shared/widgets/ui.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -48,10 +52,8 @@ constexpr double kSheetMaxHeight = 0.8;
 
 const ThemeColors& colors() { return AppTheme::current().colors(); }
 
-QColor withAlpha(QColor c, double alpha) {
-  c.setAlphaF(static_cast<float>(alpha));
-  return c;
-}
+using AppColors::mix;
+using AppColors::withAlpha;
 
 bool isAdminOf(const BusinessGroup& group, const std::optional<QString>& userId) {
   return userId && group.isAdmin(*userId);
@@ -137,12 +139,12 @@ class GroupAvatar : public QWidget {
         m_photo = *cached;
         setProperty("hasPhoto", true);
       } else {
-        auto task = loadPicture(QPointer<QWidget>(this), *address, [this](const QImage& picture) {
+        auto show = [this](const QImage& picture) {
           m_photo = picture;
           setProperty("hasPhoto", true);
           update();
-        });
-        Q_UNUSED(task);
+        };
+        async::start(loadPicture(QPointer<QWidget>(this), *address, show), QStringLiteral("Loading the group picture"));
       }
     }
   }
@@ -161,16 +163,19 @@ class GroupAvatar : public QWidget {
 };
 
 // One group in the switch dialog; the active one is tinted, checked and inert.
-class GroupRow : public QWidget {
+class GroupRow : public PaintedButton {
  public:
   GroupRow(const BusinessGroup& group, bool active, const std::optional<QString>& userId,
            std::function<void()> onChosen, QWidget* parent)
-      : QWidget(parent), m_active(active), m_onChosen(std::move(onChosen)) {
+      : PaintedButton(parent), m_active(active), m_onChosen(std::move(onChosen)) {
     setObjectName(QStringLiteral("groupRow"));
     setProperty("groupId", group.id);
     setProperty("active", active);
-    setAttribute(Qt::WA_Hover);
-    if (!active) setCursor(Qt::PointingHandCursor);
+    setAccessibleName(group.name);
+    if (active) unsetCursor();
+    connect(this, &QAbstractButton::clicked, this, [this] {
+      if (!m_active && m_onChosen) m_onChosen();
+    });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 14, 10);
@@ -179,11 +184,9 @@ class GroupRow : public QWidget {
 
     auto* text = new QVBoxLayout;
     text->setSpacing(3);
-    auto* name = new QLabel(group.name, this);
+    auto* name = ui::label(group.name, ui::Text::Body, active ? ui::Tone::Primary : ui::Tone::Normal, this);
     name->setObjectName(QStringLiteral("groupRowName"));
-    name->setTextFormat(Qt::PlainText);
     name->setFont(sizedFont(15, active ? QFont::Bold : QFont::Medium));
-    if (active) name->setProperty("tone", QStringLiteral("primary"));
     text->addWidget(name);
 
     auto* roleLine = new QHBoxLayout;
@@ -192,11 +195,10 @@ class GroupRow : public QWidget {
     dot->setFixedSize(6, 6);
     dot->setPixmap(dotPixmap(roleColor(group, userId)));
     roleLine->addWidget(dot, 0, Qt::AlignVCenter);
-    auto* role = new QLabel(GroupSwitcherFab::roleLabelFor(group, userId), this);
+    auto* role = ui::label(GroupSwitcherFab::roleLabelFor(group, userId), ui::Text::Body,
+                           isAdminOf(group, userId) ? ui::Tone::Primary : ui::Tone::Success, this);
     role->setObjectName(QStringLiteral("groupRowRole"));
-    role->setTextFormat(Qt::PlainText);
     role->setFont(sizedFont(12, QFont::DemiBold));
-    role->setProperty("tone", isAdminOf(group, userId) ? QStringLiteral("primary") : QStringLiteral("success"));
     roleLine->addWidget(role, 1);
     text->addLayout(roleLine);
     row->addLayout(text, 1);
@@ -224,10 +226,6 @@ class GroupRow : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(rect()), 14, 14);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint())) return;
-    if (!m_active && m_onChosen) m_onChosen();
   }
 
  private:
@@ -377,19 +375,20 @@ class GroupSwitcherSheet : public QWidget {
 namespace shell_detail {
 
 // The face of the switcher while a group is active, painted so that it can scale.
-class GroupPill : public QWidget {
+class GroupPill : public PaintedButton {
  public:
-  GroupPill(int maxWidth, QWidget* parent) : QWidget(parent), m_maxWidth(maxWidth) {
+  GroupPill(int maxWidth, QWidget* parent) : PaintedButton(parent), m_maxWidth(maxWidth) {
     setObjectName(QStringLiteral("groupPill"));
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+      if (onClicked) onClicked();
+    });
   }
 
   std::function<void()> onClicked;
 
   void setGroup(const BusinessGroup& group, const QString& role, bool admin) {
+    setAccessibleName(group.name);
     m_group = group;
     m_role = role;
     m_admin = admin;
@@ -404,13 +403,14 @@ class GroupPill : public QWidget {
         if (const auto cached = NetworkImageLoader::instance().cached(*address)) {
           m_photo = *cached;
         } else {
-          auto task = loadPicture(QPointer<QWidget>(this), *address, [this, wanted = *address](const QImage& picture) {
+          auto show = [this, wanted = *address](const QImage& picture) {
             // Only the picture of the group shown now.
             if (m_photoAddress != wanted) return;
             m_photo = picture;
             update();
-          });
-          Q_UNUSED(task);
+          };
+          async::start(loadPicture(QPointer<QWidget>(this), *address, show),
+                       QStringLiteral("Loading the group picture"));
         }
       }
     }
@@ -448,10 +448,10 @@ class GroupPill : public QWidget {
     // A soft shadow: a few widening, fading outlines below the pill.
     p.setPen(Qt::NoPen);
     for (int i = 4; i >= 1; --i) {
-      p.setBrush(QColor(0, 0, 0, AppTheme::current().isDark() ? 16 : 9));
+      p.setBrush(AppColors::pillShadowStep(AppTheme::current().isDark()));
       p.drawRoundedRect(pill.adjusted(-i * 0.8, -i * 0.4 + 1.5, i * 0.8, i * 0.8 + 1.5), radius + i, radius + i);
     }
-    p.setBrush(underMouse() ? blend(colors().surface, colors().primary, 0.05) : colors().surface);
+    p.setBrush(underMouse() ? mix(colors().surface, colors().primary, 0.05) : colors().surface);
     p.setPen(QPen(withAlpha(colors().primary, 0.35), 1.5));
     p.drawRoundedRect(pill.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
 
@@ -478,26 +478,10 @@ class GroupPill : public QWidget {
     p.drawText(roleBox, Qt::AlignLeft | Qt::AlignVCenter,
                roleMetrics.elidedText(m_role, Qt::ElideRight, roleBox.width()));
   }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClicked) onClicked();
-  }
-  void keyPressEvent(QKeyEvent* event) override {
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        onClicked) {
-      onClicked();
-      return;
-    }
-    QWidget::keyPressEvent(event);
-  }
 
  private:
   static QFont nameFont() { return sizedFont(13, QFont::Bold); }
   static QFont roleFont() { return sizedFont(11, QFont::DemiBold); }
-  static QColor blend(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - t) + b.redF() * t),
-                            static_cast<float>(a.greenF() * (1 - t) + b.greenF() * t),
-                            static_cast<float>(a.blueF() * (1 - t) + b.blueF() * t));
-  }
 
   int m_maxWidth;
   BusinessGroup m_group;
@@ -605,8 +589,7 @@ void GroupSwitcherFab::render() {
 }
 
 void GroupSwitcherFab::retry() {
-  auto task = m_container.read(groupProvider).refresh();
-  Q_UNUSED(task);
+  async::start(m_container.read(groupProvider).refresh(), QStringLiteral("Group reload"));
 }
 
 void GroupSwitcherFab::openSheet() {

@@ -1,4 +1,4 @@
-#include "features/auth/presentation/widgets/busy_indicator.h"
+#include "shared/widgets/busy_indicator.h"
 
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"

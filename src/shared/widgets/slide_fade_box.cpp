@@ -1,4 +1,4 @@
-#include "features/auth/presentation/widgets/slide_fade_box.h"
+#include "shared/widgets/slide_fade_box.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "features/auth/presentation/widgets/tween.h"
+#include "shared/widgets/tween.h"
 
 #include "core/utils/motion.h"
 

@@ -1,8 +1,8 @@
-#include "features/auth/presentation/widgets/animated_switcher.h"
+#include "shared/widgets/animated_switcher.h"
 
 #include "core/utils/app_navigator.h"
 #include "core/utils/motion.h"
-#include "features/auth/presentation/widgets/slide_fade_box.h"
+#include "shared/widgets/slide_fade_box.h"
 
 #include <QEvent>
 #include <QVariantAnimation>

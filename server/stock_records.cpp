@@ -1,0 +1,51 @@
+#include "stock_records.h"
+
+#include "database.h"
+
+#include <QUuid>
+
+namespace service::stock {
+
+namespace {
+
+QString code(Direction d) { return d == Direction::In ? QStringLiteral("in") : QStringLiteral("out"); }
+
+Json lineObject(const QString& id, const Line& l, qint64 unit) {
+  return Json{{"id", text(id)},
+              {"product_id", text(l.productId)},
+              {"name", text(l.name)},
+              {"measuring_unit", text(l.measuringUnit)},
+              {"buying_price", l.buyingPrice},
+              {"unit_price", l.unitPrice},
+              {"quantity", l.quantity},
+              {"unit", unit},
+              {"date", l.date}};
+}
+
+}  // namespace
+
+Json listOf(Database& db, const QString& groupId, Direction direction) {
+  QSqlQuery rows = db.exec(QStringLiteral("SELECT id, product_id, name, measuring_unit, buying_price, unit_price, "
+                                          "quantity, unit, date FROM stock_lines WHERE group_id = ? AND direction = ? "
+                                          "ORDER BY date DESC, rowid DESC"),
+                           {groupId, code(direction)});
+  Json list = Json::array();
+  while (rows.next()) {
+    Line l{rows.value(1).toString(), rows.value(2).toString(), rows.value(3).toString(), rows.value(4).toDouble(),
+           rows.value(5).toDouble(), rows.value(6).toLongLong(), rows.value(8).toLongLong()};
+    list.push_back(lineObject(rows.value(0).toString(), l, rows.value(7).toLongLong()));
+  }
+  return list;
+}
+
+Json record(Database& db, const QString& groupId, Direction direction, const Line& l) {
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  db.exec(QStringLiteral("INSERT INTO stock_lines (id, group_id, direction, product_id, name, measuring_unit, "
+                         "buying_price, unit_price, quantity, unit, date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
+          {id, groupId, code(direction), l.productId, l.name.isNull() ? QStringLiteral("") : l.name,
+           l.measuringUnit.isNull() ? QStringLiteral("") : l.measuringUnit, l.buyingPrice, l.unitPrice, l.quantity,
+           l.date});
+  return lineObject(id, l, 1);
+}
+
+}  // namespace service::stock

@@ -1,0 +1,31 @@
+#pragma once
+// Stock lines: goods received ("in", recorded by the stock-in route, which also raises the
+// product's stock) and goods issued ("out", written by the sales route).
+#include "service_json.h"
+
+#include <QString>
+
+namespace service {
+class Database;
+}  // namespace service
+
+namespace service::stock {
+
+enum class Direction { In, Out };
+
+struct Line {
+  QString productId;
+  QString name;
+  QString measuringUnit;
+  double buyingPrice = 0;
+  double unitPrice = 0;
+  qint64 quantity = 0;
+  qint64 date = 0;  // milliseconds since the epoch
+};
+
+// Newest first.
+[[nodiscard]] Json listOf(Database& db, const QString& groupId, Direction direction);
+// Stores the line under a new id and gives it back as the wire record.
+Json record(Database& db, const QString& groupId, Direction direction, const Line& line);
+
+}  // namespace service::stock

@@ -1,0 +1,65 @@
+#include "core/services/groups_api.h"
+
+#include "core/constants/api_constants.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+
+namespace {
+
+const QString kGroupsPath = QStringLiteral("/groups");
+
+// The calls are free coroutines over the client pointer, so nothing of the GroupsApi
+// object is read after a wait: it may be a member of a notifier that is gone by then.
+QCoro::Task<QList<BusinessGroup>> fetchListing(ApiService* api, GroupsApi::Listing which) {
+  std::optional<QueryMap> query;
+  if (which == GroupsApi::Listing::Canonical) query = QueryMap{{QStringLiteral("canonical"), QStringLiteral("true")}};
+  const ApiResponse answer = co_await api->get(kGroupsPath, std::move(query));
+  if (answer.status != 200) throw refusalOf(answer);
+  co_return parseGroupListing(json::parse(answer.body));
+}
+
+QCoro::Task<std::optional<BusinessGroup>> fetchDetails(ApiService* api, QString groupId) {
+  const ApiResponse answer = co_await api->get(ApiConstants::group(groupId));
+  if (answer.status != 200) throw refusalOf(answer);
+  co_return parseGroupDetails(json::parse(answer.body));
+}
+
+QCoro::Task<void> putRole(ApiService* api, QString groupId, QString memberId, QString role) {
+  Json body = Json::object();
+  body["role"] = json::fromQString(role);
+  const ApiResponse answer = co_await api->put(ApiConstants::memberRole(groupId, memberId), std::move(body));
+  if (answer.status != 200) throw refusalOf(answer);
+}
+
+}  // namespace
+
+QCoro::Task<QList<BusinessGroup>> GroupsApi::listing(Listing which) const { return fetchListing(m_api, which); }
+
+QCoro::Task<std::optional<BusinessGroup>> GroupsApi::details(QString groupId) const {
+  return fetchDetails(m_api, std::move(groupId));
+}
+
+QCoro::Task<void> GroupsApi::assignRole(QString groupId, QString memberId, QString role) const {
+  return putRole(m_api, std::move(groupId), std::move(memberId), std::move(role));
+}
+
+QList<BusinessGroup> parseGroupListing(const Json& body) {
+  if (!body.is_object()) throw TypeError("the groups answer is not an object");
+  QList<BusinessGroup> groups;
+  const auto list = body.find("groups");
+  if (list == body.end() || list->is_null()) return groups;
+  if (!list->is_array()) throw TypeError("groups is not a list");
+  for (const Json& entry : *list) {
+    if (entry.is_object()) groups.append(BusinessGroup::fromJson(entry));
+  }
+  return groups;
+}
+
+std::optional<BusinessGroup> parseGroupDetails(const Json& body) {
+  if (!body.is_object()) return std::nullopt;
+  const auto group = body.find("group");
+  if (group == body.end() || !group->is_object()) return std::nullopt;
+  BusinessGroup g = BusinessGroup::fromJson(*group);
+  if (!g.isUsable()) return std::nullopt;
+  return g;
+}

@@ -1,0 +1,409 @@
+#pragma once
+// The one shape of every record notifier (products, stock lines, customers, expenses and
+// income, sales): group-scoped, started from the payload cache, kept current by polling,
+// with local writes that publish at once and tell the service afterwards.
+//
+// What the shape does, so a notifier holds only its table, its operations and its texts:
+//   * Starts from the cached payload of its resource for its group, of any age, read by
+//     the same strict reader as a fetch; an unreadable entry counts as none.
+//   * Fetches with canonical=true through its API class, drops an answer that arrives
+//     after disposal, or whose request left before the latest local write had settled
+//     (the generation counter below), reads the answer strictly (a present key of the
+//     wrong JSON type fails the whole answer, which then changes nothing), publishes,
+//     and writes the whole body to the cache (not awaited).
+//   * Polls with its period while the window is in the foreground (LifecycleAwarePolling).
+//   * Local writes: change the lists, publish a copy, then send the request without
+//     waiting. A request the service refuses (any non-2xx, as ApiRefusal) or that fails
+//     is logged with the notifier's text and told through events().writeFailed, which
+//     the screen turns into a snack bar. Nothing is rolled back: the next fetch shows
+//     the service's list.
+//
+// Two bases, both templates over the record type:
+//   * StoredRecordNotifier<R>: the state is the list itself, kept in step with the
+//     DataStore's working list and the group's map entry (products, customers, sales,
+//     expenses, income).
+//   * LoadedRecordNotifier<R>: the state is loading / data / error, with a loaded flag
+//     (stock in and stock out), and no DataStore.
+//
+// A notifier on StoredRecordNotifier (ProductsNotifier is the full example):
+//
+//   class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
+//    public:
+//     CustomersNotifier(DataStore* store, std::optional<QString> groupId, records::Services services)
+//         : StoredRecordNotifier(store, &DataStore::customers, &DataStore::customersByGroup,
+//                                feed(services.api), std::move(groupId), services) {
+//       startPolling();                      // last: the first poll runs after this returns
+//     }
+//     void add(Customer c) {
+//       changeLocally([&](QList<Customer>& list) { list.append(c); });
+//       if (const auto g = activeGroup()) send(m_api.addCustomer(*g, c), "Add customer error: ",
+//                                             "Could not add \"" + c.name + "\"");
+//     }
+//    private:
+//     records::Feed<Customer> feed(ApiService* api);  // cache name, log text, period, fetch, reader
+//   };
+#include "core/services/api_errors.h"
+#include "core/services/local_cache_service.h"
+#include "core/state/provider.h"
+#include "core/utils/async.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/json.h"
+#include "core/utils/lifecycle_aware_polling.h"
+#include "core/utils/log.h"
+#include "data/repositories/data_store.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class ApiService;
+
+namespace records {
+
+// What one record kind needs to be fetched and cached.
+template <class R>
+struct Feed {
+  QString cacheName;         // the payload cache's resource name: "products", "stockIn"
+  QString fetchFailureLog;   // the log line's start for a failed fetch: "Products fetch error: "
+  std::chrono::milliseconds pollInterval{5000};
+  // The group's answer body (the canonical listing). Throws ApiRefusal for a status
+  // other than 200 and anything else for a failure on the way.
+  std::function<QCoro::Task<Json>(QString groupId)> fetch;
+  // Reads an answer body. Throws for a present key of the wrong JSON type. A pure
+  // function of the body (the cache is read with it too).
+  std::function<QList<R>(const Json& body)> read;
+  // Sales, customers, income and expenses skip the first fetch while the cache entry is
+  // younger than this; the others always fetch at once.
+  std::optional<std::chrono::milliseconds> skipFirstPollWhileCacheFresh;
+  // Without a group, stock lines do not poll at all; products poll and do nothing.
+  bool pollWithoutGroup = true;
+};
+
+// What every record notifier takes from the container.
+struct Services {
+  ApiService* api = nullptr;           // Not owned.
+  LocalCacheService* cache = nullptr;  // Not owned; null runs without cache.
+  LifecycleSource* lifecycle = nullptr;
+};
+
+// The decision of which fetch answers may be applied. Every local change moves the
+// generation on; every write request also counts as pending until it has settled
+// (answered or failed), and its settling moves the generation on again. A fetch takes
+// a ticket when it sends its request; its answer is applied only when no write was
+// pending then and the generation has not moved since. So a poll that raced a write
+// never shows the list without it (and a moment later with it again).
+class WriteGenerations {
+ public:
+  struct Ticket {
+    quint64 generation = 0;
+    bool clean = false;
+  };
+  [[nodiscard]] Ticket ticket() const { return Ticket{m_generation, m_pending == 0}; }
+  [[nodiscard]] bool accepts(const Ticket& t) const { return t.clean && t.generation == m_generation; }
+  void localChange() { ++m_generation; }
+  void writeStarted() {
+    ++m_pending;
+    ++m_generation;
+  }
+  void writeSettled() {
+    if (m_pending > 0) --m_pending;
+    ++m_generation;
+  }
+  [[nodiscard]] int pending() const { return m_pending; }
+
+ private:
+  quint64 m_generation = 0;
+  int m_pending = 0;
+};
+
+// The signals of a record notifier (templates cannot declare signals themselves).
+class RecordEvents : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+
+ Q_SIGNALS:
+  // A write the service refused or that failed: one sentence naming the record and the
+  // reason, for a snack bar.
+  void writeFailed(const QString& sentence);
+  // A fetch answer was dropped because a local write had not settled when it was sent.
+  void fetchDropped();
+};
+
+// The client, cache and lifecycle source of the container, for a provider's factory.
+[[nodiscard]] Services servicesOf(state::Ref& ref);
+
+// The poll period of a resource by its cache name; tests override one member.
+[[nodiscard]] std::chrono::milliseconds defaultPollInterval(const QString& cacheName);
+extern const state::ProviderFamily<std::chrono::milliseconds, QString> pollIntervalProvider;
+
+// The base of both shapes; S is the state type.
+template <class R, class S>
+class RecordNotifier : public state::StateNotifier<S> {
+ public:
+  using Record = R;
+
+  void dispose() override {
+    m_polling.disposePolling();
+    state::StateNotifier<S>::dispose();
+  }
+
+  // One fetch; completes when it has ended. Never throws.
+  [[nodiscard]] QCoro::Task<void> refresh() { return fetch(); }
+
+  // The group the notifier was made for; none (or empty) without an active group.
+  [[nodiscard]] const std::optional<QString>& groupId() const { return m_groupId; }
+  [[nodiscard]] RecordEvents& events() { return *m_events; }
+  [[nodiscard]] const LifecycleAwarePolling& polling() const { return m_polling; }
+  [[nodiscard]] const WriteGenerations& generations() const { return m_generations; }
+
+ protected:
+  RecordNotifier(S initial, Feed<R> feed, std::optional<QString> groupId, Services services)
+      : state::StateNotifier<S>(std::move(initial)),
+        m_feed(std::move(feed)),
+        m_groupId(std::move(groupId)),
+        m_services(services),
+        m_events(std::make_unique<RecordEvents>()),
+        m_polling(this, services.lifecycle, m_feed.pollInterval, [this] { return fetch(); }) {}
+
+  // The last line of the subclass's constructor: the first poll runs right after it.
+  void startPolling() {
+    if (!activeGroup() && !m_feed.pollWithoutGroup) return;
+    bool pollNow = true;
+    if (m_feed.skipFirstPollWhileCacheFresh && activeGroup() && m_services.cache) {
+      try {
+        pollNow = !m_services.cache->isFresh(m_feed.cacheName, *m_feed.skipFirstPollWhileCacheFresh, m_groupId);
+      } catch (...) {
+        devlog::write(m_feed.cacheName + QStringLiteral(" cache check failed: ") + async::describeCurrent());
+      }
+    }
+    m_polling.initializePolling(pollNow);
+  }
+
+  // The non-empty group id, or none.
+  [[nodiscard]] std::optional<QString> activeGroup() const {
+    if (!m_groupId || m_groupId->isEmpty()) return std::nullopt;
+    return m_groupId;
+  }
+
+  // The cached payload of the group, of any age, read strictly; none when there is no
+  // entry or it cannot be read (the first fetch replaces it).
+  [[nodiscard]] std::optional<QList<R>> cachedRecords() const {
+    const auto g = activeGroup();
+    if (!g || !m_services.cache) return std::nullopt;
+    try {
+      const std::optional<Json> payload = m_services.cache->readPayload(m_feed.cacheName, g);
+      if (!payload) return std::nullopt;
+      return m_feed.read(*payload);
+    } catch (...) {
+      devlog::write(QStringLiteral("Ignoring the cached ") + m_feed.cacheName + QStringLiteral(": ") +
+                    async::describeCurrent());
+      return std::nullopt;
+    }
+  }
+
+  // A fetch answer was read: publish it (the cache write follows by itself).
+  virtual void fetched(QList<R> records) = 0;
+  // The service answered with another status than 200. Nothing is logged.
+  virtual void fetchRefused(int status) { Q_UNUSED(status); }
+  // The fetch failed otherwise; the log line is already written.
+  virtual void fetchFailed(std::exception_ptr failure) { Q_UNUSED(failure); }
+
+  // A local change was made that a fetch already on its way must not undo.
+  void localChangeMade() { m_generations.localChange(); }
+
+  // Sends a write request (already started) and follows it to its end: a failure is
+  // logged as logPrefix + cause and told as "<subject>: <reason>".
+  void send(QCoro::Task<void> request, QString logPrefix, QString subject) {
+    m_generations.writeStarted();
+    async::start(followWrite(std::move(request), std::move(logPrefix), std::move(subject)), m_feed.cacheName);
+  }
+
+  [[nodiscard]] const Feed<R>& feed() const { return m_feed; }
+
+ private:
+  QCoro::Task<void> fetch() {
+    const auto g = activeGroup();
+    if (!g) co_return;
+    auto alive = this->guard();
+    const WriteGenerations::Ticket ticket = m_generations.ticket();
+    const QString failureLog = m_feed.fetchFailureLog;
+    // Started outside the try block: GCC 12 mishandles a task that is made and awaited
+    // in one expression inside it when the task throws.
+    QCoro::Task<Json> request = m_feed.fetch(*g);
+    try {
+      Json body = co_await std::move(request);
+      if (!alive) co_return;
+      if (!m_generations.accepts(ticket)) {
+        Q_EMIT m_events->fetchDropped();
+        co_return;
+      }
+      QList<R> records = m_feed.read(body);
+      fetched(std::move(records));
+      writeCache(std::move(body));
+    } catch (const ApiRefusal& refusal) {
+      if (alive && m_generations.accepts(ticket)) fetchRefused(refusal.status());
+    } catch (...) {
+      const std::exception_ptr failure = std::current_exception();
+      devlog::write(failureLog + async::describe(failure));
+      if (alive && m_generations.accepts(ticket)) fetchFailed(failure);
+    }
+  }
+
+  void writeCache(Json body) {
+    const auto g = activeGroup();
+    if (!g || !m_services.cache) return;
+    async::start(m_services.cache->writePayload(m_feed.cacheName, std::move(body), g),
+                 m_feed.cacheName + QStringLiteral(" cache write"));
+  }
+
+  QCoro::Task<void> followWrite(QCoro::Task<void> request, QString logPrefix, QString subject) {
+    auto alive = this->guard();
+    std::exception_ptr failure;
+    try {
+      co_await std::move(request);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) devlog::write(logPrefix + async::describe(failure));
+    if (!alive) co_return;
+    m_generations.writeSettled();
+    if (failure) Q_EMIT m_events->writeFailed(subject + QStringLiteral(": ") + friendlyError(failure));
+  }
+
+  Feed<R> m_feed;
+  std::optional<QString> m_groupId;
+  Services m_services;
+  std::unique_ptr<RecordEvents> m_events;
+  WriteGenerations m_generations;
+  LifecycleAwarePolling m_polling;
+};
+
+// The state is the record list, which is always the DataStore's working list of its kind
+// (published as a copy), with the group's map entry kept in step.
+template <class R>
+class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
+  using Base = RecordNotifier<R, QList<R>>;
+
+ public:
+  using List = QList<R>;
+  using Map = QHash<QString, QList<R>>;
+
+ protected:
+  StoredRecordNotifier(DataStore* store, List DataStore::*list, Map DataStore::*byGroup, Feed<R> feed,
+                       std::optional<QString> groupId, Services services)
+      : Base(List{}, std::move(feed), std::move(groupId), services), m_store(store), m_list(list), m_byGroup(byGroup) {
+    this->setState(initialRecords());
+  }
+
+  // The working list (the store's global list of this kind).
+  [[nodiscard]] List& working() { return m_store->*m_list; }
+
+  // Applies one change to the working list and, with a group, to a copy of the group's
+  // entry (made empty when there is none), which is stored back; then publishes a copy
+  // of the working list. `change` is called once per list, so it must not count on
+  // running once.
+  template <class F>
+  void changeLocally(F&& change) {
+    change(working());
+    if (const auto g = this->activeGroup()) {
+      List entry = (m_store->*m_byGroup).value(*g);
+      change(entry);
+      (m_store->*m_byGroup).insert(*g, std::move(entry));
+    }
+    this->localChangeMade();
+    this->setState(working());
+  }
+
+  void fetched(List records) override {
+    const auto g = this->activeGroup();
+    if (!g) return;
+    (m_store->*m_byGroup).insert(*g, records);
+    working() = records;
+    this->setState(std::move(records));
+  }
+
+ private:
+  // The cache (any age), else the group's map entry, else empty; without a group, the
+  // working list as it is.
+  List initialRecords() {
+    const auto g = this->activeGroup();
+    if (!g) return working();
+    if (std::optional<List> cached = this->cachedRecords()) {
+      (m_store->*m_byGroup).insert(*g, *cached);
+      working() = *cached;
+      return *cached;
+    }
+    working() = (m_store->*m_byGroup).value(*g);
+    return working();
+  }
+
+  DataStore* m_store;  // Not owned; lives for the run.
+  List DataStore::*m_list;
+  Map DataStore::*m_byGroup;
+};
+
+// Loading, data or error, as the stock lists show it.
+template <class R>
+struct LoadState {
+  enum class Phase { Loading, Data, Error };
+  Phase phase = Phase::Loading;
+  QList<R> records;            // with Data
+  std::exception_ptr error;    // with Error: friendlyError gives its sentence
+
+  [[nodiscard]] static LoadState data(QList<R> records) { return LoadState{Phase::Data, std::move(records), {}}; }
+  [[nodiscard]] static LoadState failed(std::exception_ptr e) { return LoadState{Phase::Error, {}, std::move(e)}; }
+  [[nodiscard]] bool isLoading() const { return phase == Phase::Loading; }
+  [[nodiscard]] bool hasError() const { return phase == Phase::Error; }
+};
+
+// Before the first successful fetch of this notifier (a cached start does not count),
+// a failure replaces what is shown by the error; after it, failures leave the list.
+template <class R>
+class LoadedRecordNotifier : public RecordNotifier<R, LoadState<R>> {
+  using Base = RecordNotifier<R, LoadState<R>>;
+
+ public:
+  [[nodiscard]] bool loaded() const { return m_loaded; }
+
+ protected:
+  // `refusalText` gives the error text of a status other than 200 before the first
+  // success, e.g. "Failed to load stock (503)".
+  LoadedRecordNotifier(Feed<R> feed, std::optional<QString> groupId, Services services,
+                       std::function<QString(int)> refusalText)
+      : Base(LoadState<R>{}, std::move(feed), std::move(groupId), services), m_refusalText(std::move(refusalText)) {
+    if (!this->activeGroup()) {
+      this->setState(LoadState<R>::data({}));
+    } else if (std::optional<QList<R>> cached = this->cachedRecords()) {
+      this->setState(LoadState<R>::data(std::move(*cached)));
+    }
+  }
+
+  void fetched(QList<R> records) override {
+    m_loaded = true;
+    this->setState(LoadState<R>::data(std::move(records)));
+  }
+  void fetchRefused(int status) override {
+    if (m_loaded) return;
+    this->setState(LoadState<R>::failed(std::make_exception_ptr(PlainError(m_refusalText(status)))));
+  }
+  void fetchFailed(std::exception_ptr failure) override {
+    if (m_loaded) return;
+    this->setState(LoadState<R>::failed(std::move(failure)));
+  }
+
+ private:
+  std::function<QString(int)> m_refusalText;
+  bool m_loaded = false;
+};
+
+}  // namespace records

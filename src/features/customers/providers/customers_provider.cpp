@@ -1,0 +1,111 @@
+#include "features/customers/providers/customers_provider.h"
+
+#include "core/providers/group_provider.h"
+#include "core/utils/completion.h"
+#include "core/utils/money.h"
+
+#include <algorithm>
+
+const state::Provider<CustomersNotifier> customersProvider{
+    "customers",
+    [](state::Ref& ref) {
+      const std::optional<QString> groupId = ref.watch(activeGroupIdProvider);
+      return std::make_unique<CustomersNotifier>(ref.watch(dataStoreProvider), groupId, records::servicesOf(ref),
+                                                 ref.read(records::pollIntervalProvider(QStringLiteral("customers"))));
+    },
+    state::Lifetime::AutoDispose};
+
+namespace {
+
+records::Feed<Customer> customersFeed(const CustomersApi& api, std::chrono::milliseconds pollInterval) {
+  records::Feed<Customer> feed;
+  feed.cacheName = QStringLiteral("customers");
+  feed.fetchFailureLog = QStringLiteral("Customers fetch error: ");
+  feed.pollInterval = pollInterval;
+  feed.fetch = [api](QString groupId) { return api.fetchCustomers(std::move(groupId)); };
+  feed.read = &CustomersApi::decodeCustomers;
+  feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
+  return feed;
+}
+
+QString quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
+
+// The request as the base follows it, telling `done` when it has ended either way.
+QCoro::Task<void> signalling(QCoro::Task<void> request, std::shared_ptr<Completion<bool>> done) {
+  try {
+    co_await std::move(request);
+  } catch (...) {
+    done->complete(false);
+    throw;
+  }
+  done->complete(true);
+}
+
+}  // namespace
+
+CustomersNotifier::CustomersNotifier(DataStore* store, std::optional<QString> groupId, records::Services services,
+                                     std::chrono::milliseconds pollInterval)
+    : StoredRecordNotifier(store, &DataStore::customers, &DataStore::customersByGroup,
+                           customersFeed(CustomersApi(services.api), pollInterval), std::move(groupId), services),
+      m_api(services.api) {
+  startPolling();
+}
+
+std::optional<Customer> CustomersNotifier::find(const QString& customerId) const {
+  for (const Customer& c : state()) {
+    if (c.id == customerId) return c;
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<void> CustomersNotifier::call(QCoro::Task<void> request, QString logPrefix, QString subject) {
+  auto done = Completion<bool>::create();
+  send(signalling(std::move(request), done), std::move(logPrefix), std::move(subject));
+  (void)co_await Completion<bool>::wait(done);
+}
+
+QCoro::Task<void> CustomersNotifier::add(Customer customer) {
+  changeLocally([&customer](QList<Customer>& list) { list.append(customer); });
+  if (const auto g = activeGroup())
+    co_await call(m_api.addCustomer(*g, customer), QStringLiteral("Customer API create failed: "),
+                  QStringLiteral("Could not add ") + quoted(customer.name));
+}
+
+QCoro::Task<void> CustomersNotifier::update(Customer customer) {
+  const bool listed = std::any_of(working().cbegin(), working().cend(),
+                                  [&customer](const Customer& c) { return c.id == customer.id; });
+  if (listed) {
+    changeLocally([&customer](QList<Customer>& list) {
+      for (Customer& c : list) {
+        if (c.id == customer.id) c = customer;
+      }
+    });
+  }
+  if (const auto g = activeGroup())
+    co_await call(m_api.updateCustomer(*g, customer), QStringLiteral("Customer API update failed: "),
+                  QStringLiteral("Could not update ") + quoted(customer.name));
+}
+
+QCoro::Task<void> CustomersNotifier::deleteCustomer(QString customerId) {
+  QString name = customerId;
+  for (const Customer& c : working()) {
+    if (c.id == customerId) name = c.name;
+  }
+  changeLocally([&customerId](QList<Customer>& list) {
+    list.removeIf([&customerId](const Customer& c) { return c.id == customerId; });
+  });
+  if (const auto g = activeGroup())
+    co_await call(m_api.deleteCustomer(*g, customerId), QStringLiteral("Customer API delete failed: "),
+                  QStringLiteral("Could not delete ") + quoted(name));
+}
+
+void CustomersNotifier::addDebt(const QString& customerId, double amount) {
+  const bool listed = std::any_of(working().cbegin(), working().cend(),
+                                  [&customerId](const Customer& c) { return c.id == customerId; });
+  if (!listed) return;
+  changeLocally([&](QList<Customer>& list) {
+    for (Customer& c : list) {
+      if (c.id == customerId) c = c.copyWith(money::roundCents(c.totalDebt + amount));
+    }
+  });
+}

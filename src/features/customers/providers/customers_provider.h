@@ -1,0 +1,43 @@
+#pragma once
+// The active group's customers with their credit limits and debts.
+//
+//   * `customersProvider`: CustomersNotifier, auto-disposed when nothing watches it and
+//     rebuilt when the active group changes. It starts from the cache, polls every 180 s
+//     in the foreground, and skips its first fetch while the cached payload is younger
+//     than 300 s. After a fetch the list is sorted by name (by character code); a local
+//     addition stands at the end until then.
+//   * add, update and delete change the lists at once and then tell the service; a
+//     refusal or failure is logged and told through `events().writeFailed`. Nothing is
+//     rolled back: the next fetch shows the service's list.
+//   * `addDebt` raises a customer's debt locally (a credit sale, which tells the service
+//     itself); no limit is applied.
+#include "data/models/customer.h"
+#include "data/repositories/record_notifier.h"
+#include "features/customers/services/customers_api.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
+ public:
+  CustomersNotifier(DataStore* store, std::optional<QString> groupId, records::Services services,
+                    std::chrono::milliseconds pollInterval = std::chrono::seconds(180));
+
+  // Each completes after its service call (or at once without a group); never throws.
+  [[nodiscard]] QCoro::Task<void> add(Customer customer);
+  [[nodiscard]] QCoro::Task<void> update(Customer customer);
+  [[nodiscard]] QCoro::Task<void> deleteCustomer(QString customerId);
+  // An id that is not listed changes nothing.
+  void addDebt(const QString& customerId, double amount);
+  [[nodiscard]] QCoro::Task<void> pollData() { return refresh(); }
+
+  [[nodiscard]] std::optional<Customer> find(const QString& customerId) const;
+
+ private:
+  [[nodiscard]] QCoro::Task<void> call(QCoro::Task<void> request, QString logPrefix, QString subject);
+
+  CustomersApi m_api;
+};
+
+extern const state::Provider<CustomersNotifier> customersProvider;

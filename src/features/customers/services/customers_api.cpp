@@ -1,0 +1,118 @@
+#include "features/customers/services/customers_api.h"
+
+#include "core/constants/api_constants.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/services/service_answer.h"
+
+#include <algorithm>
+
+namespace {
+
+[[noreturn]] void wrongKind(const char* key, const char* expected) {
+  throw TypeError(std::string("customer.") + key + " is not " + expected);
+}
+
+const Json* present(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  if (it == object.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::optional<QString> text(const Json& object, const char* key) {
+  const Json* v = present(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) wrongKind(key, "text");
+  return json::toQString(*v);
+}
+
+std::optional<double> number(const Json& object, const char* key) {
+  const Json* v = present(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) wrongKind(key, "a number");
+  return v->get<double>();
+}
+
+Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }
+
+}  // namespace
+
+QCoro::Task<Json> CustomersApi::fetchCustomers(QString groupId) const {
+  QueryMap query;
+  query.emplace_back(QStringLiteral("canonical"), QStringLiteral("true"));
+  const ApiResponse answer = co_await m_api->get(ApiConstants::customers(groupId), std::move(query));
+  co_return serviceanswer::objectOf(answer);
+}
+
+QCoro::Task<void> CustomersApi::addCustomer(QString groupId, Customer customer) const {
+  serviceanswer::requireSuccess(co_await m_api->post(ApiConstants::customers(groupId), customerBody(customer)));
+}
+
+QCoro::Task<void> CustomersApi::updateCustomer(QString groupId, Customer customer) const {
+  serviceanswer::requireSuccess(
+      co_await m_api->put(ApiConstants::customer(groupId, customer.id), customerBody(customer)));
+}
+
+QCoro::Task<void> CustomersApi::deleteCustomer(QString groupId, QString customerId) const {
+  serviceanswer::requireSuccess(co_await m_api->del(ApiConstants::customer(groupId, customerId)));
+}
+
+std::optional<Customer> CustomersApi::customerFromMap(const Json& r) {
+  if (!r.is_object()) throw TypeError("a customer record is not an object");
+  const auto id = text(r, "id");
+  const auto name = text(r, "name");
+  const QString phone = text(r, "phone").value_or(QString());
+  const QString email = text(r, "email").value_or(QString());
+  const QString address = text(r, "address").value_or(QString());
+  std::optional<double> debt = number(r, "balance");
+  const std::optional<double> totalDebt = number(r, "totalDebt");
+  if (!debt) debt = totalDebt;
+  const double creditLimit = number(r, "creditLimit").value_or(0);
+  const QString notes = text(r, "notes").value_or(QString());
+  bool active = true;
+  if (const Json* v = present(r, "isActive")) {
+    if (!v->is_boolean()) wrongKind("isActive", "a boolean");
+    active = v->get<bool>();
+  }
+  if (!id || !name) return std::nullopt;
+  return Customer{.id = *id,
+                  .name = *name,
+                  .phone = phone,
+                  .email = email,
+                  .address = address,
+                  .creditLimit = creditLimit,
+                  .totalDebt = debt.value_or(0),
+                  .notes = notes,
+                  .isActive = active};
+}
+
+QList<Customer> CustomersApi::decodeCustomers(const Json& body) {
+  if (!body.is_object()) throw TypeError("the customers answer is not an object");
+  QList<Customer> list;
+  const Json* customers = present(body, "customers");
+  if (!customers) return list;
+  if (!customers->is_array()) throw TypeError("customers is not a list");
+  for (const Json& element : *customers) {
+    if (!element.is_object()) continue;
+    if (auto c = customerFromMap(element)) list.append(std::move(*c));
+  }
+  // By character code, so "Zed" comes before "alice".
+  std::stable_sort(list.begin(), list.end(), [](const Customer& a, const Customer& b) {
+    return QString::compare(a.name, b.name, Qt::CaseSensitive) < 0;
+  });
+  return list;
+}
+
+Json CustomersApi::customerBody(const Customer& c) {
+  Json body = Json::object();
+  body["id"] = json::fromQString(c.id);
+  body["name"] = json::fromQString(c.name);
+  body["phone"] = json::fromQString(c.phone);
+  body["email"] = orNull(c.email);
+  body["address"] = orNull(c.address);
+  body["balance"] = c.totalDebt;
+  body["creditLimit"] = c.creditLimit;
+  body["notes"] = orNull(c.notes);
+  body["isActive"] = c.isActive;
+  return body;
+}

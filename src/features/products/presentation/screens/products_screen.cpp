@@ -1,0 +1,247 @@
+#include "features/products/presentation/screens/products_screen.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/async.h"
+#include "core/utils/responsive_utils.h"
+#include "features/products/presentation/widgets/add_stock_dialog.h"
+#include "features/products/presentation/widgets/product_detail_dialog.h"
+#include "features/products/presentation/widgets/product_form_dialog.h"
+#include "features/products/presentation/widgets/product_list_model.h"
+#include "features/products/presentation/widgets/product_tile_delegate.h"
+#include "features/products/providers/products_provider.h"
+#include "shared/widgets/empty_state.h"
+#include "shared/widgets/padded_list_view.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr char32_t kProductIcon = 0xE9F7;
+
+struct Chip {
+  const char* label;
+  const char* objectName;
+  StockFilter filter;
+  QColor color;
+};
+
+const Chip kChips[] = {
+    {"All", "chipAll", StockFilter::All, AppColors::brandBlue},
+    {"Low Stock", "chipLow", StockFilter::Low, AppColors::orange},
+    {"Out of Stock", "chipOut", StockFilter::Out, AppColors::red},
+};
+
+QString chipStyle(const QColor& color, bool selected) {
+  const QString c = color.name();
+  if (selected)
+    return QStringLiteral("QPushButton { background: %1; color: white; border: 1.5px solid %1; border-radius: 15px;"
+                          " padding: 0px 14px; min-height: 0px; font-weight: 600; }")
+        .arg(c);
+  return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+                        " border-radius: 15px; padding: 0px 14px; min-height: 0px; font-weight: 600; }")
+      .arg(c);
+}
+
+}  // namespace
+
+ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+  setObjectName(QStringLiteral("productsScreen"));
+  setAttribute(Qt::WA_StyledBackground, true);
+
+  auto* root = ui::column(0, this);
+  root->setContentsMargins(0, 0, 0, 0);
+
+  // The bar: title and the "new product" action.
+  auto* bar = ui::row(ui::kGap);
+  bar->setContentsMargins(16, 12, 12, 4);
+  auto* title = ui::label(QStringLiteral("Products"), ui::Text::Headline);
+  title->setObjectName(QStringLiteral("productsTitle"));
+  bar->addWidget(title, 1);
+  auto* add = new QToolButton(this);
+  add->setObjectName(QStringLiteral("addProductButton"));
+  add->setProperty("variant", QStringLiteral("icon"));
+  add->setIcon(AppIcons::material(QStringLiteral("add")).icon());
+  add->setIconSize(QSize(24, 24));
+  add->setToolTip(QStringLiteral("Add Product"));
+  add->setCursor(Qt::PointingHandCursor);
+  bar->addWidget(add);
+  root->addLayout(bar);
+
+  // The search field and the chips.
+  auto* controls = ui::column(ui::kGap);
+  controls->setContentsMargins(16, 4, 16, 8);
+  m_search = new QLineEdit(this);
+  m_search->setObjectName(QStringLiteral("productSearchField"));
+  m_search->setPlaceholderText(QStringLiteral("Search products..."));
+  m_search->setClearButtonEnabled(true);
+  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  controls->addWidget(m_search);
+  auto* chipStrip = new QWidget(this);
+  auto* chipRow = ui::row(ui::kGap, chipStrip);
+  for (int i = 0; i < 3; ++i) {
+    m_chips[i] = new QPushButton(QString::fromLatin1(kChips[i].label), chipStrip);
+    m_chips[i]->setObjectName(QString::fromLatin1(kChips[i].objectName));
+    m_chips[i]->setCheckable(true);
+    m_chips[i]->setCursor(Qt::PointingHandCursor);
+    m_chips[i]->setFixedHeight(32);
+    chipRow->addWidget(m_chips[i]);
+    connect(m_chips[i], &QPushButton::clicked, this, [this, i] { setStockFilter(kChips[i].filter); });
+  }
+  chipRow->addStretch(1);
+  auto* chipScroll = new QScrollArea(this);
+  chipScroll->setObjectName(QStringLiteral("chipStrip"));
+  chipScroll->setWidget(chipStrip);
+  chipScroll->setWidgetResizable(true);
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setFixedHeight(40);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->viewport()->setAutoFillBackground(false);
+  chipStrip->setAutoFillBackground(false);
+  controls->addWidget(chipScroll);
+  root->addLayout(controls);
+
+  // The list, or the empty state.
+  m_model = new ProductListModel(this);
+  m_filter = new ProductFilterModel(this);
+  m_filter->setSourceModel(m_model);
+  m_body = new QStackedWidget(this);
+  m_list = new PaddedListView(m_body);
+  m_list->setObjectName(QStringLiteral("productList"));
+  m_list->setModel(m_filter);
+  m_delegate = new ProductTileDelegate(m_list->viewport(), nullptr, this);
+  m_list->setItemDelegate(m_delegate);
+  m_list->setUniformItemSizes(true);
+  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setFrameShape(QFrame::NoFrame);
+  m_list->setMouseTracking(true);
+  m_list->viewport()->setAutoFillBackground(false);
+  m_list->setAutoFillBackground(false);
+  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  m_empty = new EmptyState(kProductIcon, QStringLiteral("No products found"), QStringLiteral("Try adjusting your filters"),
+                           m_body);
+  m_empty->setObjectName(QStringLiteral("productsEmptyState"));
+  m_body->addWidget(m_list);
+  m_body->addWidget(m_empty);
+  root->addWidget(m_body, 1);
+
+  m_fab = new QToolButton(this);
+  m_fab->setObjectName(QStringLiteral("addProductFab"));
+  m_fab->setToolTip(QStringLiteral("Add Product"));
+  m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
+  m_fab->setIconSize(QSize(26, 26));
+  m_fab->setFixedSize(56, 56);
+  m_fab->setCursor(Qt::PointingHandCursor);
+  m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"
+                                      "QToolButton:hover { background: %2; }")
+                           .arg(AppColors::brandBlue.name(), AppColors::brandBlueHover.name()));
+  m_fab->raise();
+
+  connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_filter->setSearchText(text);
+    render();
+  });
+  connect(add, &QToolButton::clicked, this, [this] { async::start(showProductForm(std::nullopt), "Product form"); });
+  connect(m_fab, &QToolButton::clicked, this, [this] { async::start(showProductForm(std::nullopt), "Product form"); });
+  connect(m_delegate, &ProductTileDelegate::tileClicked, this, [this](const QModelIndex& index) {
+    const int row = m_filter->mapToSource(index).row();
+    if (row >= 0) async::start(showProductDetail(m_model->productAt(row)), QStringLiteral("Product detail"));
+  });
+  connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
+    const int row = m_filter->mapToSource(index).row();
+    if (row >= 0) async::start(showProductDetail(m_model->productAt(row)), QStringLiteral("Product detail"));
+  });
+  connect(m_delegate, &ProductTileDelegate::addStockClicked, this, [this](const QModelIndex& index) {
+    const int row = m_filter->mapToSource(index).row();
+    if (row >= 0) async::start(showAddStockDialog(m_model->productAt(row)), QStringLiteral("Add stock"));
+  });
+
+  m_productsSub = m_container.listen(productsProvider, [this](ProductsNotifier& notifier) {
+    follow(notifier);
+    m_model->setProducts(notifier.state());
+    render();
+  });
+  m_categoriesSub = m_container.listen(categoriesProvider, [this](CategoriesNotifier& categories) {
+    m_model->setCategories(categories.state());
+  });
+  setStockFilter(StockFilter::All);
+  QTimer::singleShot(0, m_search, [search = QPointer<QLineEdit>(m_search)] {
+    if (search) search->setFocus(Qt::OtherFocusReason);
+  });
+}
+
+ProductsScreen::~ProductsScreen() { disconnect(m_failures); }
+
+void ProductsScreen::follow(ProductsNotifier& notifier) {
+  if (m_followed == &notifier) return;
+  disconnect(m_failures);
+  m_followed = &notifier;
+  m_failures = connect(&notifier.events(), &records::RecordEvents::writeFailed, this,
+                       [this](const QString& sentence) { SnackBar::show(this, sentence, SnackKind::Failure); });
+}
+
+void ProductsScreen::setStockFilter(StockFilter filter) {
+  m_filter->setStockFilter(filter);
+  for (int i = 0; i < 3; ++i) {
+    const bool selected = kChips[i].filter == filter;
+    m_chips[i]->setChecked(selected);
+    m_chips[i]->setStyleSheet(chipStyle(kChips[i].color, selected));
+  }
+  render();
+}
+
+void ProductsScreen::render() {
+  const int spacing = static_cast<int>(ResponsiveUtils::spacing(this));
+  m_delegate->setSpacing(spacing);
+  const int padding = static_cast<int>(ResponsiveUtils::padding(this));
+  m_list->setPadding(QMargins(padding - 4, 0, padding - 4, 72));
+  m_body->setCurrentWidget(m_filter->rowCount() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
+}
+
+QString ProductsScreen::categoryNameOf(const Product& product) const {
+  return CategoriesNotifier::nameOf(m_container.read(categoriesProvider).state(), product.category);
+}
+
+void ProductsScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeFloatingButton();
+  render();
+  m_list->doItemsLayout();
+}
+
+void ProductsScreen::placeFloatingButton() {
+  m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
+  m_fab->raise();
+}
+
+QCoro::Task<void> ProductsScreen::showProductDetail(Product product) {
+  QPointer<ProductsScreen> self(this);
+  const ProductDetailChoice choice = co_await ProductDetailDialog::show(this, product, categoryNameOf(product));
+  if (!self) co_return;
+  if (choice == ProductDetailChoice::Edit) {
+    co_await showProductForm(product);
+  } else if (choice == ProductDetailChoice::Delete) {
+    m_container.read(productsProvider).deleteProduct(product.id);
+  }
+}
+
+QCoro::Task<void> ProductsScreen::showProductForm(std::optional<Product> product) {
+  co_await ProductFormDialog::show(this, m_container, std::move(product));
+}
+
+QCoro::Task<void> ProductsScreen::showAddStockDialog(Product product) {
+  co_await AddStockDialog::show(this, m_container, std::move(product));
+}

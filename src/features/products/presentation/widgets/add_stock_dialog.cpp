@@ -1,0 +1,110 @@
+#include "features/products/presentation/widgets/add_stock_dialog.h"
+
+#include "core/providers/group_provider.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/utils/async.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/log.h"
+#include "features/products/presentation/widgets/form_fields.h"
+#include "features/products/providers/products_provider.h"
+#include "features/stock/services/stock_api.h"
+#include "shared/widgets/busy_button.h"
+#include "shared/widgets/responsive_dialog.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+AddStockDialog::AddStockDialog(state::ProviderContainer& container, Product product, QWidget* parent)
+    : QWidget(parent), m_container(&container), m_product(std::move(product)) {
+  setObjectName(QStringLiteral("addStockDialog"));
+  auto* column = ui::column(14, this);
+  m_quantity = formfields::lineEdit(QStringLiteral("addStockQuantity"), QStringLiteral("1"), {}, this);
+  m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
+  m_buyingPrice = formfields::lineEdit(QStringLiteral("addStockBuyingPrice"),
+                                       formfields::plainDecimal(m_product.buyingPrice), {}, this);
+  m_buyingPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  m_unit = formfields::lineEdit(QStringLiteral("addStockUnit"), m_product.unit, QStringLiteral("pcs, kg, litres..."),
+                                this);
+  column->addWidget(formfields::labelled(QStringLiteral("Quantity *"), m_quantity, this));
+  column->addWidget(formfields::labelled(QStringLiteral("Buying Price"), m_buyingPrice, this));
+  column->addWidget(formfields::labelled(QStringLiteral("Unit"), m_unit, this));
+
+  m_cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("addStockCancel"));
+  m_save = ui::button(QStringLiteral("Add Stock"), ui::Button::Primary, QStringLiteral("addStockSave"));
+  BusyButton::attach(m_save);
+  connect(m_cancel, &QPushButton::clicked, this, [this] { ResponsiveDialog::close(m_cancel); });
+  connect(m_save, &QPushButton::clicked, this, [this] { async::start(save(), QStringLiteral("Add stock")); });
+  connect(m_quantity, &QLineEdit::returnPressed, m_save, &QPushButton::click);
+  QTimer::singleShot(0, m_quantity, [q = m_quantity] {
+    q->setFocus(Qt::OtherFocusReason);
+    q->selectAll();
+  });
+}
+
+QCoro::Task<void> AddStockDialog::show(QWidget* context, state::ProviderContainer& container, Product product) {
+  const QString title = QStringLiteral("Add Stock: ") + product.name;
+  auto* content = new AddStockDialog(container, std::move(product));
+  auto* dialog = new ResponsiveDialog(title, content, {content->cancelButton(), content->saveButton()});
+  co_await ResponsiveDialog::show(context, dialog, false);
+}
+
+QCoro::Task<void> AddStockDialog::save() {
+  if (BusyButton::isBusy(m_save) || !m_container) co_return;
+  const qint64 quantity = formfields::readWhole(m_quantity->text()).value_or(0);
+  if (quantity <= 0) {
+    SnackBar::show(this, QStringLiteral("Enter a valid quantity"), SnackKind::Failure);
+    co_return;
+  }
+  const QString typedUnit = m_unit->text().trimmed();
+  const QString unit = typedUnit.isEmpty() ? m_product.unit : typedUnit;
+  const double buyingPrice = formfields::readAmount(m_buyingPrice->text()).value_or(m_product.buyingPrice);
+
+  // Everything used after the wait is copied first: the dialog may be gone by then.
+  const Product product = m_product;
+  QPointer<AddStockDialog> self(this);
+  QPointer<state::ProviderContainer> container = m_container;
+  BusyButton::setBusy(m_save, true);
+  m_cancel->setEnabled(false);
+  const std::optional<QString> groupId = container->read(activeGroupIdProvider);
+  if (groupId && !groupId->isEmpty()) {
+    std::exception_ptr failure;
+    QString logged;
+    const StockApi api(container->read(apiServiceProvider));
+    // Started outside the try block (GCC 12 mishandles a throwing task made inside it).
+    QCoro::Task<void> post =
+        api.addStockIn(*groupId, NewStockIn{product.id, std::nullopt, quantity, buyingPrice, product.sellingPrice, unit});
+    try {
+      co_await std::move(post);
+    } catch (const ApiRefusal& refusal) {
+      failure = std::current_exception();
+      logged = refusal.body();
+    } catch (...) {
+      failure = std::current_exception();
+      logged = async::describe(failure);
+    }
+    if (failure) {
+      devlog::write(QStringLiteral("Add stock error: ") + logged);
+      if (!self) co_return;
+      BusyButton::setBusy(m_save, false);
+      m_cancel->setEnabled(true);
+      SnackBar::show(this,
+                     QStringLiteral("Could not add stock to \"") + product.name + QStringLiteral("\": ") +
+                         friendlyError(failure),
+                     SnackKind::Failure);
+      co_return;
+    }
+    if (!container) co_return;
+    // The service has counted the delivery: raise the stock here only.
+    container->read(productsProvider).adjustStock(product.id, quantity, false);
+  } else {
+    container->read(productsProvider).adjustStock(product.id, quantity);
+  }
+  if (!self) co_return;
+  const QString message = QStringLiteral("Added %1 %2 to %3").arg(quantity).arg(unit, product.name);
+  QWidget* window = this->window();
+  ResponsiveDialog::close(this);
+  SnackBar::show(window, message, SnackKind::Success);
+}

@@ -1,0 +1,163 @@
+#include "features/products/services/products_api.h"
+
+#include "core/constants/api_constants.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/services/service_answer.h"
+#include "core/utils/clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The value of a key that is present and not null.
+const Json* present(const Json& object, const char* key) {
+  const auto it = object.find(key);
+  return it == object.end() || it->is_null() ? nullptr : &*it;
+}
+
+[[noreturn]] void wrongType(const char* key, const char* kind) {
+  throw TypeError(std::string("product \"") + key + "\" is not " + kind);
+}
+
+std::optional<QString> text(const Json& object, const char* key) {
+  const Json* v = present(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_string()) wrongType(key, "text");
+  return json::toQString(*v);
+}
+
+double real(const Json& object, const char* key, double fallback) {
+  const Json* v = present(object, key);
+  if (!v) return fallback;
+  if (!v->is_number()) wrongType(key, "a number");
+  return v->get<double>();
+}
+
+qint64 whole(const Json& object, const char* key, qint64 fallback) {
+  const Json* v = present(object, key);
+  if (!v) return fallback;
+  if (!v->is_number()) wrongType(key, "a number");
+  if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<qint64>();
+  const double d = std::trunc(v->get<double>());
+  // Beyond the 64-bit range there is no integer to truncate to.
+  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) wrongType(key, "a number in range");
+  return static_cast<qint64>(d);
+}
+
+QDateTime createdAt(const Json& object) {
+  const Json* v = present(object, "date");
+  if (!v || !v->is_number_integer()) return clock_::now();
+  if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+    return clock_::now();
+  return QDateTime::fromMSecsSinceEpoch(v->get<qint64>());
+}
+
+// A whole price still travels as a real number (100.0).
+double asReal(double v) { return v; }
+
+}  // namespace
+
+QCoro::Task<Json> ProductsApi::fetchProducts(QString groupId) const {
+  QueryMap query{{QStringLiteral("canonical"), QStringLiteral("true")}};
+  const ApiResponse answer = co_await m_api->get(ApiConstants::products(groupId), std::move(query));
+  co_return serviceanswer::objectOf(answer);
+}
+
+QCoro::Task<void> ProductsApi::addProduct(QString groupId, Product product) const {
+  const ApiResponse answer = co_await m_api->post(ApiConstants::products(groupId), writeProduct(product));
+  serviceanswer::requireSuccess(answer);
+}
+
+QCoro::Task<void> ProductsApi::updateProduct(QString groupId, Product product) const {
+  const ApiResponse answer = co_await m_api->put(ApiConstants::product(groupId, product.id), writeProduct(product));
+  serviceanswer::requireSuccess(answer);
+}
+
+QCoro::Task<void> ProductsApi::deleteProduct(QString groupId, QString productId) const {
+  const ApiResponse answer = co_await m_api->del(ApiConstants::product(groupId, productId));
+  serviceanswer::requireSuccess(answer);
+}
+
+QCoro::Task<void> ProductsApi::adjustStock(QString groupId, QString productId, qint64 delta) const {
+  const ApiResponse answer = co_await m_api->put(ApiConstants::adjustStock(groupId, productId), adjustStockBody(delta));
+  serviceanswer::requireSuccess(answer);
+}
+
+std::optional<Product> ProductsApi::readProduct(const Json& o) {
+  if (!o.is_object()) return std::nullopt;
+  // Every key is read before deciding, so a record without a name still fails the
+  // answer when another of its keys has the wrong type.
+  const std::optional<QString> id = text(o, "id");
+  const std::optional<QString> name = text(o, "name");
+  Product p{
+      .id = id.value_or(QString()),
+      .name = name.value_or(QString()),
+      .description = text(o, "desc").value_or(QString()),
+      .barcode = text(o, "barcode"),
+      .category = text(o, "category").value_or(QString()),
+      .code = text(o, "code").value_or(QString()),
+      .buyingPrice = real(o, "buying_price", 0),
+      .sellingPrice = real(o, "unit_price", 0),
+      .wholesalePrice = real(o, "wholesale_price", 0),
+      .specialPrice = real(o, "special_price", 0),
+      .taxRate = real(o, "tax_rate", 16),
+      .quantity = whole(o, "available_stock", 0),
+      .reorderLevel = whole(o, "reorder_level", 10),
+      .unit = text(o, "measuring_unit").value_or(QStringLiteral("pcs")),
+      .imagePath = text(o, "image"),
+      .isActive = true,
+      .createdAt = createdAt(o),
+  };
+  if (const Json* active = present(o, "isActive")) {
+    if (!active->is_boolean()) wrongType("isActive", "true or false");
+    p.isActive = active->get<bool>();
+  }
+  if (!id || !name) return std::nullopt;
+  return p;
+}
+
+QList<Product> ProductsApi::readProducts(const Json& body) {
+  if (!body.is_object()) throw TypeError("the products answer is not an object");
+  QList<Product> products;
+  const Json* list = present(body, "products");
+  if (!list) return products;
+  if (!list->is_array()) throw TypeError("products is not a list");
+  products.reserve(static_cast<qsizetype>(list->size()));
+  for (const Json& entry : *list) {
+    if (std::optional<Product> p = readProduct(entry)) products.append(std::move(*p));
+  }
+  // QString's order is by UTF-16 code unit: every capital before every small letter.
+  std::stable_sort(products.begin(), products.end(), [](const Product& a, const Product& b) { return a.name < b.name; });
+  return products;
+}
+
+Json ProductsApi::writeProduct(const Product& p) {
+  Json j = Json::object();
+  j["id"] = json::fromQString(p.id);
+  j["name"] = json::fromQString(p.name);
+  j["desc"] = json::fromQString(p.description);
+  j["barcode"] = json::fromQString(p.barcode.value_or(QString()));
+  j["code"] = json::fromQString(p.code);
+  j["image"] = json::fromQString(p.imagePath.value_or(QString()));
+  j["buying_price"] = asReal(p.buyingPrice);
+  j["unit_price"] = asReal(p.sellingPrice);
+  j["wholesale_price"] = asReal(p.wholesalePrice);
+  j["special_price"] = asReal(p.specialPrice);
+  j["tax_rate"] = asReal(p.taxRate);
+  j["available_stock"] = p.quantity;
+  j["reorder_level"] = p.reorderLevel;
+  j["measuring_unit"] = json::fromQString(p.unit);
+  j["category"] = json::fromQString(p.category);
+  j["isActive"] = p.isActive;
+  j["date"] = p.createdAt.toMSecsSinceEpoch();
+  return j;
+}
+
+Json ProductsApi::adjustStockBody(qint64 delta) {
+  Json j = Json::object();
+  j["delta"] = delta;
+  return j;
+}

@@ -1,0 +1,724 @@
+#include "features/sales/presentation/screens/pos_screen.h"
+
+#include "core/services/network_image_loader.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/formatters.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/responsive_utils.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/products/presentation/widgets/product_list_model.h"
+#include "features/products/providers/products_provider.h"
+#include "features/sales/presentation/widgets/pos_product_filter.h"
+#include "features/sales/presentation/widgets/pos_tile_delegate.h"
+#include "features/sales/providers/cart_provider.h"
+#include "features/sales/services/checkout.h"
+#include "features/settings/providers/settings_provider.h"
+#include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/count_up_text.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr char32_t kSearchIcon = 0xEF20;    // 61216
+constexpr char32_t kCartIcon = 0xEF68;      // 61288
+constexpr char32_t kCustomerIcon = 0xF052;  // 61522
+constexpr char32_t kChevron = 0xE971;       // 59761
+constexpr char32_t kEmptyCart = 0xE9A6;     // 59814
+constexpr char32_t kCreditIcon = 0xEAAE;    // 60078
+constexpr char32_t kCashIcon = 0xEDCB;      // 60875
+
+constexpr int kNarrowUpTo = 800;
+
+int windowWidthOf(const QWidget* w) { return ResponsiveUtils::windowWidth(w); }
+
+// The settings' tax rate as the tax row names it: 16 for 16, 7.5 for 7.5.
+QString ratePercent(double rate) {
+  if (std::abs(rate - std::round(rate)) < 1e-9) return QString::number(qint64(std::round(rate)));
+  return QString::number(rate, 'f', 1);
+}
+
+class VerticalDivider : public QWidget {
+ public:
+  explicit VerticalDivider(QWidget* parent = nullptr) : QWidget(parent) { setFixedWidth(1); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::current().colors().outline);
+  }
+};
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setProperty("divider", true);
+  return line;
+}
+
+QLabel* iconLabel(char32_t code, int size, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setPixmap(AppIcons::line(code).pixmap(size, color, parent ? parent->devicePixelRatioF() : 1.0));
+  l->setFixedSize(size, size);
+  return l;
+}
+
+// A row that is one big button: the customer row of the cart panel.
+class ClickableRow : public QFrame {
+ public:
+  explicit ClickableRow(std::function<void()> onClick, QWidget* parent = nullptr)
+      : QFrame(parent), m_onClick(std::move(onClick)) {
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick) m_onClick();
+  }
+
+ private:
+  std::function<void()> m_onClick;
+};
+
+// ---- the product grid ----
+
+class CategoryChip : public QPushButton {
+ public:
+  CategoryChip(const QString& label, bool selected, std::function<void()> action, QWidget* parent)
+      : QPushButton(label, parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(32);
+    setCheckable(true);
+    setChecked(selected);
+    const QString primary = AppTheme::current().colors().primary.name();
+    setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border: 1px "
+                                            "solid %1; border-radius: 16px; padding: 0px 14px; min-height: 32px; }")
+                                 .arg(primary)
+                           : QStringLiteral("QPushButton { border-radius: 16px; padding: 0px 14px; min-height: 32px; "
+                                            "font-weight: 600; }"));
+    connect(this, &QPushButton::clicked, this, [this, action = std::move(action)] {
+      setChecked(true);  // the chosen chip stays chosen
+      action();
+    });
+  }
+};
+
+class ProductGrid : public QWidget {
+ public:
+  std::function<void(const Product&)> onProductTapped;
+
+  ProductGrid(state::ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("productGrid"));
+    auto* root = ui::column(0, this);
+    root->setContentsMargins(0, 0, 0, 0);
+
+    auto* controls = ui::column(ui::kGap);
+    controls->setContentsMargins(16, 12, 16, 4);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("posSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search products..."));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(AppIcons::line(kSearchIcon).icon(), QLineEdit::LeadingPosition);
+    controls->addWidget(m_search);
+
+    m_chipStrip = new QWidget(this);
+    m_chipStrip->setAutoFillBackground(false);
+    m_chipRow = ui::row(ui::kGap, m_chipStrip);
+    auto* chips = new QScrollArea(this);
+    chips->setObjectName(QStringLiteral("categoryChips"));
+    chips->setWidget(m_chipStrip);
+    chips->setWidgetResizable(true);
+    chips->setFrameShape(QFrame::NoFrame);
+    chips->setFixedHeight(40);
+    chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips->viewport()->setAutoFillBackground(false);
+    controls->addWidget(chips);
+    root->addLayout(controls);
+
+    m_model = new ProductListModel(this);
+    m_filter = new PosProductFilter(this);
+    m_filter->setSourceModel(m_model);
+    m_entrance = new StaggeredEntrance(Entrance::posGrid(), this);
+
+    m_body = new QStackedWidget(this);
+    m_view = new QListView(m_body);
+    m_view->setObjectName(QStringLiteral("posProductGrid"));
+    m_view->setViewMode(QListView::IconMode);
+    m_view->setMovement(QListView::Static);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setWrapping(true);
+    m_view->setFlow(QListView::LeftToRight);
+    m_view->setUniformItemSizes(true);
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setMouseTracking(true);
+    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setModel(m_filter);
+    m_delegate = new PosTileDelegate(m_view->viewport(), m_entrance, &NetworkImageLoader::instance(), this);
+    m_view->setItemDelegate(m_delegate);
+    m_view->viewport()->installEventFilter(this);
+    m_empty = ui::label(QStringLiteral("No products found"), ui::Text::Body, ui::Tone::Muted, m_body);
+    m_empty->setObjectName(QStringLiteral("noProductsFound"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_view);
+    m_body->addWidget(m_empty);
+    root->addWidget(m_body, 1);
+
+    connect(m_entrance, &StaggeredEntrance::frameChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+      m_filter->setSearchText(text);
+      showBody();
+    });
+    connect(m_delegate, &PosTileDelegate::tileClicked, this, [this](const QModelIndex& index) {
+      const Product* product = m_filter->productAt(index);
+      // A product with nothing on hand does not react.
+      if (product && product->quantity > 0 && onProductTapped) onProductTapped(*product);
+    });
+
+    m_productsSub = container.listen(productsProvider, [this](ProductsNotifier& products) {
+      const bool first = m_model->rowCount() == 0;
+      m_model->setProducts(products.state());
+      if (first) m_entrance->start(m_filter->rowCount());
+      showBody();
+    });
+    m_categoriesSub = container.listen(categoriesProvider, [this](CategoriesNotifier& categories) {
+      m_categories = categories.state();
+      m_model->setCategories(m_categories);
+      // A chosen category that is gone leaves nothing chosen but "All".
+      if (m_filter->category() &&
+          std::none_of(m_categories.cbegin(), m_categories.cend(),
+                       [this](const Category& c) { return c.id == *m_filter->category(); }))
+        m_filter->setCategory(std::nullopt);
+      rebuildChips();
+      showBody();
+    });
+  }
+
+  void updateMetrics() {
+    const int window = windowWidthOf(this);
+    const int gap = window < 600 ? 10 : window < 1200 ? 12 : 15;
+    const int columns = ResponsiveUtils::adaptiveColumns(window);
+    // Half a gap around the grid and half around each card: a whole gap everywhere.
+    const int outer = gap - gap / 2;
+    m_body->setContentsMargins(outer, outer, outer, 0);
+    // The view lays rows out as if its scroll bar were always there.
+    const int bar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view->verticalScrollBar());
+    const int usable = m_view->maximumViewportSize().width() - bar - 1;
+    const int cell = std::max(80, usable / columns);
+    const int card = cell - gap;
+    const QSize size(cell, int(std::round(card / 0.75)) + gap);
+    if (size == m_delegate->cellSize() && m_view->gridSize() == size) return;
+    m_delegate->setCellSize(size, gap);
+    m_view->setGridSize(size);
+    m_view->doItemsLayout();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) updateMetrics();
+    return QWidget::eventFilter(watched, event);
+  }
+
+ private:
+  void showBody() { m_body->setCurrentWidget(m_filter->rowCount() > 0 ? static_cast<QWidget*>(m_view) : m_empty); }
+
+  void rebuildChips() {
+    while (QLayoutItem* item = m_chipRow->takeAt(0)) {
+      if (QWidget* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+    auto* all = new CategoryChip(QStringLiteral("All"), !m_filter->category(), [this] { choose(std::nullopt); },
+                                 m_chipStrip);
+    all->setObjectName(QStringLiteral("categoryChipAll"));
+    m_chipRow->addWidget(all);
+    for (const Category& c : m_categories) {
+      auto* chip = new CategoryChip(c.name, m_filter->category() == c.id, [this, id = c.id] { choose(id); },
+                                    m_chipStrip);
+      chip->setObjectName(QStringLiteral("categoryChip"));
+      chip->setProperty("categoryId", c.id);
+      m_chipRow->addWidget(chip);
+    }
+    m_chipRow->addStretch(1);
+  }
+
+  void choose(std::optional<QString> category) {
+    m_filter->setCategory(std::move(category));
+    // Built anew after the click has been handled: the clicked chip is among those replaced.
+    QMetaObject::invokeMethod(
+        this, [this] { rebuildChips(); }, Qt::QueuedConnection);
+    showBody();
+  }
+
+  QLineEdit* m_search;
+  QWidget* m_chipStrip;
+  QHBoxLayout* m_chipRow;
+  ProductListModel* m_model;
+  PosProductFilter* m_filter;
+  StaggeredEntrance* m_entrance;
+  QStackedWidget* m_body;
+  QListView* m_view;
+  PosTileDelegate* m_delegate;
+  QLabel* m_empty;
+  QList<Category> m_categories;
+  state::ProviderSubscription m_productsSub;
+  state::ProviderSubscription m_categoriesSub;
+};
+
+// ---- the customer picker ----
+
+class CustomerSearchSheet : public QWidget {
+ public:
+  CustomerSearchSheet(state::ProviderContainer& container, std::function<void(const Customer&)> onChosen)
+      : m_onChosen(std::move(onChosen)) {
+    setObjectName(QStringLiteral("customerPicker"));
+    auto* root = ui::column(ui::kGap, this);
+    root->setContentsMargins(16, 8, 16, 16);
+    auto* title = ui::row(ui::kGap);
+    title->addWidget(ui::label(QStringLiteral("Select Customer"), ui::Text::Subtitle), 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("closeCustomerPicker"));
+    close->setProperty("variant", QStringLiteral("icon"));
+    close->setIcon(AppIcons::material(QStringLiteral("close")).icon());
+    close->setToolTip(QStringLiteral("Close"));
+    close->setCursor(Qt::PointingHandCursor);
+    title->addWidget(close);
+    root->addLayout(title);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("customerSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search by name or phone..."));
+    m_search->addAction(AppIcons::line(kSearchIcon).icon(), QLineEdit::LeadingPosition);
+    root->addWidget(m_search);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("customerList"));
+    m_rows = ui::column(0, m_list);
+    m_scroll->setWidget(m_list);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    root->addWidget(m_scroll, 1);
+
+    connect(close, &QToolButton::clicked, this, [this] { BottomSheet::close(this); });
+    connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
+    m_customersSub = container.listen(customersProvider, [this](CustomersNotifier& customers) {
+      m_customers = customers.state();
+      render();
+    });
+  }
+
+ private:
+  void render() {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+      if (QWidget* w = item->widget()) w->deleteLater();
+      delete item;
+    }
+    const QString query = m_search->text();
+    const QString lower = query.toLower();
+    for (const Customer& c : m_customers) {
+      if (!c.name.toLower().contains(lower) && !c.phone.contains(query)) continue;
+      m_rows->addWidget(entry(c));
+    }
+    m_rows->addStretch(1);
+  }
+
+  QWidget* entry(const Customer& c) {
+    auto* row = new ClickableRow(
+        [this, c] {
+          if (m_onChosen) m_onChosen(c);
+          BottomSheet::close(this);
+        },
+        m_list);
+    row->setObjectName(QStringLiteral("customerEntry"));
+    row->setProperty("customerId", c.id);
+    auto* line = ui::row(12, row);
+    line->setContentsMargins(4, 8, 4, 8);
+    // A record may carry an empty name: the avatar then shows a neutral sign.
+    const QString initial = c.name.trimmed().isEmpty() ? QStringLiteral("?") : c.name.trimmed().left(1).toUpper();
+    auto* avatar = new QLabel(initial, row);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(40, 40);
+    avatar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; font-weight: 700; }")
+                              .arg(AppTheme::current().colors().primaryTint.name(),
+                                   AppTheme::current().colors().primary.name()));
+    line->addWidget(avatar);
+    auto* text = ui::column(2);
+    auto* name = ui::label(c.name, ui::Text::Body);
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    text->addWidget(name);
+    text->addWidget(ui::label(c.phone, ui::Text::Caption));
+    line->addLayout(text, 1);
+    return row;
+  }
+
+  std::function<void(const Customer&)> m_onChosen;
+  QLineEdit* m_search;
+  QScrollArea* m_scroll;
+  QWidget* m_list;
+  QVBoxLayout* m_rows;
+  QList<Customer> m_customers;
+  state::ProviderSubscription m_customersSub;
+};
+
+// ---- the cart panel ----
+
+class TotalRow : public QWidget {
+ public:
+  TotalRow(const QString& label, const QString& amountName, QWidget* parent) : QWidget(parent) {
+    auto* row = ui::row(ui::kGap, this);
+    m_label = ui::label(label, ui::Text::Body, ui::Tone::Muted, this);
+    m_amount = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, this);
+    m_amount->setObjectName(amountName);
+    m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(m_label, 1);
+    row->addWidget(m_amount);
+  }
+  void set(const QString& label, double amount) {
+    m_label->setText(label);
+    m_amount->setText(Formatters::currency(amount));
+  }
+  [[nodiscard]] QLabel* labelWidget() const { return m_label; }
+
+ private:
+  QLabel* m_label;
+  QLabel* m_amount;
+};
+
+class CartPanel : public QFrame {
+ public:
+  CartPanel(state::ProviderContainer& container, bool inSheet, QWidget* parent = nullptr)
+      : QFrame(parent), m_container(container), m_inSheet(inSheet) {
+    setObjectName(inSheet ? QStringLiteral("cartSheetPanel") : QStringLiteral("cartPanel"));
+    setProperty("surface", true);
+    auto* root = ui::column(0, this);
+    root->setContentsMargins(0, 0, 0, 0);
+
+    // Header.
+    auto* header = ui::row(ui::kGap);
+    header->setContentsMargins(16, 12, 12, 12);
+    header->addWidget(iconLabel(kCartIcon, 22, AppTheme::current().colors().primary, this));
+    m_title = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, this);
+    m_title->setObjectName(QStringLiteral("cartTitle"));
+    header->addWidget(m_title, 1);
+    m_clear = ui::button(QStringLiteral("Clear"), ui::Button::Text, QStringLiteral("clearCartButton"), this);
+    m_clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::red.name()));
+    header->addWidget(m_clear);
+    root->addLayout(header);
+    root->addWidget(divider(this));
+
+    // Customer row.
+    auto* customer = new ClickableRow([this] { showCustomerSearch(); }, this);
+    customer->setObjectName(QStringLiteral("cartCustomerRow"));
+    auto* customerRow = ui::row(12, customer);
+    customerRow->setContentsMargins(16, 10, 16, 10);
+    auto* iconBox = new QLabel(customer);
+    iconBox->setFixedSize(40, 40);
+    iconBox->setAlignment(Qt::AlignCenter);
+    iconBox->setPixmap(AppIcons::line(kCustomerIcon).pixmap(20, AppTheme::current().colors().primary, devicePixelRatioF()));
+    iconBox->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 10px; }").arg(AppTheme::current().colors().primaryTint.name()));
+    customerRow->addWidget(iconBox);
+    auto* who = ui::column(2);
+    who->addWidget(ui::label(QStringLiteral("Customer"), ui::Text::Caption, ui::Tone::Muted, customer));
+    m_customer = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, customer);
+    m_customer->setObjectName(QStringLiteral("cartCustomerName"));
+    m_customer->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    who->addWidget(m_customer);
+    customerRow->addLayout(who, 1);
+    customerRow->addWidget(iconLabel(kChevron, 18, AppTheme::current().colors().mutedText, customer));
+    root->addWidget(customer);
+    root->addWidget(divider(this));
+
+    // Lines, or the empty cart.
+    m_body = new QStackedWidget(this);
+    auto* empty = new QWidget(m_body);
+    empty->setObjectName(QStringLiteral("emptyCart"));
+    auto* emptyCol = ui::column(ui::kGap, empty);
+    emptyCol->addStretch(1);
+    emptyCol->addWidget(iconLabel(kEmptyCart, 56, AppTheme::current().colors().disabledText, empty), 0, Qt::AlignHCenter);
+    auto* emptyText = ui::label(QStringLiteral("Cart is empty"), ui::Text::Body, ui::Tone::Muted, empty);
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyCol->addWidget(emptyText);
+    emptyCol->addStretch(1);
+    m_lines = new QScrollArea(m_body);
+    m_lines->setObjectName(QStringLiteral("cartLines"));
+    m_lines->setFrameShape(QFrame::NoFrame);
+    m_lines->setWidgetResizable(true);
+    m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lines->viewport()->setAutoFillBackground(false);
+    m_body->addWidget(empty);
+    m_body->addWidget(m_lines);
+    root->addWidget(m_body, 1);
+
+    // Totals and the two ways to pay.
+    m_totals = new QWidget(this);
+    m_totals->setObjectName(QStringLiteral("cartTotals"));
+    auto* totals = ui::column(ui::kGap, m_totals);
+    totals->setContentsMargins(16, 0, 16, 16);
+    totals->addWidget(divider(m_totals));
+    totals->addSpacing(4);
+    m_subtotal = new TotalRow(QStringLiteral("Subtotal"), QStringLiteral("subtotalAmount"), m_totals);
+    totals->addWidget(m_subtotal);
+    m_tax = new TotalRow(QString(), QStringLiteral("taxAmount"), m_totals);
+    m_tax->setObjectName(QStringLiteral("taxRow"));
+    totals->addWidget(m_tax);
+    totals->addWidget(divider(m_totals));
+    auto* totalRow = ui::row(ui::kGap);
+    auto* totalLabel = ui::label(QStringLiteral("Total"), ui::Text::Subtitle, ui::Tone::Normal, m_totals);
+    totalRow->addWidget(totalLabel, 1);
+    m_total = new CountUpText(0, QStringLiteral("KES "), QString(), 2, CountUpText::kDuration, m_totals);
+    m_total->setObjectName(QStringLiteral("cartTotal"));
+    m_total->setProperty("role", QStringLiteral("subtitle"));
+    m_total->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors().primary.name()));
+    totalRow->addWidget(m_total);
+    totals->addLayout(totalRow);
+    auto* buttons = ui::row(ui::kGap);
+    m_credit = ui::button(QStringLiteral("Credit"), ui::Button::Outlined, QStringLiteral("creditButton"), m_totals);
+    m_credit->setIcon(AppIcons::line(kCreditIcon).icon());
+    m_pay = ui::button(QStringLiteral("Pay Now"), ui::Button::Primary, QStringLiteral("payNowButton"), m_totals);
+    m_pay->setIcon(AppIcons::line(kCashIcon).icon(AppColors::white));
+    buttons->addWidget(m_credit, 12);
+    buttons->addWidget(m_pay, 20);
+    totals->addLayout(buttons);
+    root->addWidget(m_totals);
+
+    connect(m_clear, &QPushButton::clicked, this, [this] { m_container.read(cartProvider).clear(); });
+    connect(m_credit, &QPushButton::clicked, this, [this] { checkout(SaleType::credit); });
+    connect(m_pay, &QPushButton::clicked, this, [this] { checkout(SaleType::cash); });
+
+    m_cartSub = m_container.listen(cartProvider, [this](CartNotifier& cart) { render(cart.state()); });
+    m_settingsSub = m_container.listen(settingsProvider, [this](SettingsNotifier& settings) {
+      m_settings = settings.state();
+      render(m_container.read(cartProvider).state());
+    });
+  }
+
+ private:
+  void render(const CartState& cart) {
+    m_title->setText(QStringLiteral("Cart (") + QString::number(cart.itemCount()) + u')');
+    m_clear->setVisible(!cart.isEmpty());
+    m_customer->setText(cart.customerName.isEmpty() ? QStringLiteral("Select Customer") : cart.customerName);
+    m_body->setCurrentIndex(cart.isEmpty() ? 0 : 1);
+    m_totals->setVisible(!cart.isEmpty());
+    renderLines(cart);
+    m_subtotal->set(QStringLiteral("Subtotal"), cart.subtotal());
+    const bool taxed = m_settings.taxEnabled && cart.subtotal() * cart.taxRate > 0;
+    m_tax->setVisible(taxed);
+    if (taxed) m_tax->set(QStringLiteral("Tax (") + ratePercent(m_settings.taxRate) + QStringLiteral("%)"), cart.taxAmount());
+    m_total->setValue(cart.total());
+    m_credit->setEnabled(cart.hasCustomer());
+  }
+
+  void renderLines(const CartState& cart) {
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* col = ui::column(0, list);
+    bool first = true;
+    for (const SaleItem& item : cart.items) {
+      if (!first) col->addWidget(divider(list));
+      first = false;
+      col->addWidget(lineWidget(item, list));
+    }
+    col->addStretch(1);
+    const int scroll = m_lines->verticalScrollBar()->value();
+    delete m_lines->takeWidget();
+    m_lines->setWidget(list);
+    m_lines->verticalScrollBar()->setValue(scroll);
+  }
+
+  QWidget* lineWidget(const SaleItem& item, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("cartLine"));
+    w->setProperty("lineId", item.id);
+    auto* row = ui::row(ui::kGap, w);
+    row->setContentsMargins(16, 8, 12, 8);
+    auto* text = ui::column(2);
+    auto* name = ui::label(item.productName, ui::Text::Body, ui::Tone::Normal, w);
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    name->setWordWrap(true);
+    text->addWidget(name);
+    text->addWidget(ui::label(Formatters::currency(item.unitPrice), ui::Text::Caption, ui::Tone::Muted, w));
+    row->addLayout(text, 1);
+    const QString id = item.id;
+    const qint64 quantity = item.quantity;
+    auto* minus = stepButton(QStringLiteral("remove"), QStringLiteral("decreaseButton"), w);
+    connect(minus, &QToolButton::clicked, this,
+            [this, id, quantity] { m_container.read(cartProvider).updateQuantity(id, quantity - 1); });
+    row->addWidget(minus);
+    auto* count = ui::label(QString::number(quantity), ui::Text::Body, ui::Tone::Normal, w);
+    count->setObjectName(QStringLiteral("lineQuantity"));
+    count->setAlignment(Qt::AlignCenter);
+    count->setMinimumWidth(24);
+    row->addWidget(count);
+    auto* plus = stepButton(QStringLiteral("add"), QStringLiteral("increaseButton"), w);
+    connect(plus, &QToolButton::clicked, this,
+            [this, id, quantity] { m_container.read(cartProvider).updateQuantity(id, quantity + 1); });
+    row->addWidget(plus);
+    auto* amount = ui::label(Formatters::currency(item.unitPrice * double(item.quantity)), ui::Text::Body,
+                             ui::Tone::Normal, w);
+    amount->setObjectName(QStringLiteral("lineAmount"));
+    amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    amount->setMinimumWidth(80);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(amount);
+    return w;
+  }
+
+  static QToolButton* stepButton(const QString& icon, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setProperty("variant", QStringLiteral("icon"));
+    b->setIcon(AppIcons::material(icon).icon());
+    b->setIconSize(QSize(18, 18));
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+  }
+
+  void showCustomerSearch() {
+    auto* picker = new CustomerSearchSheet(m_container, [container = &m_container](const Customer& c) {
+      container->read(cartProvider).setCustomer(c.id, c.name);
+    });
+    BottomSheet::Options options;
+    options.initialFraction = 0.7;
+    options.minFraction = 0.5;
+    options.maxFraction = 0.95;
+    options.background = AppTheme::current().colors().background;
+    BottomSheet::open(window(), picker, options);
+  }
+
+  void checkout(SaleType type) {
+    try {
+      const Sale sale = Checkout::record(m_container, type);
+      SnackBar::show(window(), QStringLiteral("Sale recorded · ") + Formatters::currency(sale.total), SnackKind::Success);
+      if (m_inSheet) BottomSheet::close(this);
+    } catch (...) {
+      SnackBar::show(window(), friendlyError(std::current_exception(), QStringLiteral("The sale could not be recorded.")),
+                     SnackKind::Failure);
+    }
+  }
+
+  state::ProviderContainer& m_container;
+  bool m_inSheet;
+  AppSettings m_settings;
+  QLabel* m_title;
+  QPushButton* m_clear;
+  QLabel* m_customer;
+  QStackedWidget* m_body;
+  QScrollArea* m_lines;
+  QWidget* m_totals;
+  TotalRow* m_subtotal;
+  TotalRow* m_tax;
+  CountUpText* m_total;
+  QPushButton* m_credit;
+  QPushButton* m_pay;
+  state::ProviderSubscription m_cartSub;
+  state::ProviderSubscription m_settingsSub;
+};
+
+}  // namespace
+
+PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
+  setObjectName(QStringLiteral("posScreen"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* root = ui::column(0, this);
+  root->setContentsMargins(0, 0, 0, 0);
+
+  m_bar = new QWidget(this);
+  m_bar->setObjectName(QStringLiteral("posAppBar"));
+  auto* bar = ui::row(ui::kGap, m_bar);
+  bar->setContentsMargins(16, 8, 8, 0);
+  auto* title = ui::label(QStringLiteral("Point of Sale"), ui::Text::Title, ui::Tone::Normal, m_bar);
+  title->setObjectName(QStringLiteral("posTitle"));
+  bar->addWidget(title, 1);
+  m_cartButton = new QToolButton(m_bar);
+  m_cartButton->setObjectName(QStringLiteral("posCartButton"));
+  m_cartButton->setProperty("variant", QStringLiteral("icon"));
+  m_cartButton->setIcon(AppIcons::line(kCartIcon).icon());
+  m_cartButton->setIconSize(QSize(24, 24));
+  m_cartButton->setFixedSize(44, 44);
+  m_cartButton->setToolTip(QStringLiteral("Cart"));
+  m_cartButton->setCursor(Qt::PointingHandCursor);
+  m_badge = new QLabel(m_cartButton);
+  m_badge->setObjectName(QStringLiteral("posCartBadge"));
+  m_badge->setAlignment(Qt::AlignCenter);
+  m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; font-size: 11px; "
+                                        "font-weight: 700; padding: 0px 4px; }")
+                             .arg(AppColors::red.name()));
+  m_badge->setMinimumSize(18, 18);
+  bar->addWidget(m_cartButton);
+  root->addWidget(m_bar);
+
+  auto* body = ui::row(0);
+  auto* grid = new ProductGrid(container, this);
+  grid->onProductTapped = [this](const Product& p) { m_container.read(cartProvider).addProduct(p); };
+  m_grid = grid;
+  body->addWidget(m_grid, 3);
+  m_divider = new VerticalDivider(this);
+  body->addWidget(m_divider);
+  m_panel = new CartPanel(container, false, this);
+  body->addWidget(m_panel);
+  root->addLayout(body, 1);
+
+  connect(m_cartButton, &QToolButton::clicked, this, &PosScreen::showCartSheet);
+  m_cartSub = m_container.listen(cartProvider, [this](CartNotifier& cart) {
+    const qint64 count = cart.state().itemCount();
+    m_badge->setText(QString::number(count));
+    m_badge->adjustSize();
+    m_badge->move(m_cartButton->width() - m_badge->width() - 2, 2);
+    m_badge->setVisible(count > 0);
+  });
+  relayout();
+}
+
+PosScreen::~PosScreen() = default;
+
+void PosScreen::showCartSheet() {
+  BottomSheet::Options options;
+  options.initialFraction = 0.85;
+  options.minFraction = 0.5;
+  options.maxFraction = 0.95;
+  BottomSheet::open(window(), new CartPanel(m_container, true), options);
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+void PosScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  relayout();
+}
+
+void PosScreen::relayout() {
+  const int width = windowWidthOf(this);
+  m_wide = width > kNarrowUpTo;
+  m_bar->setVisible(!m_wide);
+  m_divider->setVisible(m_wide);
+  m_panel->setVisible(m_wide);
+  m_panel->setFixedWidth(ResponsiveUtils::value(width, 300, 320, 340));
+  static_cast<ProductGrid*>(m_grid)->updateMetrics();
+}

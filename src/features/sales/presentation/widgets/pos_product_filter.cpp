@@ -1,0 +1,42 @@
+#include "features/sales/presentation/widgets/pos_product_filter.h"
+
+bool shownAtPointOfSale(const Product& product, const QString& lowerName, const QString& lowerSearch,
+                        const std::optional<QString>& category) {
+  if (!product.isActive) return false;
+  if (!lowerSearch.isEmpty() && !lowerName.contains(lowerSearch)) return false;
+  return !category || product.category == *category;
+}
+
+PosProductFilter::PosProductFilter(QObject* parent) : QSortFilterProxyModel(parent) {
+  // The order is the products list's; only the filter applies.
+  setDynamicSortFilter(true);
+}
+
+void PosProductFilter::setSearchText(const QString& text) {
+  const QString lower = text.toLower();
+  if (lower == m_lowerSearch) return;
+  m_lowerSearch = lower;
+  invalidateFilter();
+}
+
+void PosProductFilter::setCategory(std::optional<QString> categoryId) {
+  if (categoryId == m_category) return;
+  m_category = std::move(categoryId);
+  invalidateFilter();
+}
+
+const Product* PosProductFilter::productAt(const QModelIndex& index) const {
+  const auto* model = qobject_cast<const ProductListModel*>(sourceModel());
+  if (!model || !index.isValid()) return nullptr;
+  const int row = mapToSource(index).row();
+  if (row < 0 || row >= model->rowCount()) return nullptr;
+  return &model->productAt(row);
+}
+
+bool PosProductFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+  const auto* model = qobject_cast<const ProductListModel*>(sourceModel());
+  if (!model) return false;
+  const QModelIndex index = model->index(sourceRow, 0, sourceParent);
+  return shownAtPointOfSale(model->productAt(sourceRow), index.data(ProductListModel::LowerNameRole).toString(),
+                            m_lowerSearch, m_category);
+}

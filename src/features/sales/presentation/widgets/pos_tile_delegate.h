@@ -1,0 +1,52 @@
+#pragma once
+// One product of the point of sale's grid as a painted card: the picture area (the
+// product's picture, or a placeholder in the primary colour while in stock and grey
+// otherwise), the name in bold on at most two lines, the selling price, and the stock
+// line with its dot. A click on a tile leaves as tileClicked; the screen decides whether
+// it adds anything (a product out of stock does not react).
+//
+// Tiles enter with the grid's staggered entrance: the delegate paints each row at the
+// frame StaggeredEntrance gives it.
+#include <QPointer>
+#include <QSet>
+#include <QSize>
+#include <QStyledItemDelegate>
+
+class NetworkImageLoader;
+class StaggeredEntrance;
+
+class PosTileDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  // `view` is repainted when a picture arrives and while tiles enter.
+  PosTileDelegate(QWidget* view, StaggeredEntrance* entrance, NetworkImageLoader* loader, QObject* parent = nullptr);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  // Every cell's size and the gap between cards; the grid works them out from its width
+  // and column count. A card is its cell less half the gap on each side.
+  void setCellSize(QSize size, int gap) {
+    m_cellSize = size;
+    m_gap = gap;
+  }
+  [[nodiscard]] QSize cellSize() const { return m_cellSize; }
+  [[nodiscard]] QRect cardRect(const QRect& cell) const;
+
+ Q_SIGNALS:
+  void tileClicked(const QModelIndex& index);
+
+ protected:
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+ private:
+  void requestImage(const QString& address) const;
+
+  QPointer<QWidget> m_view;
+  QPointer<StaggeredEntrance> m_entrance;
+  NetworkImageLoader* m_loader;  // Not owned; may be null (no pictures).
+  QSize m_cellSize{192, 252};
+  int m_gap = 12;
+  mutable QSet<QString> m_requested;
+};

@@ -1,0 +1,253 @@
+#include "features/sales/providers/sales_provider.h"
+
+#include "core/providers/group_provider.h"
+#include "core/services/api_service.h"
+#include "core/services/outbox_sender.h"
+#include "core/constants/api_constants.h"
+#include "core/utils/money.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/products/providers/products_provider.h"
+
+#include <algorithm>
+
+const state::Provider<SalesNotifier> salesProvider{
+    "sales",
+    [](state::Ref& ref) {
+      const std::optional<QString> groupId = ref.watch(activeGroupIdProvider);
+      DataStore* store = ref.watch(dataStoreProvider);
+      state::ProviderContainer* container = &ref.container();
+      ApiService* api = ref.read(apiServiceProvider);
+      SalesNotifier::Links links;
+      links.outbox = ref.read(recordOutboxProvider);
+      links.signedInUser = [api]() -> std::optional<QString> {
+        if (!api->user()) return std::nullopt;
+        return api->user()->id;
+      };
+      links.products = [container] { return &container->read(productsProvider); };
+      links.customers = [container] { return &container->read(customersProvider); };
+      links.kickSender = [container] { container->read(outboxSenderProvider).kick(); };
+      return std::make_unique<SalesNotifier>(store, groupId, records::servicesOf(ref), std::move(links),
+                                             ref.read(records::pollIntervalProvider(QStringLiteral("sales"))));
+    },
+    state::Lifetime::AutoDispose};
+
+namespace {
+
+constexpr const char* kKind = "sale";
+
+records::Feed<Sale> salesFeed(std::chrono::milliseconds pollInterval, std::function<QCoro::Task<Json>(QString)> fetch) {
+  records::Feed<Sale> feed;
+  feed.fetch = std::move(fetch);
+  feed.cacheName = QStringLiteral("sales");
+  feed.fetchFailureLog = QStringLiteral("Sales fetch error: ");
+  feed.pollInterval = pollInterval;
+  feed.read = &SalesApi::decodeSales;
+  feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
+  return feed;
+}
+
+bool newerFirst(const Sale& a, const Sale& b) { return a.createdAt > b.createdAt; }
+
+}  // namespace
+
+SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, records::Services services, Links links,
+                             std::chrono::milliseconds pollInterval)
+    // The feed's fetch runs only once polling starts, at the end of this constructor.
+    : StoredRecordNotifier(store, &DataStore::sales, &DataStore::salesByGroup,
+                           salesFeed(pollInterval, [this](QString g) { return fetchMarked(std::move(g)); }),
+                           std::move(groupId), services),
+      m_api(services.api),
+      m_links(std::move(links)),
+      m_outbox(m_links.outbox),
+      m_store(store) {
+  if (const auto g = activeGroup()) {
+    if (m_outbox) {
+      m_outboxConnection = QObject::connect(m_outbox, &RecordOutbox::changed, this,
+                                            [this](const QString& group) { outboxChanged(group); });
+    }
+    const QList<Sale> list = composed(state());
+    changeLocally([&list](QList<Sale>& l) { l = list; });
+  }
+  startPolling();
+}
+
+void SalesNotifier::dispose() {
+  QObject::disconnect(m_outboxConnection);
+  StoredRecordNotifier::dispose();
+}
+
+QCoro::Task<Json> SalesNotifier::fetchMarked(QString groupId) {
+  auto alive = guard();
+  const qint64 mark = m_outbox ? m_outbox->acknowledgementMark() : 0;
+  Json body = co_await m_api.fetchSales(std::move(groupId));
+  if (alive) m_marks.append(mark);
+  co_return body;
+}
+
+QList<Sale> SalesNotifier::composed(const QList<Sale>& service) {
+  m_local.clear();
+  const auto g = activeGroup();
+  if (!g || !m_outbox) return service;
+  QList<Sale> local;
+  try {
+    for (const OutboxEntry& e : m_outbox->shown(QString::fromLatin1(kKind), *g)) {
+      if (auto sale = SalesApi::fromSnapshot(e.record.local)) {
+        m_local.insert(sale->id, e);
+        local.append(std::move(*sale));
+      }
+    }
+  } catch (...) {
+    devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
+  }
+  if (local.isEmpty()) return service;
+  // A list stored by an earlier notifier may already hold these sales.
+  QList<Sale> merged = service;
+  merged.removeIf([this](const Sale& s) { return m_local.contains(s.id); });
+  merged.append(local);
+  std::stable_sort(merged.begin(), merged.end(), newerFirst);
+  return merged;
+}
+
+void SalesNotifier::fetched(QList<Sale> records) {
+  const auto g = activeGroup();
+  if (!g) return;
+  // Settle with the oldest mark of the answers that arrived: a sent row disappears only
+  // when an answer that surely holds it has been read.
+  if (m_outbox && !m_marks.isEmpty()) {
+    const qint64 mark = *std::min_element(m_marks.cbegin(), m_marks.cend());
+    m_marks.clear();
+    try {
+      m_outbox->settle(QString::fromLatin1(kKind), *g, mark);
+    } catch (...) {
+      devlog::write(QStringLiteral("Sales outbox settle failed: ") + async::describeCurrent());
+    }
+  }
+  StoredRecordNotifier::fetched(composed(records));
+}
+
+void SalesNotifier::outboxChanged(const QString& groupId) {
+  const auto g = activeGroup();
+  if (!g || groupId != *g || !mounted() || m_recording) return;
+  // Patched rather than rebuilt, so local changes to listed sales (a payment spread over
+  // them, a sale marked paid) stay until the next fetch. Not a local write: a fetch on
+  // its way composes the outbox's rows itself when it lands, so it need not be dropped.
+  const QHash<QString, OutboxEntry> before = m_local;
+  const QList<Sale> fresh = composed({});
+  QList<Sale> list = working();
+  list.removeIf([&](const Sale& s) { return before.contains(s.id) && !m_local.contains(s.id); });
+  for (const Sale& s : fresh) {
+    if (std::any_of(list.cbegin(), list.cend(), [&s](const Sale& l) { return l.id == s.id; })) continue;
+    list.insert(std::lower_bound(list.begin(), list.end(), s, newerFirst), s);
+  }
+  working() = list;
+  m_store->salesByGroup.insert(*g, list);
+  setState(std::move(list));
+}
+
+std::optional<OutboxEntry> SalesNotifier::delivery(const QString& saleId) const {
+  const auto it = m_local.constFind(saleId);
+  if (it == m_local.cend()) return std::nullopt;
+  return *it;
+}
+
+void SalesNotifier::addSale(Sale sale) {
+  // Money leaves the cart in cents: what is recorded, owed and posted is the same figure.
+  sale.subtotal = money::roundCents(sale.subtotal);
+  sale.taxAmount = money::roundCents(sale.taxAmount);
+  sale.total = money::roundCents(sale.total);
+  sale.amountPaid = money::roundCents(sale.amountPaid);
+
+  ProductsNotifier* products = m_links.products ? m_links.products() : nullptr;
+  const auto g = activeGroup();
+  if (g) {
+    const std::optional<QString> user = m_links.signedInUser ? m_links.signedInUser() : std::nullopt;
+    if (!user) throw PlainError(QStringLiteral("Sign in again to record this sale."));
+    // The stock each product will have after this sale, as the products list will show it.
+    QHash<QString, qint64> stock;
+    if (products) {
+      for (const Product& p : products->state()) stock.insert(p.id, p.quantity);
+      for (const SaleItem& item : sale.items) {
+        const auto it = stock.find(item.productId);
+        if (it != stock.end()) *it = std::clamp<qint64>(*it - item.quantity, 0, ProductsNotifier::kMaxStock);
+      }
+    }
+    // On disk before anything else changes: if this throws, the sale was not made.
+    OutboxRecord record{.id = sale.id,
+                        .kind = QString::fromLatin1(kKind),
+                        .path = ApiConstants::sales(*g),
+                        .body = SalesApi::saleBody(sale, stock),
+                        .userId = *user,
+                        .groupId = *g,
+                        .local = SalesApi::snapshot(sale)};
+    m_recording = true;
+    try {
+      m_outbox->add(record);
+    } catch (...) {
+      m_recording = false;
+      throw;
+    }
+    m_recording = false;
+    OutboxEntry entry;
+    entry.record = std::move(record);
+    entry.createdAtMs = clock_::nowMs();
+    m_local.insert(sale.id, std::move(entry));
+  }
+
+  changeLocally([&sale](QList<Sale>& list) {
+    list.removeIf([&sale](const Sale& s) { return s.id == sale.id; });
+    list.prepend(sale);
+  });
+  if (products) {
+    for (const SaleItem& item : sale.items) products->adjustStock(item.productId, -item.quantity, false);
+  }
+  if (sale.type == SaleType::credit && sale.customerId) {
+    if (CustomersNotifier* customers = m_links.customers ? m_links.customers() : nullptr)
+      customers->addDebt(*sale.customerId, sale.total);
+  }
+  if (g && m_links.kickSender) m_links.kickSender();
+}
+
+void SalesNotifier::replaceSale(const QString& id, const std::function<Sale(const Sale&)>& change) {
+  changeLocally([&](QList<Sale>& list) {
+    for (Sale& s : list) {
+      if (s.id == id) s = change(s);
+    }
+  });
+}
+
+QCoro::Task<bool> SalesNotifier::markSalePaid(QString saleId) {
+  const auto g = activeGroup();
+  if (!g) co_return false;
+  auto alive = guard();
+  try {
+    const bool accepted = co_await m_api.markSalePaid(*g, saleId);
+    if (!alive || !accepted) co_return false;
+    const bool listed = std::any_of(working().cbegin(), working().cend(), [&](const Sale& s) { return s.id == saleId; });
+    if (listed) replaceSale(saleId, [](const Sale& s) { return s.copyWith(s.total); });
+    co_return true;
+  } catch (...) {
+    devlog::write(QStringLiteral("Mark sale paid error: ") + async::describeCurrent());
+    co_return false;
+  }
+}
+
+void SalesNotifier::allocatePayment(const QString& customerId, double amount) {
+  QList<Sale> open;
+  for (const Sale& s : working()) {
+    if (s.customerId == customerId && s.type == SaleType::credit && s.total - s.amountPaid > 0) open.append(s);
+  }
+  std::stable_sort(open.begin(), open.end(), [](const Sale& a, const Sale& b) { return a.createdAt < b.createdAt; });
+  double left = amount;
+  QHash<QString, double> raised;
+  for (const Sale& s : open) {
+    if (left <= 0) break;
+    const double part = std::min(s.total - s.amountPaid, left);
+    raised.insert(s.id, part);
+    left -= part;
+  }
+  changeLocally([&raised](QList<Sale>& list) {
+    for (Sale& s : list) {
+      if (const auto it = raised.constFind(s.id); it != raised.cend()) s = s.copyWith(s.amountPaid + *it);
+    }
+  });
+}

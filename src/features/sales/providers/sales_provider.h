@@ -1,0 +1,81 @@
+#pragma once
+// The active group's sales, newest first: the service's records (one per sold line)
+// plus this device's sales that the service has not confirmed yet.
+//
+//   * `salesProvider`: SalesNotifier, auto-disposed when nothing watches it and rebuilt
+//     when the active group changes. It starts from the cache, polls every 120 s in the
+//     foreground, and skips its first fetch while the cached payload is younger than
+//     300 s.
+//   * `addSale` writes the sale to the outbox (on disk, before it returns; it throws
+//     when it cannot, and then nothing else has changed), puts it at the top of the list,
+//     lowers stock locally, adds a credit sale's total to the customer's debt, and lets
+//     the outbox sender post it. Amounts are recorded in cents.
+//   * The list is the service's records plus this device's outbox rows of the group that
+//     are pending or refused, and sent ones until a fetch that started after their
+//     acknowledgement has completed; `delivery(id)` tells which of them a sale is, with
+//     the service's "error" text for a refusal. A new notifier shows them too.
+#include "core/services/record_outbox.h"
+#include "data/models/sale.h"
+#include "data/repositories/record_notifier.h"
+#include "features/sales/services/sales_api.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <optional>
+
+class ProductsNotifier;
+class CustomersNotifier;
+
+class SalesNotifier : public records::StoredRecordNotifier<Sale> {
+ public:
+  // What the notifier reaches besides its own service: the outbox, who is signed in,
+  // and the products and customers notifiers of the moment (read when a sale is made).
+  struct Links {
+    RecordOutbox* outbox = nullptr;
+    std::function<std::optional<QString>()> signedInUser;
+    std::function<ProductsNotifier*()> products;
+    std::function<CustomersNotifier*()> customers;
+    std::function<void()> kickSender;
+  };
+
+  SalesNotifier(DataStore* store, std::optional<QString> groupId, records::Services services, Links links,
+                std::chrono::milliseconds pollInterval = std::chrono::seconds(120));
+  void dispose() override;
+
+  // Records the sale. Throws OutboxError (or PlainError without a signed-in user) when
+  // it cannot be kept safely; nothing has changed then.
+  void addSale(Sale sale);
+  // True when the service accepted the change.
+  [[nodiscard]] QCoro::Task<bool> markSalePaid(QString saleId);
+  // Spreads a payment over the customer's open credit sales, oldest first; local only.
+  void allocatePayment(const QString& customerId, double amount);
+  [[nodiscard]] QCoro::Task<void> pollData() { return refresh(); }
+
+  // The outbox row behind a sale of this device; none for a service record.
+  [[nodiscard]] std::optional<OutboxEntry> delivery(const QString& saleId) const;
+
+ protected:
+  void fetched(QList<Sale> records) override;
+
+ private:
+  [[nodiscard]] QCoro::Task<Json> fetchMarked(QString groupId);
+  // The service's records with this device's shown rows merged in, newest first.
+  [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
+  void outboxChanged(const QString& groupId);
+  void replaceSale(const QString& id, const std::function<Sale(const Sale&)>& change);
+
+  SalesApi m_api;
+  Links m_links;
+  QPointer<RecordOutbox> m_outbox;
+  DataStore* m_store;                     // Not owned.
+  bool m_recording = false;               // addSale's own outbox write is underway
+  QHash<QString, OutboxEntry> m_local;    // shown rows by sale id
+  QList<qint64> m_marks;                  // acknowledgement marks of fetches that answered
+  QMetaObject::Connection m_outboxConnection;
+};
+
+extern const state::Provider<SalesNotifier> salesProvider;

@@ -1,0 +1,84 @@
+#include "features/stock/providers/stock_provider.h"
+
+#include "core/providers/group_provider.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+
+namespace {
+
+template <class Entry>
+records::Feed<Entry> linesFeed(const char* cacheName, const char* failureLog, std::chrono::milliseconds pollInterval,
+                               std::function<QCoro::Task<Json>(QString)> fetch,
+                               QList<Entry> (*read)(const Json&)) {
+  records::Feed<Entry> feed;
+  feed.cacheName = QString::fromLatin1(cacheName);
+  feed.fetchFailureLog = QString::fromLatin1(failureLog);
+  feed.pollInterval = pollInterval;
+  feed.fetch = std::move(fetch);
+  feed.read = read;
+  feed.pollWithoutGroup = false;
+  return feed;
+}
+
+}  // namespace
+
+StockInNotifier::StockInNotifier(std::optional<QString> groupId, records::Services services,
+                                 std::chrono::milliseconds pollInterval)
+    : LoadedRecordNotifier(
+          linesFeed<StockInEntry>(
+              "stockIn", "StockIn fetch error: ", pollInterval,
+              [api = StockApi(services.api)](QString g) { return api.fetchStockIn(std::move(g)); },
+              &StockApi::readStockIn),
+          std::move(groupId), services,
+          [](int status) { return QStringLiteral("Failed to load stock (%1)").arg(status); }),
+      m_api(services.api) {
+  startPolling();
+}
+
+QCoro::Task<void> StockInNotifier::addStockIn(QString productId, QString productName, qint64 quantity,
+                                              double buyingPrice, double unitPrice, QString measuringUnit) {
+  const auto g = activeGroup();
+  if (!g) co_return;
+  auto alive = guard();
+  // Started outside the try block: GCC 12 mishandles a task made and awaited in one
+  // expression there when it throws.
+  QCoro::Task<void> post = m_api.addStockIn(*g, NewStockIn{std::move(productId), std::move(productName), quantity,
+                                                           buyingPrice, unitPrice, std::move(measuringUnit)});
+  try {
+    co_await std::move(post);
+  } catch (const ApiRefusal&) {
+    // The status is not examined: the fetch below shows whether the line arrived.
+  } catch (...) {
+    devlog::write(QStringLiteral("StockIn API write failed: ") + async::describeCurrent());
+  }
+  if (!alive) co_return;
+  co_await refresh();
+}
+
+StockOutNotifier::StockOutNotifier(std::optional<QString> groupId, records::Services services,
+                                   std::chrono::milliseconds pollInterval)
+    : LoadedRecordNotifier(
+          linesFeed<StockOutEntry>(
+              "stockOut", "StockOut fetch error: ", pollInterval,
+              [api = StockApi(services.api)](QString g) { return api.fetchStockOut(std::move(g)); },
+              &StockApi::readStockOut),
+          std::move(groupId), services,
+          [](int status) { return QStringLiteral("Failed to load stock out (%1)").arg(status); }) {
+  startPolling();
+}
+
+const state::Provider<StockInNotifier> stockInProvider{
+    "stockIn",
+    [](state::Ref& ref) {
+      return std::make_unique<StockInNotifier>(ref.watch(activeGroupIdProvider), records::servicesOf(ref),
+                                               ref.read(records::pollIntervalProvider(QStringLiteral("stockIn"))));
+    },
+    state::Lifetime::AutoDispose};
+
+const state::Provider<StockOutNotifier> stockOutProvider{
+    "stockOut",
+    [](state::Ref& ref) {
+      return std::make_unique<StockOutNotifier>(ref.watch(activeGroupIdProvider), records::servicesOf(ref),
+                                                ref.read(records::pollIntervalProvider(QStringLiteral("stockOut"))));
+    },
+    state::Lifetime::AutoDispose};

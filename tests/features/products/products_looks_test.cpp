@@ -1,0 +1,121 @@
+// The products and stock screens as the user sees them, wide and narrow, in both themes.
+// Each test checks what must hold for the picture to read well, then saves it to
+// VARNOK_SHOT_DIR when that is set, for a person to look at.
+#include "products_harness.h"
+
+#include "core/theme/app_theme.h"
+#include "core/utils/async.h"
+#include "features/products/presentation/widgets/product_form_dialog.h"
+#include "features/stock/presentation/screens/stock_screen.h"
+#include "support/test_main.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QToolButton>
+
+using namespace productstest;
+
+namespace {
+
+QList<Product> shelf(const QString& dairy, const QString& food) {
+  QList<Product> list{
+      product("1", "Blue Band 250g", 0, 4, dairy),
+      product("2", "Cooking Oil 1L", 18, 6, food),
+      product("3", "Fresh Milk 500ml", 60, 20, dairy),
+      product("4", "Pishori Rice 1kg, premium long grain from Mwea irrigation scheme", 25, 10, food),
+      product("5", "Sugar 1kg", 3, 10, food),
+      product("6", "Yoghurt Strawberry 250ml", 12, 8, dairy),
+      product("7", "Toilet Paper (10 rolls)", 2, 5, QStringLiteral("gone")),
+  };
+  list[1].unit = QStringLiteral("btl");
+  list[1].sellingPrice = 320;
+  list[3].sellingPrice = 1234567.5;
+  list[4].unit = QStringLiteral("kg");
+  return list;
+}
+
+Json lines(const char* key) {
+  const qint64 now = QDateTime(QDate(2024, 3, 5), QTime(14, 7)).toMSecsSinceEpoch();
+  Json list = Json::array();
+  const char* names[] = {"Coca-Cola 500ml", "Unga wa Ugali 2kg", "Fresh Milk 500ml", "Bar Soap 800g"};
+  for (int i = 0; i < 4; ++i)
+    list.push_back(Json{{"id", std::to_string(i)}, {"name", names[i]}, {"measuring_unit", i % 2 ? "pkt" : "pcs"},
+                        {"buying_price", 45 + i * 10}, {"unit_price", 60 + i * 10}, {"quantity", 12 + i * 6},
+                        {"date", now - i * 86400000LL}});
+  return Json{{key, list}};
+}
+
+}  // namespace
+
+class ProductsLooksTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  void theProductsScreenFitsItsWidthInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 1280") << false << 1280;
+    QTest::newRow("dark 1280") << true << 1280;
+    QTest::newRow("light 480") << false << 480;
+    QTest::newRow("dark 480") << true << 480;
+  }
+  void theProductsScreenFitsItsWidthInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    ScreenHarness s(QSize(width, 800));
+    auto& categories = s.container->read(categoriesProvider);
+    const Category dairy{.name = QStringLiteral("Dairy")};
+    const Category food{.name = QStringLiteral("Foodstuff")};
+    categories.add(dairy);
+    categories.add(food);
+    s.h.store.products = shelf(dairy.id, food.id);
+    auto* screen = s.open<ProductsScreen>();
+    QCoreApplication::processEvents();
+    auto* list = screen->list();
+    QCOMPARE(list->model()->rowCount(), 7);
+    // Every tile's button lies inside the list, and no row scrolls sideways.
+    const QRect tile = list->visualRect(list->model()->index(0, 0));
+    QVERIFY(screen->delegate()->addStockRect(tile).right() < list->viewport()->width());
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    auto* fab = s.find<QToolButton>(QStringLiteral("addProductFab"));
+    QVERIFY(screen->rect().contains(fab->geometry()));
+    ScreenHarness::saveShot(s.window.get(), QStringLiteral("products-%1-%2").arg(dark ? "dark" : "light").arg(width));
+
+    async::start(ProductFormDialog::show(screen, *s.container, s.h.store.products.at(1)), QStringLiteral("form"));
+    QVERIFY(s.dialog<ProductFormDialog>());
+    QCoreApplication::processEvents();
+    ScreenHarness::saveShot(s.window.get(), QStringLiteral("product-form-%1-%2").arg(dark ? "dark" : "light").arg(width));
+  }
+
+  void theStockScreenFitsItsWidthInBothThemes_data() { theProductsScreenFitsItsWidthInBothThemes_data(); }
+  void theStockScreenFitsItsWidthInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    ScreenHarness s(QSize(width, 800), QStringLiteral("g1"));
+    Json both = lines("stockIn");
+    both["stockOut"] = lines("stockOut")["stockOut"];
+    s.h.fake.enqueue(FakeHttpService::json(200, both));
+    s.h.fake.enqueue(FakeHttpService::json(200, both));
+    auto* screen = s.open<StockScreen>();
+    auto* in = s.find<QListView>(QStringLiteral("stockInList"));
+    QTRY_COMPARE(in->model()->rowCount(), 4);
+    QVERIFY(!in->horizontalScrollBar()->isVisible());
+    auto* fab = s.find<QToolButton>(QStringLiteral("addStockInButton"));
+    QVERIFY(screen->rect().contains(fab->geometry()));
+    ScreenHarness::saveShot(s.window.get(), QStringLiteral("stock-in-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    screen->tabs()->setCurrentIndex(1);
+    QTRY_COMPARE(s.find<QListView>(QStringLiteral("stockOutList"))->model()->rowCount(), 4);
+    QCoreApplication::processEvents();
+    ScreenHarness::saveShot(s.window.get(), QStringLiteral("stock-out-%1-%2").arg(dark ? "dark" : "light").arg(width));
+  }
+};
+
+VARNOK_TEST_MAIN(ProductsLooksTest)
+#include "products_looks_test.moc"

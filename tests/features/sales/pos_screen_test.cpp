@@ -1,0 +1,252 @@
+// The selling screen driven through its widgets: search, categories, tiles, the layout by
+// width, the cart panel's rows and buttons, the customer picker, and the road from a tile
+// to a recorded sale.
+#include "core/services/outbox_sender.h"
+#include "core/services/record_outbox.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/products/presentation/widgets/product_list_model.h"
+#include "features/products/providers/products_provider.h"
+#include "features/sales/presentation/screens/pos_screen.h"
+#include "features/sales/presentation/widgets/pos_tile_delegate.h"
+#include "features/sales/providers/cart_provider.h"
+#include "features/sales/providers/sales_provider.h"
+#include "features/settings/providers/settings_provider.h"
+#include "core/services/preferences.h"
+#include "support/record_harness.h"
+#include "support/test_main.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Json productRecord(const char* id, const char* name, qint64 stock, const char* category = "", bool active = true) {
+  return Json{{"id", id}, {"name", name}, {"unit_price", 250.0}, {"buying_price", 180.0}, {"available_stock", stock},
+              {"reorder_level", 2}, {"category", category}, {"isActive", active}};
+}
+
+Json catalogue() {
+  return Json{{"products", Json::array({productRecord("milk", "Milk 500ml", 12, "dairy"),
+                                        productRecord("tea", "Camomile Tea", 3, "drinks"),
+                                        productRecord("bread", "Bread", 0, "bakery"),
+                                        productRecord("old", "Milk Powder (old)", 9, "dairy", false),
+                                        productRecord("sugar", "Sugar 1kg", 1, "")})}};
+}
+
+void save(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// A screen on a container whose products come from the cache (the fake service answers
+// the first poll with the same list) and whose customers are the three below.
+struct Screen {
+  explicit Screen(int width, int height = 760, bool signedIn = false) {
+    if (signedIn) {
+      h.fake.enqueue(FakeHttpService::json(200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}},
+                                                     {"accessToken", "t"}, {"refreshToken", "r"}}));
+      if (QCoro::waitFor(h.api.signIn(QStringLiteral("a@shop.test"), QStringLiteral("pw")))) qFatal("no sign-in");
+    }
+    h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), catalogue());
+    h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"),
+                Json{{"customers", Json::array({Json{{"id", "c1"}, {"name", "Alice Wambui"}, {"phone", "0712345678"}},
+                                                Json{{"id", "c2"}, {"name", "Brian Ochieng"}, {"phone", "0723456789"}},
+                                                Json{{"id", "c3"}, {"name", ""}, {"phone", "0799000111"}}})}});
+    h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array()}});
+    for (int i = 0; i < 4; ++i) h.fake.enqueue(FakeHttpService::json(200, catalogue()));
+    container = h.container();
+    held.push_back(container->listen(productsProvider, [](auto&) {}, false));
+    screen = std::make_unique<PosScreen>(*container);
+    screen->resize(width, height);
+    screen->show();
+    QTest::qWait(0);
+  }
+  template <class T = QWidget>
+  T* find(const QString& name) const {
+    return screen->findChild<T*>(name);
+  }
+  QListView* grid() const { return find<QListView>(QStringLiteral("posProductGrid")); }
+  int shown() const { return grid()->model()->rowCount(); }
+  QString shownName(int row) const {
+    return grid()->model()->index(row, 0).data(ProductListModel::NameRole).toString();
+  }
+  void tap(int row) {
+    const QRect r = grid()->visualRect(grid()->model()->index(row, 0));
+    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, r.center());
+  }
+  int rowOf(const QString& name) const {
+    for (int i = 0; i < shown(); ++i)
+      if (shownName(i) == name) return i;
+    return -1;
+  }
+  CartNotifier& cart() { return container->read(cartProvider); }
+
+  RecordHarness h;
+  std::unique_ptr<state::ProviderContainer> container;
+  std::vector<state::ProviderSubscription> held;
+  std::unique_ptr<PosScreen> screen;
+};
+
+}  // namespace
+
+class PosScreenTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void init() { prefs::open()->clear(); }
+  void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  void theSearchFindsAnywhereInTheNameIgnoringCaseAndNeverShowsInactiveProducts() {
+    Screen s(1200);
+    QCOMPARE(s.shown(), 4);  // the inactive one is never there
+    QTest::keyClicks(s.find<QLineEdit>(QStringLiteral("posSearchField")), QStringLiteral("MIL"));
+    QCOMPARE(s.shown(), 2);
+    QVERIFY(s.rowOf(QStringLiteral("Milk 500ml")) >= 0);
+    QVERIFY(s.rowOf(QStringLiteral("Camomile Tea")) >= 0);
+
+    // With a category chosen as well, only products matching both.
+    auto chips = s.screen->findChildren<QPushButton*>(QStringLiteral("categoryChip"));
+    QVERIFY(chips.isEmpty());  // categories live in memory; none were made in this run
+    s.find<QLineEdit>(QStringLiteral("posSearchField"))->setText(QStringLiteral("xyz"));
+    QVERIFY(s.find(QStringLiteral("noProductsFound"))->isVisible());
+  }
+
+  void aTileOutOfStockDoesNotReactAndOneInStockAddsAUnitEachTap() {
+    Screen s(1200);
+    s.tap(s.rowOf(QStringLiteral("Bread")));
+    QVERIFY(s.cart().state().isEmpty());
+    const int sugar = s.rowOf(QStringLiteral("Sugar 1kg"));  // one on hand, added three times
+    s.tap(sugar);
+    s.tap(sugar);
+    s.tap(sugar);
+    QCOMPARE(s.cart().state().itemCount(), 3);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("cartTitle"))->text(), QStringLiteral("Cart (3)"));
+  }
+
+  void theLayoutFollowsTheWindowsWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<int>("panel");
+    QTest::newRow("800 is narrow") << 800 << false << 0;
+    QTest::newRow("801 is wide with 320") << 801 << true << 320;
+    QTest::newRow("1200 is wide with 340") << 1200 << true << 340;
+  }
+  void theLayoutFollowsTheWindowsWidth() {
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    QFETCH(int, panel);
+    Screen s(width);
+    QCOMPARE(s.screen->isWide(), wide);
+    QCOMPARE(s.find(QStringLiteral("posAppBar"))->isVisible(), !wide);
+    QCOMPARE(s.find(QStringLiteral("cartPanel"))->isVisible(), wide);
+    if (wide) QCOMPARE(s.find(QStringLiteral("cartPanel"))->width(), panel);
+  }
+
+  void theTaxRowNamesTheRateOnlyWhileTaxIsCharged() {
+    Screen s(1200);
+    QCoro::waitFor(s.container->read(settingsProvider).setTaxRate(7.5));
+    QCoro::waitFor(s.container->read(settingsProvider).setTaxEnabled(true));
+    QVERIFY(!s.find(QStringLiteral("cartTotals"))->isVisible());  // an empty cart has no totals
+    s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
+    auto* tax = s.find(QStringLiteral("taxRow"));
+    QVERIFY(tax->isVisible());
+    QVERIFY(tax->findChildren<QLabel*>().first()->text() == QStringLiteral("Tax (7.5%)"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("taxAmount"))->text(), QStringLiteral("KSh 18.75"));
+    QCoro::waitFor(s.container->read(settingsProvider).setTaxRate(0));
+    QVERIFY(!tax->isVisible());
+  }
+
+  void creditWaitsForACustomerChosenInThePicker() {
+    Screen s(1200);
+    s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
+    auto* credit = s.find<QPushButton>(QStringLiteral("creditButton"));
+    QVERIFY(!credit->isEnabled());
+    QTest::mouseClick(s.find(QStringLiteral("cartCustomerRow")), Qt::LeftButton);
+    auto* picker = s.screen->window()->findChild<QWidget*>(QStringLiteral("customerPicker"));
+    QVERIFY(picker);
+    QTest::keyClicks(picker->findChild<QLineEdit*>(QStringLiteral("customerSearchField")), QStringLiteral("0723"));
+    QTRY_COMPARE(picker->findChildren<QWidget*>(QStringLiteral("customerEntry")).size(), 1);
+    QTest::mouseClick(picker->findChildren<QWidget*>(QStringLiteral("customerEntry")).first(), Qt::LeftButton);
+    QCOMPARE(s.cart().state().customerId, QStringLiteral("c2"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("cartCustomerName"))->text(), QStringLiteral("Brian Ochieng"));
+    QVERIFY(credit->isEnabled());
+  }
+
+  void inTheNarrowSheetPlusTwiceAndClearShowAtOnce() {
+    Screen s(480, 800);
+    s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("posCartBadge"))->text(), QStringLiteral("1"));
+    QTest::mouseClick(s.find(QStringLiteral("posCartButton")), Qt::LeftButton);
+    auto* sheet = s.screen->window()->findChild<QWidget*>(QStringLiteral("cartSheetPanel"));
+    QVERIFY(sheet);
+    for (int i = 0; i < 2; ++i) {
+      QTest::mouseClick(sheet->findChild<QToolButton*>(QStringLiteral("increaseButton")), Qt::LeftButton);
+    }
+    QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("lineQuantity"))->text(), QStringLiteral("3"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("posCartBadge"))->text(), QStringLiteral("3"));
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("clearCartButton")), Qt::LeftButton);
+    QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("emptyCart"))->isVisible());
+  }
+
+  void payNowRecordsACashSaleThatLowersStockAndClearsTheCart() {
+    Screen s(1200, 760, true);
+    s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
+    s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
+    QTest::mouseClick(s.find(QStringLiteral("payNowButton")), Qt::LeftButton);
+    QVERIFY(s.cart().state().isEmpty());
+    const QList<Sale> sales = s.container->read(salesProvider).state();
+    QCOMPARE(sales.size(), 1);
+    QCOMPARE(sales.first().total, 500.0);
+    QCOMPARE(sales.first().type, SaleType::cash);
+    QCOMPARE(s.container->read(productsProvider).find(QStringLiteral("milk"))->quantity, 10);
+  }
+
+  void theScreenReadsWellWideAndNarrowInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 1280") << false << 1280;
+    QTest::newRow("dark 1280") << true << 1280;
+    QTest::newRow("light 480") << false << 480;
+    QTest::newRow("dark 480") << true << 480;
+  }
+  void theScreenReadsWellWideAndNarrowInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Screen s(width, 800);
+    QCoro::waitFor(s.container->read(settingsProvider).setTaxRate(16));
+    QCoro::waitFor(s.container->read(settingsProvider).setTaxEnabled(true));
+    s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
+    s.tap(s.rowOf(QStringLiteral("Camomile Tea")));
+    s.cart().setCustomer(QStringLiteral("c1"), QStringLiteral("Alice Wambui"));
+    QCoreApplication::processEvents();
+    // Every tile of the first row is inside the grid.
+    const auto* tiles = static_cast<PosTileDelegate*>(s.grid()->itemDelegate());
+    const int columns = std::clamp(width / 240, 1, 4);
+    const QRect last = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(columns - 1, 0)));
+    const QRect first = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(0, 0)));
+    QCOMPARE(last.top(), first.top());  // a full row of columns
+    QVERIFY(last.right() < s.grid()->viewport()->width());
+    QVERIFY(std::abs(double(first.width()) / first.height() - 0.75) < 0.01);
+    save(s.screen.get(), QStringLiteral("pos-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    if (width <= 800) {
+      QTest::mouseClick(s.find(QStringLiteral("posCartButton")), Qt::LeftButton);
+      QTest::qWait(50);
+      save(s.screen->window(), QStringLiteral("pos-sheet-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    }
+  }
+};
+
+VARNOK_TEST_MAIN(PosScreenTest)
+#include "pos_screen_test.moc"

@@ -1,0 +1,263 @@
+// The sales state: what a recorded sale changes at once and what it leaves on disk, how
+// a payment spreads over open credit sales, and which of this device's sales the list
+// keeps showing beside the service's records.
+#include "core/services/record_outbox.h"
+#include "core/utils/clock.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/products/providers/products_provider.h"
+#include "features/sales/providers/sales_provider.h"
+#include "support/record_harness.h"
+#include "support/test_main.h"
+
+#include <QTimeZone>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString asText(const Json& value) { return QString::fromStdString(value.dump()); }
+
+const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'765'800'000'000LL, QTimeZone::utc());
+
+Sale creditSale(const QString& customer, double total, qint64 minutesAgo) {
+  return Sale{.customerId = customer,
+              .personName = QStringLiteral("Alice"),
+              .items = {SaleItem{.productId = QStringLiteral("p1"), .productName = QStringLiteral("Milk"),
+                                 .quantity = 1, .unitPrice = total, .costPrice = 1}},
+              .subtotal = total,
+              .taxAmount = 0,
+              .total = total,
+              .amountPaid = 0,
+              .type = SaleType::credit,
+              .createdAt = kNow.addSecs(-60 * minutesAgo)};
+}
+
+Json serviceRecord(const char* id, double price, qint64 dateMs) {
+  return Json{{"id", id}, {"product_id", "p1"}, {"name", "Milk"}, {"unit_price", price}, {"quantity", 1},
+              {"date", dateMs}};
+}
+
+Product product(const char* id, qint64 stock) {
+  return Product{.id = QString::fromLatin1(id), .name = QString::fromLatin1(id), .description = {}, .category = {},
+                 .code = {}, .buyingPrice = 40, .sellingPrice = 60, .wholesalePrice = 60, .specialPrice = 60,
+                 .taxRate = 16, .quantity = stock, .reorderLevel = 2, .imagePath = std::nullopt};
+}
+
+// A sales notifier of group "g1" made by hand: its outbox in the harness's folder, a
+// user who is signed in, and products and customers notifiers on the same store. Those
+// two have no group, so they ask the scripted service nothing; the sales cache is fresh,
+// so the sales notifier asks only when a test tells it to.
+struct Rig {
+  explicit Rig(std::optional<QString> group = QStringLiteral("g1"))
+      : outbox(h.dir.filePath(QStringLiteral("outbox"))),
+        products(&h.store, std::nullopt, h.services(), 1h),
+        customers(&h.store, std::nullopt, h.services(), 1h),
+        group_(std::move(group)) {
+    if (group_) h.seedCache(QStringLiteral("sales"), *group_, Json{{"sales", Json::array()}});
+  }
+  std::unique_ptr<SalesNotifier> make() {
+    SalesNotifier::Links links;
+    links.outbox = &outbox;
+    links.signedInUser = [] { return std::optional<QString>(QStringLiteral("u1")); };
+    links.products = [this] { return &products; };
+    links.customers = [this] { return &customers; };
+    links.kickSender = [this] { ++kicks; };
+    return std::make_unique<SalesNotifier>(&h.store, group_, h.services(), links, 1h);
+  }
+
+  RecordHarness h;
+  RecordOutbox outbox;
+  ProductsNotifier products;
+  CustomersNotifier customers;
+  std::optional<QString> group_;
+  int kicks = 0;
+};
+
+}  // namespace
+
+class SalesNotifierTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void aPaymentSpreadsOverOpenCreditSalesOldestFirst_data() {
+    QTest::addColumn<QList<double>>("totals");  // oldest first
+    QTest::addColumn<double>("payment");
+    QTest::addColumn<QList<double>>("paid");
+    QTest::newRow("150 over 100: the rest is dropped") << QList<double>{100} << 150.0 << QList<double>{100};
+    QTest::newRow("70 over 60 and 40") << QList<double>{60, 40} << 70.0 << QList<double>{60, 10};
+    QTest::newRow("0 changes nothing") << QList<double>{60, 40} << 0.0 << QList<double>{0, 0};
+    QTest::newRow("negative changes nothing") << QList<double>{60} << -20.0 << QList<double>{0};
+  }
+  void aPaymentSpreadsOverOpenCreditSalesOldestFirst() {
+    QFETCH(QList<double>, totals);
+    QFETCH(double, payment);
+    QFETCH(QList<double>, paid);
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig(std::nullopt);  // local only
+    auto sales = rig.make();
+    QStringList ids;
+    for (int i = 0; i < totals.size(); ++i) {
+      Sale s = creditSale(QStringLiteral("c1"), totals.at(i), 100 - i);
+      ids << s.id;
+      sales->addSale(s);
+    }
+    sales->addSale(creditSale(QStringLiteral("someone else"), 500, 200));
+    sales->allocatePayment(QStringLiteral("c1"), payment);
+    for (int i = 0; i < ids.size(); ++i) {
+      const auto it = std::find_if(sales->state().cbegin(), sales->state().cend(),
+                                   [&](const Sale& s) { return s.id == ids.at(i); });
+      QCOMPARE(it->amountPaid, paid.at(i));
+    }
+  }
+
+  void aRecordedSaleIsOnDiskWithThePostBodyBeforeAnythingElseChanges() {
+    Rig rig;
+    rig.products.add(product("p1", 3));
+    rig.products.add(product("p2", 10));
+    auto sales = rig.make();
+    Sale sale{.customerId = QStringLiteral("walk-in"),
+              .personName = QStringLiteral("Walk-in Customer"),
+              .items = {SaleItem{.productId = QStringLiteral("p1"), .productName = QStringLiteral("p1"), .quantity = 5,
+                                 .unitPrice = 10.4, .costPrice = 8},
+                        SaleItem{.productId = QStringLiteral("gone"), .productName = QStringLiteral("Gone"),
+                                 .quantity = 1, .unitPrice = 0.00000000000001, .costPrice = 0}},
+              .subtotal = 52.00000000000001,
+              .taxAmount = 0,
+              .total = 52.00000000000001,
+              .amountPaid = 52.00000000000001,
+              .type = SaleType::cash};
+    sales->addSale(sale);
+
+    const auto row = rig.outbox.entry(sale.id);
+    QVERIFY(row);
+    QCOMPARE(row->state, OutboxState::Pending);
+    QCOMPARE(row->record.path, QStringLiteral("/groups/g1/sales"));
+    QCOMPARE(row->record.userId, QStringLiteral("u1"));
+    // The stock sent is what the product has after this sale, never below 0.
+    QCOMPARE(asText(row->record.body["items"][0]["remainingStock"]), QStringLiteral("0"));
+    QCOMPARE(asText(row->record.body["items"][1]["remainingStock"]), QStringLiteral("null"));
+    QCOMPARE(rig.kicks, 1);
+
+    QCOMPARE(sales->state().first().id, sale.id);
+    QCOMPARE(sales->state().first().total, 52.0);
+    QCOMPARE(rig.products.find(QStringLiteral("p1"))->quantity, 0);
+    QCOMPARE(rig.products.find(QStringLiteral("p2"))->quantity, 10);
+    QCOMPARE(sales->delivery(sale.id)->state, OutboxState::Pending);
+  }
+
+  void aCreditSaleAddsItsTotalInCentsToTheCustomersDebt() {
+    Rig rig;
+    QCoro::waitFor(rig.customers.add(Customer{.id = QStringLiteral("c1"), .name = QStringLiteral("Alice"), .phone = {},
+                               .email = std::nullopt, .address = std::nullopt, .creditLimit = 500,
+                               .totalDebt = 100, .notes = std::nullopt}));
+    auto sales = rig.make();
+    Sale credit = creditSale(QStringLiteral("c1"), 52.00000000000001, 0);
+    sales->addSale(credit);
+    QCOMPARE(rig.customers.find(QStringLiteral("c1"))->totalDebt, 152.0);
+    sales->addSale(creditSale(QStringLiteral("nobody"), 10, 0));  // unknown: nothing happens
+    QCOMPARE(rig.customers.state().size(), 1);
+  }
+
+  void aSaleWithoutAGroupStaysLocalAndStillMovesStockAndDebt() {
+    Rig rig(std::nullopt);
+    rig.products.add(product("p1", 3));
+    auto sales = rig.make();
+    Sale s = creditSale(QStringLiteral("c1"), 60, 0);
+    sales->addSale(s);
+    QCOMPARE(sales->state().size(), 1);
+    QVERIFY(!rig.outbox.entry(s.id));
+    QCOMPARE(rig.kicks, 0);
+    QCOMPARE(rig.products.find(QStringLiteral("p1"))->quantity, 2);
+  }
+
+  void aSaleThatCannotBeKeptSafelyChangesNothing() {
+    Rig rig;
+    rig.products.add(product("p1", 3));
+    SalesNotifier::Links links;
+    QFile blocker(rig.h.dir.filePath(QStringLiteral("blocked")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecordOutbox blocked(rig.h.dir.filePath(QStringLiteral("blocked")));
+    links.outbox = &blocked;
+    links.signedInUser = [] { return std::optional<QString>(QStringLiteral("u1")); };
+    links.products = [&rig] { return &rig.products; };
+    SalesNotifier sales(&rig.h.store, QStringLiteral("g1"), rig.h.services(), links, 1h);
+    QVERIFY_THROWS_EXCEPTION(OutboxError, sales.addSale(creditSale(QStringLiteral("c1"), 60, 0)));
+    QVERIFY(sales.state().isEmpty());
+    QCOMPARE(rig.products.find(QStringLiteral("p1"))->quantity, 3);
+  }
+
+  void aNewNotifierShowsThisDevicesPendingAndRefusedSalesBesideTheServices() {
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    const Sale pending = creditSale(QStringLiteral("c1"), 60, 1);
+    const Sale refused = creditSale(QStringLiteral("c1"), 70, 2);
+    {
+      auto first = rig.make();
+      first->addSale(pending);
+      first->addSale(refused);
+    }
+    rig.outbox.markRefused(refused.id, 400, QStringLiteral("A sale needs at least one item"));
+    // What the service had when the cache was written: an older record.
+    rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"),
+                    Json{{"sales", Json::array({serviceRecord("r1", 10, kNow.addDays(-1).toMSecsSinceEpoch())})}});
+    auto second = rig.make();
+    QCOMPARE(second->state().size(), 3);
+    QCOMPARE(second->state().at(0).id, pending.id);
+    QCOMPARE(second->state().at(1).id, refused.id);
+    QCOMPARE(second->state().at(2).id, QStringLiteral("r1"));
+    QCOMPARE(second->delivery(refused.id)->state, OutboxState::Refused);
+    QCOMPARE(second->delivery(refused.id)->error, QStringLiteral("A sale needs at least one item"));
+    QVERIFY(!second->delivery(QStringLiteral("r1")));
+  }
+
+  void aSentSaleStaysUntilAFetchThatStartedAfterItsAcknowledgement() {
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    auto sales = rig.make();
+    const Sale s = creditSale(QStringLiteral("c1"), 60, 0);
+    sales->addSale(s);
+
+    // A fetch sent before the acknowledgement: its answer may not hold the sale.
+    rig.h.fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array()}}, 200).held());
+    auto before = sales->refresh();
+    QVERIFY(rig.h.waitForRequests(1));
+    rig.outbox.markSent(s.id, 201);
+    rig.h.fake.release();
+    QCoro::waitFor(std::move(before));
+    QCOMPARE(sales->state().size(), 1);
+    QCOMPARE(sales->delivery(s.id)->state, OutboxState::Sent);
+
+    rig.h.fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array({serviceRecord("r9", 60, kNow.toMSecsSinceEpoch())})}}));
+    QCoro::waitFor(sales->refresh());
+    QCOMPARE(sales->state().size(), 1);
+    QCOMPARE(sales->state().at(0).id, QStringLiteral("r9"));
+    QVERIFY(!sales->delivery(s.id));
+  }
+
+  void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("200, listed") << 200 << true << true;
+    QTest::newRow("200, not listed") << 200 << false << true;
+    QTest::newRow("404") << 404 << true << false;
+  }
+  void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale() {
+    QFETCH(int, status);
+    QFETCH(bool, listed);
+    QFETCH(bool, result);
+    Rig rig;
+    rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"),
+                    Json{{"sales", Json::array({Json{{"id", "r1"}, {"product_id", "p1"}, {"name", "Milk"},
+                                                     {"unit_price", 80.0}, {"paymentStatus", false}}})}});
+    auto sales = rig.make();
+    rig.h.fake.enqueue(FakeHttpService::json(status, Json::object()));
+    const QString id = listed ? QStringLiteral("r1") : QStringLiteral("elsewhere");
+    QCOMPARE(QCoro::waitFor(sales->markSalePaid(id)), result);
+    QCOMPARE(rig.h.fake.requests().last().path, ("/groups/g1/sales/" + id + "/mark-paid").toUtf8());
+    QCOMPARE(sales->state().at(0).amountPaid, status == 200 && listed ? 80.0 : 0.0);
+  }
+};
+
+VARNOK_TEST_MAIN(SalesNotifierTest)
+#include "sales_notifier_test.moc"
