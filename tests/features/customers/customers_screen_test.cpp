@@ -4,13 +4,14 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
+#include "core/widgets/print_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
+#include "features/customers/presentation/screens/statement_screen.h"
 #include "features/customers/presentation/widgets/customer_detail_dialog.h"
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
 #include "features/customers/presentation/widgets/customer_row_delegate.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/sales/providers/sales_provider.h"
-#include "shared/screens/statement_screen.h"
 #include "shared/widgets/payment_dialog.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
@@ -205,14 +206,13 @@ class CustomersScreenTest : public QObject {
     QCOMPARE(m_h->store.customers.at(2).totalDebt, 0.0);
   }
 
-  void theStatementListsSalesAndAPaymentNewestFirstWithThePrintActionHidden() {
+  void theStatementListsSalesAndAPaymentNewestFirstAndPrintsThem() {
     m_h->store.customerPayments.append(CustomerPayment(QStringLiteral("b"), std::nullopt, 200));
     auto* page = new StatementScreen(*m_container, QStringLiteral("b"), StatementType::customer);
     m_window->push(page, Route{.transition = Route::Transition::None});
     QCoreApplication::processEvents();
     QCOMPARE(find<QLabel>("statementTitle")->text(), QStringLiteral("Brian Ochieng - Statement"));
     QCOMPARE(find<QLabel>("statementPill")->text(), QStringLiteral("DUE"));
-    QVERIFY(!find<QToolButton>("printStatementButton")->isVisible());
     QStringList got;
     for (const StatementEntry& e : page->lines()) got << QStringLiteral("%1 %2").arg(e.description).arg(e.amount);
     QCOMPARE(got, (QStringList{"Payment Received -200", "Sale - 1 items 40", "Sale - 1 items 60"}));
@@ -220,6 +220,16 @@ class CustomersScreenTest : public QObject {
     QCOMPARE(list->model()->rowCount(), 3);
     QCOMPARE(list->model()->index(0, 0).data(Qt::UserRole + 3).toString(), QStringLiteral("KSh 200.00"));
     saveShot(m_window.get(), QStringLiteral("statement-light-1280"));
+
+    // The print action hands these lines to the statement document through the print dialog.
+    auto* print = find<QToolButton>("printStatementButton");
+    QVERIFY(print->isVisible());
+    QTest::mouseClick(print, Qt::LeftButton);
+    auto* dialog = waitFor<PrintDialog>("printDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("printDialogTitle"))->text(), QStringLiteral("Print Statement"));
+    QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("printDialogClose")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->findChild<PrintDialog*>(); }));
 
     auto* empty = new StatementScreen(*m_container, QStringLiteral("a"), StatementType::customer);
     m_window->push(empty, Route{.transition = Route::Transition::None});

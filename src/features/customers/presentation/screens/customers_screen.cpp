@@ -14,6 +14,7 @@
 #include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tinted_box.h"
@@ -116,7 +117,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   page->addLayout(body);
 
   m_stack = new QStackedWidget;
-  m_list = new QListView;
+  m_list = new PaddedListView;
   m_list->setObjectName(QStringLiteral("customerList"));
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setUniformItemSizes(true);
@@ -126,7 +127,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_list->viewport()->setAttribute(Qt::WA_Hover);
   m_list->setAutoFillBackground(false);
   m_list->viewport()->setAutoFillBackground(false);
-  m_list->setViewportMargins(16, 8, 16, 88);
+  m_list->setPadding(QMargins(16, 8, 16, 88));
   m_model = new CustomerListModel(this);
   m_delegate = new CustomerRowDelegate(this);
   m_list->setModel(m_model);
@@ -223,7 +224,8 @@ QCoro::Task<void> CustomersScreen::showCustomerForm(QWidget* context, state::Pro
   QObject::connect(save, &QPushButton::clicked, save, [guarded] {
     if (guarded && guarded->saveCustomer()) ResponsiveDialog::close(guarded, true);
   });
-  co_await ResponsiveDialog::show(context, form->title(), form, {cancel, save});
+  const QList<QWidget*> actions{cancel, save};
+  co_await ResponsiveDialog::show(context, form->title(), form, actions);
 }
 
 QCoro::Task<void> CustomersScreen::showCustomerDetail(Customer customer) {

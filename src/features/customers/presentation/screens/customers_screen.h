@@ -15,7 +15,7 @@ class CustomerListModel;
 class CustomerRowDelegate;
 class QLabel;
 class QLineEdit;
-class QListView;
+class PaddedListView;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -47,7 +47,7 @@ class CustomersScreen : public QWidget {
   QLabel* m_activeDebtors;
   QLineEdit* m_searchField;
   QStackedWidget* m_stack;
-  QListView* m_list;
+  PaddedListView* m_list;
   CustomerListModel* m_model;
   CustomerRowDelegate* m_delegate;
   QToolButton* m_fab;

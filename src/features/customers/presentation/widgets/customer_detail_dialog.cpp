@@ -10,7 +10,7 @@
 #include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/sales/providers/sales_provider.h"
-#include "shared/screens/statement_screen.h"
+#include "features/customers/presentation/screens/statement_screen.h"
 #include "shared/widgets/payment_dialog.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/tinted_box.h"
@@ -184,7 +184,8 @@ QCoro::Task<CustomerDetailDialog::Choice> CustomerDetailDialog::show(QWidget* co
   QObject::connect(remove, &QPushButton::clicked, remove,
                    [remove] { ResponsiveDialog::close(remove, int(Choice::Delete)); });
   QObject::connect(close, &QPushButton::clicked, close, [close] { ResponsiveDialog::close(close); });
-  const QVariant result = co_await ResponsiveDialog::show(context, customer.name, content, {edit, remove, close}, false);
+  const QList<QWidget*> actions{edit, remove, close};
+  const QVariant result = co_await ResponsiveDialog::show(context, customer.name, content, actions, false);
   co_return result.isValid() ? static_cast<Choice>(result.toInt()) : Choice::None;
 }
 

@@ -2,7 +2,8 @@
 // One customer's statement: the outstanding balance over every sale to the customer and
 // every payment recorded on this device, newest first. It shows the present lists each
 // time one of them changes, so a payment or a fetch that lands while it is open shows at
-// once. The print action's button stays hidden until printing is built.
+// once. Its print action hands the lines as shown and the balance to the statement
+// document.
 #include "core/state/provider.h"
 #include "shared/screens/statement_entry.h"
 
@@ -10,7 +11,7 @@
 #include <QWidget>
 
 class QLabel;
-class QListView;
+class PaddedListView;
 class QStackedWidget;
 class QToolButton;
 class TintedBox;
@@ -32,6 +33,7 @@ class StatementScreen : public QWidget {
 
   state::ProviderContainer& m_container;
   QString m_customerId;
+  QString m_customerName;
   StatementType m_type;
   QList<StatementEntry> m_lines;
   double m_balance = 0;
@@ -42,6 +44,6 @@ class StatementScreen : public QWidget {
   QLabel* m_balanceLabel;
   QLabel* m_pill;
   QStackedWidget* m_stack;
-  QListView* m_list;
+  PaddedListView* m_list;
   class StatementListModel* m_model;
 };

@@ -1,8 +1,9 @@
-#include "shared/screens/statement_screen.h"
+#include "features/customers/presentation/screens/statement_screen.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/services/printing_service.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/formatters.h"
 #include "features/customers/providers/customer_payments_provider.h"
@@ -11,6 +12,7 @@
 #include "features/sales/providers/sales_provider.h"
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/tinted_box.h"
 #include "shared/widgets/ui.h"
 
@@ -153,10 +155,11 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_print->setIcon(AppIcons::line(0xEE78).icon());
   m_print->setIconSize(QSize(22, 22));
   m_print->setToolTip(QStringLiteral("Print"));
-  // Printing hands lines() and balance() to the statement document; until that is
-  // built the action is not offered.
-  m_print->hide();
   barRow->addWidget(m_print);
+  connect(m_print, &QToolButton::clicked, this, [this] {
+    PrintingService::showStatementPreview(this, m_container, m_customerName, m_lines,
+                                          m_container.read(settingsProvider).state(), m_balance);
+  });
   page->addWidget(bar);
 
   m_header = new TintedBox(AppColors::green);
@@ -181,7 +184,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   page->addLayout(headerHolder);
 
   m_stack = new QStackedWidget;
-  m_list = new QListView;
+  m_list = new PaddedListView;
   m_list->setObjectName(QStringLiteral("statementList"));
   m_list->setFrameShape(QFrame::NoFrame);
   m_list->setUniformItemSizes(true);
@@ -189,7 +192,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_list->setSelectionMode(QAbstractItemView::NoSelection);
   m_list->setAutoFillBackground(false);
   m_list->viewport()->setAutoFillBackground(false);
-  m_list->setViewportMargins(16, 0, 16, 16);
+  m_list->setPadding(QMargins(16, 0, 16, 16));
   m_model = new StatementListModel(this);
   m_list->setModel(m_model);
   m_list->setItemDelegate(new StatementLineDelegate(m_list));
@@ -228,6 +231,8 @@ void StatementScreen::render() {
   // that says so, rather than a statement of somebody else's figures.
   if (!customer) {
     m_title->setText(QStringLiteral("Statement"));
+    m_customerName.clear();
+    m_print->hide();
     m_lines.clear();
     m_balance = 0;
     m_header->hide();
@@ -245,7 +250,9 @@ void StatementScreen::render() {
   if (auto* missing = findChild<QLabel*>(QStringLiteral("statementMissing"))) missing->deleteLater();
   if (auto* empty = findChild<EmptyState*>(QStringLiteral("statementEmpty"))) empty->show();
   m_header->show();
+  m_print->show();
 
+  m_customerName = customer->name;
   m_title->setText(customer->name + QStringLiteral(" - Statement"));
   m_balance = customer->totalDebt;
   const bool cleared = m_balance <= 0;
