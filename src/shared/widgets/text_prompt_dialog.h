@@ -4,8 +4,9 @@
 // confirming button (and Enter) closes it with the trimmed text unless that is empty, in
 // which case the dialog stays open. Closed any other way it gives no value.
 //
-//   const QVariant name = co_await showTextPrompt(this, {.title = "New Category",
+//   auto asked = showTextPrompt(this, TextPrompt{.title = "New Category",
 //       .fieldLabel = "Category Name", .confirmText = "Add"});
+//   const QVariant name = co_await std::move(asked);  // the prompt is not built inside co_await
 //   if (name.isValid()) ...
 #include <QCoroTask>
 #include <QFrame>

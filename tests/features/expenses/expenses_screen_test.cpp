@@ -271,6 +271,9 @@ class ExpensesScreenTest : public QObject {
     QCOMPARE(spy.fileNames.size(), 1);
 
     QVERIFY(spy.generator);
+    // The generator gives the shown tab's report document.
+    const QByteArray pdf = QCoro::waitFor(spy.generator());
+    QVERIFY(pdf.startsWith("%PDF"));
     spy.close();
     QVERIFY(QTest::qWaitFor([&] { return !screen->reportOpening(); }));
     QVERIFY(button->isVisible());

@@ -17,6 +17,8 @@
 #include "features/expenses/presentation/widgets/money_entry_list_model.h"
 #include "features/expenses/providers/expenses_provider.h"
 #include "features/expenses/providers/income_provider.h"
+#include "features/reports/presentation/screens/report_preview_screen.h"
+#include "features/reports/services/report_pdf_service.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
@@ -31,6 +33,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -44,15 +47,11 @@ ExpensesScreen::ReportOpener& openerSeam() {
   return opener;
 }
 
-// Where the report button leads. The report preview page and the expenses and income
-// report documents are not in the application yet; until they are, this says so. It is
-// the one place to wire them: ReportPreviewScreen::open(context, container, generator,
-// fileName, title), with ReportPdfService::buildExpensesReport / buildIncomeReport
-// behind the generator (ExpensesScreen::reportDocument).
-QCoro::Task<void> openReportPreview(QWidget* context, state::ProviderContainer&, ExpensesScreen::ReportGenerator,
-                                    QString, QString title) {
-  SnackBar::show(context, title + QStringLiteral(" cannot be previewed in this version yet"), SnackKind::Info);
-  co_return;
+// Where the report button leads: the report preview page, which asks the generator for
+// the document whenever it needs it.
+QCoro::Task<void> openReportPreview(QWidget* context, state::ProviderContainer& container,
+                                    ExpensesScreen::ReportGenerator generator, QString fileName, QString title) {
+  co_await ReportPreviewScreen::open(context, container, std::move(generator), std::move(fileName), std::move(title));
 }
 
 // What the preview gets when the page that asked for it is gone.
@@ -114,6 +113,20 @@ QFrame* financeCard(const Glyph& icon, const QString& title, const QString& obje
   card->setProperty("glyph", QVariant::fromValue(icon.codePoint));
   card->setProperty("glyphFamily", icon.family);
   return card;
+}
+
+// Three equal cards share a phone-wide window, so there their figures drop a size to
+// stay whole.
+void fitCard(QLabel* value, bool narrow) {
+  const QString role = narrow ? QStringLiteral("subtitle") : QStringLiteral("title");
+  if (value->property("role").toString() == role) return;
+  value->setProperty("role", role);
+  value->style()->unpolish(value);
+  value->style()->polish(value);
+  if (auto* box = value->parentWidget(); box && box->layout()) {
+    const int side = narrow ? 10 : 14;
+    box->layout()->setContentsMargins(side, 12, side, 12);
+  }
 }
 
 void paintCard(QFrame* card, QLabel* value, const QColor& color) {
@@ -433,6 +446,8 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
 
 void ExpensesScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  const bool narrow = ResponsiveUtils::isMobile(width());
+  for (QLabel* value : {m_totalExpenses, m_totalIncome, m_netBalance}) fitCard(value, narrow);
   placeFloatingButton();
   render();
 }
@@ -482,11 +497,13 @@ QCoro::Task<void> ExpensesScreen::showExpense(Expense e) {
   QPointer<ExpensesScreen> self(this);
   const auto& marks = m_container.read(expensesProvider).marks();
   const auto mark = marks.constFind(e.id);
-  const bool remove = co_await EntryDetailsDialog::show(
-      this, EntryDetails{.title = QStringLiteral("Expense Details"), .icon = categoryIcon(e.category),
-                         .tone = AppColors::red, .description = e.description, .label = e.category,
-                         .amount = e.amount, .date = e.date, .paymentMethod = e.paymentMethod, .notes = e.notes,
-                         .status = statusOf(mark == marks.cend() ? nullptr : &*mark)});
+  // Built before the wait: GCC 12 destroys a temporary made inside a co_await expression twice.
+  EntryDetails details{.title = QStringLiteral("Expense Details"), .icon = categoryIcon(e.category),
+                       .tone = AppColors::red, .description = e.description, .label = e.category,
+                       .amount = e.amount, .date = e.date, .paymentMethod = e.paymentMethod, .notes = e.notes,
+                       .status = statusOf(mark == marks.cend() ? nullptr : &*mark)};
+  auto shown = EntryDetailsDialog::show(this, std::move(details));
+  const bool remove = co_await std::move(shown);
   if (!self || !remove) co_return;
   m_container.read(expensesProvider).remove(e.id);
 }
@@ -495,11 +512,12 @@ QCoro::Task<void> ExpensesScreen::showIncome(Income i) {
   QPointer<ExpensesScreen> self(this);
   const auto& marks = m_container.read(incomeProvider).marks();
   const auto mark = marks.constFind(i.id);
-  const bool remove = co_await EntryDetailsDialog::show(
-      this, EntryDetails{.title = QStringLiteral("Income Details"), .icon = incomeIcon(), .tone = AppColors::green,
-                         .description = i.description, .label = i.source, .amount = i.amount, .date = i.date,
-                         .paymentMethod = i.paymentMethod, .notes = i.notes,
-                         .status = statusOf(mark == marks.cend() ? nullptr : &*mark)});
+  EntryDetails details{.title = QStringLiteral("Income Details"), .icon = incomeIcon(), .tone = AppColors::green,
+                       .description = i.description, .label = i.source, .amount = i.amount, .date = i.date,
+                       .paymentMethod = i.paymentMethod, .notes = i.notes,
+                       .status = statusOf(mark == marks.cend() ? nullptr : &*mark)};
+  auto shown = EntryDetailsDialog::show(this, std::move(details));
+  const bool remove = co_await std::move(shown);
   if (!self || !remove) co_return;
   m_container.read(incomeProvider).remove(i.id);
 }
@@ -544,10 +562,13 @@ QCoro::Task<void> ExpensesScreen::openPdfPreview() {
 }
 
 QCoro::Task<QByteArray> ExpensesScreen::reportDocument() {
-  // To become ReportPdfService::buildIncomeReport(activeGroupName(), activeGroupRole(),
-  // income) or buildExpensesReport(expenses, activeGroupName(), activeGroupRole()), from
-  // the lists as they are when the page asks.
-  throw PlainError((incomeTab() ? QStringLiteral("The income report") : QStringLiteral("The expenses report")) +
-                   QStringLiteral(" is not in this version yet"));
-  co_return {};
+  // The lists as they are when the page asks, copied before any wait.
+  if (incomeTab()) {
+    auto document = ReportPdfService::buildIncomeReport(activeGroupName(), activeGroupRole(),
+                                                        m_container.read(incomeProvider).state());
+    co_return co_await std::move(document);
+  }
+  auto document = ReportPdfService::buildExpensesReport(m_container.read(expensesProvider).state(), activeGroupName(),
+                                                        activeGroupRole());
+  co_return co_await std::move(document);
 }

@@ -99,13 +99,15 @@ std::optional<EntryDraft> EntryFormDialog::draft() const {
 QCoro::Task<void> EntryFormDialog::askForName() {
   QPointer<EntryFormDialog> self(this);
   const bool expense = m_kind == EntryKind::Expense;
-  const QVariant name = co_await showTextPrompt(
-      this, TextPrompt{.title = expense ? QStringLiteral("Add Category") : QStringLiteral("Add Source"),
-                       .fieldLabel = expense ? QStringLiteral("Category Name") : QStringLiteral("Source Name"),
-                       .confirmText = QStringLiteral("Add"),
-                       .initialText = {},
-                       .capitalizeWords = true,
-                       .hint = QStringLiteral("e.g. Traveling")});
+  // Built before the wait: GCC 12 destroys a temporary made inside a co_await expression twice.
+  TextPrompt prompt{.title = expense ? QStringLiteral("Add Category") : QStringLiteral("Add Source"),
+                    .fieldLabel = expense ? QStringLiteral("Category Name") : QStringLiteral("Source Name"),
+                    .confirmText = QStringLiteral("Add"),
+                    .initialText = {},
+                    .capitalizeWords = true,
+                    .hint = QStringLiteral("e.g. Traveling")};
+  auto asked = showTextPrompt(this, std::move(prompt));
+  const QVariant name = co_await std::move(asked);
   if (!self || !name.isValid()) co_return;
   const QString trimmed = name.toString().trimmed();
   if (trimmed.isEmpty()) co_return;
