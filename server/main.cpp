@@ -2,11 +2,13 @@
 // end-to-end tests. It listens on 127.0.0.1 only.
 #include "credentials.h"
 #include "demo_catalogue.h"
+#include "demo_scale.h"
 #include "demo_seed.h"
 #include "varnok_service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -60,8 +62,12 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
                                         QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
                                         QStringLiteral("N"));
-  parser.addOptions(
-      {port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout, demoProducts});
+  const QCommandLineOption seedScale(
+      QStringLiteral("seed-scale"),
+      QStringLiteral("Give the demo shop a real shop's size: 10,000 products, 50,000 sales lines, 2,000 customers, "
+                     "5,000 expense and income entries (with --seed-demo, or on a database that has it)."));
+  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout,
+                     demoProducts, seedScale});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -109,6 +115,19 @@ int main(int argc, char** argv) {
     if (generatedProducts) {
       const int added = service::seedGeneratedProducts(varnok.database(), int(*generatedProducts));
       out << "Generated " << added << " products in the demo shop." << Qt::endl;
+    }
+
+    if (parser.isSet(seedScale)) {
+      switch (service::seedScale(varnok.database(), QDateTime::currentMSecsSinceEpoch())) {
+        case service::ScaleSeed::Added:
+          out << "The demo shop now holds a real shop's records." << Qt::endl;
+          break;
+        case service::ScaleSeed::AlreadyThere:
+          out << "The demo shop already holds a real shop's records." << Qt::endl;
+          break;
+        case service::ScaleSeed::NoDemoShop:
+          return fail(QStringLiteral("--seed-scale needs the demo shop: add --seed-demo"));
+      }
     }
 
     const quint16 bound = varnok.listen(quint16(*portNumber));
