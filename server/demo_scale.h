@@ -5,6 +5,8 @@
 // credit balances, as the till records them), and kScaleMoneyEntries expense and
 // income entries between them.
 
+#include <QtGlobal>
+
 namespace service {
 
 class Database;

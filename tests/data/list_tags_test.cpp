@@ -4,6 +4,7 @@
 #include "data/repositories/record_notifier.h"
 #include "features/products/providers/products_provider.h"
 #include "features/products/services/products_api.h"
+#include "features/stock/providers/stock_provider.h"
 #include "support/record_harness.h"
 #include "support/test_main.h"
 
@@ -130,6 +131,20 @@ class ListTagsTest : public QObject {
     QCOMPARE(h.fake.requests().at(2).header("If-None-Match"), QByteArray("\"t2\""));
     QCOMPARE(unchangedSpy.count(), 2);
     QCOMPARE(ids(n.state()), (QStringList{"n1", "n2"}));
+  }
+
+  void anUnchangedAnswerCountsAsTheFirstSuccessfulFetchOfALoadedList() {
+    RecordHarness h;
+    const Json line{{"id", "l1"}, {"product_id", "p1"}, {"name", "Milk"}, {"quantity", 2}, {"date", 1700000000000LL}};
+    QCoro::waitFor(h.cache.writePayload(QStringLiteral("stockIn"), Json{{"stockIn", {line}}}, kGroup, "\"s1\""));
+    h.fake.enqueue(unchanged("\"s1\""));
+    StockInNotifier n(kGroup, h.services(), 1h);
+    QVERIFY(!n.loaded());
+    QSignalSpy unchangedSpy(&n.events(), &records::RecordEvents::fetchUnchanged);
+    QTRY_COMPARE(unchangedSpy.count(), 1);
+    QVERIFY(n.loaded());
+    QCOMPARE(n.state().records.size(), 1);
+    QCOMPARE(h.fake.requests().at(0).header("If-None-Match"), QByteArray("\"s1\""));
   }
 
   void theTagIsKeptPerGroupAndResourceAndGoesWithItsEntry() {

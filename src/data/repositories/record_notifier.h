@@ -256,6 +256,8 @@ class RecordNotifier : public state::StateNotifier<S> {
 
   // A fetch answer was read: publish it (the cache write follows by itself).
   virtual void fetched(QList<R> records) = 0;
+  // The service answered 304 to the tag sent: what is shown is the service's list.
+  virtual void fetchedUnchanged() {}
   // The service answered with another status than 200. Nothing is logged.
   virtual void fetchRefused(int status) { Q_UNUSED(status); }
   // The fetch failed otherwise; the log line is already written.
@@ -304,6 +306,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     }
     if (!alive) co_return;
     if (answer->status == 304 && !sentTag.isEmpty()) {
+      if (m_generations.accepts(ticket)) fetchedUnchanged();
       Q_EMIT m_events->fetchUnchanged();
       co_return;
     }
@@ -507,6 +510,7 @@ class LoadedRecordNotifier : public RecordNotifier<R, LoadState<R>> {
     m_loaded = true;
     this->setState(LoadState<R>::data(std::move(records)));
   }
+  void fetchedUnchanged() override { m_loaded = true; }
   void fetchRefused(int status) override {
     if (m_loaded) return;
     this->setState(LoadState<R>::failed(std::make_exception_ptr(PlainError(m_refusalText(status)))));
