@@ -54,7 +54,6 @@ QByteArray cachedTag(RecordHarness& h, const QString& name, const QString& group
 class HeldReadNotifier : public records::StoredRecordNotifier<Product> {
  public:
   struct Gate {
-    QSemaphore entered;
     QSemaphore release;
     std::atomic<bool> onWorker{false};
   };
@@ -78,7 +77,6 @@ class HeldReadNotifier : public records::StoredRecordNotifier<Product> {
     f.read = [gate](const Json& body) {
       if (QThread::currentThread() != qApp->thread()) {
         gate->onWorker = true;
-        gate->entered.release();
         gate->release.acquire();
       }
       return ProductsApi::readProducts(body);
@@ -234,7 +232,7 @@ class ListTagsTest : public QObject {
     HeldReadNotifier::Gate gate;
     HeldReadNotifier n(&h.store, h.services(), &gate);
     QSignalSpy dropped(&n.events(), &records::RecordEvents::fetchDropped);
-    QTRY_VERIFY(gate.entered.tryAcquire());
+    QTRY_VERIFY(gate.onWorker.load());
 
     if (dispose) {
       n.dispose();
