@@ -3,6 +3,7 @@
 #include "credentials.h"
 #include "demo_catalogue.h"
 #include "demo_seed.h"
+#include "mpesa_simulator.h"
 #include "varnok_service.h"
 
 #include <QCommandLineParser>
@@ -60,8 +61,13 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
                                         QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
                                         QStringLiteral("N"));
-  parser.addOptions(
-      {port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout, demoProducts});
+  const QCommandLineOption mpesaOutcome(
+      QStringLiteral("mpesa-outcome"),
+      QStringLiteral("What a pushed M-Pesa prompt does: confirm:N (confirmed on status query N), cancel:N "
+                     "(cancelled by the customer, 1032), fail:N:CODE, or pending (never answered)."),
+      QStringLiteral("OUTCOME"), QStringLiteral("confirm:3"));
+  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout,
+                     demoProducts, mpesaOutcome});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -88,6 +94,9 @@ int main(int argc, char** argv) {
   options.accessTtl = std::chrono::seconds(*accessSeconds);
   options.refreshTtl = std::chrono::seconds(*refreshSeconds);
   options.idleTimeout = std::chrono::seconds(*idleSeconds);
+  options.mpesaOutcome = parser.value(mpesaOutcome);
+  if (!service::MpesaOutcome::parse(options.mpesaOutcome))
+    return fail(QStringLiteral("--mpesa-outcome takes confirm:N, cancel:N, fail:N:CODE or pending"));
 
   QTextStream out(stdout);
   try {
