@@ -4,6 +4,7 @@
 // route; each ends in a sale the service accepted as an M-Pesa sale.
 #include "core/services/record_outbox.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/modal_overlay.h"
 #include "core/utils/tick_source.h"
 #include "features/products/providers/products_provider.h"
 #include "features/sales/presentation/screens/pos_screen.h"
@@ -32,7 +33,7 @@ struct Till {
     QCoro::waitFor(products.refresh());
     for (const Product& p : products.state())
       if (p.isActive && p.quantity >= 3 && !item) item = p;
-    session.hold(salesProvider);
+    QCoro::waitFor(session.hold(salesProvider).refresh());
     window.resize(1280, 800);
     window.show();
     pos = new PosScreen(*session.container);
@@ -41,8 +42,11 @@ struct Till {
   }
   template <class T = QWidget>
   T* find(const QString& name) const {
-    for (T* w : window.findChildren<T*>(name))
-      if (w->isVisibleTo(&window)) return w;
+    // Not what a dialog that is closing still holds.
+    for (T* w : window.findChildren<T*>(name)) {
+      const ModalOverlay* overlay = ModalOverlay::enclosing(w);
+      if (w->isVisibleTo(&window) && !(overlay && overlay->isClosing())) return w;
+    }
     return nullptr;
   }
   void click(const QString& name) {
@@ -94,6 +98,7 @@ class MpesaEndToEndTest : public QObject {
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
     Till till(service);
     QVERIFY(till.item);
+    const qsizetype before = till.session.container->read(salesProvider).state().size();
     MpesaPaymentSheet* sheet = till.openSheet();
     QVERIFY(sheet);
     QTest::keyClicks(till.find<QLineEdit>(QStringLiteral("mpesaPhoneField")), QStringLiteral("0712 345 678"));
@@ -101,13 +106,14 @@ class MpesaEndToEndTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(sheet->phase(), Phase::waiting, 10000);
     QVERIFY(till.playUntil(sheet, Phase::success, 5s, 10));
     QCOMPARE(till.ticks.elapsed(), 35s);  // queries at 25, 30 and 35 s
-    QVERIFY(till.session.container->read(salesProvider).state().isEmpty());
+    QCOMPARE(till.session.container->read(salesProvider).state().size(), before);  // not before the hand-on
     till.ticks.advance(1800ms);
     QCoreApplication::processEvents();
+    QCOMPARE(till.session.container->read(salesProvider).state().size(), before + 1);
     const auto sent = till.accepted();
     QVERIFY(sent);
-    QCOMPARE(sent->record.body["paymentMethod"], "mpesa");
-    QCOMPARE(sent->record.body["isCredit"], false);
+    QVERIFY(sent->record.body["paymentMethod"] == "mpesa");
+    QVERIFY(sent->record.body["isCredit"] == false);
     QTRY_VERIFY(till.find(QStringLiteral("saleSuccessDialog")));
   }
 
@@ -140,7 +146,7 @@ class MpesaEndToEndTest : public QObject {
     QCoreApplication::processEvents();
     const auto sent = till.accepted();
     QVERIFY(sent);
-    QCOMPARE(sent->record.body["paymentMethod"], "mpesa");
+    QVERIFY(sent->record.body["paymentMethod"] == "mpesa");
   }
 };
 

@@ -71,13 +71,13 @@ class MpesaRoutesTest : public QObject {
     for (int i = 1; i <= 2; ++i) {
       const auto pending = m_client->send("POST", QStringLiteral("/mpesa/stk-query"), query(id, m_shop), m_token);
       QCOMPARE(pending.status, 200);
-      QCOMPARE(pending.json["verified"], false);
-      QCOMPARE(pending.json["cancelled"], false);
+      QVERIFY(pending.json["verified"] == false);
+      QVERIFY(pending.json["cancelled"] == false);
       QVERIFY(pending.json["resultCode"].is_null());
     }
     const auto paid = m_client->send("POST", QStringLiteral("/mpesa/stk-query"), query(id, m_shop), m_token);
-    QCOMPARE(paid.json["verified"], true);
-    QCOMPARE(paid.json["resultCode"], 0);
+    QVERIFY(paid.json["verified"] == true);
+    QVERIFY(paid.json["resultCode"] == 0);
 
     // A member of another group, asking about it under that group or this one.
     const QString saver = m_client->token(ServiceFixture::savingsAdminEmail());
@@ -123,7 +123,7 @@ class MpesaRoutesTest : public QObject {
     const auto first = m_client->send(
         "POST", QStringLiteral("/mpesa/stk-query"),
         query(QString::fromStdString(after.json["checkoutRequestId"].get<std::string>()), m_shop), m_token);
-    QCOMPARE(first.json["verified"], false);
+    QVERIFY(first.json["verified"] == false);
     QVERIFY(first.json["resultCode"].is_null());
   }
 
@@ -131,24 +131,24 @@ class MpesaRoutesTest : public QObject {
     const Json ask{{"reference", "POS48213"}, {"amount", 2499.5}, {"groupId", m_shop.toStdString()}};
     const auto none = m_client->send("POST", QStringLiteral("/mpesa/paybill-query"), ask, m_token);
     QCOMPARE(none.status, 200);
-    QCOMPARE(none.json["verified"], false);
-    QCOMPARE(none.json["amountMismatch"], false);
+    QVERIFY(none.json["verified"] == false);
+    QVERIFY(none.json["amountMismatch"] == false);
 
     const auto registered = m_client->send(
         "POST", QStringLiteral("/mpesa/simulator/paybill"),
         Json{{"groupId", m_shop.toStdString()}, {"reference", "POS48213"}, {"amount", 2499.5}, {"customer", "JANE W"}});
     QCOMPARE(registered.status, 200);
     const auto found = m_client->send("POST", QStringLiteral("/mpesa/paybill-query"), ask, m_token);
-    QCOMPARE(found.json["verified"], true);
+    QVERIFY(found.json["verified"] == true);
     QCOMPARE(found.json["amountPaid"].get<double>(), 2499.5);
-    QCOMPARE(found.json["customer"], "JANE W");
+    QVERIFY(found.json["customer"] == "JANE W");
     QVERIFY(found.json["receipt"].is_string());
 
     Json other = ask;
     other["amount"] = 2500;
     const auto mismatch = m_client->send("POST", QStringLiteral("/mpesa/paybill-query"), other, m_token);
-    QCOMPARE(mismatch.json["verified"], false);
-    QCOMPARE(mismatch.json["amountMismatch"], true);
+    QVERIFY(mismatch.json["verified"] == false);
+    QVERIFY(mismatch.json["amountMismatch"] == true);
   }
 
   void theControlRoutesTakeTheServiceKeyAndAKnownOutcome() {

@@ -10,6 +10,7 @@
 #include "shared/widgets/mpesa_payment_sheet.h"
 #include "support/test_main.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -430,6 +431,7 @@ class MpesaPaymentSheetTest : public QObject {
       QCOMPARE(s.sheet->width(), MpesaPaymentSheet::kMaxWidth);
       save(&s.window, QStringLiteral("mpesa-phone-") + theme);
       s.push();
+      QTest::qWait(20);
       save(&s.window, QStringLiteral("mpesa-phone-error-") + theme);
       QTest::keyClicks(s.find<QLineEdit>(QStringLiteral("mpesaPhoneField")), QStringLiteral("0712345678"));
       s.mpesa->holdPush = true;
@@ -448,6 +450,7 @@ class MpesaPaymentSheetTest : public QObject {
       s.click(QStringLiteral("mpesaWaitingCancelButton"));
       s.click(QStringLiteral("payViaPaybillButton"));
       s.click(QStringLiteral("verifyPaymentButton"));
+      QTest::qWait(20);
       save(&s.window, QStringLiteral("mpesa-paybill-checking-") + theme);
       s.mpesa->release();
       QCoreApplication::processEvents();

@@ -441,6 +441,7 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
       copy->setProperty("variant", QStringLiteral("icon"));
       copy->setIcon(AppIcons::material(QStringLiteral("content_copy")).icon());
       copy->setIconSize(QSize(16, 16));
+      copy->setFixedSize(32, 32);
       copy->setToolTip(QStringLiteral("Copy"));
       copy->setCursor(Qt::PointingHandCursor);
       const QString text = *copyValue;
@@ -690,7 +691,10 @@ void MpesaPaymentSheet::succeed() {
   m_succeeded = true;
   enter(Phase::success);
   m_successPause = TickSource::current().start(1800ms, TickSource::Once, [this] {
-    if (shown() && m_onSuccess) m_onSuccess();
+    if (!shown() || !m_onSuccess) return;
+    // The caller closes the dialog, which may end this sheet before the call returns.
+    const std::function<void()> handOn = m_onSuccess;
+    handOn();
   });
 }
 

@@ -90,8 +90,11 @@ struct Pos {
   QWidget* window() const { return screen->window(); }
   template <class T = QWidget>
   T* find(const QString& name) const {
-    for (T* w : window()->findChildren<T*>(name))
-      if (w->isVisibleTo(window())) return w;
+    // Not what a dialog that is closing still holds.
+    for (T* w : window()->findChildren<T*>(name)) {
+      const ModalOverlay* overlay = ModalOverlay::enclosing(w);
+      if (w->isVisibleTo(window()) && !(overlay && overlay->isClosing())) return w;
+    }
     return nullptr;
   }
   void click(const QString& name) {
@@ -144,7 +147,7 @@ class CheckoutTest : public QObject {
     QCOMPARE(sale.amountPaid, sale.total);
     QVERIFY(!sale.paymentMethod);
     const Json body = pos.posted(sale);
-    QCOMPARE(body["customerId"], "walk-in");
+    QVERIFY(body["customerId"] == "walk-in");
     QVERIFY(!body.contains("paymentMethod"));
     QVERIFY(pos.container->read(cartProvider).state().isEmpty());
 
@@ -183,7 +186,7 @@ class CheckoutTest : public QObject {
     QCOMPARE(sale.type, SaleType::credit);
     QCOMPARE(sale.amountPaid, 0.0);
     QCOMPARE(pos.container->read(customersProvider).find(QStringLiteral("c1"))->totalDebt, 100.0 + sale.total);
-    QCOMPARE(pos.posted(sale)["isCredit"], true);
+    QVERIFY(pos.posted(sale)["isCredit"] == true);
     QVERIFY(!pos.find(QStringLiteral("paymentOptionsSheet")));
     QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
   }
@@ -210,7 +213,7 @@ class CheckoutTest : public QObject {
     QCOMPARE(sale.type, SaleType::cash);
     QCOMPARE(sale.amountPaid, sale.total);
     QCOMPARE(sale.paymentMethod.value_or(QString()), QStringLiteral("mpesa"));
-    QCOMPARE(pos.posted(sale)["paymentMethod"], "mpesa");
+    QVERIFY(pos.posted(sale)["paymentMethod"] == "mpesa");
     QTRY_VERIFY(!pos.find(QStringLiteral("mpesaPaymentSheet")));
     QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
   }

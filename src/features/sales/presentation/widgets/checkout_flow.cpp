@@ -69,10 +69,6 @@ class Card : public QFrame {
     setMaximumWidth(maxWidth);
   }
   [[nodiscard]] QSize sizeHint() const override { return {m_maxWidth, QFrame::sizeHint().height()}; }
-  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-  [[nodiscard]] int heightForWidth(int w) const override {
-    return layout() ? layout()->totalHeightForWidth(w) : QFrame::heightForWidth(w);
-  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
