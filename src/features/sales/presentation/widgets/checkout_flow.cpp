@@ -90,8 +90,8 @@ class MethodTile : public PaintedButton {
  public:
   MethodTile(char32_t icon, QColor color, const QString& title, const QString& subtitle, QWidget* parent)
       : PaintedButton(parent), m_icon(icon), m_color(std::move(color)), m_title(title), m_subtitle(subtitle) {
-    setFixedHeight(72);
-    setMinimumWidth(260);
+    setFixedHeight(76);
+    setMinimumWidth(240);
   }
 
  protected:
@@ -116,13 +116,17 @@ class MethodTile : public PaintedButton {
     p.setPen(colors.text);
     const qreal textLeft = box.right() + 14;
     const qreal textWidth = width() - textLeft - 40;
-    p.drawText(QRectF(textLeft, height() / 2.0 - 20, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, m_title);
+    // The subtitle wraps onto a second line in a narrow window rather than being cut.
     QFont sub = font();
     sub.setPixelSize(12);
+    const QFontMetrics subMetrics(sub);
+    const QRect subBox = subMetrics.boundingRect(QRect(0, 0, int(textWidth), 100), Qt::TextWordWrap, m_subtitle);
+    const qreal block = 20 + 2 + subBox.height();
+    const qreal top = (height() - block) / 2.0;
+    p.drawText(QRectF(textLeft, top, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter, m_title);
     p.setFont(sub);
     p.setPen(colors.mutedText);
-    p.drawText(QRectF(textLeft, height() / 2.0 + 1, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(sub).elidedText(m_subtitle, Qt::ElideRight, int(textWidth)));
+    p.drawText(QRectF(textLeft, top + 22, textWidth, subBox.height()), Qt::AlignLeft | Qt::TextWordWrap, m_subtitle);
     const QPixmap chevron = AppIcons::line(kChevron).pixmap(18, colors.mutedText, devicePixelRatioF());
     p.drawPixmap(QPointF(width() - 32, height() / 2.0 - 9), chevron);
   }
