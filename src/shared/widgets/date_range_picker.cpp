@@ -1,5 +1,6 @@
 #include "shared/widgets/date_range_picker.h"
 
+#include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
 #include "shared/widgets/barrier_dialog.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,10 +61,30 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
   m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
   m_calendar->setFirstDayOfWeek(Qt::Sunday);
   m_calendar->setSelectedDate(m_start.value_or(m_options.lastDate));
-  QPalette palette = m_calendar->palette();
-  palette.setColor(QPalette::Highlight, m_options.primary);
-  palette.setColor(QPalette::HighlightedText, Qt::white);
-  m_calendar->setPalette(palette);
+  // The day under the keyboard's cursor, the navigation bar and its arrows in the
+  // caller's colour; weekends read like any other day.
+  const QString primary = m_options.primary.name();
+  m_calendar->setStyleSheet(
+      QStringLiteral("QAbstractItemView { selection-background-color: %1; selection-color: white; outline: 0; }"
+                     "#qt_calendar_navigationbar { background: %1; border-radius: 10px; }"
+                     "#qt_calendar_navigationbar QToolButton { color: white; background: transparent; border: none;"
+                     " font-weight: 700; padding: 4px 8px; }"
+                     "#qt_calendar_navigationbar QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+                     "#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; width: 0px; }"
+                     "#qt_calendar_navigationbar QSpinBox { color: white; background: transparent; border: none;"
+                     " font-weight: 700; selection-background-color: rgba(255, 255, 255, 60); }")
+          .arg(primary));
+  const QTextCharFormat plain;
+  m_calendar->setWeekdayTextFormat(Qt::Saturday, plain);
+  m_calendar->setWeekdayTextFormat(Qt::Sunday, plain);
+  if (auto* prev = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+    prev->setIcon(AppIcons::material(QStringLiteral("chevron_left")).icon(Qt::white));
+    prev->setToolTip(QStringLiteral("Previous month"));
+  }
+  if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+    next->setIcon(AppIcons::material(QStringLiteral("chevron_right")).icon(Qt::white));
+    next->setToolTip(QStringLiteral("Next month"));
+  }
   auto* calendarBox = new QVBoxLayout;
   calendarBox->setContentsMargins(16, 12, 16, 8);
   calendarBox->addWidget(m_calendar);

@@ -5,6 +5,7 @@
 #include "core/widgets/paper_size_tile.h"
 #include "core/widgets/print_dialog.h"
 #include "core/utils/async.h"
+#include "core/utils/formatters.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "support/test_main.h"
 

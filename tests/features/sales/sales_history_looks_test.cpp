@@ -3,6 +3,7 @@
 // read well, then saves it to VARNOK_SHOT_DIR when that is set, for a person to look at.
 #include "sales_history_harness.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"

@@ -15,6 +15,7 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -249,7 +250,7 @@ class SalesHistoryTest : public QObject {
     // The period button opens the picker; cancelling it changes nothing.
     const Period before = screen->period();
     QTest::mouseClick(period, Qt::LeftButton);
-    auto* picker = s.visible<DateRangePicker>();
+    QPointer<DateRangePicker> picker = s.visible<DateRangePicker>();
     QVERIFY(picker);
     QCOMPARE(picker->range()->start, today);  // starts at the period's start
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("dateRangeCancel")), Qt::LeftButton);

@@ -39,10 +39,11 @@ QLabel* styled(const QString& text, const QString& css, const QString& name = {}
 }
 
 // "Label .... amount" on one row.
-QHBoxLayout* summaryRow(const QString& label, const QString& amount, const QString& name, const QString& css = {}) {
+QHBoxLayout* summaryRow(const QString& label, const QString& amount, const QString& name, const QString& css = {},
+                        const QString& amountCss = {}) {
   auto* row = ui::row(ui::kGap);
   auto* l = styled(label, css, name + QStringLiteral("Label"));
-  auto* v = styled(amount, css, name);
+  auto* v = styled(amount, amountCss.isEmpty() ? css : amountCss, name);
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(l, 1);
   row->addWidget(v);
@@ -177,9 +178,8 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   totals->addLayout(summaryRow(QStringLiteral("Paid"), Formatters::currency(m_sale.amountPaid), QStringLiteral("salePaid")));
   if (balanceDue() > 0) {
     totals->addLayout(summaryRow(QStringLiteral("Balance Due"), Formatters::currency(balanceDue()),
-                                 QStringLiteral("saleBalanceDue"), QStringLiteral("font-weight: 700;")));
-    findChild<QLabel*>(QStringLiteral("saleBalanceDue"))
-        ->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(AppColors::red.name()));
+                                 QStringLiteral("saleBalanceDue"), QStringLiteral("font-weight: 700;"),
+                                 QStringLiteral("font-weight: 700; color: %1;").arg(AppColors::red.name())));
   }
   column->addLayout(totals);
 }
