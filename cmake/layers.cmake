@@ -26,5 +26,6 @@ set(VARNOK_FEATURE_USES_shell "*")                # the shell composes every fea
 set(VARNOK_FEATURE_USES_auth settings)            # the PIN page reads the biometric-lock setting
 set(VARNOK_FEATURE_USES_settings products)        # the categories page edits the products' categories
 set(VARNOK_FEATURE_USES_sales settings products customers)  # the cart's tax; selling products to customers
+set(VARNOK_FEATURE_USES_customers sales reports settings)  # payments settle sales and reload the sales report
 set(VARNOK_FEATURE_USES_products stock)           # a product's "Add Stock" records a stock-in
 set(VARNOK_FEATURE_USES_stock products)           # stock movements name and pick products

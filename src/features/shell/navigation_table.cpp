@@ -1,5 +1,6 @@
 #include "features/shell/navigation_table.h"
 
+#include "features/customers/presentation/screens/customers_screen.h"
 #include "features/products/presentation/screens/products_screen.h"
 #include "features/sales/presentation/screens/pos_screen.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
@@ -26,7 +27,7 @@ std::vector<ShellEntry> buildTable() {
       {ShellScreen::Sales, "Sales", line(0xEEAF), line(0xEEAF), sale, screen<SalesHistoryScreen>},
       {ShellScreen::Products, "Products", line(0xE9F7), line(0xE9F7), "products", screen<ProductsScreen>},
       {ShellScreen::Stock, "Stock", line(0xE9FB), line(0xE9FB), "stock", screen<StockScreen>},
-      {ShellScreen::Customers, "Customers", line(0xEE54), line(0xEE54), "customers", {}},
+      {ShellScreen::Customers, "Customers", line(0xEE54), line(0xEE54), "customers", screen<CustomersScreen>},
       {ShellScreen::Expenses, "Expenses", line(0xF0A2), line(0xF0A2), "expenses", {}},
       {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, {}},
       {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, {}},

@@ -2,7 +2,14 @@
 
 #include "core/providers/group_provider.h"
 #include "core/utils/completion.h"
+#include "core/services/api_errors.h"
+#include "core/services/api_service.h"
+#include "core/services/outbox_sender.h"
+#include "core/utils/async.h"
 #include "core/utils/money.h"
+#include "features/customers/providers/customer_payments.h"
+#include "features/reports/providers/group_reports_provider.h"
+#include "features/sales/providers/sales_provider.h"
 
 #include <algorithm>
 
@@ -10,8 +17,26 @@ const state::Provider<CustomersNotifier> customersProvider{
     "customers",
     [](state::Ref& ref) {
       const std::optional<QString> groupId = ref.watch(activeGroupIdProvider);
-      return std::make_unique<CustomersNotifier>(ref.watch(dataStoreProvider), groupId, records::servicesOf(ref),
-                                                 ref.read(records::pollIntervalProvider(QStringLiteral("customers"))));
+      auto notifier =
+          std::make_unique<CustomersNotifier>(ref.watch(dataStoreProvider), groupId, records::servicesOf(ref),
+                                              ref.read(records::pollIntervalProvider(QStringLiteral("customers"))));
+      state::ProviderContainer* container = &ref.container();
+      ApiService* api = ref.read(apiServiceProvider);
+      CustomersNotifier::PaymentLinks links;
+      links.outbox = ref.read(recordOutboxProvider);
+      links.signedInUser = [api]() -> std::optional<QString> {
+        if (!api->user()) return std::nullopt;
+        return api->user()->id;
+      };
+      links.allocate = [container](const QString& customerId, double amount) {
+        container->read(salesProvider).allocatePayment(customerId, amount);
+      };
+      links.refreshReport = [container] {
+        async::start(container->read(groupSalesReportProvider).refresh(), QStringLiteral("Sales report refresh"));
+      };
+      links.kickSender = [container] { container->read(outboxSenderProvider).kick(); };
+      notifier->setPaymentLinks(std::move(links));
+      return notifier;
     },
     state::Lifetime::AutoDispose};
 
@@ -47,7 +72,8 @@ CustomersNotifier::CustomersNotifier(DataStore* store, std::optional<QString> gr
                                      std::chrono::milliseconds pollInterval)
     : StoredRecordNotifier(store, &DataStore::customers, &DataStore::customersByGroup,
                            customersFeed(CustomersApi(services.api), pollInterval), std::move(groupId), services),
-      m_api(services.api) {
+      m_api(services.api),
+      m_dataStore(store) {
   startPolling();
 }
 
@@ -108,4 +134,24 @@ void CustomersNotifier::addDebt(const QString& customerId, double amount) {
       if (c.id == customerId) c = c.copyWith(money::roundCents(c.totalDebt + amount));
     }
   });
+}
+
+void CustomersNotifier::recordPayment(const QString& customerId, PaymentMethod method,
+                                      const std::optional<QString>& notes, double amount) {
+  const auto g = activeGroup();
+  std::optional<QString> user;
+  if (g && m_payment.signedInUser) user = m_payment.signedInUser();
+  // Money received is posted under the session of whoever took it; without one it
+  // cannot be sent, so it is not recorded as if it would be.
+  if (g && !user) throw PlainError(QStringLiteral("Sign in again to record this payment"));
+  const customerpayments::Recording with{.store = m_dataStore,
+                                         .groupId = g,
+                                         .outbox = m_payment.outbox,
+                                         .userId = user.value_or(QString()),
+                                         .allocate = m_payment.allocate,
+                                         .refreshReport = m_payment.refreshReport};
+  if (!customerpayments::record(with, customerId, method, notes, amount)) return;
+  localChangeMade();
+  setState(working());
+  if (g && m_payment.kickSender) m_payment.kickSender();
 }

@@ -11,12 +11,19 @@
 //     rolled back: the next fetch shows the service's list.
 //   * `addDebt` raises a customer's debt locally (a credit sale, which tells the service
 //     itself); no limit is applied.
+//   * `recordPayment` lowers the debt (never below 0), keeps the payment in the store's
+//     list, spreads the whole amount over the customer's open credit sales, starts the
+//     group sales report's reload and publishes the list; the post waits in the outbox
+//     (see customer_payments.h) and the outbox sender takes it to the service.
 #include "data/models/customer.h"
+#include "data/models/payment_method.h"
+#include "core/services/record_outbox.h"
 #include "data/repositories/record_notifier.h"
 #include "features/customers/services/customers_api.h"
 
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
@@ -34,10 +41,26 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
 
   [[nodiscard]] std::optional<Customer> find(const QString& customerId) const;
 
+  // What a recorded payment reaches besides the customer list; set by the provider.
+  struct PaymentLinks {
+    RecordOutbox* outbox = nullptr;
+    std::function<std::optional<QString>()> signedInUser;
+    std::function<void(const QString& customerId, double amount)> allocate;
+    std::function<void()> refreshReport;
+    std::function<void()> kickSender;
+  };
+  void setPaymentLinks(PaymentLinks links) { m_payment = std::move(links); }
+  // Returns at once. An id that is not listed changes and sends nothing. Throws
+  // OutboxError when the payment cannot be kept on this device; nothing has changed then.
+  void recordPayment(const QString& customerId, PaymentMethod method, const std::optional<QString>& notes,
+                     double amount);
+
  private:
   [[nodiscard]] QCoro::Task<void> call(QCoro::Task<void> request, QString logPrefix, QString subject);
 
   CustomersApi m_api;
+  DataStore* m_dataStore;  // Not owned; lives for the run.
+  PaymentLinks m_payment;
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

@@ -29,7 +29,12 @@ const state::Provider<SalesNotifier> salesProvider{
       return std::make_unique<SalesNotifier>(store, groupId, records::servicesOf(ref), std::move(links),
                                              ref.read(records::pollIntervalProvider(QStringLiteral("sales"))));
     },
-    state::Lifetime::AutoDispose};
+    // Kept alive rather than disposed with its last screen: a customer payment recorded
+    // with no sales screen open spreads itself over the sales of this notifier, and a
+    // fresh one made later would start from the cache without that allocation. It still
+    // follows every change of the active group (a sign-out makes it a notifier without
+    // a group) and polls every 120 s, until the service's settled records arrive.
+    state::Lifetime::KeepAlive};
 
 namespace {
 

@@ -1,0 +1,322 @@
+// The customer screens driven as a user drives them, over a scripted service with no
+// active group (so nothing is sent): the list, its tabs and summary, the row's payment
+// dialog, the form, the detail with its payment dialog, and the statement.
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_navigator.h"
+#include "core/widgets/print_dialog.h"
+#include "features/customers/presentation/screens/customers_screen.h"
+#include "features/customers/presentation/screens/statement_screen.h"
+#include "features/customers/presentation/widgets/customer_detail_dialog.h"
+#include "features/customers/presentation/widgets/customer_form_dialog.h"
+#include "features/customers/presentation/widgets/customer_row_delegate.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/payment_dialog.h"
+#include "shared/widgets/responsive_dialog.h"
+#include "shared/widgets/snack_bar.h"
+#include "support/record_harness.h"
+#include "support/test_main.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+Customer customer(const char* id, const char* name, double debt, double limit, const char* phone = "0712000000") {
+  return Customer{.id = QString::fromLatin1(id), .name = QString::fromUtf8(name), .phone = QString::fromLatin1(phone),
+                  .email = std::nullopt, .address = std::nullopt, .creditLimit = limit, .totalDebt = debt,
+                  .notes = std::nullopt};
+}
+
+Sale creditSale(const char* id, const char* customerId, double total, int minutesAgo) {
+  return Sale{.id = QString::fromLatin1(id),
+              .customerId = QString::fromLatin1(customerId),
+              .personName = QStringLiteral("X"),
+              .items = {SaleItem{.productId = "p", .productName = "Sugar", .quantity = 1, .unitPrice = total}},
+              .subtotal = total,
+              .taxAmount = 0,
+              .total = total,
+              .amountPaid = 0,
+              .type = SaleType::credit,
+              .createdAt = QDateTime::currentDateTime().addSecs(-60 * minutesAgo)};
+}
+
+void saveShot(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+class CustomersScreenTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+
+  void init() {
+    m_h = std::make_unique<RecordHarness>();
+    m_h->store.customers = {customer("a", "Alice Wambui", 0, 5000, "0711111111"),
+                            customer("b", "Brian Ochieng", 100, 0, "0722222222"),
+                            customer("c", "Cate Njeri", 500, 1000, "0733333333")};
+    m_h->store.sales = {creditSale("newer", "b", 40, 5), creditSale("older", "b", 60, 50)};
+    m_container = m_h->container();
+    RecordHarness::setGroup(*m_container, std::nullopt);
+    m_window = std::make_unique<AppNavigator>();
+    m_window->resize(1280, 800);
+    m_window->show();
+  }
+  void cleanup() {
+    m_window.reset();
+    m_container.reset();
+    m_h.reset();
+    AppTheme::apply(AppTheme::light());
+  }
+
+  void theSummaryCountsEveryoneWhileTheTabsFollowTheSearch() {
+    auto* screen = open();
+    QCOMPARE(label("totalCustomersValue"), QStringLiteral("3"));
+    QCOMPARE(label("activeDebtorsValue"), QStringLiteral("2"));
+    auto* tabs = find<QTabBar>("customerTabs");
+    QCOMPARE(tabs->tabText(0), QStringLiteral("All (3)"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Debtors (2)"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Over Limit (1)"));
+
+    QTest::keyClicks(find<QLineEdit>("customerSearchField"), QStringLiteral("0733"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("All (1)"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Over Limit (0)"));
+    QCOMPARE(label("totalCustomersValue"), QStringLiteral("3"));
+
+    find<QLineEdit>("customerSearchField")->clear();
+    tabs->setCurrentIndex(1);
+    auto* list = find<QListView>("customerList");
+    QCOMPARE(list->model()->rowCount(), 2);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("Cate Njeri"));  // highest debt first
+    tabs->setCurrentIndex(2);
+    QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("Brian Ochieng"));
+    (void)screen;
+  }
+
+  void aRowsPaymentButtonRefusesABadAmount_data() {
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("empty") << "";
+    QTest::newRow("zero") << "0";
+    QTest::newRow("negative") << "-5";
+    QTest::newRow("text") << "abc";
+    QTest::newRow("nan") << "nan";
+    QTest::newRow("inf") << "inf";
+  }
+  void aRowsPaymentButtonRefusesABadAmount() {
+    QFETCH(QString, amount);
+    open();
+    clickPayment(1);  // Brian, in list order
+    auto* field = waitFor<QLineEdit>("recordPaymentAmount");
+    QVERIFY(field);
+    QTest::keyClicks(field, amount);
+    QTest::mouseClick(find<QPushButton>("recordPaymentSave"), Qt::LeftButton);
+    QVERIFY(waitForSnack(QStringLiteral("Enter a valid amount")));
+    QVERIFY(find<QLineEdit>("recordPaymentAmount"));
+    QCOMPARE(m_h->store.customers.at(1).totalDebt, 100.0);
+  }
+
+  void aRowsPaymentLowersTheDebtSettlesTheOlderSaleAndSaysSo() {
+    open();
+    clickPayment(1);
+    auto* field = waitFor<QLineEdit>("recordPaymentAmount");
+    QVERIFY(field);
+    QTest::keyClicks(field, QStringLiteral("70"));
+    find<QComboBox>("recordPaymentMethod")->setCurrentIndex(2);
+    QTest::mouseClick(find<QPushButton>("recordPaymentSave"), Qt::LeftButton);
+    QVERIFY(waitForSnack(QStringLiteral("Payment of KSh 70.00 recorded for Brian Ochieng")));
+    QCOMPARE(m_h->store.customers.at(1).totalDebt, 30.0);
+    QCOMPARE(m_h->store.customerPayments.size(), 1);
+    QCOMPARE(m_h->store.customerPayments.at(0).notes, std::optional<QString>());
+
+    // The detail shows the older sale paid and what is still open on the newer one.
+    clickRow(1);
+    QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
+    QStringList states;
+    for (auto* l : m_window->findChildren<QLabel*>(QStringLiteral("creditSaleState"))) states << l->text();
+    QCOMPARE(states, (QStringList{"UNPAID", "PAID"}));
+    QCOMPARE(find<QLabel>("creditSaleBalance")->text(), QStringLiteral("Bal: KSh 30.00"));
+    saveShot(m_window.get(), QStringLiteral("customer-detail-light-1280"));
+  }
+
+  void theFormAddsACustomerWithTheDefaultLimitAndAsksForTheRequiredFields() {
+    open();
+    QTest::mouseClick(find<QToolButton>("addCustomerButton"), Qt::LeftButton);
+    auto* name = waitFor<QLineEdit>("customerNameField");
+    QVERIFY(name);
+    QCOMPARE(find<QLineEdit>("customerCreditLimitField")->text(), QStringLiteral("50000"));
+    QTest::mouseClick(find<QPushButton>("customerFormSave"), Qt::LeftButton);
+    QVERIFY(waitForSnack(QStringLiteral("Please fill in required fields (*)")));
+
+    QTest::keyClicks(name, QStringLiteral("  Zawadi  "));
+    QTest::keyClicks(find<QLineEdit>("customerPhoneField"), QStringLiteral("0700"));
+    find<QLineEdit>("customerCreditLimitField")->setText(QStringLiteral("inf"));
+    QTest::mouseClick(find<QPushButton>("customerFormSave"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("customerCreditLimitError")->text(), QStringLiteral("Enter valid amount"));
+    QCOMPARE(m_h->store.customers.size(), 3);
+
+    find<QLineEdit>("customerCreditLimitField")->setText(QStringLiteral("lots"));
+    QTest::mouseClick(find<QPushButton>("customerFormSave"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return m_h->store.customers.size() == 4; }));
+    const Customer& added = m_h->store.customers.last();
+    QCOMPARE(added.name, QStringLiteral("Zawadi"));
+    QCOMPARE(added.creditLimit, 50000.0);
+    QCOMPARE(added.totalDebt, 0.0);
+    QCOMPARE(added.category, std::optional<QString>(QStringLiteral("Individual")));
+    QCOMPARE(added.email, std::optional<QString>());
+  }
+
+  void anEditKeepsTheDebtAndPayDebtClosesTheDetailWithMPesaRecorded() {
+    open();
+    clickRow(2);  // Cate, 500 owed
+    QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
+    QTest::mouseClick(find<QPushButton>("payDebtButton"), Qt::LeftButton);
+    auto* pay = waitFor<PaymentDialog>("paymentDialog");
+    QVERIFY(pay);
+    QTest::mouseClick(find<QPushButton>("savePaymentButton"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("paymentAmountError")->text(), QStringLiteral("Enter amount"));
+    QTest::keyClicks(find<QLineEdit>("paymentAmountField"), QStringLiteral("700"));
+    QTest::mouseClick(find<QPushButton>("methodMpesaButton"), Qt::LeftButton);
+    QCOMPARE(pay->method(), PaymentMethod::mobile);
+    QTest::mouseClick(find<QPushButton>("savePaymentButton"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !find<CustomerDetailDialog>("customerDetail"); }));
+    QCOMPARE(m_h->store.customers.at(2).totalDebt, 0.0);
+
+    clickRow(2);
+    QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
+    QTest::mouseClick(find<QPushButton>("customerEditButton"), Qt::LeftButton);
+    auto* limit = waitFor<QLineEdit>("customerCreditLimitField");
+    QVERIFY(limit);
+    QCOMPARE(limit->text(), QStringLiteral("1000.0"));
+    QTest::mouseClick(find<QPushButton>("customerFormSave"), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !find<QLineEdit>("customerCreditLimitField"); }));
+    QCOMPARE(m_h->store.customers.at(2).totalDebt, 0.0);
+  }
+
+  void theStatementListsSalesAndAPaymentNewestFirstAndPrintsThem() {
+    m_h->store.customerPayments.append(CustomerPayment(QStringLiteral("b"), std::nullopt, 200));
+    auto* page = new StatementScreen(*m_container, QStringLiteral("b"), StatementType::customer);
+    m_window->push(page, Route{.transition = Route::Transition::None});
+    QCoreApplication::processEvents();
+    QCOMPARE(find<QLabel>("statementTitle")->text(), QStringLiteral("Brian Ochieng - Statement"));
+    QCOMPARE(find<QLabel>("statementPill")->text(), QStringLiteral("DUE"));
+    QStringList got;
+    for (const StatementEntry& e : page->lines()) got << QStringLiteral("%1 %2").arg(e.description).arg(e.amount);
+    QCOMPARE(got, (QStringList{"Payment Received -200", "Sale - 1 items 40", "Sale - 1 items 60"}));
+    auto* list = find<QListView>("statementList");
+    QCOMPARE(list->model()->rowCount(), 3);
+    QCOMPARE(list->model()->index(0, 0).data(Qt::UserRole + 3).toString(), QStringLiteral("KSh 200.00"));
+    saveShot(m_window.get(), QStringLiteral("statement-light-1280"));
+
+    // The print action hands these lines to the statement document through the print dialog.
+    auto* print = find<QToolButton>("printStatementButton");
+    QVERIFY(print->isVisible());
+    QTest::mouseClick(print, Qt::LeftButton);
+    auto* dialog = waitFor<PrintDialog>("printDialog");
+    QVERIFY(dialog);
+    QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("printDialogTitle"))->text(), QStringLiteral("Print Statement"));
+    QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("printDialogClose")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !m_window->findChild<PrintDialog*>(); }));
+
+    auto* empty = new StatementScreen(*m_container, QStringLiteral("a"), StatementType::customer);
+    m_window->push(empty, Route{.transition = Route::Transition::None});
+    QCoreApplication::processEvents();
+    QVERIFY(empty->lines().isEmpty());
+    QCOMPARE(empty->findChild<QLabel*>(QStringLiteral("statementPill"))->text(), QStringLiteral("CLEARED"));
+  }
+
+  void theScreensReadWellWideAndNarrowInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 1280") << false << 1280;
+    QTest::newRow("dark 1280") << true << 1280;
+    QTest::newRow("light 420") << false << 420;
+    QTest::newRow("dark 420") << true << 420;
+  }
+  void theScreensReadWellWideAndNarrowInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    m_window->resize(width, 820);
+    auto* screen = open();
+    QCoreApplication::processEvents();
+    // The three figures share the row and none is cut off.
+    auto* debt = find<QLabel>("totalDebtValue");
+    QVERIFY(debt->width() >= debt->sizeHint().width() - 2);
+    QVERIFY(find<QToolButton>("addCustomerFab")->geometry().right() < screen->width());
+    const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(width);
+    saveShot(m_window.get(), QStringLiteral("customers-") + tag);
+
+    clickRow(2);
+    QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
+    QCoreApplication::processEvents();
+    saveShot(m_window.get(), QStringLiteral("customer-detail-") + tag);
+    ResponsiveDialog::close(find<CustomerDetailDialog>("customerDetail"));
+    QVERIFY(QTest::qWaitFor([&] { return !find<CustomerDetailDialog>("customerDetail"); }));
+
+    m_h->store.customerPayments.append(CustomerPayment(QStringLiteral("b"), QStringLiteral("M-Pesa QK7"), 20));
+    m_window->push(new StatementScreen(*m_container, QStringLiteral("b"), StatementType::customer),
+                   Route{.transition = Route::Transition::None});
+    QCoreApplication::processEvents();
+    saveShot(m_window.get(), QStringLiteral("statement-") + tag);
+  }
+
+ private:
+  CustomersScreen* open() {
+    auto* screen = new CustomersScreen(*m_container);
+    m_window->push(screen, Route{.transition = Route::Transition::None});
+    QCoreApplication::processEvents();
+    return screen;
+  }
+  template <class W>
+  W* find(const char* name) const {
+    return m_window->findChild<W*>(QString::fromLatin1(name));
+  }
+  template <class W>
+  W* waitFor(const char* name) const {
+    W* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      found = find<W>(name);
+      return found && found->isVisible();
+    });
+    return found;
+  }
+  QString label(const char* name) const { return find<QLabel>(name)->text(); }
+  bool waitForSnack(const QString& text) const {
+    return QTest::qWaitFor([&] {
+      auto* host = SnackBarHost::of(m_window.get());
+      return host && host->currentText() == text;
+    });
+  }
+  void clickRow(int row) {
+    auto* list = find<QListView>("customerList");
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.topLeft() + QPoint(80, 30));
+  }
+  void clickPayment(int row) {
+    auto* list = find<QListView>("customerList");
+    auto* delegate = static_cast<CustomerRowDelegate*>(list->itemDelegate());
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, delegate->paymentRect(rect).center());
+  }
+
+  std::unique_ptr<RecordHarness> m_h;
+  std::unique_ptr<state::ProviderContainer> m_container;
+  std::unique_ptr<AppNavigator> m_window;
+};
+
+VARNOK_TEST_MAIN(CustomersScreenTest)
+#include "customers_screen_test.moc"
