@@ -4,6 +4,7 @@
 #include "demo_catalogue.h"
 #include "demo_scale.h"
 #include "demo_seed.h"
+#include "mpesa_simulator.h"
 #include "varnok_service.h"
 
 #include <QCommandLineParser>
@@ -66,8 +67,13 @@ int main(int argc, char** argv) {
       QStringLiteral("seed-scale"),
       QStringLiteral("Give the demo shop a real shop's size: 10,000 products, 50,000 sales lines, 2,000 customers, "
                      "5,000 expense and income entries (with --seed-demo, or on a database that has it)."));
+  const QCommandLineOption mpesaOutcome(
+      QStringLiteral("mpesa-outcome"),
+      QStringLiteral("What a pushed M-Pesa prompt does: confirm:N (confirmed on status query N), cancel:N "
+                     "(cancelled by the customer, 1032), fail:N:CODE, or pending (never answered)."),
+      QStringLiteral("OUTCOME"), QStringLiteral("confirm:3"));
   parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout,
-                     demoProducts, seedScale});
+                     demoProducts, seedScale, mpesaOutcome});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -94,6 +100,9 @@ int main(int argc, char** argv) {
   options.accessTtl = std::chrono::seconds(*accessSeconds);
   options.refreshTtl = std::chrono::seconds(*refreshSeconds);
   options.idleTimeout = std::chrono::seconds(*idleSeconds);
+  options.mpesaOutcome = parser.value(mpesaOutcome);
+  if (!service::MpesaOutcome::parse(options.mpesaOutcome))
+    return fail(QStringLiteral("--mpesa-outcome takes confirm:N, cancel:N, fail:N:CODE or pending"));
 
   QTextStream out(stdout);
   try {

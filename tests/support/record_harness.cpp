@@ -49,7 +49,8 @@ void RecordHarness::setGroup(state::ProviderContainer& container, std::optional<
   container.read(testGroupSourceProvider).set(std::move(groupId));
 }
 
-std::unique_ptr<state::ProviderContainer> RecordHarness::container(std::chrono::milliseconds pollInterval) {
+std::unique_ptr<state::ProviderContainer> RecordHarness::container(std::chrono::milliseconds pollInterval,
+                                                                    std::vector<state::Override> more) {
   std::vector<state::Override> overrides{
       apiServiceProvider.overrideWith([this](state::Ref&) { return &api; }),
       localCacheProvider.overrideWith([this](state::Ref&) { return &cache; }),
@@ -63,5 +64,6 @@ std::unique_ptr<state::ProviderContainer> RecordHarness::container(std::chrono::
     overrides.push_back(records::pollIntervalProvider(QString::fromLatin1(name)).overrideWith(
         [pollInterval](state::Ref&) { return pollInterval; }));
   }
+  for (state::Override& o : more) overrides.push_back(std::move(o));
   return std::make_unique<state::ProviderContainer>(std::move(overrides));
 }
