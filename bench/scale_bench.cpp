@@ -109,12 +109,15 @@ struct Traffic {
   int requests = 0;
   int unchanged = 0;
   qint64 bytes = 0;
+  QHash<QString, int> byPath;  // "GET /groups/<id>/products 304"
   void watch(ApiService& api) {
     auto* network = api.findChild<QNetworkAccessManager*>();
     if (!network) return;
     QObject::connect(network, &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
       ++requests;
-      if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 304) ++unchanged;
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (status == 304) ++unchanged;
+      byPath[reply->url().path() + QStringLiteral("_") + QString::number(status)] += 1;
       bytes += reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     });
   }
@@ -236,6 +239,11 @@ BENCH_CHILD("scale", [](const QStringList& args) {
       QTest::qWaitFor([&] { return fresh.state().size() >= 10'000; }, 60'000);
       fresh.dispose();
     });
+    stallOf("stall_sales_200_ms", [&] {
+      SalesNotifier fresh(&store, group, services, SalesNotifier::Links{}, std::chrono::hours(1));
+      QTest::qWaitFor([&] { return fresh.state().size() >= 50'000; }, 60'000);
+      fresh.dispose();
+    });
     stallOf("stall_stock_out_200_ms", [&] {
       StockOutNotifier fresh(group, services, std::chrono::hours(1));
       QTest::qWaitFor([&] { return fresh.loaded(); }, 60'000);
@@ -281,6 +289,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   traffic.requests = 0;
   traffic.unchanged = 0;
   traffic.bytes = 0;
+  traffic.byPath.clear();
   const double cpuBefore = cpuSeconds();
   QElapsedTimer idle;
   idle.start();
@@ -292,6 +301,8 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   print(QStringLiteral("idle_unchanged_per_min"), traffic.unchanged * 60.0 / wall);
   print(QStringLiteral("idle_bytes_per_min"), double(traffic.bytes) * 60.0 / wall);
   print(QStringLiteral("rss_idle_mb"), bench::residentMb());
+  for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
+    print(QStringLiteral("idle_path_") + it.key(), it.value() * 60.0 / wall);
   return 0;
 });
 
@@ -361,6 +372,8 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
           run.number(QStringLiteral("stall_loading_ms")), 16.0, QStringLiteral("the 16 ms frame"));
   r.ratio(QStringLiteral("worst event-loop stall during a 200 fetch of 10,000 products"),
           run.number(QStringLiteral("stall_products_200_ms")), 16.0, QStringLiteral("the 16 ms frame"));
+  r.ratio(QStringLiteral("worst event-loop stall during a 200 fetch of 50,000 sales lines"),
+          run.number(QStringLiteral("stall_sales_200_ms")), 16.0, QStringLiteral("the 16 ms frame"));
   r.ratio(QStringLiteral("worst event-loop stall during a 200 fetch of the stock-out lines"),
           run.number(QStringLiteral("stall_stock_out_200_ms")), 16.0, QStringLiteral("the 16 ms frame"));
   r.ratio(QStringLiteral("poll of 10,000 products answered 304"), run.number(QStringLiteral("poll_304_ms")),
@@ -382,6 +395,10 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
           QStringLiteral("requests"));
   r.value(QStringLiteral("body bytes per minute, idle"), run.number(QStringLiteral("idle_bytes_per_min")),
           QStringLiteral("bytes"));
+  for (auto it = run.values.cbegin(); it != run.values.cend(); ++it) {
+    if (it.key().startsWith(QLatin1String("idle_path_")))
+      r.value(QStringLiteral("  per minute: ") + it.key().mid(10), it.value().toDouble(), QStringLiteral("requests"));
+  }
 });
 
 }  // namespace
