@@ -8,7 +8,9 @@
 //     const auto value = bench::medianMs(20, [&] { readProducts(bytes); });
 //     r.ratio("decode 10,000 products", value, floor, "plain nlohmann parse");
 //   });
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -36,6 +38,33 @@ struct Registrar {
   Registrar(const char* name, std::function<void(Report&)> run) { registry().push_back({name, std::move(run)}); }
 };
 
+// A figure's own process, for what must start from nothing (start-up, memory) or must
+// not share the runner's heap: `varnok-bench --child <name> <args>` runs it instead of
+// the figures. It prints "key=value" lines, and "frame" once its first frame is painted.
+struct Child {
+  const char* name;
+  std::function<int(const QStringList& args)> run;
+};
+std::vector<Child>& children();
+struct ChildRegistrar {
+  ChildRegistrar(const char* name, std::function<int(const QStringList&)> run) {
+    children().push_back({name, std::move(run)});
+  }
+};
+
+// What one child printed, and the milliseconds from its start to its "frame" line
+// (negative when it printed none); `ok` is false when it failed or ran out of time.
+struct ChildRun {
+  bool ok = false;
+  double frameMs = -1;
+  QHash<QString, QString> values;
+  [[nodiscard]] double number(const QString& key) const { return values.value(key).toDouble(); }
+};
+ChildRun runChild(const QString& name, const QStringList& args = {}, int timeoutMs = 120'000);
+
+// The resident memory of this process in megabytes.
+double residentMb();
+
 // Milliseconds of one call.
 double timeMs(const std::function<void()>& work);
 // The median of `runs` calls, after one warm-up call.
@@ -48,3 +77,5 @@ double worstMs(int runs, const std::function<void()>& work);
 #define BENCH_CONCAT_(a, b) a##b
 #define BENCH_CONCAT(a, b) BENCH_CONCAT_(a, b)
 #define BENCH_FIGURE(name, ...) static const ::bench::Registrar BENCH_CONCAT(benchFigure_, __LINE__){name, __VA_ARGS__}
+#define BENCH_CHILD(name, ...) \
+  static const ::bench::ChildRegistrar BENCH_CONCAT(benchChild_, __LINE__){name, __VA_ARGS__}

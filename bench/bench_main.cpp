@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -34,6 +36,55 @@ void Report::line(const QString& text) {
 std::vector<Figure>& registry() {
   static std::vector<Figure> figures;
   return figures;
+}
+
+std::vector<Child>& children() {
+  static std::vector<Child> all;
+  return all;
+}
+
+ChildRun runChild(const QString& name, const QStringList& args, int timeoutMs) {
+  ChildRun run;
+  QProcess process;
+  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QElapsedTimer clock;
+  clock.start();
+  process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), name} + args);
+  QByteArray pending;
+  const auto readLines = [&] {
+    pending += process.readAllStandardOutput();
+    qsizetype end = 0;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+      pending.remove(0, end + 1);
+      if (line == QLatin1String("frame")) {
+        if (run.frameMs < 0) run.frameMs = double(clock.nsecsElapsed()) / 1e6;
+      } else if (const qsizetype eq = line.indexOf(u'='); eq > 0) {
+        run.values.insert(line.left(eq), line.mid(eq + 1));
+      }
+    }
+  };
+  while (process.state() != QProcess::NotRunning && clock.elapsed() < timeoutMs) {
+    process.waitForReadyRead(5);
+    readLines();
+  }
+  if (process.state() != QProcess::NotRunning) {
+    process.kill();
+    process.waitForFinished();
+    return run;
+  }
+  readLines();
+  run.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  return run;
+}
+
+double residentMb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  }
+  return 0;
 }
 
 double timeMs(const std::function<void()>& work) {
@@ -68,6 +119,13 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  if (app.arguments().value(1) == QLatin1String("--child")) {
+    const QString name = app.arguments().value(2);
+    for (const auto& child : bench::children()) {
+      if (name == QLatin1String(child.name)) return child.run(app.arguments().mid(3));
+    }
+    return 2;
+  }
   const QStringList wanted = app.arguments().mid(1);
   bench::Report report;
   int ran = 0;

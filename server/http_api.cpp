@@ -3,6 +3,7 @@
 #include "credentials.h"
 #include "session_tokens.h"
 
+#include <QCryptographicHash>
 #include <QTextStream>
 
 namespace service {
@@ -21,6 +22,34 @@ Response jsonResponse(int status, const Json& body) {
 
 Response errorResponse(int status, const QString& message) {
   return jsonResponse(status, Json{{"error", message.toStdString()}});
+}
+
+bool etagMatches(QByteArrayView ifNoneMatch, QByteArrayView etag) {
+  const QByteArrayView strong = etag.startsWith("W/") ? etag.sliced(2) : etag;
+  for (QByteArrayView candidate : QByteArray(ifNoneMatch.toByteArray()).split(',')) {
+    candidate = candidate.trimmed();
+    if (candidate == "*") return true;
+    if (candidate.startsWith("W/")) candidate = candidate.sliced(2);
+    if (!candidate.isEmpty() && candidate == strong) return true;
+  }
+  return false;
+}
+
+Response listResponse(const Request& request, const Json& body) {
+  QByteArray data = dump(body);
+  const QByteArray etag =
+      '"' + QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex().left(32) + '"';
+  const QByteArray asked = request.value("If-None-Match");
+  if (!asked.isEmpty() && etagMatches(asked, etag)) {
+    Response unchanged(QByteArrayLiteral("application/json"), QByteArray(), 304);
+    unchanged.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+    unchanged.addHeader(QByteArrayLiteral("ETag"), etag);
+    return unchanged;
+  }
+  Response response(QByteArrayLiteral("application/json"), std::move(data), 200);
+  response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+  response.addHeader(QByteArrayLiteral("ETag"), etag);
+  return response;
 }
 
 Request::Request(Method method, QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QHostAddress remoteAddress)

@@ -79,6 +79,15 @@ using QHttpServerResponse = Response;
 [[nodiscard]] Response jsonResponse(int status, const Json& body);
 [[nodiscard]] Response errorResponse(int status, const QString& message);
 
+class Request;
+// A listing's 200 answer with an ETag (a digest of the body it would send), or 304 with
+// no body when the request's If-None-Match already names that digest, so that a poll
+// of a list that has not changed costs a few bytes.
+[[nodiscard]] Response listResponse(const Request& request, const Json& body);
+// Whether an If-None-Match value ("*", one tag or a comma-separated list, weak or
+// strong) names `etag`.
+[[nodiscard]] bool etagMatches(QByteArrayView ifNoneMatch, QByteArrayView etag);
+
 // One request as the router got it. Its readers are named as Qt's HTTP server request's
 // were (QHttpServerRequest is kept as an alias for route files written against it).
 class Request {

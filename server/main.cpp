@@ -2,11 +2,14 @@
 // end-to-end tests. It listens on 127.0.0.1 only.
 #include "credentials.h"
 #include "demo_catalogue.h"
+#include "demo_scale.h"
 #include "demo_seed.h"
+#include "mpesa_simulator.h"
 #include "varnok_service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -60,8 +63,17 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoProducts(QStringLiteral("demo-products"),
                                         QStringLiteral("Add N generated products to the demo shop (benchmarks)."),
                                         QStringLiteral("N"));
-  parser.addOptions(
-      {port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout, demoProducts});
+  const QCommandLineOption seedScale(
+      QStringLiteral("seed-scale"),
+      QStringLiteral("Give the demo shop a real shop's size: 10,000 products, 50,000 sales lines, 2,000 customers, "
+                     "5,000 expense and income entries (with --seed-demo, or on a database that has it)."));
+  const QCommandLineOption mpesaOutcome(
+      QStringLiteral("mpesa-outcome"),
+      QStringLiteral("What a pushed M-Pesa prompt does: confirm:N (confirmed on status query N), cancel:N "
+                     "(cancelled by the customer, 1032), fail:N:CODE, or pending (never answered)."),
+      QStringLiteral("OUTCOME"), QStringLiteral("confirm:3"));
+  parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout,
+                     demoProducts, seedScale, mpesaOutcome});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -88,6 +100,9 @@ int main(int argc, char** argv) {
   options.accessTtl = std::chrono::seconds(*accessSeconds);
   options.refreshTtl = std::chrono::seconds(*refreshSeconds);
   options.idleTimeout = std::chrono::seconds(*idleSeconds);
+  options.mpesaOutcome = parser.value(mpesaOutcome);
+  if (!service::MpesaOutcome::parse(options.mpesaOutcome))
+    return fail(QStringLiteral("--mpesa-outcome takes confirm:N, cancel:N, fail:N:CODE or pending"));
 
   QTextStream out(stdout);
   try {
@@ -109,6 +124,19 @@ int main(int argc, char** argv) {
     if (generatedProducts) {
       const int added = service::seedGeneratedProducts(varnok.database(), int(*generatedProducts));
       out << "Generated " << added << " products in the demo shop." << Qt::endl;
+    }
+
+    if (parser.isSet(seedScale)) {
+      switch (service::seedScale(varnok.database(), QDateTime::currentMSecsSinceEpoch())) {
+        case service::ScaleSeed::Added:
+          out << "The demo shop now holds a real shop's records." << Qt::endl;
+          break;
+        case service::ScaleSeed::AlreadyThere:
+          out << "The demo shop already holds a real shop's records." << Qt::endl;
+          break;
+        case service::ScaleSeed::NoDemoShop:
+          return fail(QStringLiteral("--seed-scale needs the demo shop: add --seed-demo"));
+      }
     }
 
     const quint16 bound = varnok.listen(quint16(*portNumber));

@@ -21,8 +21,11 @@
 // (limits::kJsonBodyBytes) unless the route says more as add()'s fifth argument, as the
 // upload does. Handlers run one at a time under the service lock; slow work that touches
 // nothing shared goes through call.unlocked(...), as the password check does.
+#include <memory>
+
 namespace service {
 
+class MpesaSimulator;
 class Router;
 
 void addAuthRoutes(Router& router);
@@ -36,5 +39,6 @@ void addCustomerRoutes(Router& router);
 void addCustomerPaymentRoutes(Router& router);
 void addReportRoutes(Router& router);
 void addExpenseRoutes(Router& router);
+void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator);
 
 }  // namespace service

@@ -87,7 +87,7 @@ QHttpServerResponse listCustomers(Call& call) {
                            {caller.groupId});
   Json list = Json::array();
   while (rows.next()) list.push_back(customerObject(db, caller.groupId, rows.value(0).toString()));
-  return jsonResponse(200, Json{{"customers", list}});
+  return listResponse(call.request(), Json{{"customers", list}});
 }
 
 QHttpServerResponse addCustomer(Call& call) {

@@ -85,7 +85,7 @@ QHttpServerResponse list(Call& call, const Kind& kind) {
       {caller.groupId, QLatin1String(kind.code)});
   Json entries = Json::array();
   while (rows.next()) entries.push_back(entryObject(rows, kind));
-  return jsonResponse(200, Json{{kind.listKey, entries}});
+  return listResponse(call.request(), Json{{kind.listKey, entries}});
 }
 
 QHttpServerResponse create(Call& call, const Kind& kind) {

@@ -82,7 +82,7 @@ QHttpServerResponse listSales(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
   Json list = Json::array();
   for (Json& record : sales::recordsOf(*call.context().db, caller.groupId)) list.push_back(std::move(record));
-  return jsonResponse(200, Json{{"sales", list}});
+  return listResponse(call.request(), Json{{"sales", list}});
 }
 
 QHttpServerResponse postSale(Call& call) {

@@ -25,12 +25,13 @@ double amount(const Json& body, const char* key, double fallback) {
 
 QHttpServerResponse listStockIn(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return jsonResponse(200, Json{{"stockIn", stock::listOf(*call.context().db, member.groupId, stock::Direction::In)}});
+  return listResponse(call.request(),
+                      Json{{"stockIn", stock::listOf(*call.context().db, member.groupId, stock::Direction::In)}});
 }
 
 QHttpServerResponse listStockOut(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return jsonResponse(200,
+  return listResponse(call.request(),
                       Json{{"stockOut", stock::listOf(*call.context().db, member.groupId, stock::Direction::Out)}});
 }
 

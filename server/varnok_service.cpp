@@ -1,5 +1,6 @@
 #include "varnok_service.h"
 
+#include "mpesa_simulator.h"
 #include "routes.h"
 
 #include <QDir>
@@ -30,6 +31,9 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addCustomerPaymentRoutes(m_router);
   addReportRoutes(m_router);
   addExpenseRoutes(m_router);
+  const auto outcome = MpesaOutcome::parse(options.mpesaOutcome);
+  if (!outcome) throw std::runtime_error("Unknown M-Pesa outcome " + options.mpesaOutcome.toStdString());
+  addMpesaRoutes(m_router, std::make_shared<MpesaSimulator>(*outcome));
 
   HttpServerOptions http;
   http.idleTimeout = options.idleTimeout;

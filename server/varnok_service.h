@@ -8,6 +8,8 @@
 #include <chrono>
 #include <memory>
 
+#include <QString>
+
 namespace service {
 
 struct ServiceOptions {
@@ -18,6 +20,9 @@ struct ServiceOptions {
   std::chrono::seconds refreshTtl{30 * 24 * 3600};
   // A connection that sends nothing for this long is closed.
   std::chrono::seconds idleTimeout{30};
+  // What a pushed M-Pesa prompt does unless the control route set another outcome for
+  // the next push (mpesa_simulator.h): by default it is confirmed on the third query.
+  QString mpesaOutcome = QStringLiteral("confirm:3");
 };
 
 class VarnokService {

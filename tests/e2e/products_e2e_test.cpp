@@ -4,6 +4,7 @@
 #include "core/services/service_answer.h"
 #include "features/products/providers/products_provider.h"
 #include "features/stock/providers/stock_provider.h"
+#include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
 #include "support/test_environment.h"
@@ -96,6 +97,55 @@ class ProductsEndToEndTest : public QObject {
     QTRY_COMPARE(products.generations().pending(), 0);
     QCoro::waitFor(products.refresh());
     QVERIFY(!named(products.state(), added.name));
+  }
+
+  void everyPolledListIsAnsweredUnchangedWhileNothingChanged() {
+    ServiceSession s(*m_service, ServiceFixture::demoEmail());
+    QVERIFY(s.activate(ServiceFixture::businessGroupName()));
+    auto& products = s.hold(productsProvider);
+    auto& stockIn = s.hold(stockInProvider);
+    QCoro::waitFor(products.refresh());
+    QCoro::waitFor(stockIn.refresh());
+    const QByteArray productsTag = products.etag();
+    QVERIFY(!productsTag.isEmpty());
+    QVERIFY(!stockIn.etag().isEmpty());
+    QVERIFY(productsTag != stockIn.etag());
+
+    QSignalSpy productsUnchanged(&products.events(), &records::RecordEvents::fetchUnchanged);
+    QSignalSpy stockUnchanged(&stockIn.events(), &records::RecordEvents::fetchUnchanged);
+    const qsizetype count = products.state().size();
+    QCoro::waitFor(products.refresh());
+    QCoro::waitFor(stockIn.refresh());
+    QCOMPARE(productsUnchanged.count(), 1);
+    QCOMPARE(stockUnchanged.count(), 1);
+    QCOMPARE(products.state().size(), count);
+
+    // Every listing a notifier polls answers 304 to its own tag.
+    ServiceClient client(*m_service);
+    const QString token = client.token(ServiceFixture::demoEmail());
+    const QString group = *products.groupId();
+    for (const QString& path : {ApiConstants::products(group), ApiConstants::stockIn(group),
+                                ApiConstants::stockOut(group), ApiConstants::customers(group),
+                                ApiConstants::sales(group), ApiConstants::expenses(group), ApiConstants::income(group)}) {
+      const QString listing = path + QStringLiteral("?canonical=true");
+      const ServiceAnswer first = client.send("GET", listing, nullptr, token);
+      QCOMPARE(first.status, 200);
+      const QByteArray tag = first.header("ETag");
+      QVERIFY2(tag.startsWith('"'), qPrintable(path));
+      const ServiceAnswer again = client.send("GET", listing, nullptr, token, {{"If-None-Match", "W/" + tag}});
+      QCOMPARE(again.status, 304);
+      QVERIFY(again.raw.isEmpty());
+      QCOMPARE(client.send("GET", listing, nullptr, token, {{"If-None-Match", "\"other\""}}).status, 200);
+    }
+
+    // A change answers 200 with a new tag.
+    products.add(newProduct(QStringLiteral("Tagged (e2e)")));
+    QTRY_COMPARE(products.generations().pending(), 0);
+    QCoro::waitFor(products.refresh());
+    QVERIFY(named(products.state(), QStringLiteral("Tagged (e2e)")));
+    QVERIFY(!products.etag().isEmpty());
+    QVERIFY(products.etag() != productsTag);
+    QCOMPARE(productsUnchanged.count(), 1);
   }
 
   // Decision 1: a stock-in from either screen raises the service's stock once.

@@ -50,7 +50,7 @@ void RecordHarness::setGroup(state::ProviderContainer& container, std::optional<
 }
 
 std::unique_ptr<state::ProviderContainer> RecordHarness::container(std::chrono::milliseconds pollInterval,
-                                                                  std::vector<state::Override> extra) {
+                                                                    std::vector<state::Override> more) {
   std::vector<state::Override> overrides{
       apiServiceProvider.overrideWith([this](state::Ref&) { return &api; }),
       localCacheProvider.overrideWith([this](state::Ref&) { return &cache; }),
@@ -64,6 +64,6 @@ std::unique_ptr<state::ProviderContainer> RecordHarness::container(std::chrono::
     overrides.push_back(records::pollIntervalProvider(QString::fromLatin1(name)).overrideWith(
         [pollInterval](state::Ref&) { return pollInterval; }));
   }
-  for (auto& o : extra) overrides.push_back(std::move(o));
+  for (state::Override& o : more) overrides.push_back(std::move(o));
   return std::make_unique<state::ProviderContainer>(std::move(overrides));
 }

@@ -37,10 +37,9 @@ class RecordHarness {
   void seedCache(const QString& name, const QString& groupId, Json payload);
 
   // A container with these services, the store below, the active group "g1" and every
-  // record poll period set to `pollInterval`.
-  // `extra` overrides more providers (an outbox of the test's own).
+  // record poll period set to `pollInterval`; `more` adds overrides of other providers.
   [[nodiscard]] std::unique_ptr<state::ProviderContainer> container(
-      std::chrono::milliseconds pollInterval = std::chrono::hours(1), std::vector<state::Override> extra = {});
+      std::chrono::milliseconds pollInterval = std::chrono::hours(1), std::vector<state::Override> more = {});
   // Changes the active group of a container made here.
   static void setGroup(state::ProviderContainer& container, std::optional<QString> groupId);
 

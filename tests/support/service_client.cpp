@@ -23,10 +23,17 @@ ServiceAnswer ServiceClient::send(const QByteArray& method, const QString& path,
   ServiceAnswer answer;
   answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   answer.raw = reply->readAll();
+  answer.headers = reply->rawHeaderPairs();
   answer.json = Json::parse(answer.raw.toStdString(), nullptr, false);
   if (answer.json.is_discarded()) answer.json = nullptr;
   reply->deleteLater();
   return answer;
+}
+
+QByteArray ServiceAnswer::header(const QByteArray& name) const {
+  for (const auto& [key, value] : headers)
+    if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+  return {};
 }
 
 const Json& ServiceClient::session(const QString& email) {

@@ -20,9 +20,12 @@ class ServiceFixture;
 struct ServiceAnswer {
   int status = 0;
   QByteArray raw;
+  QList<QPair<QByteArray, QByteArray>> headers;
   Json json;  // null when the body is not JSON
 
   [[nodiscard]] QString error() const;
+  // A header's value (names compare without case); empty when absent.
+  [[nodiscard]] QByteArray header(const QByteArray& name) const;
 };
 
 class ServiceClient {

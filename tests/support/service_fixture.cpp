@@ -43,7 +43,9 @@ bool ServiceFixture::launch(quint16 port) {
   static const QRegularExpression listening(QStringLiteral("^Listening on port (\\d+)\\s*$"),
                                             QRegularExpression::MultilineOption);
   QByteArray printed;
-  const QDeadlineTimer deadline(kStartTimeout);
+  // Seeding a shop at a real shop's size takes a while before the service listens.
+  const QDeadlineTimer deadline(m_extraArguments.contains(QStringLiteral("--seed-scale")) ? kSeedScaleTimeout
+                                                                                          : kStartTimeout);
   while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
     if (m_process.canReadLine() || m_process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 500)))) {
       printed += m_process.readAllStandardOutput();

@@ -23,6 +23,7 @@
 class ServiceFixture {
  public:
   static constexpr std::chrono::seconds kStartTimeout{30};
+  static constexpr std::chrono::seconds kSeedScaleTimeout{600};
 
   explicit ServiceFixture(const QStringList& extraArguments = {});
   ~ServiceFixture();

@@ -23,11 +23,13 @@ ServiceSession::ServiceSession(const ServiceFixture& service, const QString& ema
       localCacheProvider.overrideWith([this](state::Ref&) { return &cache; }),
       recordOutboxProvider.overrideWith([this](state::Ref&) { return &outbox; }),
       lifecycleSourceProvider.overrideWith([this](state::Ref&) -> LifecycleSource* { return &lifecycle; }),
-      groupPollIntervalProvider.overrideWith([](state::Ref&) { return std::chrono::milliseconds(1h); }),
   };
-  for (const char* name : {"products", "stockIn", "stockOut", "sales", "customers", "income", "expenses"}) {
-    overrides.push_back(records::pollIntervalProvider(QString::fromLatin1(name)).overrideWith(
-        [recordPollInterval](state::Ref&) { return recordPollInterval; }));
+  if (recordPollInterval != kOwnPeriods) {
+    overrides.push_back(groupPollIntervalProvider.overrideWith([](state::Ref&) { return std::chrono::milliseconds(1h); }));
+    for (const char* name : {"products", "stockIn", "stockOut", "sales", "customers", "income", "expenses"}) {
+      overrides.push_back(records::pollIntervalProvider(QString::fromLatin1(name)).overrideWith(
+          [recordPollInterval](state::Ref&) { return recordPollInterval; }));
+    }
   }
   container = std::make_unique<state::ProviderContainer>(std::move(overrides));
   auto& session = container->read(authStateProvider);

@@ -2,7 +2,8 @@
 // One user signed in to a running varnok-service (ServiceFixture), with a container of
 // the real providers, a cache in a temporary folder, a window that stays in the
 // foreground, and a chosen group active. Record providers poll only when asked
-// (refresh()), unless a poll interval is given.
+// (refresh()), unless a poll interval is given; kOwnPeriods keeps the application's own
+// periods for every poll (the groups' too), as a signed-in window runs.
 //
 //   ServiceFixture service;
 //   ServiceSession s(service, ServiceFixture::demoEmail());
@@ -27,6 +28,8 @@ class ServiceSession {
   ServiceSession(const ServiceFixture& service, const QString& email,
                  std::chrono::milliseconds recordPollInterval = std::chrono::hours(1));
   ~ServiceSession();
+
+  static constexpr std::chrono::milliseconds kOwnPeriods{0};
 
   [[nodiscard]] bool signedIn() const { return api.user().has_value(); }
   // Loads the groups and makes the one with this name active; false when it is not there.

@@ -92,6 +92,12 @@ QString ApiConstants::apiKey() {
 
 QString ApiConstants::updateManifestUrl() { return environment().values.value(QStringLiteral("UPDATE_MANIFEST_URL")); }
 
+QString ApiConstants::paybillNumber() {
+  const QString number = environment().values.value(QStringLiteral("MPESA_PAYBILL_NUMBER")).trimmed();
+  // The operator's test short code, for builds that were given no number of their own.
+  return number.isEmpty() ? QStringLiteral("174379") : number;
+}
+
 QString ApiConstants::group(const QString& groupId) { return groupPath(groupId); }
 QString ApiConstants::products(const QString& groupId) { return groupPath(groupId, QStringLiteral("/products")); }
 QString ApiConstants::product(const QString& groupId, const QString& productId) {

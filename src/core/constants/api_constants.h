@@ -26,6 +26,9 @@ class ApiConstants {
   [[nodiscard]] static QString apiKey();
   // Empty when the file gives none or none is loaded.
   [[nodiscard]] static QString updateManifestUrl();
+  // The business's M-Pesa Pay Bill number that the payment sheet shows: the file's
+  // MPESA_PAYBILL_NUMBER, else the operator's test short code.
+  [[nodiscard]] static QString paybillNumber();
 
   [[nodiscard]] static QString group(const QString& groupId);
   [[nodiscard]] static QString products(const QString& groupId);

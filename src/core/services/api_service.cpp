@@ -90,7 +90,7 @@ QCoro::Task<ApiResponse> finish(QNetworkReply* raw) {
   co_await reply.get();
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && status.toInt() > 0 && isHttpStatusError(reply->error())) {
-    co_return ApiResponse{status.toInt(), reply->readAll()};
+    co_return ApiResponse{status.toInt(), reply->readAll(), reply->rawHeader("ETag")};
   }
   throwNetworkFailure(reply->error(), reply->errorString());
 }
@@ -155,6 +155,10 @@ ApiService::Headers ApiService::authHeaders(const Headers& extra) const {
 
 QCoro::Task<ApiResponse> ApiService::get(QString path, std::optional<QueryMap> query) {
   return request("GET", std::move(path), std::move(query), std::nullopt);
+}
+
+QCoro::Task<ApiResponse> ApiService::get(QString path, std::optional<QueryMap> query, HeaderList extraHeaders) {
+  return request("GET", std::move(path), std::move(query), std::nullopt, std::move(extraHeaders));
 }
 
 QCoro::Task<ApiResponse> ApiService::post(QString path, Json body) {

@@ -24,6 +24,7 @@ class QNetworkAccessManager;
 struct ApiResponse {
   int status = 0;
   QByteArray body;
+  QByteArray etag;  // the answer's ETag header, empty when it had none
   [[nodiscard]] QString text() const { return QString::fromUtf8(body); }
 };
 
@@ -62,6 +63,8 @@ class ApiService : public QObject {
   // A status code is never a failure: callers examine it. Transport failures and the
   // time limit throw ApiException with a sentence for the user.
   [[nodiscard]] QCoro::Task<ApiResponse> get(QString path, std::optional<QueryMap> query = std::nullopt);
+  // With headers of the caller's own (an If-None-Match).
+  [[nodiscard]] QCoro::Task<ApiResponse> get(QString path, std::optional<QueryMap> query, HeaderList extraHeaders);
   [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body);
   // With headers of the caller's own besides the usual ones (an Idempotency-Key).
   [[nodiscard]] QCoro::Task<ApiResponse> post(QString path, Json body, HeaderList extraHeaders);

@@ -124,16 +124,35 @@ QString LocalCacheService::setAside(const QString& path) {
   return aside;
 }
 
-QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, std::optional<QString> groupId) {
+QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, std::optional<QString> groupId,
+                                                  QByteArray etag) {
   if (!m_open) co_return;
   Json entry = Json::object();
   entry["payload"] = std::move(payload);
   entry["cachedAt"] = clock_::nowMs();
+  if (!etag.isEmpty()) entry["etag"] = etag.toStdString();
+  storeEntry(keyFor(name, groupId), json::dump(entry));
+}
 
+QCoro::Task<void> LocalCacheService::writePayloadText(QString name, QByteArray objectText,
+                                                      std::optional<QString> groupId, QByteArray etag) {
+  if (!m_open) co_return;
+  // The same entry writePayload() makes, put together around the text as it is.
+  Json stamp = Json::object();
+  stamp["cachedAt"] = clock_::nowMs();
+  if (!etag.isEmpty()) stamp["etag"] = etag.toStdString();
+  QByteArray tail = json::dump(stamp);  // {"cachedAt":...}
+  QByteArray entry;
+  entry.reserve(objectText.size() + tail.size() + 16);
+  entry.append("{\"payload\":").append(objectText).append(',').append(QByteArrayView(tail).sliced(1));
+  storeEntry(keyFor(name, groupId), entry);
+}
+
+void LocalCacheService::storeEntry(const QString& key, const QByteArray& entryText) {
   QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
   q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (key, value) VALUES (?, ?)"));
-  q.addBindValue(keyFor(name, groupId));
-  q.addBindValue(QString::fromUtf8(json::dump(entry)));
+  q.addBindValue(key);
+  q.addBindValue(QString::fromUtf8(entryText));
   if (!q.exec()) throw sqlFailure(QStringLiteral("cache write failed"), q.lastError());
 }
 
@@ -151,11 +170,21 @@ std::optional<Json> LocalCacheService::readEntry(const QString& key) {
 }
 
 std::optional<Json> LocalCacheService::readPayload(QString name, std::optional<QString> groupId) {
+  std::optional<Cached> cached = readCached(std::move(name), std::move(groupId));
+  if (!cached) return std::nullopt;
+  return std::move(cached->payload);
+}
+
+std::optional<LocalCacheService::Cached> LocalCacheService::readCached(QString name, std::optional<QString> groupId) {
   auto entry = readEntry(keyFor(name, groupId));
   if (!entry) return std::nullopt;
   auto it = entry->find("payload");
   if (it == entry->end() || !it->is_object()) return std::nullopt;
-  return std::move(*it);
+  Cached cached;
+  cached.payload = std::move(*it);
+  if (const auto tag = entry->find("etag"); tag != entry->end() && tag->is_string())
+    cached.etag = QByteArray::fromStdString(tag->get<std::string>());
+  return cached;
 }
 
 bool LocalCacheService::isFresh(QString name, std::chrono::milliseconds maxAge, std::optional<QString> groupId) {

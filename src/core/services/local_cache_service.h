@@ -31,10 +31,22 @@ class LocalCacheService {
 
   // Opens the file once; later calls do nothing while it is open. Never throws.
   [[nodiscard]] QCoro::Task<void> init();
+  // `etag` is the service's tag of the answer the payload came from; it lives and goes
+  // with the entry (a later write without one drops it).
   [[nodiscard]] QCoro::Task<void> writePayload(QString name, Json payload,
-                                               std::optional<QString> groupId = std::nullopt);
+                                               std::optional<QString> groupId = std::nullopt, QByteArray etag = {});
+  // The same with the payload as the service sent it: `objectText` must be a JSON object
+  // (already read), so a large answer is stored without being written out again.
+  [[nodiscard]] QCoro::Task<void> writePayloadText(QString name, QByteArray objectText,
+                                                   std::optional<QString> groupId = std::nullopt, QByteArray etag = {});
   // A copy of the stored payload, or nothing when there is none or it is not an object.
   [[nodiscard]] std::optional<Json> readPayload(QString name, std::optional<QString> groupId = std::nullopt);
+  struct Cached {
+    Json payload;     // an object
+    QByteArray etag;  // empty when the entry was written without one
+  };
+  // The stored payload with its tag; nothing when readPayload() gives nothing.
+  [[nodiscard]] std::optional<Cached> readCached(QString name, std::optional<QString> groupId = std::nullopt);
   // True when an entry with an integer write time exists that is at most `maxAge` old
   // (an entry stamped in the future counts as fresh).
   [[nodiscard]] bool isFresh(QString name, std::chrono::milliseconds maxAge,
@@ -51,6 +63,7 @@ class LocalCacheService {
   // Moves the file and its journals aside; the new name.
   QString setAside(const QString& path);
   [[nodiscard]] std::optional<Json> readEntry(const QString& key);
+  void storeEntry(const QString& key, const QByteArray& entryText);
 
   QString m_folder;
   QString m_connectionName;

@@ -13,4 +13,11 @@ Json objectOf(const ApiResponse& answer) {
   return body;
 }
 
+QCoro::Task<ApiResponse> listing(ApiService* api, QString path, QByteArray etag) {
+  QueryMap query{{QStringLiteral("canonical"), QStringLiteral("true")}};
+  HeaderList headers;
+  if (!etag.isEmpty()) headers.emplace_back(QByteArrayLiteral("If-None-Match"), std::move(etag));
+  co_return co_await api->get(std::move(path), std::move(query), std::move(headers));
+}
+
 }  // namespace serviceanswer

@@ -18,4 +18,9 @@ void requireSuccess(const ApiResponse& answer);
 // FormatError for a body that is not JSON and TypeError for one that is not an object.
 [[nodiscard]] Json objectOf(const ApiResponse& answer);
 
+// A group's listing (canonical=true) as the service answers it, status and all, asked
+// with If-None-Match `etag` unless it is empty: a 304 says the list is still the one
+// that tag names. Throws only for a failure on the way.
+[[nodiscard]] QCoro::Task<ApiResponse> listing(ApiService* api, QString path, QByteArray etag);
+
 }  // namespace serviceanswer

@@ -3,6 +3,9 @@
 #include <QDebug>
 #include <QTimer>
 
+#include <algorithm>
+#include <set>
+
 namespace state {
 
 void ElementBase::build() {
@@ -74,11 +77,20 @@ void ProviderSubscription::cancel() {
   m_id = 0;
 }
 
+namespace {
+// Containers whose destructor runs (one event loop thread, so a plain set).
+std::set<const ProviderContainer*>& destroyingContainers() {
+  static std::set<const ProviderContainer*> containers;
+  return containers;
+}
+}  // namespace
+
 ProviderContainer::ProviderContainer(std::vector<Override> overrides, QObject* parent) : QObject(parent) {
   for (auto& o : overrides) m_overrides[o.provider] = std::move(o.factory);
 }
 
 ProviderContainer::~ProviderContainer() {
+  destroyingContainers().insert(this);
   // Dependents first, so nothing rebuilds while its sources go away.
   while (!m_elements.empty()) {
     auto it = std::find_if(m_elements.begin(), m_elements.end(),
@@ -90,6 +102,7 @@ ProviderContainer::~ProviderContainer() {
     element->tearDown(true);
     for (auto& [_, other] : m_elements) other->m_dependents.erase(element.get());
   }
+  destroyingContainers().erase(this);
 }
 
 ElementBase& ProviderContainer::elementFor(const ProviderBase& p) {
@@ -127,6 +140,14 @@ void ProviderContainer::flush() {
 }
 
 void ProviderContainer::removeListener(ElementBase* e, int id) {
+  if (destroyingContainers().contains(this)) {
+    // A value torn down with the container may end its subscription to an element that
+    // went before it; that element is gone, and nothing needs checking any more.
+    const bool held = std::any_of(m_elements.begin(), m_elements.end(),
+                                  [e](const auto& entry) { return entry.second.get() == e; });
+    if (held) e->m_listeners.erase(id);
+    return;
+  }
   e->m_listeners.erase(id);
   scheduleDisposeCheck(*e);
 }

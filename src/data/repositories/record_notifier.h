@@ -6,7 +6,14 @@
 // What the shape does, so a notifier holds only its table, its operations and its texts:
 //   * Starts from the cached payload of its resource for its group, of any age, read by
 //     the same strict reader as a fetch; an unreadable entry counts as none.
-//   * Fetches with canonical=true through its API class, drops an answer that arrives
+//   * Fetches with canonical=true through its API class, sending the ETag of the list it
+//     shows (If-None-Match); a 304 means nothing changed and changes nothing. The tag is
+//     the one of the last 200 answer applied, or of the cached payload it started from,
+//     and is forgotten at every local change (a refused write must not be kept by a 304).
+//     A body of kWorkerReadBytes or more is parsed and read on a worker, so a large list
+//     never holds up typing; the result is applied on the event loop, and not at all when
+//     the notifier was disposed or a local change was made meanwhile.
+//   * Drops an answer that arrives
 //     after disposal, or whose request left before the latest local write had settled
 //     (the generation counter below), reads the answer strictly (a present key of the
 //     wrong JSON type fails the whole answer, which then changes nothing), publishes,
@@ -43,6 +50,7 @@
 //     records::Feed<Customer> feed(ApiService* api);  // cache name, log text, period, fetch, reader
 //   };
 #include "core/services/api_errors.h"
+#include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
 #include "core/state/provider.h"
 #include "core/utils/async.h"
@@ -78,6 +86,9 @@ struct Feed {
   // The group's answer body (the canonical listing). Throws ApiRefusal for a status
   // other than 200 and anything else for a failure on the way.
   std::function<QCoro::Task<Json>(QString groupId)> fetch;
+  // The group's answer as the service sent it, asked with If-None-Match `etag` unless it
+  // is empty; throws only for a failure on the way. Used instead of `fetch` when set.
+  std::function<QCoro::Task<ApiResponse>(QString groupId, QByteArray etag)> fetchAnswer;
   // Reads an answer body. Throws for a present key of the wrong JSON type. A pure
   // function of the body (the cache is read with it too).
   std::function<QList<R>(const Json& body)> read;
@@ -87,6 +98,31 @@ struct Feed {
   // Without a group, stock lines do not poll at all; products poll and do nothing.
   bool pollWithoutGroup = true;
 };
+
+// Answers of this size or more are parsed and read on a worker thread.
+inline constexpr qsizetype kWorkerReadBytes = 256 * 1024;
+
+// A body read by a feed's reader: the records, or why it could not be read.
+template <class R>
+struct Decoded {
+  QList<R> records;
+  std::exception_ptr failure;
+};
+
+// Parses a 200 answer's body as a JSON object and reads it; never throws. Pure, so it
+// may run on a worker.
+template <class R>
+[[nodiscard]] Decoded<R> decode(const QByteArray& body, const std::function<QList<R>(const Json&)>& read) {
+  Decoded<R> decoded;
+  try {
+    const Json object = json::parse(body);
+    if (!object.is_object()) throw TypeError("the answer is not a JSON object");
+    decoded.records = read(object);
+  } catch (...) {
+    decoded.failure = std::current_exception();
+  }
+  return decoded;
+}
 
 // What every record notifier takes from the container.
 struct Services {
@@ -137,6 +173,8 @@ class RecordEvents : public QObject {
   void writeFailed(const QString& sentence);
   // A fetch answer was dropped because a local write had not settled when it was sent.
   void fetchDropped();
+  // The service answered 304 to the tag the notifier sent: nothing changed.
+  void fetchUnchanged();
 };
 
 // The client, cache and lifecycle source of the container, for a provider's factory.
@@ -165,6 +203,8 @@ class RecordNotifier : public state::StateNotifier<S> {
   [[nodiscard]] RecordEvents& events() { return *m_events; }
   [[nodiscard]] const LifecycleAwarePolling& polling() const { return m_polling; }
   [[nodiscard]] const WriteGenerations& generations() const { return m_generations; }
+  // The ETag of the list shown, as sent with the next fetch; empty when none is known.
+  [[nodiscard]] const QByteArray& etag() const { return m_etag; }
 
  protected:
   RecordNotifier(S initial, Feed<R> feed, std::optional<QString> groupId, Services services)
@@ -196,14 +236,17 @@ class RecordNotifier : public state::StateNotifier<S> {
   }
 
   // The cached payload of the group, of any age, read strictly; none when there is no
-  // entry or it cannot be read (the first fetch replaces it).
-  [[nodiscard]] std::optional<QList<R>> cachedRecords() const {
+  // entry or it cannot be read (the first fetch replaces it). The entry's ETag becomes
+  // the notifier's, for a state started from these records.
+  [[nodiscard]] std::optional<QList<R>> cachedRecords() {
     const auto g = activeGroup();
     if (!g || !m_services.cache) return std::nullopt;
     try {
-      const std::optional<Json> payload = m_services.cache->readPayload(m_feed.cacheName, g);
-      if (!payload) return std::nullopt;
-      return m_feed.read(*payload);
+      std::optional<LocalCacheService::Cached> cached = m_services.cache->readCached(m_feed.cacheName, g);
+      if (!cached) return std::nullopt;
+      QList<R> records = m_feed.read(cached->payload);
+      m_etag = std::move(cached->etag);
+      return records;
     } catch (...) {
       devlog::write(QStringLiteral("Ignoring the cached ") + m_feed.cacheName + QStringLiteral(": ") +
                     async::describeCurrent());
@@ -213,13 +256,18 @@ class RecordNotifier : public state::StateNotifier<S> {
 
   // A fetch answer was read: publish it (the cache write follows by itself).
   virtual void fetched(QList<R> records) = 0;
+  // The service answered 304 to the tag sent: what is shown is the service's list.
+  virtual void fetchedUnchanged() {}
   // The service answered with another status than 200. Nothing is logged.
   virtual void fetchRefused(int status) { Q_UNUSED(status); }
   // The fetch failed otherwise; the log line is already written.
   virtual void fetchFailed(std::exception_ptr failure) { Q_UNUSED(failure); }
 
   // A local change was made that a fetch already on its way must not undo.
-  void localChangeMade() { m_generations.localChange(); }
+  void localChangeMade() {
+    m_generations.localChange();
+    m_etag.clear();
+  }
 
   // Sends a write request (already started) and follows it to its end: a failure is
   // logged as logPrefix + cause and told as "<subject>: <reason>".
@@ -232,6 +280,68 @@ class RecordNotifier : public state::StateNotifier<S> {
 
  private:
   QCoro::Task<void> fetch() {
+    if (!m_feed.fetchAnswer) return fetchWhole();
+    return fetchTagged();
+  }
+
+  QCoro::Task<void> fetchTagged() {
+    const auto g = activeGroup();
+    if (!g) co_return;
+    auto alive = this->guard();
+    const WriteGenerations::Ticket ticket = m_generations.ticket();
+    const QString failureLog = m_feed.fetchFailureLog;
+    const QByteArray sentTag = m_etag;
+    QCoro::Task<ApiResponse> request = m_feed.fetchAnswer(*g, sentTag);
+    std::optional<ApiResponse> answer;
+    std::exception_ptr failure;
+    try {
+      answer = co_await std::move(request);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure) {
+      devlog::write(failureLog + async::describe(failure));
+      if (alive && m_generations.accepts(ticket)) fetchFailed(failure);
+      co_return;
+    }
+    if (!alive) co_return;
+    if (answer->status == 304 && !sentTag.isEmpty()) {
+      if (m_generations.accepts(ticket)) fetchedUnchanged();
+      Q_EMIT m_events->fetchUnchanged();
+      co_return;
+    }
+    if (answer->status != 200) {
+      if (m_generations.accepts(ticket)) fetchRefused(answer->status);
+      co_return;
+    }
+    if (!m_generations.accepts(ticket)) {
+      Q_EMIT m_events->fetchDropped();
+      co_return;
+    }
+    Decoded<R> decoded;
+    if (answer->body.size() >= kWorkerReadBytes) {
+      auto work = [body = answer->body, read = m_feed.read] { return decode<R>(body, read); };
+      auto task = async::compute(std::move(work));
+      decoded = co_await std::move(task);
+      if (!alive) co_return;
+      if (!m_generations.accepts(ticket)) {
+        Q_EMIT m_events->fetchDropped();
+        co_return;
+      }
+    } else {
+      decoded = decode<R>(answer->body, m_feed.read);
+    }
+    if (decoded.failure) {
+      devlog::write(failureLog + async::describe(decoded.failure));
+      fetchFailed(decoded.failure);
+      co_return;
+    }
+    m_etag = answer->etag;
+    fetched(std::move(decoded.records));
+    writeCacheText(std::move(answer->body), answer->etag);
+  }
+
+  QCoro::Task<void> fetchWhole() {
     const auto g = activeGroup();
     if (!g) co_return;
     auto alive = this->guard();
@@ -266,6 +376,13 @@ class RecordNotifier : public state::StateNotifier<S> {
                  m_feed.cacheName + QStringLiteral(" cache write"));
   }
 
+  void writeCacheText(QByteArray body, QByteArray etag) {
+    const auto g = activeGroup();
+    if (!g || !m_services.cache) return;
+    async::start(m_services.cache->writePayloadText(m_feed.cacheName, std::move(body), g, std::move(etag)),
+                 m_feed.cacheName + QStringLiteral(" cache write"));
+  }
+
   QCoro::Task<void> followWrite(QCoro::Task<void> request, QString logPrefix, QString subject) {
     auto alive = this->guard();
     std::exception_ptr failure;
@@ -285,6 +402,7 @@ class RecordNotifier : public state::StateNotifier<S> {
   Services m_services;
   std::unique_ptr<RecordEvents> m_events;
   WriteGenerations m_generations;
+  QByteArray m_etag;
   LifecycleAwarePolling m_polling;
 };
 
@@ -392,6 +510,7 @@ class LoadedRecordNotifier : public RecordNotifier<R, LoadState<R>> {
     m_loaded = true;
     this->setState(LoadState<R>::data(std::move(records)));
   }
+  void fetchedUnchanged() override { m_loaded = true; }
   void fetchRefused(int status) override {
     if (m_loaded) return;
     this->setState(LoadState<R>::failed(std::make_exception_ptr(PlainError(m_refusalText(status)))));

@@ -4,6 +4,7 @@
 #include "features/expenses/presentation/screens/expenses_screen.h"
 #include "features/products/presentation/screens/products_screen.h"
 #include "features/sales/presentation/screens/pos_screen.h"
+#include "features/sales/presentation/screens/sales_history_screen.h"
 #include "features/settings/presentation/screens/settings_placeholder.h"
 #include "features/shell/screen_registry.h"
 #include "features/stock/presentation/screens/stock_screen.h"
@@ -24,7 +25,7 @@ std::vector<ShellEntry> buildTable() {
   return {
       {ShellScreen::Dashboard, "Dashboard", line(0xEA8F), line(0xEA93), always, {}},
       {ShellScreen::Pos, "POS", line(0xEF62), line(0xEF62), sale, screen<PosScreen>},
-      {ShellScreen::Sales, "Sales", line(0xEEAF), line(0xEEAF), sale, {}},
+      {ShellScreen::Sales, "Sales", line(0xEEAF), line(0xEEAF), sale, screen<SalesHistoryScreen>},
       {ShellScreen::Products, "Products", line(0xE9F7), line(0xE9F7), "products", screen<ProductsScreen>},
       {ShellScreen::Stock, "Stock", line(0xE9FB), line(0xE9FB), "stock", screen<StockScreen>},
       {ShellScreen::Customers, "Customers", line(0xEE54), line(0xEE54), "customers", screen<CustomersScreen>},

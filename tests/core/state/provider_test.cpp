@@ -42,6 +42,31 @@ const state::Provider<CounterNotifier> autoProvider{
 const state::ProviderFamily<QString, QString> greetingFamily{
     "greeting", [](state::Ref&, const QString& name) { return QStringLiteral("hello ") + name; }};
 
+// A value that follows another provider through a subscription and ends it when it is
+// disposed, as the outbox sender follows the session.
+class Follower : public state::StateNotifier<CounterState> {
+ public:
+  Follower() : StateNotifier(CounterState{}) {}
+  void follow(state::ProviderContainer& c, const state::Provider<CounterNotifier>& source) {
+    m_sub = c.listen(source, [](CounterNotifier&) {});
+  }
+  void dispose() override {
+    m_sub.cancel();
+    StateNotifier::dispose();
+  }
+
+ private:
+  state::ProviderSubscription m_sub;
+};
+
+// Members in this order, so the source has the lower address and goes first when a
+// container tears its values down.
+struct SourceAndFollower {
+  state::Provider<CounterNotifier> source{"source", [](state::Ref&) { return std::make_unique<CounterNotifier>(); }};
+  state::Provider<Follower> follower{"follower", [](state::Ref&) { return std::make_unique<Follower>(); }};
+};
+const SourceAndFollower sourceAndFollower;
+
 void resetCounts() { CounterNotifier::s_created = CounterNotifier::s_disposed = CounterNotifier::s_destroyed = 0; }
 
 }  // namespace
@@ -50,6 +75,17 @@ class ProviderTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void init() { resetCounts(); }
+
+  // The follower's subscription outlives the element it listened to; ending it then must
+  // not touch that element.
+  void aValueEndingItsSubscriptionWhileTheContainerGoesTouchesNothingGone() {
+    {
+      state::ProviderContainer c;
+      c.read(sourceAndFollower.follower).follow(c, sourceAndFollower.source);
+      QCOMPARE(CounterNotifier::s_created, 1);
+    }
+    QCOMPARE(CounterNotifier::s_destroyed, 1);
+  }
 
   void listenDeliversCurrentValueThenEveryChange() {
     state::ProviderContainer c;

@@ -199,11 +199,16 @@ class PosScreenTest : public QObject {
     QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("emptyCart"))->isVisible());
   }
 
-  void payNowRecordsACashSaleThatLowersStockAndClearsTheCart() {
+  void payNowThenCashRecordsACashSaleThatLowersStockAndClearsTheCart() {
     Screen s(1200, 760, true);
     s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
     s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
     QTest::mouseClick(s.find(QStringLiteral("payNowButton")), Qt::LeftButton);
+    auto* cash = s.screen->window()->findChild<QWidget*>(QStringLiteral("cashMethodTile"));
+    QVERIFY(cash);
+    QVERIFY(s.cart().state().itemCount() == 2);  // nothing recorded before the choice
+    QTest::mouseClick(cash, Qt::LeftButton);
+    QCoreApplication::processEvents();
     QVERIFY(s.cart().state().isEmpty());
     const QList<Sale> sales = s.container->read(salesProvider).state();
     QCOMPARE(sales.size(), 1);

@@ -47,7 +47,9 @@ records::Feed<Customer> customersFeed(const CustomersApi& api, std::chrono::mill
   feed.cacheName = QStringLiteral("customers");
   feed.fetchFailureLog = QStringLiteral("Customers fetch error: ");
   feed.pollInterval = pollInterval;
-  feed.fetch = [api](QString groupId) { return api.fetchCustomers(std::move(groupId)); };
+  feed.fetchAnswer = [api](QString groupId, QByteArray etag) {
+    return api.fetchCustomersAnswer(std::move(groupId), std::move(etag));
+  };
   feed.read = &CustomersApi::decodeCustomers;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
   return feed;

@@ -37,6 +37,10 @@ Json orNull(const std::optional<QString>& value) { return value ? json::fromQStr
 
 }  // namespace
 
+QCoro::Task<ApiResponse> CustomersApi::fetchCustomersAnswer(QString groupId, QByteArray etag) const {
+  return serviceanswer::listing(m_api, ApiConstants::customers(groupId), std::move(etag));
+}
+
 QCoro::Task<Json> CustomersApi::fetchCustomers(QString groupId) const {
   QueryMap query;
   query.emplace_back(QStringLiteral("canonical"), QStringLiteral("true"));

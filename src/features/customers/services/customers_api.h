@@ -12,6 +12,7 @@
 #include <optional>
 
 class ApiService;
+struct ApiResponse;
 
 class CustomersApi {
  public:
@@ -19,6 +20,8 @@ class CustomersApi {
 
   // GET with canonical=true: the body of a 200 answer; ApiRefusal otherwise.
   [[nodiscard]] QCoro::Task<Json> fetchCustomers(QString groupId) const;
+  // The answer as sent, asked with If-None-Match `etag` unless empty.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchCustomersAnswer(QString groupId, QByteArray etag) const;
   // Each throws ApiRefusal for a status other than 2xx.
   [[nodiscard]] QCoro::Task<void> addCustomer(QString groupId, Customer customer) const;
   [[nodiscard]] QCoro::Task<void> updateCustomer(QString groupId, Customer customer) const;

@@ -11,7 +11,9 @@ records::Feed<Product> productsFeed(const ProductsApi& api, std::chrono::millise
   feed.cacheName = QStringLiteral("products");
   feed.fetchFailureLog = QStringLiteral("Products fetch error: ");
   feed.pollInterval = pollInterval;
-  feed.fetch = [api](QString groupId) { return api.fetchProducts(std::move(groupId)); };
+  feed.fetchAnswer = [api](QString groupId, QByteArray etag) {
+    return api.fetchProductsAnswer(std::move(groupId), std::move(etag));
+  };
   feed.read = &ProductsApi::readProducts;
   return feed;
 }

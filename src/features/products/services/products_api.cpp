@@ -66,6 +66,10 @@ QCoro::Task<Json> ProductsApi::fetchProducts(QString groupId) const {
   co_return serviceanswer::objectOf(answer);
 }
 
+QCoro::Task<ApiResponse> ProductsApi::fetchProductsAnswer(QString groupId, QByteArray etag) const {
+  return serviceanswer::listing(m_api, ApiConstants::products(groupId), std::move(etag));
+}
+
 QCoro::Task<void> ProductsApi::addProduct(QString groupId, Product product) const {
   const ApiResponse answer = co_await m_api->post(ApiConstants::products(groupId), writeProduct(product));
   serviceanswer::requireSuccess(answer);

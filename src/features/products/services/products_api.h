@@ -18,6 +18,7 @@
 #include <optional>
 
 class ApiService;
+struct ApiResponse;
 
 class ProductsApi {
  public:
@@ -25,6 +26,8 @@ class ProductsApi {
 
   // The canonical listing's body (a JSON object). ApiRefusal for any status but 200.
   [[nodiscard]] QCoro::Task<Json> fetchProducts(QString groupId) const;
+  // The answer as sent, asked with If-None-Match `etag` unless empty.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchProductsAnswer(QString groupId, QByteArray etag) const;
   // Each throws ApiRefusal unless the service answers 2xx.
   [[nodiscard]] QCoro::Task<void> addProduct(QString groupId, Product product) const;
   [[nodiscard]] QCoro::Task<void> updateProduct(QString groupId, Product product) const;

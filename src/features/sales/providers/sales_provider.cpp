@@ -40,9 +40,10 @@ namespace {
 
 constexpr const char* kKind = "sale";
 
-records::Feed<Sale> salesFeed(std::chrono::milliseconds pollInterval, std::function<QCoro::Task<Json>(QString)> fetch) {
+records::Feed<Sale> salesFeed(std::chrono::milliseconds pollInterval,
+                              std::function<QCoro::Task<ApiResponse>(QString, QByteArray)> fetch) {
   records::Feed<Sale> feed;
-  feed.fetch = std::move(fetch);
+  feed.fetchAnswer = std::move(fetch);
   feed.cacheName = QStringLiteral("sales");
   feed.fetchFailureLog = QStringLiteral("Sales fetch error: ");
   feed.pollInterval = pollInterval;
@@ -59,7 +60,8 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
                              std::chrono::milliseconds pollInterval)
     // The feed's fetch runs only once polling starts, at the end of this constructor.
     : StoredRecordNotifier(store, &DataStore::sales, &DataStore::salesByGroup,
-                           salesFeed(pollInterval, [this](QString g) { return fetchMarked(std::move(g)); }),
+                           salesFeed(pollInterval,
+                                     [this](QString g, QByteArray etag) { return fetchMarked(std::move(g), std::move(etag)); }),
                            std::move(groupId), services),
       m_api(services.api),
       m_links(std::move(links)),
@@ -81,12 +83,13 @@ void SalesNotifier::dispose() {
   StoredRecordNotifier::dispose();
 }
 
-QCoro::Task<Json> SalesNotifier::fetchMarked(QString groupId) {
+QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray etag) {
   auto alive = guard();
   const qint64 mark = m_outbox ? m_outbox->acknowledgementMark() : 0;
-  Json body = co_await m_api.fetchSales(std::move(groupId));
-  if (alive) m_marks.append(mark);
-  co_return body;
+  ApiResponse answer = co_await m_api.fetchSalesAnswer(std::move(groupId), std::move(etag));
+  // Only a list that will be read settles anything; the oldest mark is the one used.
+  if (alive && answer.status == 200) m_marks.append(mark);
+  co_return answer;
 }
 
 QList<Sale> SalesNotifier::composed(const QList<Sale>& service) {

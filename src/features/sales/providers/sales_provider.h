@@ -62,7 +62,7 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   void fetched(QList<Sale> records) override;
 
  private:
-  [[nodiscard]] QCoro::Task<Json> fetchMarked(QString groupId);
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(QString groupId, QByteArray etag);
   // The service's records with this device's shown rows merged in, newest first.
   [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
   void outboxChanged(const QString& groupId);

@@ -1,8 +1,8 @@
 #pragma once
-// The one road from the cart to a recorded sale, for the cart panel's "Pay Now" and
-// "Credit". It builds the sale from the cart (its lines, customer and tax; amounts in
-// cents), records it with SalesNotifier::addSale and clears the cart. The payment
-// choice, M-Pesa and the receipt come in front of and after it later; they call here.
+// The one road from the cart to a recorded sale. It builds the sale from the cart (its
+// lines, customer and tax; amounts in cents), records it with SalesNotifier::addSale and
+// clears the cart. The payment choice, the M-Pesa sheet and the receipt around it are
+// CheckoutFlow's (presentation/widgets/checkout_flow.h), which calls here.
 #include "core/state/provider.h"
 #include "data/models/sale.h"
 #include "features/sales/providers/cart_provider.h"

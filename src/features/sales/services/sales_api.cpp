@@ -3,6 +3,7 @@
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
+#include "core/services/service_answer.h"
 #include "core/utils/clock.h"
 
 #include <algorithm>
@@ -64,6 +65,10 @@ std::optional<bool> flag(const Json& object, const char* key) {
 Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }
 
 }  // namespace
+
+QCoro::Task<ApiResponse> SalesApi::fetchSalesAnswer(QString groupId, QByteArray etag) {
+  return serviceanswer::listing(m_api, ApiConstants::sales(groupId), std::move(etag));
+}
 
 QCoro::Task<Json> SalesApi::fetchSales(QString groupId) {
   QueryMap query;

@@ -19,6 +19,7 @@
 #include <optional>
 
 class ApiService;
+struct ApiResponse;
 
 class SalesApi {
  public:
@@ -27,6 +28,8 @@ class SalesApi {
   // GET the group's sales with canonical=true: the whole body on 200. Throws ApiRefusal
   // for any other status, and what the client throws for a failed transport.
   [[nodiscard]] QCoro::Task<Json> fetchSales(QString groupId);
+  // The answer as sent, asked with If-None-Match `etag` unless empty.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchSalesAnswer(QString groupId, QByteArray etag);
   // PUT mark-paid with {}: true on 200, false on any other status; throws for a failed
   // transport.
   [[nodiscard]] QCoro::Task<bool> markSalePaid(QString groupId, QString saleId);

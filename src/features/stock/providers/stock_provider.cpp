@@ -8,13 +8,13 @@ namespace {
 
 template <class Entry>
 records::Feed<Entry> linesFeed(const char* cacheName, const char* failureLog, std::chrono::milliseconds pollInterval,
-                               std::function<QCoro::Task<Json>(QString)> fetch,
+                               std::function<QCoro::Task<ApiResponse>(QString, QByteArray)> fetch,
                                QList<Entry> (*read)(const Json&)) {
   records::Feed<Entry> feed;
   feed.cacheName = QString::fromLatin1(cacheName);
   feed.fetchFailureLog = QString::fromLatin1(failureLog);
   feed.pollInterval = pollInterval;
-  feed.fetch = std::move(fetch);
+  feed.fetchAnswer = std::move(fetch);
   feed.read = read;
   feed.pollWithoutGroup = false;
   return feed;
@@ -27,7 +27,9 @@ StockInNotifier::StockInNotifier(std::optional<QString> groupId, records::Servic
     : LoadedRecordNotifier(
           linesFeed<StockInEntry>(
               "stockIn", "StockIn fetch error: ", pollInterval,
-              [api = StockApi(services.api)](QString g) { return api.fetchStockIn(std::move(g)); },
+              [api = StockApi(services.api)](QString g, QByteArray etag) {
+                return api.fetchStockInAnswer(std::move(g), std::move(etag));
+              },
               &StockApi::readStockIn),
           std::move(groupId), services,
           [](int status) { return QStringLiteral("Failed to load stock (%1)").arg(status); }),
@@ -60,7 +62,9 @@ StockOutNotifier::StockOutNotifier(std::optional<QString> groupId, records::Serv
     : LoadedRecordNotifier(
           linesFeed<StockOutEntry>(
               "stockOut", "StockOut fetch error: ", pollInterval,
-              [api = StockApi(services.api)](QString g) { return api.fetchStockOut(std::move(g)); },
+              [api = StockApi(services.api)](QString g, QByteArray etag) {
+                return api.fetchStockOutAnswer(std::move(g), std::move(etag));
+              },
               &StockApi::readStockOut),
           std::move(groupId), services,
           [](int status) { return QStringLiteral("Failed to load stock out (%1)").arg(status); }) {

@@ -37,6 +37,14 @@ QCoro::Task<Json> StockApi::fetchStockOut(QString groupId) const {
   return fetchBody(m_api, ApiConstants::stockOut(groupId));
 }
 
+QCoro::Task<ApiResponse> StockApi::fetchStockInAnswer(QString groupId, QByteArray etag) const {
+  return serviceanswer::listing(m_api, ApiConstants::stockIn(groupId), std::move(etag));
+}
+
+QCoro::Task<ApiResponse> StockApi::fetchStockOutAnswer(QString groupId, QByteArray etag) const {
+  return serviceanswer::listing(m_api, ApiConstants::stockOut(groupId), std::move(etag));
+}
+
 QCoro::Task<void> StockApi::addStockIn(QString groupId, NewStockIn line) const {
   const ApiResponse answer = co_await m_api->post(ApiConstants::stockIn(groupId), stockInBody(line));
   if (answer.status != 200 && answer.status != 201) throw refusalOf(answer);

@@ -16,6 +16,7 @@
 #include <optional>
 
 class ApiService;
+struct ApiResponse;
 
 // A stock-in as the two dialogs send it; the products screen's sends no product name.
 struct NewStockIn {
@@ -34,6 +35,9 @@ class StockApi {
   // The listings' bodies (JSON objects). ApiRefusal for any status but 200.
   [[nodiscard]] QCoro::Task<Json> fetchStockIn(QString groupId) const;
   [[nodiscard]] QCoro::Task<Json> fetchStockOut(QString groupId) const;
+  // The answers as sent, asked with If-None-Match `etag` unless empty.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchStockInAnswer(QString groupId, QByteArray etag) const;
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchStockOutAnswer(QString groupId, QByteArray etag) const;
   // ApiRefusal unless the service answers 200 or 201.
   [[nodiscard]] QCoro::Task<void> addStockIn(QString groupId, NewStockIn line) const;
 

@@ -14,7 +14,7 @@
 #include "features/sales/presentation/widgets/pos_product_filter.h"
 #include "features/sales/presentation/widgets/pos_tile_delegate.h"
 #include "features/sales/providers/cart_provider.h"
-#include "features/sales/services/checkout.h"
+#include "features/sales/presentation/widgets/checkout_flow.h"
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/bottom_sheet.h"
@@ -410,7 +410,7 @@ class TotalRow : public QWidget {
 class CartPanel : public QFrame {
  public:
   CartPanel(state::ProviderContainer& container, bool inSheet, QWidget* parent = nullptr)
-      : QFrame(parent), m_container(container), m_inSheet(inSheet) {
+      : QFrame(parent), m_container(container) {
     setObjectName(inSheet ? QStringLiteral("cartSheetPanel") : QStringLiteral("cartPanel"));
     setProperty("surface", true);
     auto* root = ui::column(0, this);
@@ -506,8 +506,8 @@ class CartPanel : public QFrame {
     root->addWidget(m_totals);
 
     connect(m_clear, &QPushButton::clicked, this, [this] { m_container.read(cartProvider).clear(); });
-    connect(m_credit, &QPushButton::clicked, this, [this] { checkout(SaleType::credit); });
-    connect(m_pay, &QPushButton::clicked, this, [this] { checkout(SaleType::cash); });
+    connect(m_credit, &QPushButton::clicked, this, [this] { CheckoutFlow::credit(this, m_container); });
+    connect(m_pay, &QPushButton::clicked, this, [this] { CheckoutFlow::payNow(this, m_container); });
 
     m_cartSub = m_container.listen(cartProvider, [this](CartNotifier& cart) { render(cart.state()); });
     m_settingsSub = m_container.listen(settingsProvider, [this](SettingsNotifier& settings) {
@@ -609,19 +609,7 @@ class CartPanel : public QFrame {
     BottomSheet::open(window(), picker, options);
   }
 
-  void checkout(SaleType type) {
-    try {
-      const Sale sale = Checkout::record(m_container, type);
-      SnackBar::show(window(), QStringLiteral("Sale recorded · ") + Formatters::currency(sale.total), SnackKind::Success);
-      if (m_inSheet) BottomSheet::close(this);
-    } catch (...) {
-      SnackBar::show(window(), friendlyError(std::current_exception(), QStringLiteral("The sale could not be recorded.")),
-                     SnackKind::Failure);
-    }
-  }
-
   state::ProviderContainer& m_container;
-  bool m_inSheet;
   AppSettings m_settings;
   QLabel* m_title;
   QPushButton* m_clear;

@@ -2,7 +2,7 @@
 // The selling screen: the active group's products as a searchable grid filtered by
 // category, and the cart beside it (wider than 800) or in a sheet behind the cart icon
 // of its bar (800 or narrower). Tapping a product in stock adds one unit; "Pay Now" and
-// "Credit" record the sale through Checkout.
+// "Credit" go through CheckoutFlow.
 //
 // The search text and the chosen category live as long as the screen; the cart lives on
 // in cartProvider.

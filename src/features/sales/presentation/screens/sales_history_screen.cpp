@@ -1,0 +1,342 @@
+#include "features/sales/presentation/screens/sales_history_screen.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/async.h"
+#include "core/utils/clock.h"
+#include "core/utils/formatters.h"
+#include "core/utils/responsive_utils.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/sales/presentation/widgets/sale_details_dialog.h"
+#include "features/sales/presentation/widgets/sale_filter_model.h"
+#include "features/sales/presentation/widgets/sale_list_model.h"
+#include "features/sales/presentation/widgets/sale_tile_delegate.h"
+#include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/date_range_picker.h"
+#include "shared/widgets/padded_list_view.h"
+#include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+
+namespace {
+
+struct Preset {
+  const char* label;
+  const char* key;
+};
+constexpr std::array<Preset, 5> kPresets{{{"All", "all"},
+                                          {"Today", "today"},
+                                          {"7 Days", "7days"},
+                                          {"30 Days", "30days"},
+                                          {"This Month", "month"}}};
+
+struct TabRule {
+  const char* label;
+  const char* objectName;
+  std::optional<SaleType> type;
+  bool overdueOnly;
+  bool offersMarkPaid;
+};
+const std::array<TabRule, SalesHistoryScreen::kTabCount> kTabRules{{
+    {"All", "allSalesList", std::nullopt, false, true},
+    {"Cash", "cashSalesList", SaleType::cash, false, false},
+    {"Credit", "creditSalesList", SaleType::credit, false, true},
+    {"Overdue", "overdueSalesList", std::nullopt, true, true},
+}};
+
+QString chipStyle(bool selected) {
+  const QString blue = AppColors::brandBlue.name();
+  if (selected)
+    return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 16px;"
+                          " padding: 0px 14px; min-height: 0px; font-weight: 600; }")
+        .arg(blue);
+  return QStringLiteral("QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 16px;"
+                        " padding: 0px 14px; min-height: 0px; font-weight: 600; }");
+}
+
+QString periodStyle(bool active) {
+  if (active)
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; border-radius: 12px;"
+                          " padding: 0px 12px; font-size: 12px; font-weight: 600; min-height: 0px; }")
+        .arg(AppColors::withAlpha(AppColors::brandBlue, 0.12).name(QColor::HexArgb), AppColors::brandBlue.name());
+  return QStringLiteral("QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 12px;"
+                        " padding: 0px 12px; font-size: 12px; font-weight: 600; min-height: 0px; }");
+}
+
+}  // namespace
+
+SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), m_container(container) {
+  setObjectName(QStringLiteral("salesHistoryScreen"));
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* root = ui::column(0, this);
+  root->setContentsMargins(0, 0, 0, 0);
+
+  auto* bar = ui::row(ui::kGap);
+  bar->setContentsMargins(16, 12, 16, 4);
+  auto* title = ui::label(QStringLiteral("Sales History"), ui::Text::Headline);
+  title->setObjectName(QStringLiteral("salesHistoryTitle"));
+  bar->addWidget(title, 1);
+  root->addLayout(bar);
+
+  // The search and the period button.
+  auto* controls = ui::column(ui::kGap);
+  controls->setContentsMargins(16, 4, 16, 0);
+  auto* searchRow = ui::row(ui::kGap);
+  m_search = new QLineEdit(this);
+  m_search->setObjectName(QStringLiteral("salesSearchField"));
+  m_search->setPlaceholderText(QStringLiteral("Search by customer..."));
+  m_search->setClearButtonEnabled(true);
+  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  searchRow->addWidget(m_search, 1);
+  m_periodButton = new QPushButton(this);
+  m_periodButton->setObjectName(QStringLiteral("periodButton"));
+  m_periodButton->setCursor(Qt::PointingHandCursor);
+  m_periodButton->setFixedHeight(40);
+  m_periodButton->setIconSize(QSize(16, 16));
+  searchRow->addWidget(m_periodButton);
+  controls->addLayout(searchRow);
+
+  // The preset chips, scrolling sideways when the window is narrow.
+  auto* chipStrip = new QWidget(this);
+  chipStrip->setAutoFillBackground(false);
+  auto* chipRow = ui::row(ui::kGap, chipStrip);
+  for (size_t i = 0; i < kPresets.size(); ++i) {
+    auto* chip = new QPushButton(QString::fromLatin1(kPresets[i].label), chipStrip);
+    chip->setObjectName(QStringLiteral("preset_") + QString::fromLatin1(kPresets[i].key));
+    chip->setCheckable(true);
+    chip->setCursor(Qt::PointingHandCursor);
+    chip->setFixedHeight(32);
+    chipRow->addWidget(chip);
+    connect(chip, &QPushButton::clicked, this,
+            [this, key = QString::fromLatin1(kPresets[i].key)] { applyPreset(key); });
+    m_chips[i] = chip;
+  }
+  chipRow->addStretch(1);
+  auto* chipScroll = new QScrollArea(this);
+  chipScroll->setObjectName(QStringLiteral("presetStrip"));
+  chipScroll->setWidget(chipStrip);
+  chipScroll->setWidgetResizable(true);
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setFixedHeight(40);
+  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->viewport()->setAutoFillBackground(false);
+  controls->addWidget(chipScroll);
+
+  // The tabs; the overdue one carries a red dot while it has sales.
+  m_tabBar = new QTabBar(this);
+  m_tabBar->setObjectName(QStringLiteral("salesTabs"));
+  m_tabBar->setDrawBase(false);
+  m_tabBar->setExpanding(false);
+  m_tabBar->setUsesScrollButtons(true);
+  for (const TabRule& rule : kTabRules) m_tabBar->addTab(QString::fromLatin1(rule.label));
+  m_overdueDot = new QWidget(m_tabBar);
+  m_overdueDot->setObjectName(QStringLiteral("overdueDot"));
+  m_overdueDot->setFixedSize(6, 6);
+  m_overdueDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(AppColors::red.name()));
+  m_tabBar->setTabButton(3, QTabBar::RightSide, m_overdueDot);
+  controls->addWidget(m_tabBar, 0, Qt::AlignLeft);
+  root->addLayout(controls);
+
+  m_model = new SaleListModel(this);
+  m_entrance = new StaggeredEntrance(Entrance::salesHistory(), this);
+  m_pages = new QStackedWidget(this);
+  for (int i = 0; i < kTabCount; ++i) buildTab(i);
+  root->addWidget(m_pages, 1);
+
+  connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+  connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_query = text;
+    refilter();
+  });
+  connect(m_periodButton, &QPushButton::clicked, this,
+          [this] { async::start(pickDateRange(), QStringLiteral("Sales period picker")); });
+
+  m_customersSub = m_container.listen(customersProvider, [this](CustomersNotifier& customers) {
+    m_model->setCustomers(customers.state());
+    render();
+  });
+  m_salesSub = m_container.listen(salesProvider, [this](SalesNotifier& sales) {
+    const bool first = m_model->rowCount() == 0;
+    publishSales(sales);
+    if (first) m_entrance->start(tab(m_tabBar->currentIndex())->rowCount());
+    render();
+  });
+  refilter();
+}
+
+void SalesHistoryScreen::buildTab(int i) {
+  const TabRule& rule = kTabRules[static_cast<size_t>(i)];
+  Tab& t = m_tabs[static_cast<size_t>(i)];
+  t.filter = new SaleFilterModel(this);
+  t.filter->setType(rule.type);
+  t.filter->setOverdueOnly(rule.overdueOnly);
+  t.filter->setSalesModel(m_model);
+  t.states = new QStackedWidget(m_pages);
+  t.list = new PaddedListView(t.states);
+  t.list->setObjectName(QString::fromLatin1(rule.objectName));
+  t.list->setModel(t.filter);
+  t.delegate = new SaleTileDelegate(rule.offersMarkPaid, m_entrance, this);
+  t.list->setItemDelegate(t.delegate);
+  t.list->setUniformItemSizes(true);
+  t.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  t.list->setSelectionMode(QAbstractItemView::SingleSelection);
+  t.list->setFrameShape(QFrame::NoFrame);
+  t.list->setMouseTracking(true);
+  t.list->viewport()->setAutoFillBackground(false);
+  t.list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  auto* empty = ui::label(QStringLiteral("No sales found"), ui::Text::Body, ui::Tone::Muted, t.states);
+  empty->setObjectName(QString::fromLatin1(rule.objectName) + QStringLiteral("Empty"));
+  empty->setAlignment(Qt::AlignCenter);
+  t.states->addWidget(t.list);
+  t.states->addWidget(empty);
+  m_pages->addWidget(t.states);
+
+  connect(m_entrance, &StaggeredEntrance::frameChanged, t.list->viewport(), qOverload<>(&QWidget::update));
+  connect(t.delegate, &SaleTileDelegate::tileClicked, this, [this, i](const QModelIndex& index) { openSale(i, index); });
+  connect(t.list, &QListView::activated, this, [this, i](const QModelIndex& index) { openSale(i, index); });
+  connect(t.delegate, &SaleTileDelegate::markPaidClicked, this, [this, i](const QModelIndex& index) {
+    const int row = tab(i)->sourceRow(index);
+    if (row < 0 || !m_model->canMarkPaid(row)) return;
+    async::start(markSalePaid(m_model->saleAt(row), m_model->outstandingAt(row)), QStringLiteral("Mark sale paid"));
+  });
+  // Counts and the empty text follow every change of the tab's rows.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(t.filter, signal, this, [this] { render(); });
+  connect(t.filter, &QAbstractItemModel::modelReset, this, [this] { render(); });
+  connect(t.filter, &QAbstractItemModel::layoutChanged, this, [this] { render(); });
+}
+
+void SalesHistoryScreen::publishSales(SalesNotifier& notifier) {
+  QHash<QString, SaleListModel::Delivery> deliveries;
+  for (const Sale& s : notifier.state()) {
+    const auto entry = notifier.delivery(s.id);
+    if (!entry) continue;
+    SaleListModel::Delivery d;
+    switch (entry->state) {
+      case OutboxState::Pending: d.state = SaleDelivery::Pending; break;
+      case OutboxState::Refused: d.state = SaleDelivery::Refused; break;
+      case OutboxState::Sent:
+      case OutboxState::Settled: d.state = SaleDelivery::Sent; break;
+    }
+    d.error = entry->error;
+    deliveries.insert(s.id, d);
+  }
+  m_model->setSales(notifier.state(), std::move(deliveries));
+}
+
+QString SalesHistoryScreen::periodLabel() const { return saleshistory::periodLabel(m_period); }
+
+void SalesHistoryScreen::applyPreset(const QString& key) {
+  const auto period = saleshistory::presetPeriod(key, clock_::now());
+  if (!period) return;
+  m_period = *period;
+  m_preset = key;
+  refilter();
+}
+
+void SalesHistoryScreen::setPickedRange(const QDate& first, const QDate& last) {
+  m_period = saleshistory::Period{.start = QDateTime(first, QTime(0, 0)), .end = QDateTime(last, QTime(0, 0))};
+  m_preset.reset();
+  refilter();
+}
+
+void SalesHistoryScreen::refilter() {
+  for (Tab& t : m_tabs) {
+    t.filter->setQuery(m_query);
+    t.filter->setPeriod(m_period);
+  }
+  render();
+}
+
+void SalesHistoryScreen::render() {
+  const QDateTime now = clock_::now();
+  for (int i = 0; i < kTabCount; ++i) {
+    const Tab& t = m_tabs[static_cast<size_t>(i)];
+    const int count = t.filter->rowCount();
+    m_tabBar->setTabText(i, QString::fromLatin1(kTabRules[static_cast<size_t>(i)].label) + QStringLiteral(" (") +
+                                QString::number(count) + u')');
+    t.states->setCurrentIndex(count == 0 ? 1 : 0);
+  }
+  m_overdueDot->setVisible(m_tabs[3].filter->rowCount() > 0);
+
+  const bool active = m_period.start.has_value();
+  m_periodButton->setText(periodLabel());
+  m_periodButton->setIcon(AppIcons::line(0xEA36).icon(active ? AppColors::brandBlue : palette().color(QPalette::Text)));
+  m_periodButton->setStyleSheet(periodStyle(active));
+  for (size_t i = 0; i < kPresets.size(); ++i) {
+    const QString key = QString::fromLatin1(kPresets[i].key);
+    bool selected = false;
+    if (key == QLatin1String("all")) {
+      selected = !m_period.start;
+    } else if (key == QLatin1String("today")) {
+      selected = m_period.start && m_period.start->date() == now.date() && !m_period.end;
+    } else {
+      selected = m_period.start && !m_period.end && m_preset == key;
+    }
+    m_chips[i]->setChecked(selected);
+    m_chips[i]->setStyleSheet(chipStyle(selected));
+  }
+
+  const int padding = static_cast<int>(ResponsiveUtils::padding(this));
+  for (Tab& t : m_tabs) t.list->setPadding(QMargins(padding - 4, 4, padding - 4, 16));
+}
+
+void SalesHistoryScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  render();
+}
+
+void SalesHistoryScreen::openSale(int tabIndex, const QModelIndex& index) {
+  const int row = tab(tabIndex)->sourceRow(index);
+  if (row < 0) return;
+  async::start(showDetails(m_model->saleAt(row), m_model->outstandingAt(row)), QStringLiteral("Sale details"));
+}
+
+QCoro::Task<void> SalesHistoryScreen::showDetails(Sale sale, double outstanding) {
+  co_await SaleDetailsDialog::show(this, m_container, std::move(sale), outstanding);
+}
+
+QCoro::Task<void> SalesHistoryScreen::pickDateRange() {
+  QPointer<SalesHistoryScreen> self(this);
+  const QDateTime now = clock_::now();
+  DateRangePicker::Options options{.firstDate = QDate(2020, 1, 1),
+                                   .lastDate = now.date(),
+                                   .initialRange = std::nullopt,
+                                   .primary = AppColors::brandBlue};
+  if (m_period.start)
+    options.initialRange = DateRange{m_period.start->date(), m_period.end.value_or(now).date()};
+  const std::optional<DateRange> picked = co_await DateRangePicker::pick(this, std::move(options));
+  if (!self || !picked) co_return;
+  setPickedRange(picked->start, picked->end);
+}
+
+QCoro::Task<void> SalesHistoryScreen::markSalePaid(Sale sale, double outstanding) {
+  QPointer<SalesHistoryScreen> self(this);
+  const QString who = sale.personName.isEmpty() ? QStringLiteral("this sale") : sale.personName;
+  const QString question = QStringLiteral("Mark ") + who + QStringLiteral(" (") + Formatters::currency(outstanding) +
+                           QStringLiteral(" balance) as fully paid?");
+  QList<AlertAction> actions{{QStringLiteral("Cancel"), false},
+                             {QStringLiteral("Mark Paid"), true, AlertAction::Style::Primary}};
+  const QVariant choice = co_await showAlertDialog(this, QStringLiteral("Mark as Paid"), question, std::move(actions));
+  if (!self || !choice.toBool()) co_return;
+  auto task = m_container.read(salesProvider).markSalePaid(sale.id);
+  const bool paid = co_await std::move(task);
+  if (!self) co_return;
+  if (paid) {
+    SnackBar::show(this, QStringLiteral("Sale marked as paid"), SnackKind::Success);
+  } else {
+    SnackBar::show(this, QStringLiteral("Failed to mark as paid"), SnackKind::Failure);
+  }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// "Sales History": the active group's sales with a customer search, a period (preset
+// chips or a picked range of days) and four tabs: all, cash, credit, and credit sales
+// still showing money owed. A sale opens its details; an outstanding credit sale can be
+// marked fully paid. The search and period live as long as the screen: the shell builds
+// it afresh each time "Sales" is chosen.
+//
+// One model holds the sales (with each row's amount owed worked out once per state);
+// each tab is a filter over it with a painted delegate, so long histories scroll and
+// filter without a pause.
+#include "core/state/provider.h"
+#include "data/models/sale.h"
+#include "features/sales/presentation/widgets/sales_history_filter.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <array>
+#include <optional>
+
+class PaddedListView;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class SaleFilterModel;
+class SaleListModel;
+class SaleTileDelegate;
+class SalesNotifier;
+class StaggeredEntrance;
+
+class SalesHistoryScreen : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kTabCount = 4;
+
+  explicit SalesHistoryScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+
+  [[nodiscard]] SaleListModel* model() const { return m_model; }
+  [[nodiscard]] SaleFilterModel* tab(int i) const { return m_tabs[static_cast<size_t>(i)].filter; }
+  [[nodiscard]] PaddedListView* list(int i) const { return m_tabs[static_cast<size_t>(i)].list; }
+  [[nodiscard]] SaleTileDelegate* delegate(int i) const { return m_tabs[static_cast<size_t>(i)].delegate; }
+  [[nodiscard]] const saleshistory::Period& period() const { return m_period; }
+  [[nodiscard]] QString periodLabel() const;
+
+  // What a preset chip does ("all", "today", "7days", "30days", "month"), with "now"
+  // taken once; any other key changes nothing.
+  void applyPreset(const QString& key);
+  // Sets the period from a picked range of days (each at 00:00).
+  void setPickedRange(const QDate& first, const QDate& last);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Tab {
+    SaleFilterModel* filter = nullptr;
+    PaddedListView* list = nullptr;
+    SaleTileDelegate* delegate = nullptr;
+    QStackedWidget* states = nullptr;  // the list, or "No sales found"
+  };
+
+  void buildTab(int i);
+  void refilter();
+  void render();
+  void publishSales(SalesNotifier& notifier);
+  void openSale(int tab, const QModelIndex& index);
+  QCoro::Task<void> pickDateRange();
+  QCoro::Task<void> markSalePaid(Sale sale, double outstanding);
+  QCoro::Task<void> showDetails(Sale sale, double outstanding);
+
+  state::ProviderContainer& m_container;
+  state::ProviderSubscription m_salesSub;
+  state::ProviderSubscription m_customersSub;
+
+  QString m_query;
+  saleshistory::Period m_period;
+  std::optional<QString> m_preset;  // the chip that set the period, while it holds
+
+  SaleListModel* m_model;  // Owned (child).
+  StaggeredEntrance* m_entrance;
+  std::array<Tab, kTabCount> m_tabs;
+  QLineEdit* m_search;
+  QPushButton* m_periodButton;
+  std::array<QPushButton*, 5> m_chips{};
+  QTabBar* m_tabBar;
+  QWidget* m_overdueDot;
+  QStackedWidget* m_pages;
+};

@@ -1,0 +1,224 @@
+#include "features/sales/presentation/widgets/sale_details_dialog.h"
+
+#include "core/providers/group_provider.h"
+#include "core/services/printing_service.h"
+#include "core/services/record_outbox.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_icons.h"
+#include "core/utils/async.h"
+#include "core/utils/log.h"
+#include "core/utils/formatters.h"
+#include "features/sales/presentation/widgets/sale_list_model.h"
+#include "features/settings/providers/settings_provider.h"
+#include "shared/widgets/responsive_dialog.h"
+#include "shared/widgets/tinted_box.h"
+#include "shared/widgets/ui.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setObjectName(QStringLiteral("divider"));
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
+  return line;
+}
+
+QLabel* styled(const QString& text, const QString& css, const QString& name = {}) {
+  auto* l = ui::label(text);
+  l->setStyleSheet(css);
+  if (!name.isEmpty()) l->setObjectName(name);
+  return l;
+}
+
+// "Label .... amount" on one row.
+QHBoxLayout* summaryRow(const QString& label, const QString& amount, const QString& name, const QString& css = {},
+                        const QString& amountCss = {}) {
+  auto* row = ui::row(ui::kGap);
+  auto* l = styled(label, css, name + QStringLiteral("Label"));
+  auto* v = styled(amount, amountCss.isEmpty() ? css : amountCss, name);
+  v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(l, 1);
+  row->addWidget(v);
+  return row;
+}
+
+std::optional<OutboxEntry> deliveryOf(state::ProviderContainer& container, const QString& saleId) {
+  try {
+    if (RecordOutbox* outbox = container.read(recordOutboxProvider)) return outbox->entry(saleId);
+  } catch (...) {
+    devlog::write(QStringLiteral("Sale details outbox read failed: ") + async::describeCurrent());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale sale, std::optional<double> currentDebt,
+                                     QWidget* parent)
+    : QWidget(parent), m_container(container), m_sale(std::move(sale)), m_currentDebt(currentDebt) {
+  setObjectName(QStringLiteral("saleDetails"));
+  const QString muted = QStringLiteral("color: palette(placeholder-text); font-size: 12px;");
+  auto* column = ui::column(ui::kGapLarge, this);
+
+  // Delivery of a sale the service has not taken yet.
+  if (const auto entry = deliveryOf(m_container, m_sale.id);
+      entry && (entry->state == OutboxState::Pending || entry->state == OutboxState::Refused)) {
+    const bool refused = entry->state == OutboxState::Refused;
+    auto* box = new TintedBox(refused ? AppColors::red : AppColors::orange, this);
+    auto* boxRow = ui::row(ui::kGap, box);
+    boxRow->setContentsMargins(12, 10, 12, 10);
+    auto* icon = new QLabel(box);
+    icon->setPixmap(AppIcons::material(refused ? QStringLiteral("error_outline") : QStringLiteral("schedule"))
+                        .pixmap(18, refused ? AppColors::red : AppColors::orange, devicePixelRatioF()));
+    boxRow->addWidget(icon, 0, Qt::AlignTop);
+    auto* text = ui::label(SaleListModel::deliveryText(refused ? SaleDelivery::Refused : SaleDelivery::Pending,
+                                                       entry->error));
+    text->setObjectName(QStringLiteral("saleDeliveryNote"));
+    text->setWordWrap(true);
+    boxRow->addWidget(text, 1);
+    column->addWidget(box);
+  }
+
+  // The summary card: customer, then date and type.
+  auto* card = new QFrame(this);
+  card->setObjectName(QStringLiteral("saleSummaryCard"));
+  card->setStyleSheet(QStringLiteral("#saleSummaryCard { border: 1px solid palette(mid); border-radius: 14px; }"));
+  auto* cardColumn = ui::column(ui::kGap, card);
+  cardColumn->setContentsMargins(16, 14, 16, 14);
+  auto* customerRow = ui::row(ui::kGap);
+  customerRow->addWidget(styled(QStringLiteral("Customer"), muted), 0, Qt::AlignVCenter);
+  auto* customer = styled(m_sale.personName.isEmpty() ? QStringLiteral("Walk-in") : m_sale.personName,
+                          QStringLiteral("font-size: 18px; font-weight: 800;"), QStringLiteral("saleCustomer"));
+  customer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  customer->setWordWrap(true);
+  customerRow->addWidget(customer, 1);
+  cardColumn->addLayout(customerRow);
+  cardColumn->addWidget(divider(card));
+  auto* facts = ui::row(ui::kGapLarge);
+  auto* dateColumn = ui::column(2);
+  dateColumn->addWidget(styled(QStringLiteral("DATE"), muted + QStringLiteral(" font-size: 11px;")));
+  dateColumn->addWidget(styled(Formatters::dateTime(m_sale.createdAt), QStringLiteral("font-size: 13px; font-weight: 600;"),
+                               QStringLiteral("saleDate")));
+  auto* typeColumn = ui::column(2);
+  typeColumn->addWidget(styled(QStringLiteral("TYPE"), muted + QStringLiteral(" font-size: 11px;")));
+  const bool credit = m_sale.type == SaleType::credit;
+  typeColumn->addWidget(styled(saleTypeName(m_sale.type).toUpper(),
+                               QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
+                                   .arg((credit ? AppColors::orange : AppColors::green).name()),
+                               QStringLiteral("saleType")));
+  facts->addLayout(dateColumn, 1);
+  facts->addLayout(typeColumn, 1);
+  cardColumn->addLayout(facts);
+  column->addWidget(card);
+
+  // The lines.
+  auto* heading = ui::row(ui::kGap);
+  auto* headingIcon = new QLabel(this);
+  headingIcon->setPixmap(AppIcons::line(0xE9F7).pixmap(20, AppColors::brandBlue, devicePixelRatioF()));
+  heading->addWidget(headingIcon);
+  heading->addWidget(styled(QStringLiteral("Items (") + QString::number(m_sale.itemCount()) + u')',
+                            QStringLiteral("font-size: 15px; font-weight: 700;"), QStringLiteral("saleItemsHeading")),
+                     1);
+  column->addLayout(heading);
+
+  auto* lines = new QGridLayout;
+  lines->setHorizontalSpacing(ui::kGap);
+  lines->setVerticalSpacing(8);
+  lines->setColumnStretch(0, 3);
+  lines->setColumnStretch(1, 1);
+  lines->setColumnStretch(2, 1);
+  const QString head = muted + QStringLiteral(" font-size: 11px; font-weight: 600;");
+  lines->addWidget(styled(QStringLiteral("PRODUCT"), head), 0, 0);
+  lines->addWidget(styled(QStringLiteral("QTY"), head), 0, 1);
+  auto* totalHead = styled(QStringLiteral("TOTAL"), head);
+  totalHead->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lines->addWidget(totalHead, 0, 2);
+  lines->addWidget(divider(this), 1, 0, 1, 3);
+  int r = 2;
+  for (int i = 0; i < m_sale.items.size(); ++i, ++r) {
+    const SaleItem& item = m_sale.items.at(i);
+    const QString key = QStringLiteral("saleLine%1").arg(i);
+    auto* name = styled(item.productName, QStringLiteral("font-weight: 700;"), key + QStringLiteral("Name"));
+    name->setWordWrap(true);
+    lines->addWidget(name, r, 0);
+    lines->addWidget(styled(QString::number(item.quantity), {}, key + QStringLiteral("Qty")), r, 1);
+    auto* total = styled(Formatters::currency(item.unitPrice * double(item.quantity)), {}, key + QStringLiteral("Total"));
+    total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lines->addWidget(total, r, 2);
+  }
+  column->addLayout(lines);
+  column->addWidget(divider(this));
+
+  // The totals.
+  auto* totals = ui::column(10);
+  totals->addLayout(summaryRow(QStringLiteral("Subtotal"), Formatters::currency(m_sale.subtotal), QStringLiteral("saleSubtotal")));
+  totals->addLayout(summaryRow(QStringLiteral("Tax (") + QString::number(std::round(m_sale.taxRate * 100), 'f', 0) +
+                                   QStringLiteral("%)"),
+                               Formatters::currency(m_sale.taxAmount), QStringLiteral("saleTax")));
+  auto* totalBox = new TintedBox(AppColors::brandBlue, this);
+  totalBox->setObjectName(QStringLiteral("saleTotalBox"));
+  auto* totalRow = ui::row(ui::kGap, totalBox);
+  totalRow->setContentsMargins(14, 12, 14, 12);
+  const QString blue = QStringLiteral("color: %1; font-weight: 800;").arg(AppColors::brandBlue.name());
+  totalRow->addWidget(styled(QStringLiteral("TOTAL AMOUNT"), blue + QStringLiteral(" font-size: 13px;")), 1,
+                      Qt::AlignVCenter);
+  auto* total = styled(Formatters::currency(m_sale.total), blue + QStringLiteral(" font-size: 20px;"),
+                       QStringLiteral("saleTotal"));
+  total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  totalRow->addWidget(total);
+  totals->addWidget(totalBox);
+  totals->addLayout(summaryRow(QStringLiteral("Paid"), Formatters::currency(m_sale.amountPaid), QStringLiteral("salePaid")));
+  if (balanceDue() > 0) {
+    totals->addLayout(summaryRow(QStringLiteral("Balance Due"), Formatters::currency(balanceDue()),
+                                 QStringLiteral("saleBalanceDue"), QStringLiteral("font-weight: 700;"),
+                                 QStringLiteral("font-weight: 700; color: %1;").arg(AppColors::red.name())));
+  }
+  column->addLayout(totals);
+}
+
+double SaleDetailsDialog::balanceDue() const { return m_currentDebt.value_or(m_sale.total - m_sale.amountPaid); }
+
+void SaleDetailsDialog::preview(bool thermal) {
+  std::optional<QString> groupName;
+  if (const auto group = m_container.read(activeGroupProvider)) groupName = group->name;
+  PrintingService::showPreview(this, m_container, groupName, thermal, m_sale,
+                               m_container.read(settingsProvider).state());
+}
+
+QCoro::Task<void> SaleDetailsDialog::show(QWidget* context, state::ProviderContainer& container, Sale sale,
+                                          std::optional<double> currentDebt) {
+  auto* content = new SaleDetailsDialog(container, std::move(sale), currentDebt);
+  auto* a4 = ui::button(QStringLiteral("A4 Preview"), ui::Button::Outlined, QStringLiteral("a4PreviewButton"));
+  a4->setIcon(AppIcons::line(0xEB73).icon());
+  auto* thermal = ui::button(QStringLiteral("Thermal Preview"), ui::Button::Primary, QStringLiteral("thermalPreviewButton"));
+  thermal->setIcon(AppIcons::line(0xEE78).icon(Qt::white));
+  QPointer<SaleDetailsDialog> details(content);
+  QObject::connect(a4, &QPushButton::clicked, a4, [details] {
+    if (details) details->preview(false);
+  });
+  QObject::connect(thermal, &QPushButton::clicked, thermal, [details] {
+    if (details) details->preview(true);
+  });
+  // The two actions share the row equally.
+  auto* actions = new QWidget;
+  auto* row = ui::row(ui::kGap, actions);
+  row->addWidget(a4, 1);
+  row->addWidget(thermal, 1);
+  actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  auto* dialog = new ResponsiveDialog(QStringLiteral("Sale Details"), content, {actions}, true, QMargins(24, 8, 24, 8));
+  if (auto* bar = dialog->findChild<QWidget*>(QStringLiteral("dialogActions"))) {
+    if (auto* box = qobject_cast<QBoxLayout*>(bar->layout())) {
+      box->setStretch(0, 0);
+      box->setStretch(1, 1);
+    }
+  }
+  co_await ResponsiveDialog::show(context, dialog);
+}

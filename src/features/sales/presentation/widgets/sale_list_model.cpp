@@ -1,0 +1,108 @@
+#include "features/sales/presentation/widgets/sale_list_model.h"
+
+#include "core/utils/formatters.h"
+#include "features/sales/presentation/widgets/sales_history_filter.h"
+
+SaleListModel::SaleListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliveries) {
+  const bool sameRows = sales.size() == m_sales.size() &&
+                        std::equal(sales.cbegin(), sales.cend(), m_sales.cbegin(),
+                                   [](const Sale& a, const Sale& b) { return a.id == b.id; });
+  QStringList lowerNames;
+  lowerNames.reserve(sales.size());
+  for (const Sale& s : sales) lowerNames << s.personName.toLower();
+  if (sameRows) {
+    m_sales = std::move(sales);
+    m_lowerNames = std::move(lowerNames);
+    m_deliveries = std::move(deliveries);
+    computeOutstanding();
+    if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    return;
+  }
+  beginResetModel();
+  m_sales = std::move(sales);
+  m_lowerNames = std::move(lowerNames);
+  m_deliveries = std::move(deliveries);
+  computeOutstanding();
+  endResetModel();
+}
+
+void SaleListModel::setCustomers(const QList<Customer>& customers) {
+  m_customers = customers;
+  const QList<double> before = m_outstanding;
+  computeOutstanding();
+  if (before != m_outstanding && !m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+void SaleListModel::computeOutstanding() {
+  const saleshistory::Outstanding outstanding(m_customers);
+  m_outstanding.clear();
+  m_outstanding.reserve(m_sales.size());
+  for (const Sale& s : m_sales) m_outstanding << outstanding.of(s);
+}
+
+SaleDelivery SaleListModel::deliveryAt(int row) const {
+  const auto it = m_deliveries.constFind(m_sales.at(row).id);
+  return it == m_deliveries.cend() ? SaleDelivery::Service : it->state;
+}
+
+bool SaleListModel::canMarkPaid(int row) const {
+  return m_sales.at(row).type == SaleType::credit && m_outstanding.at(row) > 0 &&
+         deliveryAt(row) == SaleDelivery::Service;
+}
+
+QString SaleListModel::deliveryText(SaleDelivery state, const QString& error) {
+  switch (state) {
+    case SaleDelivery::Pending: return QStringLiteral("Waiting to be sent");
+    case SaleDelivery::Refused:
+      return error.trimmed().isEmpty() ? QStringLiteral("Refused by the service")
+                                       : QStringLiteral("Refused by the service: ") + error.trimmed();
+    case SaleDelivery::Sent:
+    case SaleDelivery::Service: break;
+  }
+  return {};
+}
+
+int SaleListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(m_sales.size());
+}
+
+QVariant SaleListModel::data(const QModelIndex& index, int role) const {
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+  const int row = index.row();
+  const Sale& s = m_sales.at(row);
+  switch (role) {
+    case Qt::DisplayRole:
+    case TitleRole: return s.personName.isEmpty() ? QStringLiteral("Walk-in") : s.personName;
+    case IdRole: return s.id;
+    case SubtitleRole:
+      return QString::number(s.itemCount()) + QStringLiteral(" items \u2022 ") + Formatters::dateTime(s.createdAt);
+    case TotalRole: return Formatters::currency(s.total);
+    case IsCreditRole: return s.type == SaleType::credit;
+    case OutstandingRole: return m_outstanding.at(row);
+    case BadgeRole:
+      if (s.type != SaleType::credit) return QStringLiteral("CASH");
+      return m_outstanding.at(row) > 0 ? QStringLiteral("CREDIT") : QStringLiteral("PAID");
+    case DeliveryRole: return static_cast<int>(deliveryAt(row));
+    case DeliveryTextRole: {
+      const auto it = m_deliveries.constFind(s.id);
+      return it == m_deliveries.cend() ? QString() : deliveryText(it->state, it->error);
+    }
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> SaleListModel::roleNames() const {
+  QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+  names.insert(IdRole, "id");
+  names.insert(TitleRole, "title");
+  names.insert(SubtitleRole, "subtitle");
+  names.insert(TotalRole, "total");
+  names.insert(IsCreditRole, "isCredit");
+  names.insert(OutstandingRole, "outstanding");
+  names.insert(BadgeRole, "badge");
+  names.insert(DeliveryRole, "delivery");
+  names.insert(DeliveryTextRole, "deliveryText");
+  return names;
+}

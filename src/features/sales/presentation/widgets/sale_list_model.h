@@ -1,0 +1,70 @@
+#pragma once
+// The sales history as a model: one row per sale of the state, in the state's order, with
+// what each row shows worked out once per state (the amount still owed, the badge, the
+// lines of text) rather than on every paint.
+//
+// A sale this device made that the service has not yet taken carries its delivery: it
+// waits to be sent, was refused, or was just sent and is not yet in a fetched list. Such
+// rows are the device's own copy, so they are never offered "Mark as Paid".
+#include "data/models/customer.h"
+#include "data/models/sale.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+enum class SaleDelivery { Service, Pending, Refused, Sent };
+
+class SaleListModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  enum Role {
+    IdRole = Qt::UserRole + 1,
+    TitleRole,        // the person name, or "Walk-in"
+    SubtitleRole,     // "3 items • 05 Mar 2024, 14:07"
+    TotalRole,        // the total as currency
+    IsCreditRole,     // bool
+    OutstandingRole,  // double: what the row shows as owed (0 for cash)
+    BadgeRole,        // "CASH", "CREDIT" or "PAID"
+    DeliveryRole,     // SaleDelivery as int
+    DeliveryTextRole, // "Waiting to be sent", "Refused by the service: ..." or ""
+  };
+
+  // What the notifier knows of a sale's delivery; none for a service record.
+  struct Delivery {
+    SaleDelivery state = SaleDelivery::Service;
+    QString error;
+  };
+
+  explicit SaleListModel(QObject* parent = nullptr);
+
+  // `deliveries` holds only this device's rows, by sale id.
+  void setSales(QList<Sale> sales, QHash<QString, Delivery> deliveries = {});
+  void setCustomers(const QList<Customer>& customers);
+
+  [[nodiscard]] const Sale& saleAt(int row) const { return m_sales.at(row); }
+  [[nodiscard]] const QString& lowerNameAt(int row) const { return m_lowerNames.at(row); }
+  [[nodiscard]] double outstandingAt(int row) const { return m_outstanding.at(row); }
+  [[nodiscard]] SaleDelivery deliveryAt(int row) const;
+  // Whether the row may be marked paid: a credit sale of the service's still showing
+  // money owed.
+  [[nodiscard]] bool canMarkPaid(int row) const;
+
+  [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+  [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+  // The text a sale's delivery is described by (also the details dialog's).
+  [[nodiscard]] static QString deliveryText(SaleDelivery state, const QString& error);
+
+ private:
+  void computeOutstanding();
+
+  QList<Sale> m_sales;
+  QStringList m_lowerNames;
+  QList<double> m_outstanding;
+  QHash<QString, Delivery> m_deliveries;
+  QList<Customer> m_customers;
+};

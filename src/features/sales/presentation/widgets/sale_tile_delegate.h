@@ -1,0 +1,44 @@
+#pragma once
+// One sale of the history as a painted card: the round cash or credit icon, the person
+// name with a small mark for a sale the service has not taken yet, the item count and
+// date, the total above its badge, and the "Mark as Paid" button where the tab offers it
+// and the row may be marked. Clicks on the button and on the rest of the card leave as
+// two signals. Rows enter with the list's staggered entrance.
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class StaggeredEntrance;
+
+class SaleTileDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  static constexpr int kTileHeight = 76;
+
+  SaleTileDelegate(bool offersMarkPaid, StaggeredEntrance* entrance, QObject* parent = nullptr);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  // Whether the tile at `index` shows the mark-as-paid button, and where (tests, tooltips).
+  [[nodiscard]] bool showsMarkPaid(const QModelIndex& index) const;
+  [[nodiscard]] QRect markPaidRect(const QRect& itemRect) const;
+  [[nodiscard]] QRect deliveryMarkRect(const QRect& itemRect, const QModelIndex& index, const QFont& base) const;
+
+ Q_SIGNALS:
+  void tileClicked(const QModelIndex& index);
+  void markPaidClicked(const QModelIndex& index);
+
+ protected:
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override;
+
+ private:
+  [[nodiscard]] QRect cardRect(const QRect& itemRect) const;
+  [[nodiscard]] int trailingWidth(const QRect& card, const QModelIndex& index, const QFont& base) const;
+
+  bool m_offersMarkPaid;
+  QPointer<StaggeredEntrance> m_entrance;
+  int m_spacing = 8;
+};

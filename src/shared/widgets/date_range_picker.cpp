@@ -1,0 +1,184 @@
+#include "shared/widgets/date_range_picker.h"
+
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/formatters.h"
+#include "shared/widgets/barrier_dialog.h"
+#include "shared/widgets/ui.h"
+
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRadius = 24;
+
+QString dayText(const QDate& d) { return Formatters::date(QDateTime(d, QTime(0, 0))); }
+
+}  // namespace
+
+DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(parent), m_options(std::move(options)) {
+  setObjectName(QStringLiteral("dateRangePicker"));
+  if (!m_options.primary.isValid()) m_options.primary = AppTheme::current().colors().primary;
+  if (m_options.lastDate < m_options.firstDate) m_options.lastDate = m_options.firstDate;
+  // An initial range is kept only as far as it lies within the bounds.
+  if (const auto& r = m_options.initialRange; r && r->start.isValid() && r->start <= m_options.lastDate) {
+    m_start = std::max(r->start, m_options.firstDate);
+    if (r->end.isValid() && r->end >= *m_start) m_end = std::min(r->end, m_options.lastDate);
+  }
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 16);
+  column->setSpacing(0);
+
+  m_header = new QWidget(this);
+  m_header->setObjectName(QStringLiteral("dateRangeHeader"));
+  m_header->setAttribute(Qt::WA_StyledBackground, true);
+  m_header->setStyleSheet(QStringLiteral("#dateRangeHeader { background: %1; border-top-left-radius: %2px;"
+                                         " border-top-right-radius: %2px; } QLabel { color: white; }")
+                              .arg(m_options.primary.name())
+                              .arg(kRadius));
+  auto* headerColumn = ui::column(ui::kGapSmall, m_header);
+  headerColumn->setContentsMargins(24, 18, 24, 16);
+  auto* title = ui::label(m_options.title, ui::Text::Caption, ui::Tone::Normal, m_header);
+  title->setObjectName(QStringLiteral("dateRangeTitle"));
+  headerColumn->addWidget(title);
+  m_rangeText = ui::label(QString(), ui::Text::Title, ui::Tone::Normal, m_header);
+  m_rangeText->setObjectName(QStringLiteral("dateRangeText"));
+  m_rangeText->setWordWrap(true);
+  headerColumn->addWidget(m_rangeText);
+  column->addWidget(m_header);
+
+  m_calendar = new QCalendarWidget(this);
+  m_calendar->setObjectName(QStringLiteral("dateRangeCalendar"));
+  m_calendar->setDateRange(m_options.firstDate, m_options.lastDate);
+  m_calendar->setGridVisible(false);
+  m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  m_calendar->setFirstDayOfWeek(Qt::Sunday);
+  m_calendar->setSelectedDate(m_start.value_or(m_options.lastDate));
+  // The day under the keyboard's cursor, the navigation bar and its arrows in the
+  // caller's colour; weekends read like any other day.
+  const QString primary = m_options.primary.name();
+  m_calendar->setStyleSheet(
+      QStringLiteral("QAbstractItemView { selection-background-color: %1; selection-color: white; outline: 0; }"
+                     "#qt_calendar_navigationbar { background: %1; border-radius: 10px; }"
+                     "#qt_calendar_navigationbar QToolButton { color: white; background: transparent; border: none;"
+                     " font-weight: 700; padding: 4px 8px; }"
+                     "#qt_calendar_navigationbar QToolButton:hover { background: rgba(255, 255, 255, 40); }"
+                     "#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; width: 0px; }"
+                     "#qt_calendar_navigationbar QSpinBox { color: white; background: transparent; border: none;"
+                     " font-weight: 700; selection-background-color: rgba(255, 255, 255, 60); }")
+          .arg(primary));
+  const QTextCharFormat plain;
+  m_calendar->setWeekdayTextFormat(Qt::Saturday, plain);
+  m_calendar->setWeekdayTextFormat(Qt::Sunday, plain);
+  if (auto* prev = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+    prev->setIcon(AppIcons::material(QStringLiteral("chevron_left")).icon(Qt::white));
+    prev->setToolTip(QStringLiteral("Previous month"));
+  }
+  if (auto* next = m_calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+    next->setIcon(AppIcons::material(QStringLiteral("chevron_right")).icon(Qt::white));
+    next->setToolTip(QStringLiteral("Next month"));
+  }
+  auto* calendarBox = new QVBoxLayout;
+  calendarBox->setContentsMargins(16, 12, 16, 8);
+  calendarBox->addWidget(m_calendar);
+  column->addLayout(calendarBox, 1);
+
+  auto* buttons = ui::row(ui::kGap);
+  buttons->setContentsMargins(16, 0, 16, 0);
+  buttons->addStretch(1);
+  auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("dateRangeCancel"), this);
+  m_save = ui::button(QStringLiteral("Save"), ui::Button::Primary, QStringLiteral("dateRangeSave"), this);
+  m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }"
+                                       "QPushButton:disabled { background: %2; color: %3; }")
+                            .arg(m_options.primary.name(), AppTheme::current().colors().disabledFill.name(),
+                                 AppTheme::current().colors().disabledText.name()));
+  buttons->addWidget(cancel);
+  buttons->addWidget(m_save);
+  column->addLayout(buttons);
+
+  connect(m_calendar, &QCalendarWidget::clicked, this, &DateRangePicker::choose);
+  connect(m_calendar, &QCalendarWidget::activated, this, &DateRangePicker::choose);
+  connect(cancel, &QPushButton::clicked, this, [this] { BarrierDialog::close(this); });
+  connect(m_save, &QPushButton::clicked, this, [this] {
+    const auto r = range();
+    if (r) BarrierDialog::close(this, QVariant(QVariantList{r->start, r->end}));
+  });
+  render();
+  setFocusProxy(m_calendar);
+}
+
+void DateRangePicker::choose(const QDate& day) {
+  if (!day.isValid() || day < m_options.firstDate || day > m_options.lastDate) return;
+  if (!m_start || m_end || day < *m_start) {
+    m_start = day;
+    m_end.reset();
+  } else {
+    m_end = day;
+  }
+  render();
+}
+
+std::optional<DateRange> DateRangePicker::range() const {
+  if (!m_start) return std::nullopt;
+  return DateRange{*m_start, m_end.value_or(*m_start)};
+}
+
+void DateRangePicker::render() {
+  const QString from = m_start ? dayText(*m_start) : QStringLiteral("Start Date");
+  const QString to = m_end ? dayText(*m_end) : QStringLiteral("End Date");
+  m_rangeText->setText(from + QStringLiteral(" \u2013 ") + to);
+  m_save->setEnabled(m_start.has_value());
+
+  m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
+  if (!m_start) return;
+  QTextCharFormat inside;
+  QColor tint = m_options.primary;
+  tint.setAlphaF(0.18f);
+  inside.setBackground(tint);
+  QTextCharFormat edge;
+  edge.setBackground(m_options.primary);
+  edge.setForeground(Qt::white);
+  edge.setFontWeight(QFont::Bold);
+  const QDate last = m_end.value_or(*m_start);
+  for (QDate d = m_start->addDays(1); d < last; d = d.addDays(1)) m_calendar->setDateTextFormat(d, inside);
+  m_calendar->setDateTextFormat(*m_start, edge);
+  m_calendar->setDateTextFormat(last, edge);
+}
+
+QSize DateRangePicker::sizeHint() const { return QSize(360, layout()->sizeHint().height()); }
+
+void DateRangePicker::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(AppTheme::current().colors().surface);
+  painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+void DateRangePicker::keyPressEvent(QKeyEvent* event) {
+  // Buttons outside a QDialog ignore Enter; here it presses the focused one.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+      button->click();
+      return;
+    }
+  }
+  QFrame::keyPressEvent(event);
+}
+
+QCoro::Task<std::optional<DateRange>> DateRangePicker::pick(QWidget* over, Options options) {
+  auto* picker = new DateRangePicker(std::move(options));
+  BarrierDialog* dialog = BarrierDialog::open(over, picker, true);
+  picker->m_calendar->setFocus(Qt::OtherFocusReason);
+  const QVariant result = co_await dialog->result();
+  const QVariantList days = result.toList();
+  if (days.size() != 2) co_return std::nullopt;
+  co_return DateRange{days[0].toDate(), days[1].toDate()};
+}

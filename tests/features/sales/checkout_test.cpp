@@ -1,0 +1,338 @@
+// The checkout driven from the POS screen's buttons: the payment choice, cash, credit and
+// M-Pesa (with a scripted client and the waiting played by hand), the sale that goes to
+// the service, the order in which the narrow layout's layers close, direct printing
+// against the success dialog, and the success dialog's two receipts.
+#include "core/services/mpesa_service.h"
+#include "core/services/preferences.h"
+#include "core/services/record_outbox.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/modal_overlay.h"
+#include "core/utils/tick_source.h"
+#include "core/widgets/print_dialog.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/products/presentation/widgets/product_list_model.h"
+#include "features/products/providers/products_provider.h"
+#include "features/sales/presentation/screens/pos_screen.h"
+#include "features/sales/presentation/widgets/checkout_flow.h"
+#include "features/sales/providers/cart_provider.h"
+#include "features/sales/providers/sales_provider.h"
+#include "features/settings/providers/settings_provider.h"
+#include "shared/widgets/mpesa_payment_sheet.h"
+#include "shared/widgets/snack_bar.h"
+#include "support/record_harness.h"
+#include "support/test_main.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Json catalogue() {
+  return Json{{"products", Json::array({Json{{"id", "milk"}, {"name", "Milk 500ml"}, {"unit_price", 250.0},
+                                             {"buying_price", 180.0}, {"available_stock", 40}, {"reorder_level", 2},
+                                             {"category", ""}, {"isActive", true}}})}};
+}
+
+// Confirms every push on its first status query.
+class PayingMpesa : public MpesaService {
+ public:
+  PayingMpesa() : MpesaService(nullptr) {}
+  QCoro::Task<MpesaInitResult> initiateStkPush(QString, QString phone, QString, double amount) override {
+    phones << phone;
+    amounts << amount;
+    MpesaInitResult r;
+    r.checkoutRequestId = QStringLiteral("ws_CO_1");
+    co_return r;
+  }
+  QCoro::Task<MpesaStatusResult> queryStkStatus(QString, QString) override {
+    co_return MpesaStatusResult{true, false, 0, std::nullopt};
+  }
+  QStringList phones;
+  QList<double> amounts;
+};
+
+void save(QWidget* w, const QString& name) {
+  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(dir);
+  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+struct Pos {
+  explicit Pos(int width = 1200, int height = 800) {
+    h.fake.enqueue(FakeHttpService::json(200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}},
+                                                   {"accessToken", "t"}, {"refreshToken", "r"}}));
+    if (QCoro::waitFor(h.api.signIn(QStringLiteral("a@shop.test"), QStringLiteral("pw")))) qFatal("no sign-in");
+    h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), catalogue());
+    h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"),
+                Json{{"customers", Json::array({Json{{"id", "c1"}, {"name", "Alice Wambui"}, {"phone", "0712345678"},
+                                                     {"balance", 100.0}}})}});
+    h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array()}});
+    container = h.container();
+    held.push_back(container->listen(productsProvider, [](auto&) {}, false));
+    held.push_back(container->listen(customersProvider, [](auto&) {}, false));
+    CheckoutFlow::setMpesaFactory([this](state::ProviderContainer&) { return mpesa; });
+    screen = std::make_unique<PosScreen>(*container);
+    screen->resize(width, height);
+    screen->show();
+    QTest::qWait(0);
+  }
+  ~Pos() { CheckoutFlow::setMpesaFactory({}); }
+
+  QWidget* window() const { return screen->window(); }
+  template <class T = QWidget>
+  T* find(const QString& name) const {
+    // Not what a dialog that is closing still holds.
+    for (T* w : window()->findChildren<T*>(name)) {
+      const ModalOverlay* overlay = ModalOverlay::enclosing(w);
+      if (w->isVisibleTo(window()) && !(overlay && overlay->isClosing())) return w;
+    }
+    return nullptr;
+  }
+  void click(const QString& name) {
+    auto* b = find<QAbstractButton>(name);
+    if (!b) qFatal("no visible %s", qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+  void addMilk(int times = 1) {
+    auto* grid = find<QListView>(QStringLiteral("posProductGrid"));
+    for (int i = 0; i < times; ++i) container->read(cartProvider).addProduct(*container->read(productsProvider).find("milk"));
+    Q_UNUSED(grid);
+  }
+  [[nodiscard]] QList<Sale> sales() { return container->read(salesProvider).state(); }
+  [[nodiscard]] Json posted(const Sale& sale) { return h.outbox.entry(sale.id)->record.body; }
+  [[nodiscard]] int openOverlays() const { return int(ModalOverlay::openOverlays(window()).size()); }
+  [[nodiscard]] QString text(const QString& name) const {
+    auto* l = find<QLabel>(name);
+    return l ? l->text() : QStringLiteral("<hidden>");
+  }
+
+  RecordHarness h;
+  std::unique_ptr<state::ProviderContainer> container;
+  std::vector<state::ProviderSubscription> held;
+  std::shared_ptr<PayingMpesa> mpesa = std::make_shared<PayingMpesa>();
+  std::unique_ptr<PosScreen> screen;
+};
+
+}  // namespace
+
+class CheckoutTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void init() { prefs::open()->clear(); }
+  void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  void aWalkInCashSaleIsRecordedAndPostedWithoutAPaymentMethod() {
+    Pos pos;
+    pos.addMilk(2);
+    pos.click(QStringLiteral("payNowButton"));
+    QCOMPARE(pos.text(QStringLiteral("paymentOptionsAmount")), QStringLiteral("KSh 500.00"));
+    QVERIFY(pos.sales().isEmpty());
+    pos.click(QStringLiteral("cashMethodTile"));
+    QCOMPARE(pos.sales().size(), 1);
+    const Sale sale = pos.sales().first();
+    QCOMPARE(sale.customerId, QStringLiteral("walk-in"));
+    QCOMPARE(sale.personName, QStringLiteral("Walk-in Customer"));
+    QCOMPARE(sale.type, SaleType::cash);
+    QCOMPARE(sale.amountPaid, sale.total);
+    QVERIFY(!sale.paymentMethod);
+    const Json body = pos.posted(sale);
+    QVERIFY(body["customerId"] == "walk-in");
+    QVERIFY(!body.contains("paymentMethod"));
+    QVERIFY(pos.container->read(cartProvider).state().isEmpty());
+
+    // "Sale Completed!", which a click outside leaves open and "Dismiss" closes.
+    QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
+    QCOMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 500.00"));
+    QTest::mouseClick(ModalOverlay::topmost(pos.window()), Qt::LeftButton, {}, QPoint(3, 3));
+    QCoreApplication::processEvents();
+    QCOMPARE(pos.openOverlays(), 1);
+    pos.click(QStringLiteral("dismissSaleButton"));
+    QCOMPARE(pos.openOverlays(), 0);
+  }
+
+  void cancellingTheChoiceOrTheSheetRecordsNothing() {
+    Pos pos;
+    pos.addMilk();
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("paymentOptionsCancel"));
+    QCOMPARE(pos.openOverlays(), 0);
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("mpesaMethodTile"));
+    QVERIFY(pos.find(QStringLiteral("mpesaPaymentSheet")));
+    pos.click(QStringLiteral("mpesaCancelButton"));
+    QTRY_COMPARE(pos.openOverlays(), 0);
+    QVERIFY(pos.sales().isEmpty());
+    QCOMPARE(pos.container->read(cartProvider).state().itemCount(), 1);
+  }
+
+  void aCreditSaleRaisesTheDebtWithNoQuestion() {
+    Pos pos;
+    pos.container->read(cartProvider).setCustomer(QStringLiteral("c1"), QStringLiteral("Alice Wambui"));
+    pos.addMilk(4);
+    pos.click(QStringLiteral("creditButton"));
+    QCOMPARE(pos.sales().size(), 1);
+    const Sale sale = pos.sales().first();
+    QCOMPARE(sale.type, SaleType::credit);
+    QCOMPARE(sale.amountPaid, 0.0);
+    QCOMPARE(pos.container->read(customersProvider).find(QStringLiteral("c1"))->totalDebt, 100.0 + sale.total);
+    QVERIFY(pos.posted(sale)["isCredit"] == true);
+    QVERIFY(!pos.find(QStringLiteral("paymentOptionsSheet")));
+    QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
+  }
+
+  void anMpesaSaleIsRecordedOnlyAfterTheSheetsSuccess() {
+    ManualTicks ticks;
+    Pos pos;
+    pos.container->read(cartProvider).setCustomer(QStringLiteral("c1"), QStringLiteral("Alice Wambui"));
+    pos.addMilk(3);
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("mpesaMethodTile"));
+    QCOMPARE(pos.find<QLineEdit>(QStringLiteral("mpesaPhoneField"))->text(), QStringLiteral("0712345678"));
+    pos.click(QStringLiteral("sendStkPushButton"));
+    QCOMPARE(pos.mpesa->amounts, QList<double>{750.0});
+    ticks.advance(25s);
+    QCoreApplication::processEvents();
+    QVERIFY(pos.sales().isEmpty());  // confirmed; recorded when the sheet hands it on
+    QCOMPARE(pos.find<MpesaPaymentSheet>(QStringLiteral("mpesaPaymentSheet"))->phase(),
+             MpesaPaymentSheet::Phase::success);
+    ticks.advance(1800ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(pos.sales().size(), 1);
+    const Sale sale = pos.sales().first();
+    QCOMPARE(sale.type, SaleType::cash);
+    QCOMPARE(sale.amountPaid, sale.total);
+    QCOMPARE(sale.paymentMethod.value_or(QString()), QStringLiteral("mpesa"));
+    QVERIFY(pos.posted(sale)["paymentMethod"] == "mpesa");
+    QTRY_VERIFY(!pos.find(QStringLiteral("mpesaPaymentSheet")));
+    QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
+  }
+
+  void taxIsChargedAtTheSettingsRate_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("tax");
+    QTest::addColumn<double>("total");
+    QTest::newRow("16 %") << true << 0.16 << 160.0 << 1160.0;
+    QTest::newRow("off") << false << 0.0 << 0.0 << 1000.0;
+  }
+  void taxIsChargedAtTheSettingsRate() {
+    QFETCH(bool, enabled);
+    QFETCH(double, rate);
+    QFETCH(double, tax);
+    QFETCH(double, total);
+    Pos pos;
+    QCoro::waitFor(pos.container->read(settingsProvider).setTaxRate(16));
+    QCoro::waitFor(pos.container->read(settingsProvider).setTaxEnabled(enabled));
+    pos.addMilk(4);
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("cashMethodTile"));
+    const Sale sale = pos.sales().first();
+    QCOMPARE(sale.subtotal, 1000.0);
+    QCOMPARE(sale.taxRate, rate);
+    QCOMPARE(sale.taxAmount, tax);
+    QCOMPARE(sale.total, total);
+  }
+
+  void directPrintNeedsBothDefaultsElseTheSuccessDialogShows() {
+    Pos pos;
+    auto& settings = pos.container->read(settingsProvider);
+    QCoro::waitFor(settings.setDirectPrint(true));
+    QCoro::waitFor(settings.setDefaultPaperSize(QStringLiteral("thermal80")));
+    pos.addMilk();
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("cashMethodTile"));
+    QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
+    pos.click(QStringLiteral("dismissSaleButton"));
+
+    // With a printer too: the snack bar, and a PDF printer leads to the print dialog.
+    QCoro::waitFor(settings.setDefaultPrinterName(QStringLiteral("Microsoft Print to PDF")));
+    pos.addMilk();
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("cashMethodTile"));
+    QVERIFY(!pos.find(QStringLiteral("saleSuccessDialog")));
+    QCOMPARE(SnackBarHost::of(pos.window())->currentText(),
+             QStringLiteral("Sale recorded · KSh 250.00 · Printing receipt…"));
+    QTRY_VERIFY(pos.window()->findChild<PrintDialog*>());
+    QCOMPARE(pos.window()->findChild<PrintDialog*>()->selectedSize(), PrintPaperSize::thermal58);
+  }
+
+  void theTwoReceiptButtonsOpenThePrintDialogOnTheirSizes() {
+    Pos pos;
+    pos.addMilk();
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("cashMethodTile"));
+    pos.click(QStringLiteral("thermalReceiptButton"));
+    QTRY_VERIFY(pos.window()->findChild<PrintDialog*>());
+    QCOMPARE(pos.window()->findChild<PrintDialog*>()->selectedSize(), PrintPaperSize::thermal58);
+    ModalOverlay::closeEnclosing(pos.window()->findChild<PrintDialog*>());
+    QTRY_VERIFY(!pos.window()->findChild<PrintDialog*>());
+    QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));  // still under it
+    pos.click(QStringLiteral("a4ReceiptButton"));
+    QTRY_VERIFY(pos.window()->findChild<PrintDialog*>());
+    QCOMPARE(pos.window()->findChild<PrintDialog*>()->selectedSize(), PrintPaperSize::a4);
+  }
+
+  void inTheNarrowLayoutTheChoiceThenTheCartSheetCloseBeforeTheSuccessDialog() {
+    Pos pos(480, 800);
+    pos.addMilk();
+    pos.click(QStringLiteral("posCartButton"));
+    QVERIFY(pos.find(QStringLiteral("cartSheetPanel")));
+    pos.click(QStringLiteral("payNowButton"));
+    QCOMPARE(pos.openOverlays(), 2);
+    QStringList closed;
+    for (ModalOverlay* o : ModalOverlay::openOverlays(pos.window())) {
+      const QString name = o->content()->objectName();
+      QObject::connect(o, &ModalOverlay::closed, o, [&closed, name] { closed << name; });
+    }
+    pos.click(QStringLiteral("cashMethodTile"));
+    QTRY_COMPARE(closed.size(), 2);
+    QCOMPARE(closed.first(), QStringLiteral("paymentOptionsSheet"));
+    QTRY_COMPARE(pos.openOverlays(), 1);
+    QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
+    QVERIFY(!pos.find(QStringLiteral("cartSheetPanel")));
+  }
+
+  void theDialogsReadWellInBothThemesWideAndNarrow_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 1280") << false << 1280;
+    QTest::newRow("dark 1280") << true << 1280;
+    QTest::newRow("light 420") << false << 420;
+    QTest::newRow("dark 420") << true << 420;
+  }
+  void theDialogsReadWellInBothThemesWideAndNarrow() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(width);
+    Pos pos(width, 800);
+    pos.addMilk(3);
+    if (width <= 800) pos.click(QStringLiteral("posCartButton"));
+    pos.click(QStringLiteral("payNowButton"));
+    QTest::qWait(20);
+    auto* options = pos.find(QStringLiteral("paymentOptionsSheet"));
+    QVERIFY(options->width() <= 400);
+    QVERIFY(options->geometry().right() < pos.window()->width());
+    save(pos.window(), QStringLiteral("checkout-options-") + tag);
+    pos.click(QStringLiteral("cashMethodTile"));
+    QTest::qWait(20);
+    auto* success = pos.find(QStringLiteral("saleSuccessDialog"));
+    QVERIFY(success->width() <= 400);
+    QCOMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 750.00"));
+    save(pos.window(), QStringLiteral("checkout-success-") + tag);
+  }
+};
+
+VARNOK_TEST_MAIN(CheckoutTest)
+#include "checkout_test.moc"

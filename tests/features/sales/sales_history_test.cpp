@@ -1,0 +1,377 @@
+// The sales history: its rules as tables (the period, the presets and their labels, the
+// search, the amount a credit sale still shows as owed), then the screen driven through
+// its widgets: the four tabs, the chips and the period button, marking a sale paid, and
+// this device's unsent sales.
+#include "sales_history_harness.h"
+
+#include "core/utils/formatters.h"
+#include "features/sales/presentation/widgets/sale_details_dialog.h"
+#include "features/sales/presentation/widgets/sales_history_filter.h"
+#include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/date_range_picker.h"
+#include "support/test_main.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+
+using namespace saleshistorytest;
+using saleshistory::Period;
+
+Q_DECLARE_METATYPE(std::optional<QDateTime>)
+
+namespace {
+
+QDateTime at(int day, int h, int m, int s = 0) { return QDateTime(QDate(2024, 3, day), QTime(h, m, s)); }
+
+Sale saleAt(const QDateTime& when, const QString& person = QStringLiteral("Alice"), SaleType type = SaleType::cash) {
+  Sale s = localSale(QStringLiteral("x"), person, 100, type);
+  s.createdAt = when;
+  return s;
+}
+
+QPushButton* buttonWithText(QWidget* root, const QString& text) {
+  for (auto* b : root->findChildren<QPushButton*>())
+    if (b->isVisible() && b->text() == text) return b;
+  return nullptr;
+}
+
+}  // namespace
+
+class SalesHistoryTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+
+  // ---- rules --------------------------------------------------------------------------
+
+  void thePeriodHoldsItsWholeEndDay_data() {
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<bool>("withEnd");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("start of the first day") << at(1, 0, 0) << true << true;
+    QTest::newRow("a second before it") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)) << true << false;
+    QTest::newRow("3 March 23:59") << at(3, 23, 59) << true << true;
+    QTest::newRow("the stroke of midnight after") << at(4, 0, 0) << true << false;
+    QTest::newRow("4 March 00:00:01") << at(4, 0, 0, 1) << true << false;
+    QTest::newRow("no end: any later day") << at(20, 9, 0) << false << true;
+  }
+  void thePeriodHoldsItsWholeEndDay() {
+    QFETCH(QDateTime, when);
+    QFETCH(bool, withEnd);
+    QFETCH(bool, passes);
+    saleshistory::Filter f;
+    f.period.start = at(1, 0, 0);
+    if (withEnd) f.period.end = at(3, 0, 0);
+    QCOMPARE(saleshistory::passes(saleAt(when), QStringLiteral("alice"), 0, f), passes);
+  }
+
+  void presetsCountFromOneNow_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<std::optional<QDateTime>>("start");
+    const QDateTime none;
+    QTest::newRow("all") << "all" << true << std::optional<QDateTime>();
+    QTest::newRow("today") << "today" << true << std::optional<QDateTime>(at(15, 0, 0));
+    QTest::newRow("7days") << "7days" << true << std::optional<QDateTime>(at(8, 10, 30));
+    QTest::newRow("30days") << "30days" << true
+                            << std::optional<QDateTime>(QDateTime(QDate(2024, 2, 14), QTime(10, 30)));
+    QTest::newRow("month") << "month" << true << std::optional<QDateTime>(at(1, 0, 0));
+    QTest::newRow("unknown key") << "year" << false << std::optional<QDateTime>();
+  }
+  void presetsCountFromOneNow() {
+    QFETCH(QString, key);
+    QFETCH(bool, changes);
+    QFETCH(std::optional<QDateTime>, start);
+    const auto p = saleshistory::presetPeriod(key, at(15, 10, 30));
+    QCOMPARE(p.has_value(), changes);
+    if (!p) return;
+    QCOMPARE(p->start, start);
+    QVERIFY(!p->end);
+  }
+
+  void thePeriodReadsAsItsLabel() {
+    QCOMPARE(saleshistory::periodLabel({}), QStringLiteral("All Time"));
+    QCOMPARE(saleshistory::periodLabel(Period{.start = at(1, 0, 0), .end = std::nullopt}),
+             QStringLiteral("From 01 Mar 2024"));
+    QCOMPARE(saleshistory::periodLabel(Period{.start = at(1, 0, 0), .end = at(3, 0, 0)}),
+             QStringLiteral("01 Mar 2024 \u2013 03 Mar 2024"));
+  }
+
+  void theSearchMatchesPartOfTheNameAsTyped_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("start, any case") << "Alice Wanjiku" << "ALI" << true;
+    QTest::newRow("middle of the name") << "Rosalind" << "sal" << true;
+    QTest::newRow("trailing blank needs a blank") << "Alice" << "ali " << false;
+    QTest::newRow("trailing blank with one") << "Ali Hassan" << "ali " << true;
+    QTest::newRow("no name, any query") << "" << "a" << false;
+    QTest::newRow("no name, no query") << "" << "" << true;
+  }
+  void theSearchMatchesPartOfTheNameAsTyped() {
+    QFETCH(QString, name);
+    QFETCH(QString, query);
+    QFETCH(bool, passes);
+    saleshistory::Filter f;
+    f.query = query;
+    QCOMPARE(saleshistory::passes(saleAt(at(1, 9, 0), name), name.toLower(), 0, f), passes);
+  }
+
+  void aCreditSaleShowsWhatItsCustomerOwes_data() {
+    QTest::addColumn<QString>("customerId");
+    QTest::addColumn<QString>("person");
+    QTest::addColumn<bool>("credit");
+    QTest::addColumn<double>("paid");
+    QTest::addColumn<double>("owed");
+    QTest::newRow("known id: the whole debt") << "b1" << "Someone" << true << 0.0 << 5000.0;
+    QTest::newRow("id of nobody, name matches any case") << "zz" << "  bob OTIENO " << true << 0.0 << 5000.0;
+    QTest::newRow("blank id, by name") << "  " << "Bob Otieno" << true << 0.0 << 5000.0;
+    QTest::newRow("unknown, paid in full") << "zz" << "Carol" << true << 1200.0 << 0.0;
+    QTest::newRow("unknown, part paid") << "" << "Carol" << true << 200.0 << 1000.0;
+    QTest::newRow("cash owes nothing") << "b1" << "Bob Otieno" << false << 1200.0 << 0.0;
+  }
+  void aCreditSaleShowsWhatItsCustomerOwes() {
+    QFETCH(QString, customerId);
+    QFETCH(QString, person);
+    QFETCH(bool, credit);
+    QFETCH(double, paid);
+    QFETCH(double, owed);
+    const QList<Customer> customers{
+        Customer{.id = QStringLiteral("b1"), .name = QStringLiteral("Bob Otieno"), .phone = {}, .email = {},
+                 .address = {}, .creditLimit = 0, .totalDebt = 5000},
+        Customer{.id = QStringLiteral("b2"), .name = QStringLiteral("bob otieno"), .phone = {}, .email = {},
+                 .address = {}, .creditLimit = 0, .totalDebt = 7}};
+    Sale s = localSale(QStringLiteral("s"), person, 1200, credit ? SaleType::credit : SaleType::cash);
+    s.customerId = customerId;
+    s.amountPaid = paid;
+    QCOMPARE(saleshistory::Outstanding(customers).of(s), owed);
+  }
+
+  void theModelHoldsUpUnderTheTester() {
+    SaleListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    SaleFilterModel overdue;
+    overdue.setOverdueOnly(true);
+    overdue.setSalesModel(&model);
+    QAbstractItemModelTester proxyTester(&overdue, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<Sale> sales{localSale("a", "Ann", 100, SaleType::credit), localSale("b", "Ben", 50, SaleType::cash)};
+    model.setSales(sales);
+    QCOMPARE(overdue.rowCount(), 1);
+    sales[0].amountPaid = 100;  // same rows: only their data changes, and the tab follows
+    model.setSales(sales);
+    QCOMPARE(overdue.rowCount(), 0);
+    model.setSales({});
+    QCOMPARE(model.rowCount(), 0);
+  }
+
+  // ---- the screen ---------------------------------------------------------------------
+
+  void theFourTabsHoldTheirSales() {
+    Harness s;
+    auto* screen = s.open();
+    auto* tabs = s.find<QTabBar>(QStringLiteral("salesTabs"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("All (5)"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Cash (2)"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Credit (3)"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("Overdue (2)"));
+    QVERIFY(s.find(QStringLiteral("overdueDot"))->isVisible());
+    QVERIFY(Harness::rowOf(screen, 3, "s2") >= 0);  // Bob: his customer owes 5,000
+    QVERIFY(Harness::rowOf(screen, 3, "s4") >= 0);  // Dan: 300 unpaid
+    QCOMPARE(Harness::rowOf(screen, 3, "s3"), -1);  // Carol: paid
+    QCOMPARE(screen->tab(0)->index(Harness::rowOf(screen, 0, "s2"), 0).data(SaleListModel::BadgeRole).toString(),
+             QStringLiteral("CREDIT"));
+    QCOMPARE(screen->tab(0)->index(Harness::rowOf(screen, 0, "s3"), 0).data(SaleListModel::BadgeRole).toString(),
+             QStringLiteral("PAID"));
+    QCOMPARE(screen->tab(0)->index(Harness::rowOf(screen, 0, "s5"), 0).data(SaleListModel::TitleRole).toString(),
+             QStringLiteral("Walk-in"));
+    // Mark-as-paid: on outstanding credit sales, never on cash ones, never in "Cash".
+    for (int tab = 0; tab < 4; ++tab) {
+      for (int r = 0; r < screen->tab(tab)->rowCount(); ++r) {
+        const QModelIndex i = screen->tab(tab)->index(r, 0);
+        const QString id = i.data(SaleListModel::IdRole).toString();
+        const bool expected = tab != 1 && (id == "s2" || id == "s4");
+        QVERIFY2(screen->delegate(tab)->showsMarkPaid(i) == expected, qPrintable(id));
+      }
+    }
+    // Swapping tabs shows that tab's list.
+    tabs->setCurrentIndex(2);
+    QVERIFY(screen->list(2)->isVisible());
+    QVERIFY(!screen->list(0)->isVisible());
+  }
+
+  void theSearchAndEmptyTabs() {
+    Harness s;
+    auto* screen = s.open();
+    auto* search = s.find<QLineEdit>(QStringLiteral("salesSearchField"));
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search by customer..."));
+    QTest::keyClicks(search, "OTI");
+    auto* tabs = s.find<QTabBar>(QStringLiteral("salesTabs"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("All (1)"));
+    QCOMPARE(tabs->tabText(3), QStringLiteral("Overdue (1)"));
+    search->setText(QStringLiteral("zzz"));
+    for (int i = 0; i < 4; ++i) QVERIFY(tabs->tabText(i).endsWith(QStringLiteral("(0)")));
+    QVERIFY(!s.find(QStringLiteral("overdueDot"))->isVisible());
+    auto* empty = s.find<QLabel>(QStringLiteral("allSalesListEmpty"));
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->text(), QStringLiteral("No sales found"));
+    Q_UNUSED(screen);
+  }
+
+  void chipsAndThePeriodButton() {
+    Harness s;
+    auto* screen = s.open();
+    auto* period = s.find<QPushButton>(QStringLiteral("periodButton"));
+    QCOMPARE(period->text(), QStringLiteral("All Time"));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("preset_all"))->isChecked());
+
+    // A picked range, then "7 Days": the end goes, the start is seven days back.
+    const QDate today = QDate::currentDate();
+    screen->setPickedRange(today.addDays(-10), today.addDays(-2));
+    QCOMPARE(period->text(), Formatters::date(QDateTime(today.addDays(-10), QTime(0, 0))) + QStringLiteral(" \u2013 ") +
+                                 Formatters::date(QDateTime(today.addDays(-2), QTime(0, 0))));
+    QCOMPARE(s.find<QTabBar>(QStringLiteral("salesTabs"))->tabText(0), QStringLiteral("All (0)"));
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("preset_7days")), Qt::LeftButton);
+    QVERIFY(!screen->period().end);
+    QVERIFY(period->text().startsWith(QStringLiteral("From ")));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("preset_7days"))->isChecked());
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("preset_all"))->isChecked());
+
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("preset_today")), Qt::LeftButton);
+    QVERIFY(s.find<QPushButton>(QStringLiteral("preset_today"))->isChecked());
+    QCOMPARE(screen->period().start->time(), QTime(0, 0));
+
+    // The period button opens the picker; cancelling it changes nothing.
+    const Period before = screen->period();
+    QTest::mouseClick(period, Qt::LeftButton);
+    QPointer<DateRangePicker> picker = s.visible<DateRangePicker>();
+    QVERIFY(picker);
+    QCOMPARE(picker->range()->start, today);  // starts at the period's start
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("dateRangeCancel")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !picker || !picker->isVisible(); }));
+    QCOMPARE(screen->period(), before);
+
+    // Saving a picked range sets both days at 00:00.
+    QTest::mouseClick(period, Qt::LeftButton);
+    picker = s.visible<DateRangePicker>();
+    picker->choose(today.addDays(-3));
+    picker->choose(today.addDays(-1));
+    QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("dateRangeSave")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return screen->period().end.has_value(); }));
+    QCOMPARE(*screen->period().start, QDateTime(today.addDays(-3), QTime(0, 0)));
+    QCOMPARE(*screen->period().end, QDateTime(today.addDays(-1), QTime(0, 0)));
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("preset_today"))->isChecked());
+  }
+
+  void markingASalePaid_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("drop");
+    QTest::addColumn<QString>("snack");
+    QTest::newRow("200") << 200 << false << "Sale marked as paid";
+    QTest::newRow("204") << 204 << false << "Failed to mark as paid";
+    QTest::newRow("500") << 500 << false << "Failed to mark as paid";
+    QTest::newRow("lost connection") << 200 << true << "Failed to mark as paid";
+  }
+  void markingASalePaid() {
+    QFETCH(int, status);
+    QFETCH(bool, drop);
+    QFETCH(QString, snack);
+    Harness s;
+    auto* screen = s.open();
+    const int row = Harness::rowOf(screen, 0, "s4");  // Dan, unknown customer, 300 owed
+    QVERIFY(row >= 0);
+    auto answer = FakeHttpService::json(status, status == 204 ? Json() : Json{{"sale", Json::object()}});
+    if (status == 204) answer.body.clear();
+    s.h.fake.enqueue(drop ? answer.dropped() : answer);
+    Harness::clickTile(screen, 0, row, true);
+    auto* alert = s.visible<AlertDialog>();
+    QVERIFY(alert);
+    QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Mark as Paid"));
+    QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertMessage"))->text(),
+             QStringLiteral("Mark Dan (KSh 300.00 balance) as fully paid?"));
+    QTest::mouseClick(buttonWithText(alert, QStringLiteral("Mark Paid")), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return s.snack() == snack; }));
+    QCOMPARE(s.h.fake.count("PUT", "/groups/g1/sales/s4/mark-paid"), 1);
+    const bool paid = status == 200 && !drop;
+    const QModelIndex i = screen->tab(0)->index(Harness::rowOf(screen, 0, "s4"), 0);
+    QCOMPARE(i.data(SaleListModel::BadgeRole).toString(), paid ? QStringLiteral("PAID") : QStringLiteral("CREDIT"));
+    QCOMPARE(s.find<QTabBar>(QStringLiteral("salesTabs"))->tabText(3),
+             paid ? QStringLiteral("Overdue (1)") : QStringLiteral("Overdue (2)"));
+  }
+
+  void theConfirmationNamesTheCustomersWholeDebtAndCancelSendsNothing() {
+    Harness s;
+    auto* screen = s.open();
+    Harness::clickTile(screen, 3, Harness::rowOf(screen, 3, "s2"), true);
+    auto* alert = s.visible<AlertDialog>();
+    QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertMessage"))->text(),
+             QStringLiteral("Mark Bob Otieno (KSh 5,000.00 balance) as fully paid?"));
+    QTest::mouseClick(buttonWithText(alert, QStringLiteral("Cancel")), Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(s.h.fake.requests().size(), 0);
+  }
+
+  void aTileOpensItsDetailsWithWhatTheRowShowsOwed() {
+    Harness s;
+    auto* screen = s.open();
+    Harness::clickTile(screen, 0, Harness::rowOf(screen, 0, "s2"));
+    auto* details = s.visible<SaleDetailsDialog>();
+    QVERIFY(details);
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("saleCustomer"))->text(), QStringLiteral("Bob Otieno"));
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("saleBalanceDue"))->text(), QStringLiteral("KSh 5,000.00"));
+  }
+
+  void thisDevicesUnsentSalesCarryAMarkAndNoMarkPaid() {
+    Harness s;
+    const Sale waiting = localSale(QStringLiteral("w1"), QStringLiteral("Wairimu"), 400, SaleType::credit);
+    const Sale refused = localSale(QStringLiteral("r1"), QStringLiteral("Rehema"), 700, SaleType::credit);
+    s.queue(waiting);
+    s.queue(refused, QStringLiteral("Product p1 is not in this group"));
+    auto* screen = s.open();
+    const int w = Harness::rowOf(screen, 0, "w1");
+    const int r = Harness::rowOf(screen, 0, "r1");
+    QVERIFY(w >= 0 && r >= 0);
+    const QModelIndex wi = screen->tab(0)->index(w, 0);
+    const QModelIndex ri = screen->tab(0)->index(r, 0);
+    QCOMPARE(wi.data(SaleListModel::DeliveryRole).toInt(), int(SaleDelivery::Pending));
+    QCOMPARE(ri.data(SaleListModel::DeliveryRole).toInt(), int(SaleDelivery::Refused));
+    QCOMPARE(wi.data(SaleListModel::DeliveryTextRole).toString(), QStringLiteral("Waiting to be sent"));
+    QCOMPARE(ri.data(SaleListModel::DeliveryTextRole).toString(),
+             QStringLiteral("Refused by the service: Product p1 is not in this group"));
+    // Owed, but the device's own copy: not offered, though listed as overdue.
+    QCOMPARE(wi.data(SaleListModel::BadgeRole).toString(), QStringLiteral("CREDIT"));
+    QVERIFY(!screen->delegate(0)->showsMarkPaid(wi));
+    QVERIFY(!screen->delegate(0)->showsMarkPaid(ri));
+    QVERIFY(Harness::rowOf(screen, 3, "w1") >= 0);
+    QVERIFY(!screen->delegate(0)->deliveryMarkRect(screen->list(0)->visualRect(wi), wi, screen->font()).isEmpty());
+
+    Harness::clickTile(screen, 0, r);
+    auto* details = s.visible<SaleDetailsDialog>();
+    QVERIFY(details);
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("saleDeliveryNote"))->text(),
+             QStringLiteral("Refused by the service: Product p1 is not in this group"));
+  }
+
+  void aSaleRungUpShowsAtOnce() {
+    Harness s;
+    auto* screen = s.open();
+    const int before = screen->tab(0)->rowCount();
+    // The sale arrives as the POS records it: through the outbox, at the top of the list.
+    Sale sale = localSale(QStringLiteral("new1"), QStringLiteral("Zawadi"), 90, SaleType::cash);
+    sale.createdAt = QDateTime::currentDateTime();
+    s.queue(sale);
+    QVERIFY(QTest::qWaitFor([&] { return screen->tab(0)->rowCount() == before + 1; }));
+    QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("new1"));
+    QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::DeliveryTextRole).toString(),
+             QStringLiteral("Waiting to be sent"));
+  }
+};
+
+VARNOK_TEST_MAIN(SalesHistoryTest)
+#include "sales_history_test.moc"

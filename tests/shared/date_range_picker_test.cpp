@@ -1,0 +1,123 @@
+// The date-range picker: what it gives back on save and on cancel, its bounds, and
+// choosing days from the keyboard.
+#include "core/theme/app_fonts.h"
+#include "shared/widgets/date_range_picker.h"
+#include "support/test_main.h"
+
+#include <QCalendarWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct Window {
+  Window() {
+    w.resize(700, 700);
+    w.show();
+  }
+  DateRangePicker* picker() {
+    DateRangePicker* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      found = w.findChild<DateRangePicker*>();
+      return found && found->isVisible();
+    });
+    return found;
+  }
+  QWidget w;
+};
+
+DateRangePicker::Options march() {
+  return {.firstDate = QDate(2024, 3, 1), .lastDate = QDate(2024, 3, 20), .initialRange = std::nullopt,
+          .primary = QColor(0xFF1976D2u)};
+}
+
+QWidget* calendarView(DateRangePicker* p) {
+  // The table of days inside the calendar takes the keys.
+  return p->calendar()->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+}  // namespace
+
+class DateRangePickerTest : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+
+  void saveGivesTheRangeAndCancelGivesNothing_data() {
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("save") << true << false;
+    QTest::newRow("cancel") << false << false;
+    QTest::newRow("escape") << false << true;
+  }
+  void saveGivesTheRangeAndCancelGivesNothing() {
+    QFETCH(bool, save);
+    QFETCH(bool, escape);
+    Window win;
+    auto task = DateRangePicker::pick(&win.w, march());
+    DateRangePicker* p = win.picker();
+    QVERIFY(p);
+    p->choose(QDate(2024, 3, 5));
+    p->choose(QDate(2024, 3, 2));  // before the start: starts again
+    p->choose(QDate(2024, 3, 9));
+    QCOMPARE(p->range(), std::optional<DateRange>(DateRange{QDate(2024, 3, 2), QDate(2024, 3, 9)}));
+    if (save) {
+      QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("dateRangeSave")), Qt::LeftButton);
+    } else if (escape) {
+      QTest::keyClick(calendarView(p), Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("dateRangeCancel")), Qt::LeftButton);
+    }
+    const std::optional<DateRange> result = QCoro::waitFor(std::move(task));
+    if (save) {
+      QCOMPARE(result, std::optional<DateRange>(DateRange{QDate(2024, 3, 2), QDate(2024, 3, 9)}));
+    } else {
+      QVERIFY(!result);
+    }
+  }
+
+  void daysOutsideTheBoundsCannotBeChosen() {
+    DateRangePicker p(march());
+    QVERIFY(!p.range());
+    QVERIFY(!p.findChild<QPushButton*>(QStringLiteral("dateRangeSave"))->isEnabled());
+    p.choose(QDate(2024, 2, 29));
+    p.choose(QDate(2024, 3, 21));
+    QVERIFY(!p.range());
+    QCOMPARE(p.calendar()->minimumDate(), QDate(2024, 3, 1));
+    QCOMPARE(p.calendar()->maximumDate(), QDate(2024, 3, 20));
+    p.choose(QDate(2024, 3, 10));
+    p.choose(QDate(2024, 3, 25));  // an end beyond the last day is refused; the start stays
+    QCOMPARE(p.range(), std::optional<DateRange>(DateRange{QDate(2024, 3, 10), QDate(2024, 3, 10)}));
+    // An initial range reaching past the bounds is cut to them.
+    auto o = march();
+    o.initialRange = DateRange{QDate(2024, 2, 1), QDate(2024, 4, 1)};
+    DateRangePicker cut(o);
+    QCOMPARE(cut.range(), std::optional<DateRange>(DateRange{QDate(2024, 3, 1), QDate(2024, 3, 20)}));
+  }
+
+  void theKeyboardChoosesDaysAndSaves() {
+    Window win;
+    auto o = march();
+    o.initialRange = DateRange{QDate(2024, 3, 10), QDate(2024, 3, 12)};
+    auto task = DateRangePicker::pick(&win.w, o);
+    DateRangePicker* p = win.picker();
+    QWidget* view = calendarView(p);
+    QVERIFY(view);
+    view->setFocus();
+    QCOMPARE(p->calendar()->selectedDate(), QDate(2024, 3, 10));
+    QTest::keyClick(view, Qt::Key_Left);    // 9 March
+    QTest::keyClick(view, Qt::Key_Return);  // a new start
+    QTest::keyClick(view, Qt::Key_Down);    // 16 March
+    QTest::keyClick(view, Qt::Key_Return);  // its end
+    QCOMPARE(p->range(), std::optional<DateRange>(DateRange{QDate(2024, 3, 9), QDate(2024, 3, 16)}));
+    auto* save = p->findChild<QPushButton*>(QStringLiteral("dateRangeSave"));
+    save->setFocus();
+    QTest::keyClick(save, Qt::Key_Return);
+    QCOMPARE(QCoro::waitFor(std::move(task)),
+             std::optional<DateRange>(DateRange{QDate(2024, 3, 9), QDate(2024, 3, 16)}));
+  }
+};
+
+VARNOK_TEST_MAIN(DateRangePickerTest)
+#include "date_range_picker_test.moc"
