@@ -37,4 +37,12 @@ QStringList load();
 // The text font at a pixel size and weight: body text is Medium, headings Bold to ExtraBold.
 [[nodiscard]] QFont font(int pixelSize, QFont::Weight weight = QFont::Medium);
 
+// `base` (a widget's font, so a painted delegate keeps its family) at another pixel size
+// and weight.
+[[nodiscard]] inline QFont sized(QFont base, int pixelSize, QFont::Weight weight) {
+  base.setPixelSize(pixelSize);
+  base.setWeight(weight);
+  return base;
+}
+
 }  // namespace AppFonts

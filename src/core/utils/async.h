@@ -45,7 +45,11 @@ void start(QCoro::Task<T> task, QString what) {
 // laying out a PDF, reading a large answer, summing months of sales. `work` must touch
 // no QObject and no state that the event loop thread may change meanwhile.
 //
-//   const QByteArray pdf = co_await async::compute([lines] { return layOutReceipt(lines); });
+//   auto layout = async::compute([lines] { return layOutReceipt(lines); });
+//   const QByteArray pdf = co_await std::move(layout);
+//
+// Name the task before awaiting it: GCC 12 destroys the captures of a lambda built
+// inside the co_await expression twice.
 template <class F>
 auto compute(F work) -> QCoro::Task<std::invoke_result_t<F>> {
   co_return co_await QtConcurrent::run(std::move(work));

@@ -1,5 +1,6 @@
 #include "core/widgets/paper_size_tile.h"
 
+#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
@@ -14,12 +15,6 @@ constexpr int kCompactWidth = 120;
 constexpr int kCompactHeight = 108;
 constexpr int kRowHeight = 64;
 constexpr qreal kRadius = 12;
-
-QColor mix(const QColor& from, const QColor& to, qreal t) {
-  return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                          from.blueF() + (to.blueF() - from.blueF()) * t,
-                          from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
 
 Glyph iconOf(PrintPaperSize size) {
   return AppIcons::material(isThermal(size) ? QStringLiteral("receipt_long") : QStringLiteral("description"));
@@ -64,8 +59,8 @@ void PaperSizeTile::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const qreal border = 1.0 + m_highlight;
   const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-  p.setPen(QPen(mix(c.outline, c.primary, m_highlight), border));
-  p.setBrush(mix(c.surface, c.primaryTint, m_highlight));
+  p.setPen(QPen(AppColors::mix(c.outline, c.primary, m_highlight), border));
+  p.setBrush(AppColors::mix(c.surface, c.primaryTint, m_highlight));
   p.drawRoundedRect(box, kRadius, kRadius);
   if (hasFocus()) {
     p.setPen(QPen(c.primary, 1, Qt::DashLine));

@@ -11,6 +11,7 @@
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
 #include "features/customers/presentation/widgets/customer_row_delegate.h"
 #include "features/customers/providers/customers_provider.h"
+#include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/payment_dialog.h"
 #include "shared/widgets/responsive_dialog.h"
@@ -150,6 +151,12 @@ class CustomersScreenTest : public QObject {
     QCOMPARE(states, (QStringList{"UNPAID", "PAID"}));
     QCOMPARE(find<QLabel>("creditSaleBalance")->text(), QStringLiteral("Bal: KSh 30.00"));
     saveShot(m_window.get(), QStringLiteral("customer-detail-light-1280"));
+
+    // Tapping the open sale shows its details with what is still open as the debt.
+    QTest::mouseClick(m_window->findChildren<QAbstractButton*>(QStringLiteral("creditSaleCard")).at(0), Qt::LeftButton);
+    auto* details = waitFor<SaleDetailsDialog>("saleDetails");
+    QVERIFY(details);
+    QCOMPARE(details->balanceDue(), 30.0);
   }
 
   void theFormAddsACustomerWithTheDefaultLimitAndAsksForTheRequiredFields() {

@@ -24,22 +24,35 @@ QCoro::Task<void> GroupSalesReportNotifier::refresh() { co_await loadSalesReport
 
 QCoro::Task<void> GroupSalesReportNotifier::loadSalesReport() {
   if (!hasGroup(m_groupId)) co_return;
-  setState(state().copyWith(true));
+  update([](GroupSalesReportState& s) {
+    s.isLoading = true;
+    s.error.reset();
+  });
   auto alive = guard();
   try {
     const Json body = co_await m_api.fetchSalesReport(*m_groupId);
     if (!alive) co_return;
     SalesReport report = GroupReportsApi::decodeSalesReport(body);
-    setState(state().copyWith(false, {.cashSales = std::move(report.cashSales),
-                                      .creditSales = std::move(report.creditSales)}));
+    update([&report](GroupSalesReportState& s) {
+      s.isLoading = false;
+      s.cashSales = std::move(report.cashSales);
+      s.creditSales = std::move(report.creditSales);
+      s.error.reset();
+    });
   } catch (const ApiRefusal&) {
     // The client has logged the status already.
     if (!alive) co_return;
-    setState(state().copyWith(false, {.error = kSalesFailed}));
+    update([](auto& s) {
+      s.isLoading = false;
+      s.error = kSalesFailed;
+    });
   } catch (...) {
     if (!alive) co_return;
     devlog::write(QStringLiteral("Failed to load sales report: ") + async::describeCurrent());
-    setState(state().copyWith(false, {.error = kSalesFailed}));
+    update([](auto& s) {
+      s.isLoading = false;
+      s.error = kSalesFailed;
+    });
   }
 }
 
@@ -52,20 +65,34 @@ QCoro::Task<void> GroupStockReportNotifier::refresh() { co_await loadStockReport
 
 QCoro::Task<void> GroupStockReportNotifier::loadStockReport() {
   if (!hasGroup(m_groupId)) co_return;
-  setState(state().copyWith(true));
+  update([](GroupStockReportState& s) {
+    s.isLoading = true;
+    s.error.reset();
+  });
   auto alive = guard();
   try {
     const Json body = co_await m_api.fetchStockReport(*m_groupId);
     if (!alive) co_return;
     StockReport report = GroupReportsApi::decodeStockReport(body);
-    setState(state().copyWith(false, {.stockIn = std::move(report.stockIn), .stockOut = std::move(report.stockOut)}));
+    update([&report](GroupStockReportState& s) {
+      s.isLoading = false;
+      s.stockIn = std::move(report.stockIn);
+      s.stockOut = std::move(report.stockOut);
+      s.error.reset();
+    });
   } catch (const ApiRefusal&) {
     if (!alive) co_return;
-    setState(state().copyWith(false, {.error = kStockFailed}));
+    update([](auto& s) {
+      s.isLoading = false;
+      s.error = kStockFailed;
+    });
   } catch (...) {
     if (!alive) co_return;
     devlog::write(QStringLiteral("Failed to load stock report: ") + async::describeCurrent());
-    setState(state().copyWith(false, {.error = kStockFailed}));
+    update([](auto& s) {
+      s.isLoading = false;
+      s.error = kStockFailed;
+    });
   }
 }
 

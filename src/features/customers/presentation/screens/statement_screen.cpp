@@ -1,6 +1,7 @@
 #include "features/customers/presentation/screens/statement_screen.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/services/printing_service.h"
@@ -63,13 +64,6 @@ namespace {
 
 constexpr int kRowHeight = 64;
 
-QFont fontOf(const QFont& base, int pixelSize, QFont::Weight weight) {
-  QFont f = base;
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  return f;
-}
-
 // A line: the tinted square with its icon, the description over the date, the amount
 // without its sign; a thin divider under every line.
 class StatementLineDelegate : public QStyledItemDelegate {
@@ -98,7 +92,7 @@ class StatementLineDelegate : public QStyledItemDelegate {
 
     const int amountWidth = 130;
     const QRect amount(r.right() - 4 - amountWidth, r.top(), amountWidth, r.height());
-    const QFont amountFont = fontOf(option.font, 15, QFont::Bold);
+    const QFont amountFont = AppFonts::sized(option.font, 15, QFont::Bold);
     painter->setFont(amountFont);
     painter->setPen(payment ? AppColors::green : colors.text);
     painter->drawText(amount, Qt::AlignRight | Qt::AlignVCenter,
@@ -107,13 +101,13 @@ class StatementLineDelegate : public QStyledItemDelegate {
 
     const int left = square.right() + 13;
     const int width = std::max(0, amount.left() - 8 - left);
-    const QFont titleFont = fontOf(option.font, 14, QFont::Bold);
+    const QFont titleFont = AppFonts::sized(option.font, 14, QFont::Bold);
     painter->setFont(titleFont);
     painter->setPen(colors.text);
     painter->drawText(QRect(left, r.center().y() - 20, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(titleFont).elidedText(index.data(StatementListModel::DescriptionRole).toString(),
                                                          Qt::ElideRight, width));
-    painter->setFont(fontOf(option.font, 12, QFont::Normal));
+    painter->setFont(AppFonts::sized(option.font, 12, QFont::Normal));
     painter->setPen(colors.mutedText);
     painter->drawText(QRect(left, r.center().y() + 2, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                       index.data(StatementListModel::DateTextRole).toString());

@@ -6,11 +6,13 @@
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/formatters.h"
+#include "features/customers/presentation/screens/statement_screen.h"
 #include "features/customers/providers/customer_payments_provider.h"
 #include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"
+#include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "features/sales/providers/sales_provider.h"
-#include "features/customers/presentation/screens/statement_screen.h"
+#include "shared/widgets/painted_button.h"
 #include "shared/widgets/payment_dialog.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/tinted_box.h"
@@ -106,6 +108,20 @@ QWidget* listOrText(const QList<QWidget*>& rows, const QString& emptyText, const
   return scroll;
 }
 
+// The card of a credit sale is a button over the styled frame, so a click or the keyboard
+// opens its details.
+class SaleCardButton : public PaintedButton {
+ public:
+  explicit SaleCardButton(QWidget* card) {
+    setObjectName(QStringLiteral("creditSaleCard"));
+    auto* layout = ui::column(0, this);
+    layout->addWidget(card);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
+
 QWidget* creditSaleRow(const Sale& sale, double open) {
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("creditSaleRow"));
@@ -140,7 +156,7 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
     state->addWidget(word);
   }
   row->addLayout(state);
-  return card;
+  return new SaleCardButton(card);
 }
 
 QWidget* paymentRow(const CustomerPayment& payment, const std::optional<OutboxEntry>& sending) {
@@ -238,7 +254,14 @@ CustomerDetailDialog::CustomerDetailDialog(state::ProviderContainer& container, 
   col->addWidget(tabs);
 
   QList<QWidget*> saleRows;
-  for (const Sale& s : creditSales) saleRows.append(creditSaleRow(s, customers::openAmount(s, c.totalDebt)));
+  for (const Sale& s : creditSales) {
+    const double open = customers::openAmount(s, c.totalDebt);
+    auto* card = static_cast<QAbstractButton*>(creditSaleRow(s, open));
+    connect(card, &QAbstractButton::clicked, this, [this, s, open] {
+      async::start(SaleDetailsDialog::show(this, m_container, s, open), QStringLiteral("Sale details"));
+    });
+    saleRows.append(card);
+  }
   RecordOutbox* outbox = container.read(recordOutboxProvider);
   QList<QWidget*> paymentRows;
   for (const CustomerPayment& p : payments)

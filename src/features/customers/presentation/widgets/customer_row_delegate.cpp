@@ -1,6 +1,7 @@
 #include "features/customers/presentation/widgets/customer_row_delegate.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "features/customers/presentation/widgets/customer_list_model.h"
@@ -18,18 +19,6 @@ constexpr int kPadding = 12;
 constexpr int kAvatar = 44;
 constexpr int kButton = 36;
 constexpr int kAmountWidth = 120;
-
-QColor withAlpha(QColor c, qreal alpha) {
-  c.setAlphaF(alpha);
-  return c;
-}
-
-QFont fontOf(const QFont& base, int pixelSize, QFont::Weight weight) {
-  QFont f = base;
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  return f;
-}
 
 customers::DebtStatus statusOf(const QModelIndex& index) {
   return static_cast<customers::DebtStatus>(index.data(CustomerListModel::StatusRole).toInt());
@@ -68,9 +57,9 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   // The avatar.
   const QRect avatar(card.left() + kPadding, card.center().y() - kAvatar / 2, kAvatar, kAvatar);
   painter->setPen(Qt::NoPen);
-  painter->setBrush(withAlpha(tone, 0.14));
+  painter->setBrush(AppColors::withAlpha(tone, 0.14));
   painter->drawEllipse(avatar);
-  painter->setFont(fontOf(option.font, 18, QFont::Bold));
+  painter->setFont(AppFonts::sized(option.font, 18, QFont::Bold));
   painter->setPen(tone);
   painter->drawText(avatar, Qt::AlignCenter, index.data(CustomerListModel::InitialRole).toString());
 
@@ -80,7 +69,7 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect button = paymentRect(option.rect);
     if (hovered) {
       painter->setPen(Qt::NoPen);
-      painter->setBrush(withAlpha(AppColors::green, 0.12));
+      painter->setBrush(AppColors::withAlpha(AppColors::green, 0.12));
       painter->drawEllipse(button);
     }
     AppIcons::line(0xEDCB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), AppColors::green);
@@ -88,18 +77,18 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   }
   const QRect amount(right - kAmountWidth + 1, card.top() + kPadding, kAmountWidth, card.height() - 2 * kPadding);
   if (status == customers::DebtStatus::NoDebt) {
-    painter->setFont(fontOf(option.font, 13, QFont::DemiBold));
+    painter->setFont(AppFonts::sized(option.font, 13, QFont::DemiBold));
     painter->setPen(AppColors::green);
     painter->drawText(amount, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("No debt"));
   } else {
-    const QFont debtFont = fontOf(option.font, 15, QFont::Bold);
+    const QFont debtFont = AppFonts::sized(option.font, 15, QFont::Bold);
     painter->setFont(debtFont);
     painter->setPen(tone);
     painter->drawText(QRect(amount.left(), amount.center().y() - 20, amount.width(), 20), Qt::AlignRight | Qt::AlignVCenter,
                       QFontMetrics(debtFont).elidedText(index.data(CustomerListModel::DebtTextRole).toString(),
                                                         Qt::ElideLeft, amount.width()));
     const bool over = status == customers::DebtStatus::OverLimit;
-    painter->setFont(fontOf(option.font, 12, over ? QFont::DemiBold : QFont::Normal));
+    painter->setFont(AppFonts::sized(option.font, 12, over ? QFont::DemiBold : QFont::Normal));
     painter->setPen(over ? AppColors::red : colors.mutedText);
     painter->drawText(QRect(amount.left(), amount.center().y() + 1, amount.width(), 18), Qt::AlignRight | Qt::AlignVCenter,
                       over ? QStringLiteral("Over limit!") : QStringLiteral("Owes"));
@@ -108,8 +97,8 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   // The name over the phone.
   const int textLeft = avatar.right() + 1 + kPadding;
   const int textWidth = std::max(0, amount.left() - 8 - textLeft);
-  const QFont nameFont = fontOf(option.font, 15, QFont::Bold);
-  const QFont phoneFont = fontOf(option.font, 13, QFont::Normal);
+  const QFont nameFont = AppFonts::sized(option.font, 15, QFont::Bold);
+  const QFont phoneFont = AppFonts::sized(option.font, 13, QFont::Normal);
   painter->setFont(nameFont);
   painter->setPen(colors.text);
   painter->drawText(QRect(textLeft, card.center().y() - 21, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,

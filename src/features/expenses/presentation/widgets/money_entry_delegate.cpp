@@ -1,6 +1,7 @@
 #include "features/expenses/presentation/widgets/money_entry_delegate.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/expenses/presentation/widgets/money_entry_list_model.h"
 
@@ -13,18 +14,6 @@ constexpr int kPadding = 14;
 constexpr int kIcon = 44;
 constexpr int kCardHeight = 72;
 constexpr int kStatusHeight = 18;
-
-QFont fontOf(const QFont& base, int pixelSize, QFont::Weight weight) {
-  QFont f = base;
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  return f;
-}
-
-QColor withAlpha(QColor c, qreal alpha) {
-  c.setAlphaF(alpha);
-  return c;
-}
 
 }  // namespace
 
@@ -53,11 +42,11 @@ void MoneyEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QRect icon(card.left() + kPadding, top, kIcon, kIcon);
   QPainterPath disc;
   disc.addRoundedRect(QRectF(icon), 10, 10);
-  painter->fillPath(disc, withAlpha(row.tone, 0.12));
+  painter->fillPath(disc, AppColors::withAlpha(row.tone, 0.12));
   row.icon.paint(painter, QRectF(icon).adjusted(10, 10, -10, -10), row.tone);
 
   const QFont base = option.font;
-  const QFont amountFont = fontOf(base, 15, QFont::Bold);
+  const QFont amountFont = AppFonts::sized(base, 15, QFont::Bold);
   const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(row.amount) + 4;
   const QRect amount(card.right() - kPadding - amountWidth, card.top(), amountWidth, kCardHeight);
   painter->setFont(amountFont);
@@ -66,8 +55,8 @@ void MoneyEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   const int textLeft = icon.right() + 1 + 12;
   const int textWidth = std::max(0, amount.left() - 12 - textLeft);
-  const QFont titleFont = fontOf(base, 14, QFont::Bold);
-  const QFont lineFont = fontOf(base, 12, QFont::Normal);
+  const QFont titleFont = AppFonts::sized(base, 14, QFont::Bold);
+  const QFont lineFont = AppFonts::sized(base, 12, QFont::Normal);
   painter->setFont(titleFont);
   painter->setPen(colors.text);
   const QRect title(textLeft, card.top() + 16, textWidth, 20);
@@ -81,7 +70,7 @@ void MoneyEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   if (!row.status.isEmpty()) {
     const QRect status(card.left() + kPadding, card.top() + kCardHeight - 6, card.width() - 2 * kPadding, kStatusHeight);
-    painter->setFont(fontOf(base, 11, QFont::DemiBold));
+    painter->setFont(AppFonts::sized(base, 11, QFont::DemiBold));
     painter->setPen(row.refused ? AppColors::red : AppColors::orange);
     painter->drawText(status, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(painter->font()).elidedText(row.status, Qt::ElideRight, status.width()));

@@ -2,6 +2,7 @@
 
 #include "core/services/network_image_loader.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
@@ -21,11 +22,6 @@ constexpr int kLeading = 50;
 constexpr int kButton = 36;
 constexpr int kPriceWidth = 116;
 
-QColor withAlpha(QColor c, qreal alpha) {
-  c.setAlphaF(alpha);
-  return c;
-}
-
 QColor stateColor(StockState s, bool forIcon) {
   switch (s) {
     case StockState::Out: return AppColors::red;
@@ -33,13 +29,6 @@ QColor stateColor(StockState s, bool forIcon) {
     case StockState::InStock: return forIcon ? AppColors::brandBlue : AppColors::green;
   }
   return AppColors::brandBlue;
-}
-
-QFont fontOf(const QFont& base, int pixelSize, QFont::Weight weight) {
-  QFont f = base;
-  f.setPixelSize(pixelSize);
-  f.setWeight(weight);
-  return f;
 }
 
 QCoro::Task<void> loadThenRepaint(QPointer<QWidget> view, NetworkImageLoader* loader, QString address) {
@@ -92,7 +81,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const QRect leading(card.left() + kPadding, card.center().y() - kLeading / 2, kLeading, kLeading);
   QPainterPath square;
   square.addRoundedRect(QRectF(leading), 10, 10);
-  painter->fillPath(square, withAlpha(iconColor, 0.10));
+  painter->fillPath(square, AppColors::withAlpha(iconColor, 0.10));
   const QString image = index.data(ProductListModel::ImageRole).toString();
   bool drewImage = false;
   if (!image.isEmpty() && NetworkImageLoader::isLoadable(image)) {
@@ -115,15 +104,15 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   const QRect button = addStockRect(option.rect);
   if (hovered) {
     painter->setPen(Qt::NoPen);
-    painter->setBrush(withAlpha(colors.primary, 0.10));
+    painter->setBrush(AppColors::withAlpha(colors.primary, 0.10));
     painter->drawEllipse(button);
   }
   AppIcons::line(0xE9FB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), colors.primary);
 
   // The prices, right-aligned before the button, as wide as they need up to a third of
   // the card, so a large price is shown whole.
-  const QFont priceFont = fontOf(option.font, 14, QFont::Bold);
-  const QFont costFont = fontOf(option.font, 12, QFont::Normal);
+  const QFont priceFont = AppFonts::sized(option.font, 14, QFont::Bold);
+  const QFont costFont = AppFonts::sized(option.font, 12, QFont::Normal);
   const int needed = std::max(QFontMetrics(priceFont).horizontalAdvance(index.data(ProductListModel::PriceRole).toString()),
                               QFontMetrics(costFont).horizontalAdvance(index.data(ProductListModel::CostRole).toString()));
   const int priceWidth = std::clamp(needed + 2, kPriceWidth, std::max(kPriceWidth, card.width() / 3));
@@ -144,9 +133,9 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   // The name, the category and the stock badge.
   const int textLeft = leading.right() + 1 + kPadding;
   const int textWidth = std::max(0, prices.left() - 8 - textLeft);
-  const QFont nameFont = fontOf(option.font, 15, QFont::Bold);
-  const QFont categoryFont = fontOf(option.font, 13, QFont::Normal);
-  const QFont badgeFont = fontOf(option.font, 11, QFont::DemiBold);
+  const QFont nameFont = AppFonts::sized(option.font, 15, QFont::Bold);
+  const QFont categoryFont = AppFonts::sized(option.font, 13, QFont::Normal);
+  const QFont badgeFont = AppFonts::sized(option.font, 11, QFont::DemiBold);
   int y = card.top() + kPadding - 1;
   painter->setFont(nameFont);
   painter->setPen(colors.text);
@@ -166,7 +155,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                               std::max(0, textWidth - 12));
   const QRect badge(textLeft, y, std::min(textWidth, badgeMetrics.horizontalAdvance(badgeText) + 12), 20);
   painter->setPen(Qt::NoPen);
-  painter->setBrush(withAlpha(labelColor, 0.12));
+  painter->setBrush(AppColors::withAlpha(labelColor, 0.12));
   painter->drawRoundedRect(badge, 6, 6);
   painter->setFont(badgeFont);
   painter->setPen(labelColor);

@@ -1,6 +1,7 @@
 #include "features/stock/presentation/widgets/stock_line_model.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
@@ -12,18 +13,6 @@ namespace {
 
 constexpr int kGap = 10;
 constexpr int kPadding = 12;
-
-QColor withAlpha(QColor c, qreal a) {
-  c.setAlphaF(a);
-  return c;
-}
-
-QFont fontOf(const QFont& base, int px, QFont::Weight weight) {
-  QFont f = base;
-  f.setPixelSize(px);
-  f.setWeight(weight);
-  return f;
-}
 
 }  // namespace
 
@@ -96,14 +85,14 @@ void StockLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
   const QRect square(card.left() + kPadding, card.center().y() - 24, 48, 48);
   painter->setPen(Qt::NoPen);
-  painter->setBrush(withAlpha(tone, 0.12));
+  painter->setBrush(AppColors::withAlpha(tone, 0.12));
   painter->drawRoundedRect(square, 10, 10);
   AppIcons::material(in ? QStringLiteral("arrow_downward") : QStringLiteral("arrow_upward"))
       .paint(painter, QRectF(square).adjusted(12, 12, -12, -12), tone);
 
-  const QFont nameFont = fontOf(option.font, 15, QFont::DemiBold);
-  const QFont small = fontOf(option.font, 12, QFont::Normal);
-  const QFont qtyFont = fontOf(option.font, 15, QFont::Bold);
+  const QFont nameFont = AppFonts::sized(option.font, 15, QFont::DemiBold);
+  const QFont small = AppFonts::sized(option.font, 12, QFont::Normal);
+  const QFont qtyFont = AppFonts::sized(option.font, 15, QFont::Bold);
   const int rightWidth = 130;
   const QRect right(card.right() - kPadding - rightWidth, card.top() + kPadding, rightWidth, card.height() - 2 * kPadding);
   const int textLeft = square.right() + 1 + kPadding;
