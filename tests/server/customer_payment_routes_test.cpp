@@ -138,6 +138,22 @@ class CustomerPaymentRoutesTest : public QObject {
              403);
   }
 
+  void theStockReportHoldsTheGroupsStockInAndTheLinesSalesTookOut() {
+    const auto cash = m_client->send("POST", salesPath(), saleBody(false, QString(), 7.0), m_token);
+    QCOMPARE(cash.status, 201);
+    const QString path = QStringLiteral("/groups/") + m_shop + QStringLiteral("/reports/stock");
+    const auto report = m_client->send("GET", path + QStringLiteral("?canonical=true"), nullptr, m_token);
+    QCOMPARE(report.status, 200);
+    QVERIFY(report.json["stockIn"].is_array());
+    QVERIFY(report.json["stockOut"].is_array());
+    bool soldSugar = false;
+    for (const Json& line : report.json["stockOut"])
+      if (line.value("product_id", std::string()) == "p-sugar" && line.contains("quantity")) soldSugar = true;
+    QVERIFY(soldSugar);
+    const QString outsider = m_client->token(ServiceFixture::savingsAdminEmail());
+    QCOMPARE(m_client->send("GET", path, nullptr, outsider).status, 403);
+  }
+
  private:
   [[nodiscard]] QString salesPath() const { return QStringLiteral("/groups/") + m_shop + QStringLiteral("/sales"); }
   [[nodiscard]] QString customersPath() const {
