@@ -27,16 +27,7 @@ std::optional<Expense> ExpensesApi::expenseFromMap(const Json& element) {
 }
 
 QList<Expense> ExpensesApi::decodeExpenses(const Json& body) {
-  QList<Expense> expenses;
-  const Json* list = money_entries::listOf(body, "expenses");
-  if (!list) return expenses;
-  expenses.reserve(qsizetype(list->size()));
-  for (const Json& element : *list) {
-    if (!element.is_object()) continue;
-    if (auto e = expenseFromMap(element)) expenses.append(std::move(*e));
-  }
-  std::stable_sort(expenses.begin(), expenses.end(), [](const Expense& a, const Expense& b) { return a.date > b.date; });
-  return expenses;
+  return money_entries::decodeList<Expense>(body, "expenses", [](const Json& element) { return expenseFromMap(element); });
 }
 
 Json ExpensesApi::expenseBody(const Expense& e) { return money_entries::body(e.id, e.description, e.amount, e.date); }

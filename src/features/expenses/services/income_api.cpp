@@ -38,16 +38,7 @@ std::optional<Income> IncomeApi::incomeFromMap(const Json& element) {
 }
 
 QList<Income> IncomeApi::decodeIncome(const Json& body) {
-  QList<Income> entries;
-  const Json* list = money_entries::listOf(body, "incomes");
-  if (!list) return entries;
-  entries.reserve(qsizetype(list->size()));
-  for (const Json& element : *list) {
-    if (!element.is_object()) continue;
-    if (auto e = incomeFromMap(element)) entries.append(std::move(*e));
-  }
-  std::stable_sort(entries.begin(), entries.end(), [](const Income& a, const Income& b) { return a.date > b.date; });
-  return entries;
+  return money_entries::decodeList<Income>(body, "incomes", [](const Json& element) { return incomeFromMap(element); });
 }
 
 Json IncomeApi::incomeBody(const Income& e) { return money_entries::body(e.id, e.description, e.amount, e.date); }

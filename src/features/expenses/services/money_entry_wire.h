@@ -11,9 +11,11 @@
 #include "data/models/payment_method.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 class ApiService;
@@ -38,6 +40,22 @@ inline constexpr qint64 kLatestMs = 8'640'000'000'000'000;
 // The listed elements under `listKey` of an answer body (absent or null: none); elements
 // that are not objects are skipped.
 [[nodiscard]] const Json* listOf(const Json& body, const char* listKey);
+
+// The entries of `listKey` that `read` accepts, newest first (equal dates keep their
+// order); elements that are not objects are skipped.
+template <class Entry, class Read>
+[[nodiscard]] QList<Entry> decodeList(const Json& body, const char* listKey, Read read) {
+  QList<Entry> entries;
+  const Json* list = listOf(body, listKey);
+  if (!list) return entries;
+  entries.reserve(qsizetype(list->size()));
+  for (const Json& element : *list) {
+    if (!element.is_object()) continue;
+    if (auto e = read(element)) entries.append(std::move(*e));
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.date > b.date; });
+  return entries;
+}
 
 // A present text, bool (or none) of an element, strictly.
 [[nodiscard]] std::optional<QString> textOf(const Json& element, const char* key, const char* record);
