@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/motion.h"
 #include "core/widgets/print_dialog.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/customers/presentation/screens/statement_screen.h"
@@ -13,6 +14,7 @@
 #include "features/customers/providers/customers_provider.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/payment_dialog.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
@@ -106,6 +108,20 @@ class CustomersScreenTest : public QObject {
     tabs->setCurrentIndex(2);
     QCOMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("Brian Ochieng"));
     (void)screen;
+  }
+
+  void theRowsEnterWhenTheListFirstFillsAndOnEachTab() {
+    Motion::ScopedMotion motion(true);
+    auto* screen = open();
+    auto* entrance = screen->findChild<StaggeredEntrance*>();
+    QVERIFY(entrance);
+    QVERIFY(entrance->isRunning());
+    QVERIFY(entrance->frame(2).opacity < 0.5);  // the third row waits 90 ms
+    QTRY_VERIFY_WITH_TIMEOUT(!entrance->isRunning(), 2000);
+    QTest::keyClicks(find<QLineEdit>("customerSearchField"), QStringLiteral("a"));
+    QVERIFY(!entrance->isRunning());
+    find<QTabBar>("customerTabs")->setCurrentIndex(1);
+    QVERIFY(entrance->isRunning());
   }
 
   void aRowsPaymentButtonRefusesABadAmount_data() {

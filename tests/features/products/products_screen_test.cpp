@@ -4,6 +4,8 @@
 
 #include "features/products/presentation/widgets/product_detail_dialog.h"
 #include "features/products/presentation/widgets/product_list_model.h"
+#include "core/utils/motion.h"
+#include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "support/test_main.h"
@@ -107,6 +109,21 @@ class ProductsScreenTest : public QObject {
     QVERIFY(empty->isVisible());
     QCOMPARE(empty->title(), QStringLiteral("No products found"));
     QCOMPARE(empty->message(), QStringLiteral("Try adjusting your filters"));
+  }
+
+  void theRowsEnterOnceWhenTheListFirstFills() {
+    Motion::ScopedMotion motion(true);
+    ScreenHarness s;
+    s.h.store.products = shelf();
+    auto* screen = s.open<ProductsScreen>();
+    auto* entrance = screen->findChild<StaggeredEntrance*>();
+    QVERIFY(entrance);
+    QVERIFY(entrance->isRunning());
+    QVERIFY(entrance->frame(4).opacity < 0.5);  // the fifth row waits 160 ms
+    QTRY_VERIFY_WITH_TIMEOUT(!entrance->isRunning(), 2000);
+    QTest::keyClicks(s.find<QLineEdit>(QStringLiteral("productSearchField")), QStringLiteral("e"));
+    QVERIFY(!entrance->isRunning());  // filtering does not replay it
+    QCOMPARE(entrance->frame(0), Entrance::Frame{});
   }
 
   void tilesTellTheStockStateAndTheCategory_data() {

@@ -13,6 +13,7 @@
 #include "features/customers/presentation/widgets/customer_row_delegate.h"
 #include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"
+#include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/responsive_dialog.h"
@@ -130,8 +131,11 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_list->setPadding(QMargins(16, 8, 16, 88));
   m_model = new CustomerListModel(this);
   m_delegate = new CustomerRowDelegate(this);
+  m_entrance = new StaggeredEntrance(Entrance::customersList(), this);
+  m_delegate->setEntrance(m_entrance);
   m_list->setModel(m_model);
   m_list->setItemDelegate(m_delegate);
+  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
   m_stack->addWidget(m_list);
   auto* empty = new EmptyState(0xEE54, QStringLiteral("No customers found"),
                                QStringLiteral("Add customers to track debts and sales"));
@@ -164,7 +168,11 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
     m_search = text;
     render();
   });
-  connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
+  // Each tab's list enters afresh, as when it is first filled.
+  connect(m_tabs, &QTabBar::currentChanged, this, [this] {
+    render();
+    m_entrance->start(m_model->rowCount());
+  });
   connect(m_delegate, &CustomerRowDelegate::rowClicked, this, [this](const QModelIndex& index) {
     async::start(showCustomerDetail(m_model->customerAt(index.row())), QStringLiteral("Customer detail"));
   });
@@ -190,7 +198,9 @@ void CustomersScreen::render() {
   m_tabs->setTabText(1, QStringLiteral("Debtors (%1)").arg(owing.size()));
   m_tabs->setTabText(2, QStringLiteral("Over Limit (%1)").arg(over.size()));
   const QList<Customer>& shown = m_tabs->currentIndex() == 1 ? owing : m_tabs->currentIndex() == 2 ? over : found;
+  const bool first = m_model->rowCount() == 0;
   m_model->setCustomers(shown);
+  if (first) m_entrance->start(m_model->rowCount());
   m_delegate->setSpacing(int(ResponsiveUtils::spacing(width())));
   m_stack->setCurrentIndex(shown.isEmpty() ? 1 : 0);
 }

@@ -19,6 +19,7 @@ class PaddedListView;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
+class StaggeredEntrance;
 
 class CustomersScreen : public QWidget {
   Q_OBJECT
@@ -50,5 +51,6 @@ class CustomersScreen : public QWidget {
   PaddedListView* m_list;
   CustomerListModel* m_model;
   CustomerRowDelegate* m_delegate;
+  StaggeredEntrance* m_entrance;
   QToolButton* m_fab;
 };

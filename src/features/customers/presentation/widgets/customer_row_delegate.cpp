@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/customers/presentation/widgets/customer_list_model.h"
 #include "features/customers/providers/customer_rules.h"
+#include "shared/widgets/animated_list_item.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -39,6 +40,8 @@ QRect CustomerRowDelegate::paymentRect(const QRect& itemRect) const {
   return QRect(card.right() - kPadding - kButton + 1, card.center().y() - kButton / 2, kButton, kButton);
 }
 
+void CustomerRowDelegate::setEntrance(StaggeredEntrance* entrance) { m_entrance = entrance; }
+
 void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ThemeColors& colors = AppTheme::current().colors();
   const auto status = statusOf(index);
@@ -50,6 +53,11 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
+  if (m_entrance) {
+    const Entrance::Frame f = m_entrance->frame(index.row());
+    painter->setOpacity(f.opacity);
+    painter->translate(f.offset.x() * card.width(), f.offset.y() * card.height());
+  }
   painter->setPen(QPen((option.state & QStyle::State_HasFocus) ? colors.primary : colors.outline, 1.2));
   painter->setBrush(hovered ? colors.primaryTint : colors.surface);
   painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);

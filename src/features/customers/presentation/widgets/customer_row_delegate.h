@@ -2,8 +2,11 @@
 // One customer as a painted card: the round avatar with the initial, the name over the
 // phone, and on the right "No debt" or the debt over "Owes" / "Over limit!", with the
 // payment button for those who owe. Clicks on the button and on the rest of the card
-// leave as two signals.
+// leave as two signals. Rows enter with the list's staggered entrance when one is given.
+#include <QPointer>
 #include <QStyledItemDelegate>
+
+class StaggeredEntrance;
 
 class CustomerRowDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -16,6 +19,7 @@ class CustomerRowDelegate : public QStyledItemDelegate {
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   void setSpacing(int spacing) { m_spacing = spacing; }
+  void setEntrance(StaggeredEntrance* entrance);
   // Where the payment button of the row in `itemRect` is; rows without debt have none.
   [[nodiscard]] QRect paymentRect(const QRect& itemRect) const;
 
@@ -33,4 +37,5 @@ class CustomerRowDelegate : public QStyledItemDelegate {
   [[nodiscard]] QRect cardRect(const QRect& itemRect) const;
 
   int m_spacing = 8;
+  QPointer<StaggeredEntrance> m_entrance;
 };

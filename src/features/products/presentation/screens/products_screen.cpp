@@ -10,6 +10,7 @@
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/products/presentation/widgets/product_tile_delegate.h"
 #include "features/products/providers/products_provider.h"
+#include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
@@ -122,7 +123,10 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_list->setObjectName(QStringLiteral("productList"));
   m_list->setModel(m_filter);
   m_delegate = new ProductTileDelegate(m_list->viewport(), nullptr, this);
+  m_entrance = new StaggeredEntrance(Entrance::productsList(), this);
+  m_delegate->setEntrance(m_entrance);
   m_list->setItemDelegate(m_delegate);
+  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
   m_list->setUniformItemSizes(true);
   m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -171,7 +175,10 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
 
   m_productsSub = m_container.listen(productsProvider, [this](ProductsNotifier& notifier) {
     follow(notifier);
+    // The rows enter once, when the list first has any; later changes stand still.
+    const bool first = m_filter->rowCount() == 0;
     m_model->setProducts(notifier.state());
+    if (first) m_entrance->start(m_filter->rowCount());
     render();
   });
   m_categoriesSub = m_container.listen(categoriesProvider, [this](CategoriesNotifier& categories) {

@@ -22,6 +22,7 @@ class PaddedListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class StaggeredEntrance;
 class ProductsNotifier;
 
 class ProductsScreen : public QWidget {
@@ -58,6 +59,7 @@ class ProductsScreen : public QWidget {
   ProductListModel* m_model;       // Owned (child).
   ProductFilterModel* m_filter;    // Owned (child).
   ProductTileDelegate* m_delegate; // Owned (child).
+  StaggeredEntrance* m_entrance;   // Owned (child).
   QLineEdit* m_search;
   QPushButton* m_chips[3];
   QStackedWidget* m_body;

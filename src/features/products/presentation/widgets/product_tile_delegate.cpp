@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_list_model.h"
+#include "shared/widgets/animated_list_item.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -60,6 +61,8 @@ void ProductTileDelegate::requestImage(const QString& address) const {
   async::start(loadThenRepaint(m_view, m_loader, address), QStringLiteral("Product picture"));
 }
 
+void ProductTileDelegate::setEntrance(StaggeredEntrance* entrance) { m_entrance = entrance; }
+
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ThemeColors& colors = AppTheme::current().colors();
   const auto state = static_cast<StockState>(index.data(ProductListModel::StockStateRole).toInt());
@@ -71,6 +74,11 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
+  if (m_entrance) {
+    const Entrance::Frame f = m_entrance->frame(index.row());
+    painter->setOpacity(f.opacity);
+    painter->translate(f.offset.x() * card.width(), f.offset.y() * card.height());
+  }
 
   // The card.
   painter->setPen(QPen(focused ? colors.primary : colors.outline, 1.2));

@@ -3,6 +3,8 @@
 // name, the category, the stock badge, the prices and the "Add Stock" button. Clicks on
 // the button and on the rest of the card leave as two signals.
 //
+// Rows enter with the list's staggered entrance when one is given.
+//
 // Pictures are drawn only for http and https addresses, through the shared image loader;
 // a local path from the service is never opened here.
 #include <QPersistentModelIndex>
@@ -11,6 +13,7 @@
 #include <QStyledItemDelegate>
 
 class NetworkImageLoader;
+class StaggeredEntrance;
 
 class ProductTileDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -19,6 +22,8 @@ class ProductTileDelegate : public QStyledItemDelegate {
 
   // `view` is repainted when a picture arrives.
   explicit ProductTileDelegate(QWidget* view, NetworkImageLoader* loader = nullptr, QObject* parent = nullptr);
+
+  void setEntrance(StaggeredEntrance* entrance);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -44,6 +49,7 @@ class ProductTileDelegate : public QStyledItemDelegate {
 
   QPointer<QWidget> m_view;
   NetworkImageLoader* m_loader;  // Not owned.
+  QPointer<StaggeredEntrance> m_entrance;
   int m_spacing = 8;
   mutable QSet<QString> m_requested;
 };
