@@ -116,9 +116,10 @@ class SaleOutboxE2eTest : public QObject {
     QTemporaryDir files;
     QString id;
     {
-      // So short a time limit that the client gives up on the answer while the service
-      // still takes the sale: the row stays pending, as when the window closed mid-post.
-      Till till(*m_service, files.path(), ServiceFixture::demoEmail(), ApiService::Options{1ms, 1ms});
+      // A time limit of nothing: the client gives up on the answer at the first turn of
+      // the event loop, while the service still takes the sale, so the row stays pending,
+      // as when the window closed mid-post. (With 1 ms a quick answer sometimes won.)
+      Till till(*m_service, files.path(), ServiceFixture::demoEmail(), ApiService::Options{0ms, 0ms});
       id = till.record(twoLineSale(), m_shop, m_user);
       till.sendNow();
       QCOMPARE(till.box->entry(id)->state, OutboxState::Pending);

@@ -2,6 +2,7 @@
 
 #include "core/services/api_errors.h"
 #include "core/utils/async.h"
+#include "core/utils/json_fields.h"
 #include "core/utils/log.h"
 #include "core/utils/money.h"
 
@@ -16,26 +17,11 @@ Json objectBody(const ApiResponse& answer) {
   return body;
 }
 
-bool flag(const Json& body, const char* key) {
-  const auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return false;
-  if (!it->is_boolean()) throw TypeError(std::string("\"") + key + "\" is not a boolean");
-  return it->get<bool>();
-}
+constexpr const char* kRecord = "M-Pesa answer";
 
-std::optional<QString> text(const Json& body, const char* key) {
-  const auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw TypeError(std::string("\"") + key + "\" is not text");
-  return json::toQString(*it);
-}
-
-std::optional<double> number(const Json& body, const char* key) {
-  const auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_number()) throw TypeError(std::string("\"") + key + "\" is not a number");
-  return it->get<double>();
-}
+bool flag(const Json& body, const char* key) { return jsonfield::flag(body, key, kRecord).value_or(false); }
+std::optional<QString> text(const Json& body, const char* key) { return jsonfield::text(body, key, kRecord); }
+std::optional<double> number(const Json& body, const char* key) { return jsonfield::number(body, key, kRecord); }
 
 }  // namespace
 

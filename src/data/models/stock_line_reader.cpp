@@ -1,6 +1,7 @@
 #include "data/models/stock_line_reader.h"
 
 #include "core/services/api_errors.h"
+#include "core/utils/json_fields.h"
 
 #include <cmath>
 #include <limits>
@@ -9,10 +10,7 @@ namespace stockline {
 namespace {
 
 QString text(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return {};
-  if (!it->is_string()) throw TypeError(std::string("stock line \"") + key + "\" is not text");
-  return json::toQString(*it);
+  return jsonfield::text(object, key, "stock line").value_or(QString());
 }
 
 double decimal(const Json& object, const char* key) {

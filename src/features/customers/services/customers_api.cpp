@@ -4,34 +4,16 @@
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/service_answer.h"
+#include "core/utils/json_fields.h"
 
 #include <algorithm>
 
 namespace {
 
-[[noreturn]] void wrongKind(const char* key, const char* expected) {
-  throw TypeError(std::string("customer.") + key + " is not " + expected);
-}
+constexpr const char* kRecord = "customer";
 
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::optional<QString> text(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) wrongKind(key, "text");
-  return json::toQString(*v);
-}
-
-std::optional<double> number(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_number()) wrongKind(key, "a number");
-  return v->get<double>();
-}
+std::optional<QString> text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord); }
+std::optional<double> number(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord); }
 
 Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }
 
@@ -73,11 +55,7 @@ std::optional<Customer> CustomersApi::customerFromMap(const Json& r) {
   if (!debt) debt = totalDebt;
   const double creditLimit = number(r, "creditLimit").value_or(0);
   const QString notes = text(r, "notes").value_or(QString());
-  bool active = true;
-  if (const Json* v = present(r, "isActive")) {
-    if (!v->is_boolean()) wrongKind("isActive", "a boolean");
-    active = v->get<bool>();
-  }
+  const bool active = jsonfield::flag(r, "isActive", kRecord).value_or(true);
   if (!id || !name) return std::nullopt;
   return Customer{.id = *id,
                   .name = *name,
@@ -93,7 +71,7 @@ std::optional<Customer> CustomersApi::customerFromMap(const Json& r) {
 QList<Customer> CustomersApi::decodeCustomers(const Json& body) {
   if (!body.is_object()) throw TypeError("the customers answer is not an object");
   QList<Customer> list;
-  const Json* customers = present(body, "customers");
+  const Json* customers = jsonfield::present(body, "customers");
   if (!customers) return list;
   if (!customers->is_array()) throw TypeError("customers is not a list");
   for (const Json& element : *customers) {

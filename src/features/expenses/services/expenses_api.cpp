@@ -2,6 +2,7 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
+#include "core/utils/json_fields.h"
 #include "features/expenses/services/money_entry_wire.h"
 
 #include <algorithm>
@@ -62,14 +63,14 @@ Json ExpensesApi::snapshot(const Expense& e) {
 std::optional<Expense> ExpensesApi::fromSnapshot(const Json& s) {
   try {
     if (!s.is_object()) return std::nullopt;
-    const auto id = money_entries::textOf(s, "id", kRecord);
+    const auto id = jsonfield::text(s, "id", kRecord);
     if (!id) return std::nullopt;
     return Expense{.id = *id,
-                   .category = money_entries::textOf(s, "category", kRecord).value_or(QStringLiteral("Other")),
-                   .description = money_entries::textOf(s, "description", kRecord).value_or(QString()),
+                   .category = jsonfield::text(s, "category", kRecord).value_or(QStringLiteral("Other")),
+                   .description = jsonfield::text(s, "description", kRecord).value_or(QString()),
                    .amount = money_entries::snapshotAmount(s),
                    .date = money_entries::snapshotDate(s),
-                   .notes = money_entries::textOf(s, "notes", kRecord),
+                   .notes = jsonfield::text(s, "notes", kRecord),
                    .paymentMethod = money_entries::snapshotMethod(s)};
   } catch (const TypeError&) {
     return std::nullopt;

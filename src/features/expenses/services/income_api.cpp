@@ -2,6 +2,7 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
+#include "core/utils/json_fields.h"
 #include "features/expenses/services/money_entry_wire.h"
 
 #include <algorithm>
@@ -18,9 +19,9 @@ QCoro::Task<Json> IncomeApi::fetchIncome(QString groupId) {
 
 std::optional<Income> IncomeApi::incomeFromMap(const Json& element) {
   // The first of these that is there and not null names the source.
-  const auto source = money_entries::textOf(element, "source", kRecord);
-  const auto category = money_entries::textOf(element, "category", kRecord);
-  const auto sales = money_entries::flagOf(element, "isSalesIncome", kRecord);
+  const auto source = jsonfield::text(element, "source", kRecord);
+  const auto category = jsonfield::text(element, "category", kRecord);
+  const auto sales = jsonfield::flag(element, "isSalesIncome", kRecord);
   auto facts = money_entries::readFacts(element, kRecord);
   if (!facts) return std::nullopt;
   QString named = QStringLiteral("Other");
@@ -73,14 +74,14 @@ Json IncomeApi::snapshot(const Income& e) {
 std::optional<Income> IncomeApi::fromSnapshot(const Json& s) {
   try {
     if (!s.is_object()) return std::nullopt;
-    const auto id = money_entries::textOf(s, "id", kRecord);
+    const auto id = jsonfield::text(s, "id", kRecord);
     if (!id) return std::nullopt;
     return Income{.id = *id,
-                  .source = money_entries::textOf(s, "source", kRecord).value_or(QStringLiteral("Other")),
-                  .description = money_entries::textOf(s, "description", kRecord).value_or(QString()),
+                  .source = jsonfield::text(s, "source", kRecord).value_or(QStringLiteral("Other")),
+                  .description = jsonfield::text(s, "description", kRecord).value_or(QString()),
                   .amount = money_entries::snapshotAmount(s),
                   .date = money_entries::snapshotDate(s),
-                  .notes = money_entries::textOf(s, "notes", kRecord),
+                  .notes = jsonfield::text(s, "notes", kRecord),
                   .paymentMethod = money_entries::snapshotMethod(s)};
   } catch (const TypeError&) {
     return std::nullopt;

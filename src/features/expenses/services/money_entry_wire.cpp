@@ -1,6 +1,7 @@
 #include "features/expenses/services/money_entry_wire.h"
 
 #include "core/services/api_errors.h"
+#include "core/utils/json_fields.h"
 #include "core/services/api_service.h"
 #include "core/utils/clock.h"
 #include "data/models/record_id.h"
@@ -9,38 +10,13 @@
 
 namespace money_entries {
 
-namespace {
-
-[[noreturn]] void wrongKind(const char* record, const char* key, const char* expected) {
-  throw TypeError(std::string(record) + "." + key + " is not " + expected);
-}
-
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-}  // namespace
-
-std::optional<QString> textOf(const Json& element, const char* key, const char* record) {
-  const Json* v = present(element, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) wrongKind(record, key, "text");
-  return json::toQString(*v);
-}
-
-std::optional<bool> flagOf(const Json& element, const char* key, const char* record) {
-  const Json* v = present(element, key);
-  if (!v) return std::nullopt;
-  if (!v->is_boolean()) wrongKind(record, key, "true or false");
-  return v->get<bool>();
-}
+using jsonfield::present;
+using jsonfield::wrongKind;
 
 std::optional<Facts> readFacts(const Json& element, const char* record) {
   // Every key is read first, so a key of the wrong kind fails even a skipped element.
-  const auto name = textOf(element, "name", record);
-  const auto id = textOf(element, "id", record);
+  const auto name = jsonfield::text(element, "name", record);
+  const auto id = jsonfield::text(element, "id", record);
 
   std::optional<qint64> ms;
   if (const Json* t = present(element, "timestamp")) {

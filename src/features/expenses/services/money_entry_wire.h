@@ -57,10 +57,6 @@ template <class Entry, class Read>
   return entries;
 }
 
-// A present text, bool (or none) of an element, strictly.
-[[nodiscard]] std::optional<QString> textOf(const Json& element, const char* key, const char* record);
-[[nodiscard]] std::optional<bool> flagOf(const Json& element, const char* key, const char* record);
-
 // Parts of the outbox snapshot of an entry ("amount", "date" in milliseconds,
 // "paymentMethod" by name), with defaults for what is missing.
 [[nodiscard]] double snapshotAmount(const Json& snapshot);

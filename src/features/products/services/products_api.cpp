@@ -5,6 +5,7 @@
 #include "core/services/api_service.h"
 #include "core/services/service_answer.h"
 #include "core/utils/clock.h"
+#include "core/utils/json_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,38 +13,24 @@
 
 namespace {
 
-// The value of a key that is present and not null.
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
+using jsonfield::present;
 
-[[noreturn]] void wrongType(const char* key, const char* kind) {
-  throw TypeError(std::string("product \"") + key + "\" is not " + kind);
-}
+constexpr const char* kRecord = "product";
 
-std::optional<QString> text(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) wrongType(key, "text");
-  return json::toQString(*v);
-}
+std::optional<QString> text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord); }
 
 double real(const Json& object, const char* key, double fallback) {
-  const Json* v = present(object, key);
-  if (!v) return fallback;
-  if (!v->is_number()) wrongType(key, "a number");
-  return v->get<double>();
+  return jsonfield::number(object, key, kRecord).value_or(fallback);
 }
 
 qint64 whole(const Json& object, const char* key, qint64 fallback) {
   const Json* v = present(object, key);
   if (!v) return fallback;
-  if (!v->is_number()) wrongType(key, "a number");
+  if (!v->is_number()) jsonfield::wrongKind(kRecord, key, "a number");
   if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<qint64>();
   const double d = std::trunc(v->get<double>());
   // Beyond the 64-bit range there is no integer to truncate to.
-  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) wrongType(key, "a number in range");
+  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) jsonfield::wrongKind(kRecord, key, "a number in range");
   return static_cast<qint64>(d);
 }
 
@@ -115,10 +102,7 @@ std::optional<Product> ProductsApi::readProduct(const Json& o) {
       .isActive = true,
       .createdAt = createdAt(o),
   };
-  if (const Json* active = present(o, "isActive")) {
-    if (!active->is_boolean()) wrongType("isActive", "true or false");
-    p.isActive = active->get<bool>();
-  }
+  p.isActive = jsonfield::flag(o, "isActive", kRecord).value_or(true);
   if (!id || !name) return std::nullopt;
   return p;
 }

@@ -2,6 +2,7 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
+#include "core/utils/json_fields.h"
 #include "core/services/api_service.h"
 
 #include <algorithm>
@@ -10,53 +11,14 @@
 
 namespace {
 
-[[noreturn]] void wrongKind(const char* key, const char* expected) {
-  throw TypeError(std::string("report line.") + key + " is not " + expected);
-}
+constexpr const char* kRecord = "report line";
 
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
+using jsonfield::present;
 
-QString text(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return {};
-  if (!v->is_string()) wrongKind(key, "text");
-  return json::toQString(*v);
-}
-
-std::optional<bool> flag(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_boolean()) wrongKind(key, "a boolean");
-  return v->get<bool>();
-}
-
-double decimal(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return 0;
-  if (!v->is_number()) wrongKind(key, "a number");
-  return v->get<double>();
-}
-
-// A number as a whole one, the fraction cut off toward zero.
-qint64 whole(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return 0;
-  if (!v->is_number()) wrongKind(key, "a number");
-  if (v->is_number_integer()) {
-    if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-      return std::numeric_limits<qint64>::max();
-    return v->get<qint64>();
-  }
-  const double d = v->get<double>();
-  if (!std::isfinite(d)) wrongKind(key, "a finite number");
-  if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
-  if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
-  return static_cast<qint64>(std::trunc(d));
-}
+QString text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord).value_or(QString()); }
+std::optional<bool> flag(const Json& object, const char* key) { return jsonfield::flag(object, key, kRecord); }
+double decimal(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord).value_or(0); }
+qint64 whole(const Json& object, const char* key) { return jsonfield::wholeClamped(object, key, kRecord).value_or(0); }
 
 // The value under `key` as a list; absent or null is none.
 const Json* listUnder(const Json& body, const char* key) {

@@ -2,6 +2,7 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
+#include "core/utils/json_fields.h"
 #include "core/services/api_service.h"
 #include "core/services/service_answer.h"
 #include "core/utils/clock.h"
@@ -14,53 +15,12 @@ namespace {
 
 constexpr const char* kRecord = "sale";
 
-[[noreturn]] void wrongKind(const char* key, const char* expected) {
-  throw TypeError(std::string(kRecord) + "." + key + " is not " + expected);
-}
+using jsonfield::present;
 
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::optional<QString> text(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) wrongKind(key, "text");
-  return json::toQString(*v);
-}
-
-std::optional<double> decimal(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_number()) wrongKind(key, "a number");
-  return v->get<double>();
-}
-
-// A number as a whole one, the fraction cut off (toward zero).
-std::optional<qint64> whole(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_number()) wrongKind(key, "a number");
-  if (v->is_number_integer()) {
-    if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
-      return std::numeric_limits<qint64>::max();
-    return v->get<qint64>();
-  }
-  const double d = v->get<double>();
-  if (!std::isfinite(d)) wrongKind(key, "a finite number");
-  if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
-  if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
-  return static_cast<qint64>(std::trunc(d));
-}
-
-std::optional<bool> flag(const Json& object, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_boolean()) wrongKind(key, "a boolean");
-  return v->get<bool>();
-}
+std::optional<QString> text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord); }
+std::optional<double> decimal(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord); }
+std::optional<qint64> whole(const Json& object, const char* key) { return jsonfield::wholeClamped(object, key, kRecord); }
+std::optional<bool> flag(const Json& object, const char* key) { return jsonfield::flag(object, key, kRecord); }
 
 Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }
 
