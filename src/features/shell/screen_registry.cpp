@@ -64,13 +64,8 @@ QWidget* ScreenRegistry::placeholder(const QString& title) {
 
 QWidget* ScreenRegistry::pagePlaceholder(const QString& title) {
   QWidget* page = placeholder(title);
-  auto* back = new QToolButton(page);
-  back->setObjectName(QStringLiteral("placeholderBackButton"));
-  back->setProperty("variant", QStringLiteral("icon"));
-  back->setIcon(AppIcons::line(0xE967).icon());
-  back->setIconSize(QSize(22, 22));
-  back->setToolTip(QStringLiteral("Back"));
-  back->setCursor(Qt::PointingHandCursor);
+  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("placeholderBackButton"),
+                              22, page);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 12, 12, 0);
   bar->addWidget(back);

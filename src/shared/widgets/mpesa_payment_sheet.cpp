@@ -436,14 +436,9 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(value, 1);
     if (copyValue) {
-      auto* copy = new QToolButton(box);
-      copy->setObjectName(objectName + QStringLiteral("Copy"));
-      copy->setProperty("variant", QStringLiteral("icon"));
-      copy->setIcon(AppIcons::material(QStringLiteral("content_copy")).icon());
-      copy->setIconSize(QSize(16, 16));
+      auto* copy = ui::iconButton(AppIcons::material(QStringLiteral("content_copy")), QStringLiteral("Copy"),
+                                  objectName + QStringLiteral("Copy"), 16, box);
       copy->setFixedSize(32, 32);
-      copy->setToolTip(QStringLiteral("Copy"));
-      copy->setCursor(Qt::PointingHandCursor);
       const QString text = *copyValue;
       connect(copy, &QToolButton::clicked, this, [this, text] {
         QGuiApplication::clipboard()->setText(text);

@@ -16,13 +16,7 @@ PageAppBar::PageAppBar(const QString& title, QWidget* page) : QFrame(page) {
   m_layout = new QHBoxLayout(this);
   m_layout->setContentsMargins(8, 4, 12, 4);
   m_layout->setSpacing(ui::kGap);
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("backButton"));
-  back->setProperty("variant", QStringLiteral("icon"));
-  back->setIcon(AppIcons::line(0xE967).icon());
-  back->setIconSize(QSize(22, 22));
-  back->setToolTip(QStringLiteral("Back"));
-  back->setCursor(Qt::PointingHandCursor);
+  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("backButton"), 22, this);
   m_layout->addWidget(back);
   m_title = ui::label(title, ui::Text::Title, ui::Tone::Normal, this);
   m_title->setObjectName(QStringLiteral("pageTitle"));

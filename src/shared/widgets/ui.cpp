@@ -68,6 +68,28 @@ QPushButton* button(const QString& text, Button variant, const QString& objectNa
   return b;
 }
 
+QToolButton* iconButton(const Glyph& glyph, const QString& toolTip, const QString& objectName, int iconSize,
+                        QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  if (!objectName.isEmpty()) b->setObjectName(objectName);
+  b->setProperty("variant", QStringLiteral("icon"));
+  b->setIcon(glyph.icon());
+  b->setIconSize(QSize(iconSize, iconSize));
+  b->setToolTip(toolTip);
+  b->setAccessibleName(toolTip);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+QHBoxLayout* titleBar(const QString& title, const QString& objectName) {
+  auto* bar = row(kGap);
+  bar->setContentsMargins(16, 12, 12, 4);
+  auto* heading = label(title, Text::Headline);
+  heading->setObjectName(objectName);
+  bar->addWidget(heading, 1);
+  return bar;
+}
+
 QVBoxLayout* column(int gap, QWidget* parent) {
   auto* l = new QVBoxLayout(parent);
   l->setContentsMargins(0, 0, 0, 0);

@@ -6,10 +6,15 @@
 //   auto* col = ui::column(ui::kGap);
 //   col->addWidget(ui::label(tr("Products"), ui::Text::Title));
 //   auto* save = ui::button(tr("Save"), ui::Button::Primary, QStringLiteral("saveButton"));
+//   auto* add = ui::iconButton(AppIcons::material(QStringLiteral("add")), tr("Add Product"),
+//                              QStringLiteral("addProductButton"), 24);
+#include "core/theme/app_icons.h"
+
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QToolButton>
 
 namespace ui {
 
@@ -31,6 +36,14 @@ void setTone(QLabel* label, Tone tone);
 
 [[nodiscard]] QPushButton* button(const QString& text, Button variant = Button::Neutral,
                                   const QString& objectName = {}, QWidget* parent = nullptr);
+
+// A borderless button showing one glyph at `iconSize`; the tip is also its accessible name.
+[[nodiscard]] QToolButton* iconButton(const Glyph& glyph, const QString& toolTip, const QString& objectName = {},
+                                      int iconSize = 22, QWidget* parent = nullptr);
+
+// The top bar of a screen: its headline title (named `objectName`), then the actions the
+// screen adds after it, at the right.
+[[nodiscard]] QHBoxLayout* titleBar(const QString& title, const QString& objectName);
 
 // Layouts with the theme's gaps and no margins.
 [[nodiscard]] QVBoxLayout* column(int gap = kGap, QWidget* parent = nullptr);

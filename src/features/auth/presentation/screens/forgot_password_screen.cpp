@@ -9,6 +9,7 @@
 #include "features/auth/presentation/widgets/auth_text_field.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,14 +44,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   auto* barLayout = new QHBoxLayout(bar);
   barLayout->setContentsMargins(8, 8, 16, 8);
   barLayout->setSpacing(8);
-  auto* back = new QToolButton(bar);
-  back->setObjectName(QStringLiteral("backButton"));
-  back->setProperty("variant", QStringLiteral("icon"));
-  back->setIcon(AppIcons::material(QStringLiteral("arrow_back")).icon());
-  back->setIconSize(QSize(24, 24));
-  back->setToolTip(QStringLiteral("Back"));
-  back->setAccessibleName(QStringLiteral("Back"));
-  back->setCursor(Qt::PointingHandCursor);
+  auto* back = ui::iconButton(AppIcons::material(QStringLiteral("arrow_back")), QStringLiteral("Back"),
+                              QStringLiteral("backButton"), 24, bar);
   connect(back, &QToolButton::clicked, this, &ForgotPasswordScreen::close);
   auto* title = new QLabel(QStringLiteral("Reset Password"), bar);
   title->setObjectName(QStringLiteral("appBarTitle"));

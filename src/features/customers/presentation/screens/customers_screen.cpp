@@ -78,12 +78,8 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   barCol->setContentsMargins(16, 12, 16, 0);
   auto* titleRow = ui::row(ui::kGap);
   titleRow->addWidget(ui::label(QStringLiteral("Customers & Debtors"), ui::Text::Title), 1);
-  auto* add = new QToolButton;
-  add->setObjectName(QStringLiteral("addCustomerButton"));
-  add->setProperty("variant", QStringLiteral("icon"));
-  add->setIcon(AppIcons::material(QStringLiteral("person_add")).icon());
-  add->setIconSize(QSize(22, 22));
-  add->setToolTip(QStringLiteral("Add Customer"));
+  auto* add = ui::iconButton(AppIcons::material(QStringLiteral("person_add")), QStringLiteral("Add Customer"),
+                             QStringLiteral("addCustomerButton"));
   titleRow->addWidget(add);
   barCol->addLayout(titleRow);
   m_tabs = new QTabBar;

@@ -133,22 +133,12 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   bar->setProperty("surface", true);
   auto* barRow = ui::row(ui::kGap, bar);
   barRow->setContentsMargins(8, 8, 8, 8);
-  auto* back = new QToolButton;
-  back->setObjectName(QStringLiteral("statementBackButton"));
-  back->setProperty("variant", QStringLiteral("icon"));
-  back->setIcon(AppIcons::line(0xE967).icon());
-  back->setIconSize(QSize(22, 22));
-  back->setToolTip(QStringLiteral("Back"));
+  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("statementBackButton"));
   barRow->addWidget(back);
   m_title = ui::label(QString(), ui::Text::Title);
   m_title->setObjectName(QStringLiteral("statementTitle"));
   barRow->addWidget(m_title, 1);
-  m_print = new QToolButton;
-  m_print->setObjectName(QStringLiteral("printStatementButton"));
-  m_print->setProperty("variant", QStringLiteral("icon"));
-  m_print->setIcon(AppIcons::line(0xEE78).icon());
-  m_print->setIconSize(QSize(22, 22));
-  m_print->setToolTip(QStringLiteral("Print"));
+  m_print = ui::iconButton(AppIcons::line(0xEE78), QStringLiteral("Print"), QStringLiteral("printStatementButton"));
   barRow->addWidget(m_print);
   connect(m_print, &QToolButton::clicked, this, [this] {
     PrintingService::showStatementPreview(this, m_container, m_customerName, m_lines,

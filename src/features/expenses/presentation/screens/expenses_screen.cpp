@@ -194,18 +194,9 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   root->setContentsMargins(0, 0, 0, 0);
 
   // The bar: the title and the report button (or its spinner).
-  auto* bar = ui::row(ui::kGap);
-  bar->setContentsMargins(16, 12, 12, 4);
-  auto* title = ui::label(QStringLiteral("Expenses & Income"), ui::Text::Headline);
-  title->setObjectName(QStringLiteral("expensesTitle"));
-  bar->addWidget(title, 1);
-  m_reportButton = new QToolButton(this);
-  m_reportButton->setObjectName(QStringLiteral("reportButton"));
-  m_reportButton->setProperty("variant", QStringLiteral("icon"));
-  m_reportButton->setIcon(AppIcons::material(QStringLiteral("picture_as_pdf")).icon());
-  m_reportButton->setIconSize(QSize(24, 24));
-  m_reportButton->setToolTip(QStringLiteral("Preview / Print / Export PDF"));
-  m_reportButton->setCursor(Qt::PointingHandCursor);
+  auto* bar = ui::titleBar(QStringLiteral("Expenses & Income"), QStringLiteral("expensesTitle"));
+  m_reportButton = ui::iconButton(AppIcons::material(QStringLiteral("picture_as_pdf")),
+                                  QStringLiteral("Preview / Print / Export PDF"), QStringLiteral("reportButton"), 24, this);
   bar->addWidget(m_reportButton);
   m_reportSpinner = new Spinner(this);
   m_reportSpinner->setObjectName(QStringLiteral("reportSpinner"));

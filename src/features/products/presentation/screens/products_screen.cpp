@@ -65,18 +65,9 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   root->setContentsMargins(0, 0, 0, 0);
 
   // The bar: title and the "new product" action.
-  auto* bar = ui::row(ui::kGap);
-  bar->setContentsMargins(16, 12, 12, 4);
-  auto* title = ui::label(QStringLiteral("Products"), ui::Text::Headline);
-  title->setObjectName(QStringLiteral("productsTitle"));
-  bar->addWidget(title, 1);
-  auto* add = new QToolButton(this);
-  add->setObjectName(QStringLiteral("addProductButton"));
-  add->setProperty("variant", QStringLiteral("icon"));
-  add->setIcon(AppIcons::material(QStringLiteral("add")).icon());
-  add->setIconSize(QSize(24, 24));
-  add->setToolTip(QStringLiteral("Add Product"));
-  add->setCursor(Qt::PointingHandCursor);
+  auto* bar = ui::titleBar(QStringLiteral("Products"), QStringLiteral("productsTitle"));
+  auto* add = ui::iconButton(AppIcons::material(QStringLiteral("add")), QStringLiteral("Add Product"),
+                             QStringLiteral("addProductButton"), 24, this);
   bar->addWidget(add);
   root->addLayout(bar);
 

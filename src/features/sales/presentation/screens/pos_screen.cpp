@@ -298,12 +298,8 @@ class CustomerSearchSheet : public QWidget {
     root->setContentsMargins(16, 8, 16, 16);
     auto* title = ui::row(ui::kGap);
     title->addWidget(ui::label(QStringLiteral("Select Customer"), ui::Text::Subtitle), 1);
-    auto* close = new QToolButton(this);
-    close->setObjectName(QStringLiteral("closeCustomerPicker"));
-    close->setProperty("variant", QStringLiteral("icon"));
-    close->setIcon(AppIcons::material(QStringLiteral("close")).icon());
-    close->setToolTip(QStringLiteral("Close"));
-    close->setCursor(Qt::PointingHandCursor);
+    auto* close = ui::iconButton(AppIcons::material(QStringLiteral("close")), QStringLiteral("Close"),
+                                 QStringLiteral("closeCustomerPicker"), 16, this);
     title->addWidget(close);
     root->addLayout(title);
     m_search = new QLineEdit(this);
@@ -588,13 +584,7 @@ class CartPanel : public QFrame {
   }
 
   static QToolButton* stepButton(const QString& icon, const QString& name, QWidget* parent) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(name);
-    b->setProperty("variant", QStringLiteral("icon"));
-    b->setIcon(AppIcons::material(icon).icon());
-    b->setIconSize(QSize(18, 18));
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
+    return ui::iconButton(AppIcons::material(icon), {}, name, 18, parent);
   }
 
   void showCustomerSearch() {
@@ -641,14 +631,9 @@ PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWi
   auto* title = ui::label(QStringLiteral("Point of Sale"), ui::Text::Title, ui::Tone::Normal, m_bar);
   title->setObjectName(QStringLiteral("posTitle"));
   bar->addWidget(title, 1);
-  m_cartButton = new QToolButton(m_bar);
-  m_cartButton->setObjectName(QStringLiteral("posCartButton"));
-  m_cartButton->setProperty("variant", QStringLiteral("icon"));
-  m_cartButton->setIcon(AppIcons::line(kCartIcon).icon());
-  m_cartButton->setIconSize(QSize(24, 24));
+  m_cartButton = ui::iconButton(AppIcons::line(kCartIcon), QStringLiteral("Cart"), QStringLiteral("posCartButton"), 24,
+                                m_bar);
   m_cartButton->setFixedSize(44, 44);
-  m_cartButton->setToolTip(QStringLiteral("Cart"));
-  m_cartButton->setCursor(Qt::PointingHandCursor);
   m_badge = new QLabel(m_cartButton);
   m_badge->setObjectName(QStringLiteral("posCartBadge"));
   m_badge->setAlignment(Qt::AlignCenter);

@@ -82,12 +82,7 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   auto* root = ui::column(0, this);
   root->setContentsMargins(0, 0, 0, 0);
 
-  auto* bar = ui::row(ui::kGap);
-  bar->setContentsMargins(16, 12, 16, 4);
-  auto* title = ui::label(QStringLiteral("Sales History"), ui::Text::Headline);
-  title->setObjectName(QStringLiteral("salesHistoryTitle"));
-  bar->addWidget(title, 1);
-  root->addLayout(bar);
+  root->addLayout(ui::titleBar(QStringLiteral("Sales History"), QStringLiteral("salesHistoryTitle")));
 
   // The search and the period button.
   auto* controls = ui::column(ui::kGap);

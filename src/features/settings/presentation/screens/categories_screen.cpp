@@ -28,17 +28,6 @@ constexpr char32_t kCategoryIcon = 0xEA80;
 
 QString quoted(const QString& s) { return QStringLiteral("\"") + s + QStringLiteral("\""); }
 
-QToolButton* iconButton(const QString& objectName, const Glyph& glyph, const QString& tip, QWidget* parent) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(objectName);
-  b->setProperty("variant", QStringLiteral("icon"));
-  b->setIcon(glyph.icon());
-  b->setIconSize(QSize(22, 22));
-  b->setToolTip(tip);
-  b->setCursor(Qt::PointingHandCursor);
-  return b;
-}
-
 }  // namespace
 
 int CategoriesScreen::productCount(const QList<Product>& products, const QString& categoryId) {
@@ -58,7 +47,7 @@ CategoriesScreen::CategoriesScreen(state::ProviderContainer& container, QWidget*
 
   auto* bar = ui::row(ui::kGap);
   bar->setContentsMargins(12, 12, 12, 8);
-  auto* back = iconButton(QStringLiteral("categoriesBackButton"), AppIcons::line(0xE967), QStringLiteral("Back"), this);
+  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("categoriesBackButton"), 22, this);
   connect(back, &QToolButton::clicked, this, [this] {
     if (auto* nav = AppNavigator::of(this)) nav->popPage(this);
   });
@@ -156,8 +145,8 @@ void CategoriesScreen::render() {
     text->addWidget(name);
     text->addWidget(count);
     row->addLayout(text, 1);
-    auto* more = iconButton(QStringLiteral("categoryMenuButton"), AppIcons::material(QStringLiteral("more_vert")),
-                            QStringLiteral("More"), card);
+    auto* more = ui::iconButton(AppIcons::material(QStringLiteral("more_vert")), QStringLiteral("More"),
+                                QStringLiteral("categoryMenuButton"), 22, card);
     auto* menu = new QMenu(more);
     menu->setObjectName(QStringLiteral("categoryMenu"));
     QAction* edit = menu->addAction(QStringLiteral("Edit"));
