@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -122,6 +123,23 @@ class CustomersScreenTest : public QObject {
     QVERIFY(!entrance->isRunning());
     find<QTabBar>("customerTabs")->setCurrentIndex(1);
     QVERIFY(entrance->isRunning());
+  }
+
+  void narrowingTheWindowKeepsEveryRowInsideTheList() {
+    (void)open();
+    auto* list = find<QListView>("customerList");
+    QTRY_VERIFY(list->isVisible());
+    m_window->resize(420, 800);
+    QTRY_COMPARE(list->viewport()->width() <= 420, true);
+    QCoreApplication::processEvents();
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+      const QRect rect = list->visualRect(list->model()->index(row, 0));
+      QVERIFY2(rect.right() < list->viewport()->width(), qPrintable(QStringLiteral("row %1 ends at %2 of %3")
+                                                                         .arg(row)
+                                                                         .arg(rect.right())
+                                                                         .arg(list->viewport()->width())));
+    }
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
   }
 
   void aRowsPaymentButtonRefusesABadAmount_data() {

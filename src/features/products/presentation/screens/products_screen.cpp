@@ -217,7 +217,6 @@ void ProductsScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeFloatingButton();
   render();
-  m_list->doItemsLayout();
 }
 
 void ProductsScreen::placeFloatingButton() {
