@@ -1,9 +1,9 @@
 #include "features/expenses/services/money_entry_wire.h"
 
 #include "core/services/api_errors.h"
-#include "core/utils/json_fields.h"
 #include "core/services/api_service.h"
 #include "core/utils/clock.h"
+#include "core/utils/json_fields.h"
 #include "data/models/record_id.h"
 
 #include <cmath>

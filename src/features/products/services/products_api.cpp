@@ -30,7 +30,8 @@ qint64 whole(const Json& object, const char* key, qint64 fallback) {
   if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<qint64>();
   const double d = std::trunc(v->get<double>());
   // Beyond the 64-bit range there is no integer to truncate to.
-  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) jsonfield::wrongKind(kRecord, key, "a number in range");
+  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
+    jsonfield::wrongKind(kRecord, key, "a number in range");
   return static_cast<qint64>(d);
 }
 

@@ -2,8 +2,8 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
-#include "core/utils/json_fields.h"
 #include "core/services/api_service.h"
+#include "core/utils/json_fields.h"
 
 #include <algorithm>
 #include <cmath>

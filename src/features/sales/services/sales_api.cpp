@@ -2,10 +2,10 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
-#include "core/utils/json_fields.h"
 #include "core/services/api_service.h"
 #include "core/services/service_answer.h"
 #include "core/utils/clock.h"
+#include "core/utils/json_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,9 @@ using jsonfield::present;
 
 std::optional<QString> text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord); }
 std::optional<double> decimal(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord); }
-std::optional<qint64> whole(const Json& object, const char* key) { return jsonfield::wholeClamped(object, key, kRecord); }
+std::optional<qint64> whole(const Json& object, const char* key) {
+  return jsonfield::wholeClamped(object, key, kRecord);
+}
 std::optional<bool> flag(const Json& object, const char* key) { return jsonfield::flag(object, key, kRecord); }
 
 Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }

@@ -196,7 +196,8 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   // The bar: the title and the report button (or its spinner).
   auto* bar = ui::titleBar(QStringLiteral("Expenses & Income"), QStringLiteral("expensesTitle"));
   m_reportButton = ui::iconButton(AppIcons::material(QStringLiteral("picture_as_pdf")),
-                                  QStringLiteral("Preview / Print / Export PDF"), QStringLiteral("reportButton"), 24, this);
+                                  QStringLiteral("Preview / Print / Export PDF"), QStringLiteral("reportButton"), 24,
+                                  this);
   bar->addWidget(m_reportButton);
   m_reportSpinner = new Spinner(this);
   m_reportSpinner->setObjectName(QStringLiteral("reportSpinner"));

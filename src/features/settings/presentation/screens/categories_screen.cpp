@@ -47,7 +47,8 @@ CategoriesScreen::CategoriesScreen(state::ProviderContainer& container, QWidget*
 
   auto* bar = ui::row(ui::kGap);
   bar->setContentsMargins(12, 12, 12, 8);
-  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("categoriesBackButton"), 22, this);
+  auto* back =
+      ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("categoriesBackButton"), 22, this);
   connect(back, &QToolButton::clicked, this, [this] {
     if (auto* nav = AppNavigator::of(this)) nav->popPage(this);
   });
