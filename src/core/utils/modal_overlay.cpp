@@ -37,6 +37,9 @@ ModalOverlay::ModalOverlay(QWidget* anyWidgetInWindow, QWidget* content, bool ba
 }
 
 ModalOverlay::~ModalOverlay() {
+  // QWidget's destructor clears the focus and so emits focusChanged, when this object is
+  // no longer an overlay: the connection must end before that.
+  disconnect(m_focusWatch);
   // Resuming waiters from inside a destructor (often the window's) would run their code
   // on a half-destroyed tree; they resume on the next turn of the event loop instead.
   if (!m_done->isDone()) {
@@ -55,8 +58,8 @@ void ModalOverlay::open() {
     return;
   }
   m_window->installEventFilter(this);
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+  m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                         [this](QWidget*, QWidget* now) { keepFocusInside(now); });
   setGeometry(m_window->rect());
   QWidget* focused = QApplication::focusWidget();
   if (focused && focused->window() == m_window) m_focusBefore = focused;

@@ -95,4 +95,5 @@ class ModalOverlay : public QWidget {
   QPointer<QWidget> m_focusBefore;
   QPointer<QWidget> m_lastFocusInside;
   std::shared_ptr<Completion<QVariant>> m_done;
+  QMetaObject::Connection m_focusWatch;
 };
