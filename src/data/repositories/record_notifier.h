@@ -97,6 +97,9 @@ struct Feed {
   std::optional<std::chrono::milliseconds> skipFirstPollWhileCacheFresh;
   // Without a group, stock lines do not poll at all; products poll and do nothing.
   bool pollWithoutGroup = true;
+  // Large answers are read on a worker. A notifier that keeps something about the fetch
+  // until fetched() runs turns this off, so nothing can run between the answer and it.
+  bool readOnWorker = true;
 };
 
 // Answers of this size or more are parsed and read on a worker thread.
@@ -319,7 +322,7 @@ class RecordNotifier : public state::StateNotifier<S> {
       co_return;
     }
     Decoded<R> decoded;
-    if (answer->body.size() >= kWorkerReadBytes) {
+    if (m_feed.readOnWorker && answer->body.size() >= kWorkerReadBytes) {
       auto work = [body = answer->body, read = m_feed.read] { return decode<R>(body, read); };
       auto task = async::compute(std::move(work));
       decoded = co_await std::move(task);

@@ -113,6 +113,28 @@ class ExpensesNotifierTest : public QObject {
     QVERIFY(!f.notifier->state().at(0).notes);
   }
 
+  // A poll asks with the tag of the list it shows; the service's 304 means that list is
+  // still the service's, so a create it acknowledged before the poll left settles too.
+  void anUnchangedListIsAskedByItsTagAndA304SettlesWhatTheServiceAlreadyHas() {
+    Fixture f(expenses(Json::array()).withHeader("ETag", "\"t1\""));
+    QTRY_COMPARE(f.notifier->etag(), QByteArray("\"t1\""));
+    f.notifier->add(transportFare());
+    f.h.fake.enqueue(expenses(Json::array({serviceExpense("e-new", "Fare")})).withHeader("ETag", "\"t2\""));
+    QCoro::waitFor(f.notifier->refresh());
+    QCOMPARE(f.h.fake.requests().last().header("If-None-Match"), QByteArray("\"t1\""));
+    QCOMPARE(f.notifier->state().at(0).category, QStringLiteral("Transport"));  // still pending
+
+    f.box->markSent(QStringLiteral("e-new"), 201);
+    f.h.fake.enqueue(FakeHttpService::text(304, QByteArray()).withHeader("ETag", "\"t2\""));
+    QSignalSpy unchanged(&f.notifier->events(), &records::RecordEvents::fetchUnchanged);
+    QCoro::waitFor(f.notifier->refresh());
+    QCOMPARE(f.h.fake.requests().last().header("If-None-Match"), QByteArray("\"t2\""));
+    QCOMPARE(unchanged.count(), 1);
+    QCOMPARE(ids(f.notifier->state()), QStringList({"e-new"}));
+    QCOMPARE(f.notifier->state().at(0).category, QStringLiteral("Other"));
+    QVERIFY(f.notifier->marks().isEmpty());
+  }
+
   void aDeleteHidesTheEntryUntilTheServiceHasItAndARefusalBringsItBackMarked() {
     Fixture f(expenses(Json::array({serviceExpense("s1", "Water bill"), serviceExpense("s2", "Rent")})));
     QTRY_COMPARE(f.notifier->state().size(), 2);

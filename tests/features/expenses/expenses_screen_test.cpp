@@ -4,6 +4,7 @@
 #include "expenses_harness.h"
 
 #include "core/theme/app_colors.h"
+#include "core/utils/completion.h"
 #include "core/utils/formatters.h"
 #include "features/expenses/presentation/widgets/entry_details_dialog.h"
 #include "features/expenses/presentation/widgets/entry_form_dialog.h"
@@ -61,10 +62,11 @@ struct ReportSpy {
     spy->generator = std::move(g);
     spy->fileNames << fileName;
     spy->titles << title;
-    QTimer closed;
-    closed.setSingleShot(true);
-    spy->close = [&closed] { closed.start(0); };
-    co_await qCoro(&closed, &QTimer::timeout);
+    // Closed on the next turn of the event loop, as a page's close is. (Awaiting QTimer's
+    // timeout signal itself hands its private tag on as a null reference.)
+    auto closed = Completion<bool>::create();
+    spy->close = [closed] { QTimer::singleShot(0, [closed] { closed->complete(true); }); };
+    co_await Completion<bool>::wait(closed);
   }
   ExpensesScreen::ReportGenerator generator;
   QStringList fileNames;

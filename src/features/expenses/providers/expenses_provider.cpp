@@ -9,7 +9,9 @@ records::Feed<Expense> expensesFeed(ApiService* api, std::chrono::milliseconds p
   feed.cacheName = QStringLiteral("expenses");
   feed.fetchFailureLog = QStringLiteral("Expenses fetch error: ");
   feed.pollInterval = pollInterval;
-  feed.fetch = [api](QString groupId) { return ExpensesApi(api).fetchExpenses(std::move(groupId)); };
+  feed.fetchAnswer = [api](QString groupId, QByteArray etag) {
+    return ExpensesApi(api).fetchExpensesAnswer(std::move(groupId), std::move(etag));
+  };
   feed.read = &ExpensesApi::decodeExpenses;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
   return feed;

@@ -9,7 +9,9 @@ records::Feed<Income> incomeFeed(ApiService* api, std::chrono::milliseconds poll
   feed.cacheName = QStringLiteral("income");
   feed.fetchFailureLog = QStringLiteral("Income fetch error: ");
   feed.pollInterval = pollInterval;
-  feed.fetch = [api](QString groupId) { return IncomeApi(api).fetchIncome(std::move(groupId)); };
+  feed.fetchAnswer = [api](QString groupId, QByteArray etag) {
+    return IncomeApi(api).fetchIncomeAnswer(std::move(groupId), std::move(etag));
+  };
   feed.read = &IncomeApi::decodeIncome;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
   return feed;

@@ -116,6 +116,53 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
   }
 
   void fetched(QList<R> records) override {
+    settleAcknowledged();
+    m_service = records;
+    Base::fetched(compose(std::move(records)));
+  }
+
+  // The service's list is the one shown; rows acknowledged before this fetch left are in
+  // it too, so they settle as after a full answer.
+  void fetchedUnchanged() override {
+    settleAcknowledged();
+    republish();
+  }
+
+ private:
+  // The fetch of `feed`, noting the outbox's acknowledgement mark when it starts; the mark
+  // is handed to fetched() or fetchedUnchanged() by the answer itself, so two fetches under
+  // way never mix them. That holds only while nothing runs between the answer and those
+  // calls, so the answer is never read on a worker.
+  static records::Feed<R> marked(records::Feed<R> feed, MoneyEntriesNotifier* self) {
+    feed.readOnWorker = false;
+    auto inner = std::move(feed.fetchAnswer);
+    feed.fetchAnswer = [inner, self](QString groupId, QByteArray etag) {
+      return withMark(QPointer<MoneyEntriesNotifier>(self), inner(std::move(groupId), std::move(etag)),
+                      self->acknowledgementMark());
+    };
+    return feed;
+  }
+
+  static QCoro::Task<ApiResponse> withMark(QPointer<MoneyEntriesNotifier> self, QCoro::Task<ApiResponse> request,
+                                           std::optional<qint64> mark) {
+    ApiResponse answer = co_await std::move(request);
+    // fetched() or fetchedUnchanged() runs right after this returns, before anything else.
+    if (self) self->m_markAtFetch = mark;
+    co_return answer;
+  }
+
+  [[nodiscard]] std::optional<qint64> acknowledgementMark() const {
+    if (!m_outbox) return std::nullopt;
+    try {
+      return m_outbox->acknowledgementMark();
+    } catch (...) {
+      devlog::write(QStringLiteral("Outbox read failed: ") + async::describeCurrent());
+      return std::nullopt;
+    }
+  }
+
+  // Settles the rows acknowledged before the fetch that just answered left; once.
+  void settleAcknowledged() {
     const auto g = this->activeGroup();
     if (g && m_outbox && m_markAtFetch) {
       try {
@@ -126,35 +173,6 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
       }
     }
     m_markAtFetch.reset();
-    m_service = records;
-    Base::fetched(compose(std::move(records)));
-  }
-
- private:
-  // The fetch of `feed`, noting the outbox's acknowledgement mark when it starts; the mark
-  // is handed to fetched() by the answer itself, so two fetches under way never mix them.
-  static records::Feed<R> marked(records::Feed<R> feed, MoneyEntriesNotifier* self) {
-    auto inner = std::move(feed.fetch);
-    feed.fetch = [inner, self](QString groupId) {
-      std::optional<qint64> mark;
-      if (self->m_outbox) {
-        try {
-          mark = self->m_outbox->acknowledgementMark();
-        } catch (...) {
-          devlog::write(QStringLiteral("Outbox read failed: ") + async::describeCurrent());
-        }
-      }
-      return withMark(QPointer<MoneyEntriesNotifier>(self), inner(std::move(groupId)), mark);
-    };
-    return feed;
-  }
-
-  static QCoro::Task<Json> withMark(QPointer<MoneyEntriesNotifier> self, QCoro::Task<Json> request,
-                                    std::optional<qint64> mark) {
-    Json body = co_await std::move(request);
-    // fetched() runs right after this returns, before anything else can.
-    if (self) self->m_markAtFetch = mark;
-    co_return body;
   }
 
   [[nodiscard]] std::optional<QString> signedInUser() const {

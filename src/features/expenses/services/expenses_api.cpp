@@ -2,6 +2,7 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
+#include "core/services/service_answer.h"
 #include "core/utils/json_fields.h"
 #include "features/expenses/services/money_entry_wire.h"
 
@@ -15,6 +16,10 @@ constexpr const char* kRecord = "expense";
 
 QCoro::Task<Json> ExpensesApi::fetchExpenses(QString groupId) {
   return money_entries::fetch(m_api, ApiConstants::expenses(groupId), QStringLiteral("expenses"));
+}
+
+QCoro::Task<ApiResponse> ExpensesApi::fetchExpensesAnswer(QString groupId, QByteArray etag) const {
+  return serviceanswer::listing(m_api, ApiConstants::expenses(groupId), std::move(etag));
 }
 
 std::optional<Expense> ExpensesApi::expenseFromMap(const Json& element) {

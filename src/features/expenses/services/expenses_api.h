@@ -17,6 +17,7 @@
 #include <optional>
 
 class ApiService;
+struct ApiResponse;
 
 class ExpensesApi {
  public:
@@ -29,6 +30,8 @@ class ExpensesApi {
   // GET the group's expenses with canonical=true: the whole body on 200. Throws
   // ApiRefusal for any other status, and what the client throws for a failed transport.
   [[nodiscard]] QCoro::Task<Json> fetchExpenses(QString groupId);
+  // The listing as the service sent it, asked with If-None-Match `etag` unless empty.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchExpensesAnswer(QString groupId, QByteArray etag) const;
 
   // One service element; none when it has no "name".
   [[nodiscard]] static std::optional<Expense> expenseFromMap(const Json& element);

@@ -2,6 +2,7 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
+#include "core/services/service_answer.h"
 #include "core/utils/json_fields.h"
 #include "features/expenses/services/money_entry_wire.h"
 
@@ -15,6 +16,10 @@ constexpr const char* kRecord = "income";
 
 QCoro::Task<Json> IncomeApi::fetchIncome(QString groupId) {
   return money_entries::fetch(m_api, ApiConstants::income(groupId), QStringLiteral("income"));
+}
+
+QCoro::Task<ApiResponse> IncomeApi::fetchIncomeAnswer(QString groupId, QByteArray etag) const {
+  return serviceanswer::listing(m_api, ApiConstants::income(groupId), std::move(etag));
 }
 
 std::optional<Income> IncomeApi::incomeFromMap(const Json& element) {

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ApiService;
+struct ApiResponse;
 
 class IncomeApi {
  public:
@@ -26,6 +27,8 @@ class IncomeApi {
   // GET the group's income with canonical=true: the whole body on 200. Throws
   // ApiRefusal for any other status, and what the client throws for a failed transport.
   [[nodiscard]] QCoro::Task<Json> fetchIncome(QString groupId);
+  // The listing as the service sent it, asked with If-None-Match `etag` unless empty.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchIncomeAnswer(QString groupId, QByteArray etag) const;
 
   [[nodiscard]] static std::optional<Income> incomeFromMap(const Json& element);
   // The "incomes" of an answer body, newest first (absent or null: none).
