@@ -455,7 +455,9 @@ class ApiServiceTest : public QObject {
 
     QCOMPARE(QCoro::waitFor(rig.api->signIn("ann@shop.test", "pa55word")), std::optional<QString>(kSlow));
     QCOMPARE(QCoro::waitFor(rig.api->resetPassword("ann@shop.test")), false);
-    QCOMPARE(rig.fake.requests().size(), 2);
+    // A request given up on still goes out; on a busy machine it may reach the service
+    // only after the client stopped waiting.
+    QTRY_COMPARE(rig.fake.requests().size(), 2);
     QVERIFY(log.lines().isEmpty());
 
     // The answers that come too late change nothing.
