@@ -6,7 +6,6 @@
 #include "core/theme/app_theme.h"
 #include "features/customers/presentation/widgets/customer_list_model.h"
 #include "features/customers/providers/customer_rules.h"
-#include "shared/widgets/animated_list_item.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -16,9 +15,7 @@
 
 namespace {
 
-constexpr int kPadding = 12;
 constexpr int kAvatar = 44;
-constexpr int kButton = 36;
 constexpr int kAmountWidth = 120;
 
 customers::DebtStatus statusOf(const QModelIndex& index) {
@@ -27,20 +24,7 @@ customers::DebtStatus statusOf(const QModelIndex& index) {
 
 }  // namespace
 
-QSize CustomerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return QSize(option.rect.width() > 0 ? option.rect.width() : 320, kRowHeight + m_spacing);
-}
-
-QRect CustomerRowDelegate::cardRect(const QRect& itemRect) const {
-  return itemRect.adjusted(0, m_spacing / 2, 0, -(m_spacing - m_spacing / 2));
-}
-
-QRect CustomerRowDelegate::paymentRect(const QRect& itemRect) const {
-  const QRect card = cardRect(itemRect);
-  return QRect(card.right() - kPadding - kButton + 1, card.center().y() - kButton / 2, kButton, kButton);
-}
-
-void CustomerRowDelegate::setEntrance(StaggeredEntrance* entrance) { m_entrance = entrance; }
+QRect CustomerRowDelegate::paymentRect(const QRect& itemRect) const { return trailingButtonRect(itemRect); }
 
 void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ThemeColors& colors = AppTheme::current().colors();
@@ -53,11 +37,7 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  if (m_entrance) {
-    const Entrance::Frame f = m_entrance->frame(index.row());
-    painter->setOpacity(f.opacity);
-    painter->translate(f.offset.x() * card.width(), f.offset.y() * card.height());
-  }
+  applyEntrance(painter, index, card);
   painter->setPen(QPen((option.state & QStyle::State_HasFocus) ? colors.primary : colors.outline, 1.2));
   painter->setBrush(hovered ? colors.primaryTint : colors.surface);
   painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);

@@ -3,23 +3,17 @@
 // phone, and on the right "No debt" or the debt over "Owes" / "Over limit!", with the
 // payment button for those who owe. Clicks on the button and on the rest of the card
 // leave as two signals. Rows enter with the list's staggered entrance when one is given.
-#include <QPointer>
-#include <QStyledItemDelegate>
+#include "shared/widgets/card_row_delegate.h"
 
-class StaggeredEntrance;
-
-class CustomerRowDelegate : public QStyledItemDelegate {
+class CustomerRowDelegate : public CardRowDelegate {
   Q_OBJECT
  public:
   static constexpr int kRowHeight = 72;
 
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit CustomerRowDelegate(QObject* parent = nullptr) : CardRowDelegate(kRowHeight, parent) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  void setSpacing(int spacing) { m_spacing = spacing; }
-  void setEntrance(StaggeredEntrance* entrance);
   // Where the payment button of the row in `itemRect` is; rows without debt have none.
   [[nodiscard]] QRect paymentRect(const QRect& itemRect) const;
 
@@ -34,8 +28,5 @@ class CustomerRowDelegate : public QStyledItemDelegate {
                  const QModelIndex& index) override;
 
  private:
-  [[nodiscard]] QRect cardRect(const QRect& itemRect) const;
 
-  int m_spacing = 8;
-  QPointer<StaggeredEntrance> m_entrance;
 };

@@ -7,7 +7,6 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_list_model.h"
-#include "shared/widgets/animated_list_item.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -18,9 +17,7 @@
 
 namespace {
 
-constexpr int kPadding = 12;
 constexpr int kLeading = 50;
-constexpr int kButton = 36;
 constexpr int kPriceWidth = 116;
 
 QColor stateColor(StockState s, bool forIcon) {
@@ -40,28 +37,15 @@ QCoro::Task<void> loadThenRepaint(QPointer<QWidget> view, NetworkImageLoader* lo
 }  // namespace
 
 ProductTileDelegate::ProductTileDelegate(QWidget* view, NetworkImageLoader* loader, QObject* parent)
-    : QStyledItemDelegate(parent), m_view(view), m_loader(loader ? loader : &NetworkImageLoader::instance()) {}
+    : CardRowDelegate(kTileHeight, parent), m_view(view), m_loader(loader ? loader : &NetworkImageLoader::instance()) {}
 
-QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return QSize(option.rect.width() > 0 ? option.rect.width() : 320, kTileHeight + m_spacing);
-}
-
-QRect ProductTileDelegate::cardRect(const QRect& itemRect) const {
-  return itemRect.adjusted(0, m_spacing / 2, 0, -(m_spacing - m_spacing / 2));
-}
-
-QRect ProductTileDelegate::addStockRect(const QRect& itemRect) const {
-  const QRect card = cardRect(itemRect);
-  return QRect(card.right() - kPadding - kButton + 1, card.center().y() - kButton / 2, kButton, kButton);
-}
+QRect ProductTileDelegate::addStockRect(const QRect& itemRect) const { return trailingButtonRect(itemRect); }
 
 void ProductTileDelegate::requestImage(const QString& address) const {
   if (m_requested.contains(address)) return;
   m_requested.insert(address);
   async::start(loadThenRepaint(m_view, m_loader, address), QStringLiteral("Product picture"));
 }
-
-void ProductTileDelegate::setEntrance(StaggeredEntrance* entrance) { m_entrance = entrance; }
 
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ThemeColors& colors = AppTheme::current().colors();
@@ -74,11 +58,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  if (m_entrance) {
-    const Entrance::Frame f = m_entrance->frame(index.row());
-    painter->setOpacity(f.opacity);
-    painter->translate(f.offset.x() * card.width(), f.offset.y() * card.height());
-  }
+  applyEntrance(painter, index, card);
 
   // The card.
   painter->setPen(QPen(focused ? colors.primary : colors.outline, 1.2));

@@ -7,15 +7,14 @@
 //
 // Pictures are drawn only for http and https addresses, through the shared image loader;
 // a local path from the service is never opened here.
-#include <QPersistentModelIndex>
+#include "shared/widgets/card_row_delegate.h"
+
 #include <QPointer>
 #include <QSet>
-#include <QStyledItemDelegate>
 
 class NetworkImageLoader;
-class StaggeredEntrance;
 
-class ProductTileDelegate : public QStyledItemDelegate {
+class ProductTileDelegate : public CardRowDelegate {
   Q_OBJECT
  public:
   static constexpr int kTileHeight = 88;
@@ -23,13 +22,8 @@ class ProductTileDelegate : public QStyledItemDelegate {
   // `view` is repainted when a picture arrives.
   explicit ProductTileDelegate(QWidget* view, NetworkImageLoader* loader = nullptr, QObject* parent = nullptr);
 
-  void setEntrance(StaggeredEntrance* entrance);
-
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  // The gap between tiles (the responsive spacing).
-  void setSpacing(int spacing) { m_spacing = spacing; }
   // Where the "Add Stock" button of the tile in `itemRect` is (for tests and tooltips).
   [[nodiscard]] QRect addStockRect(const QRect& itemRect) const;
 
@@ -44,12 +38,9 @@ class ProductTileDelegate : public QStyledItemDelegate {
                  const QModelIndex& index) override;
 
  private:
-  [[nodiscard]] QRect cardRect(const QRect& itemRect) const;
   void requestImage(const QString& address) const;
 
   QPointer<QWidget> m_view;
   NetworkImageLoader* m_loader;  // Not owned.
-  QPointer<StaggeredEntrance> m_entrance;
-  int m_spacing = 8;
   mutable QSet<QString> m_requested;
 };

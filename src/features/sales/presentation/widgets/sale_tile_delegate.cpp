@@ -6,7 +6,6 @@
 #include "core/theme/app_theme.h"
 #include "features/sales/presentation/widgets/sale_filter_model.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
-#include "shared/widgets/animated_list_item.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -17,9 +16,7 @@
 
 namespace {
 
-constexpr int kPadding = 12;
 constexpr int kLeading = 44;
-constexpr int kButton = 36;
 constexpr int kMark = 16;
 constexpr char32_t kCashIcon = 0xEDCB;
 constexpr char32_t kCreditIcon = 0xEAAE;
@@ -41,20 +38,11 @@ bool marked(SaleDelivery d) { return d == SaleDelivery::Pending || d == SaleDeli
 }  // namespace
 
 SaleTileDelegate::SaleTileDelegate(bool offersMarkPaid, StaggeredEntrance* entrance, QObject* parent)
-    : QStyledItemDelegate(parent), m_offersMarkPaid(offersMarkPaid), m_entrance(entrance) {}
-
-QSize SaleTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return QSize(option.rect.width() > 0 ? option.rect.width() : 320, kTileHeight + m_spacing);
+    : CardRowDelegate(kTileHeight, parent), m_offersMarkPaid(offersMarkPaid) {
+  setEntrance(entrance);
 }
 
-QRect SaleTileDelegate::cardRect(const QRect& itemRect) const {
-  return itemRect.adjusted(0, m_spacing / 2, 0, -(m_spacing - m_spacing / 2));
-}
-
-QRect SaleTileDelegate::markPaidRect(const QRect& itemRect) const {
-  const QRect card = cardRect(itemRect);
-  return QRect(card.right() - kPadding - kButton + 1, card.center().y() - kButton / 2, kButton, kButton);
-}
+QRect SaleTileDelegate::markPaidRect(const QRect& itemRect) const { return trailingButtonRect(itemRect); }
 
 bool SaleTileDelegate::showsMarkPaid(const QModelIndex& index) const {
   if (!m_offersMarkPaid) return false;
@@ -95,11 +83,7 @@ void SaleTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
-  if (m_entrance) {
-    const Entrance::Frame f = m_entrance->frame(index.row());
-    painter->setOpacity(f.opacity);
-    painter->translate(f.offset.x() * card.width(), f.offset.y() * card.height());
-  }
+  applyEntrance(painter, index, card);
 
   // The card.
   painter->setPen(QPen(focused ? c.primary : c.outline, 1.2));

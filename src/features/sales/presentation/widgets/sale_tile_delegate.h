@@ -4,12 +4,11 @@
 // date, the total above its badge, and the "Mark as Paid" button where the tab offers it
 // and the row may be marked. Clicks on the button and on the rest of the card leave as
 // two signals. Rows enter with the list's staggered entrance.
-#include <QPointer>
-#include <QStyledItemDelegate>
+#include "shared/widgets/card_row_delegate.h"
 
 class StaggeredEntrance;
 
-class SaleTileDelegate : public QStyledItemDelegate {
+class SaleTileDelegate : public CardRowDelegate {
   Q_OBJECT
  public:
   static constexpr int kTileHeight = 76;
@@ -17,7 +16,6 @@ class SaleTileDelegate : public QStyledItemDelegate {
   SaleTileDelegate(bool offersMarkPaid, StaggeredEntrance* entrance, QObject* parent = nullptr);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // Whether the tile at `index` shows the mark-as-paid button, and where (tests, tooltips).
   [[nodiscard]] bool showsMarkPaid(const QModelIndex& index) const;
@@ -35,10 +33,7 @@ class SaleTileDelegate : public QStyledItemDelegate {
                  const QModelIndex& index) override;
 
  private:
-  [[nodiscard]] QRect cardRect(const QRect& itemRect) const;
   [[nodiscard]] int trailingWidth(const QRect& card, const QModelIndex& index, const QFont& base) const;
 
   bool m_offersMarkPaid;
-  QPointer<StaggeredEntrance> m_entrance;
-  int m_spacing = 8;
 };
