@@ -91,7 +91,7 @@ QHttpServerResponse list(Call& call, const Kind& kind) {
 QHttpServerResponse create(Call& call, const Kind& kind) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::ManageExpenses);
   const NewEntry entry = readEntry(call.jsonObject(), kind);
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     Database& db = *call.context().db;
     if (db.scalar(QStringLiteral("SELECT 1 FROM money_entries WHERE group_id = ? AND kind = ? AND id = ?"),
                   {caller.groupId, QLatin1String(kind.code), entry.id})
@@ -110,7 +110,7 @@ QHttpServerResponse create(Call& call, const Kind& kind) {
 
 QHttpServerResponse remove(Call& call, const Kind& kind) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::ManageExpenses);
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     const QSqlQuery gone = call.context().db->exec(
         QStringLiteral("DELETE FROM money_entries WHERE group_id = ? AND kind = ? AND id = ?"),
         {caller.groupId, QLatin1String(kind.code), call.arg(1)});

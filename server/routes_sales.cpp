@@ -88,7 +88,7 @@ QHttpServerResponse listSales(Call& call) {
 QHttpServerResponse postSale(Call& call) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
   const sales::NewSale sale = readSale(call.jsonObject());
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     const QStringList ids = sales::record(*call.context().db, caller.groupId, caller.userId, sale);
     Json records = Json::array();
     for (const QString& id : ids) records.push_back(sales::recordObject(*call.context().db, id));
