@@ -80,12 +80,13 @@ const char* const kSelect = "SELECT id, name, price, timestamp, source, is_sales
 
 QHttpServerResponse list(Call& call, const Kind& kind) {
   const auto caller = groups::requireMember(call, call.arg(0));
+  if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   QSqlQuery rows = call.context().db->exec(
       QLatin1String(kSelect) + QStringLiteral("WHERE group_id = ? AND kind = ? ORDER BY timestamp DESC, rowid DESC"),
       {caller.groupId, QLatin1String(kind.code)});
   Json entries = Json::array();
   while (rows.next()) entries.push_back(entryObject(rows, kind));
-  return listResponse(call.request(), Json{{kind.listKey, entries}});
+  return listResponse(call, Json{{kind.listKey, entries}});
 }
 
 QHttpServerResponse create(Call& call, const Kind& kind) {

@@ -80,9 +80,10 @@ sales::NewSale readSale(const Json& body) {
 
 QHttpServerResponse listSales(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
+  if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   Json list = Json::array();
   for (Json& record : sales::recordsOf(*call.context().db, caller.groupId)) list.push_back(std::move(record));
-  return listResponse(call.request(), Json{{"sales", list}});
+  return listResponse(call, Json{{"sales", list}});
 }
 
 QHttpServerResponse postSale(Call& call) {
