@@ -1,6 +1,7 @@
 #include "core/services/local_cache_service.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/heap.h"
 #include "core/utils/log.h"
 #include "core/utils/private_files.h"
 
@@ -45,6 +46,9 @@ void writeEntry(const QString& path, const QString& connection, const QString& k
   q.addBindValue(key);
   q.addBindValue(QString::fromUtf8(entryText));
   if (!q.exec()) throw sqlFailure(QStringLiteral("cache write failed"), q.lastError());
+  q.finish();
+  q = QSqlQuery();
+  heap::releaseFreed();  // the text of a listing of many megabytes
 }
 
 }  // namespace
