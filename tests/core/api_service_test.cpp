@@ -341,7 +341,8 @@ class ApiServiceTest : public QObject {
 
     if (refused) {
       QCOMPARE(outcome.failure, QStringLiteral("The server sent more data than expected. Please try again later."));
-      QCOMPARE(log.count("answer too large: "), 1);
+      QCOMPARE(log.lines().size(), 1);
+      QVERIFY2(log.lines().at(0).contains(QStringLiteral("] answer too large: ")), qPrintable(log.lines().at(0)));
     } else {
       QVERIFY2(outcome.response, qPrintable(outcome.failure));
       QCOMPARE(outcome.response->body.size(), size);

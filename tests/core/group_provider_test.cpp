@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QTcpSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;

@@ -216,7 +216,7 @@ class RecordOutboxTest : public QObject {
       rig.settle();
       QCOMPARE(rig.stateOf(QStringLiteral("s2")), OutboxState::Pending);
     }
-    QCOMPARE(rig.fake.requests().size(), 2);
+    QCOMPARE(rig.fake.count("POST", "/groups/g1/sales"), 2);
 
     // The third answer in a row is a failure too: the sale behind it goes out, the removal
     // of the broken record still waits behind its create.

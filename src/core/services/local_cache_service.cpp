@@ -18,6 +18,7 @@
 #include <QCoroFuture>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 
 const state::Provider<LocalCacheService*> localCacheProvider{
@@ -145,11 +146,19 @@ void LocalCacheService::close() {
 
 void LocalCacheService::closeWriter() {
   const QString connection = m_connectionName + QStringLiteral("-writer");
-  QtConcurrent::run(m_writer.get(), [connection] {
-    if (!QSqlDatabase::contains(connection)) return;
-    QSqlDatabase::database(connection, false).close();
-    QSqlDatabase::removeDatabase(connection);
-  }).waitForFinished();
+  // Queued behind the writes still waiting, and waited for through a promise: a QFuture's
+  // wait may run the task on this thread instead, ahead of them and off the connection's
+  // own thread.
+  std::promise<void> closed;
+  std::future<void> done = closed.get_future();
+  m_writer->start([connection, &closed] {
+    if (QSqlDatabase::contains(connection)) {
+      QSqlDatabase::database(connection, false).close();
+      QSqlDatabase::removeDatabase(connection);
+    }
+    closed.set_value();
+  });
+  done.wait();
 }
 
 QString LocalCacheService::setAside(const QString& path) {
