@@ -128,8 +128,10 @@ BENCH_FIGURE("reports.figures", [](bench::Report& r) {
       bench::medianMs(10, [&] { sink = plainSum(s.sales, [](const Sale& x) { return x.total; }); });
   GroupSalesReportState group;
   for (const SaleEntry& e : s.groupLines) (e.isCashSale ? group.cashSales : group.creditSales) << e;
-  const double overview = bench::medianMs(
-      5, [&] { (void)reportfigures::overview(group, {}, s.sales, s.products, s.customers, s.expenses); });
+  const double overview = bench::medianMs(5, [&] {
+    (void)reportfigures::overview(group, {}, s.sales, s.products, s.customers, s.expenses,
+                                  QDateTime::currentDateTime());
+  });
   r.ratio("overview figures, 25,000 sales and 50,000 group lines", overview, salesFloor, "plain loop over the sales");
   const double sales = bench::medianMs(5, [&] { (void)reportfigures::salesCards(reportfigures::sales(s.sales, {})); });
   r.ratio("sales report, 25,000 sales with their cards", sales, salesFloor, "plain loop over the sales");

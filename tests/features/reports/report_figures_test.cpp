@@ -248,7 +248,7 @@ class ReportFiguresTest : public QObject {
     group.cashSales = {line("Milk", 300, 2, true), line("Bread", 100, 3, true)};
     GroupStockReportState stock;  // no stock received: the local value at selling prices
     OverviewFigures f =
-        reportfigures::overview(group, stock, local, products, {customer("c", "C", 75)}, {expense("Rent", 10)});
+        reportfigures::overview(group, stock, local, products, {customer("c", "C", 75)}, {expense("Rent", 10)}, kNoon);
     QVERIFY(f.live);
     QCOMPARE(f.totalRevenue, 900.0);
     QCOMPARE(f.creditSales, 0.0);
@@ -260,15 +260,24 @@ class ReportFiguresTest : public QObject {
 
     GroupSalesReportState zeros;
     zeros.cashSales = {line("Milk", 0, 2, true)};
-    f = reportfigures::overview(zeros, stock, local, products, {}, {});
+    f = reportfigures::overview(zeros, stock, local, products, {}, {}, kNoon);
     QVERIFY(!f.live);
     QCOMPARE(f.totalRevenue, 500.0);
     QCOMPARE(f.cashSales, 300.0);
     QVERIFY(f.topProducts.isEmpty());
+    // Lines of no amount: the page is local, the trend is the group's and empty.
+    QVERIFY(f.trendLive);
+    for (const DayBar& bar : f.trend) QCOMPARE(bar.value, 0.0);
+
+    // No group lines at all: the trend is the local sales' own, today's bar last.
+    f = reportfigures::overview({}, stock, local, products, {}, {}, kNoon);
+    QVERIFY(!f.trendLive);
+    QCOMPARE(f.trend[6].value, 500.0);
+    QCOMPARE(f.trend[5].value, 0.0);
 
     GroupStockReportState failed;
     failed.error = QStringLiteral("Failed to load stock");
-    f = reportfigures::overview(group, failed, local, products, {}, {});
+    f = reportfigures::overview(group, failed, local, products, {}, {}, kNoon);
     QVERIFY(f.live);
     QVERIFY(f.failed);
   }

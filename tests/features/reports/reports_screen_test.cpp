@@ -17,6 +17,9 @@
 #include "features/reports/presentation/widgets/report_stat.h"
 #include "features/reports/providers/group_reports_provider.h"
 #include "features/reports/services/report_request.h"
+#include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/donut_chart.h"
+#include "shared/widgets/seven_day_bar_chart.h"
 #include "reports_harness.h"
 #include "support/test_main.h"
 
@@ -284,6 +287,29 @@ class ReportsScreenTest : public QObject {
     }
     spy.close();
     QTRY_VERIFY(!screen->pdfInProgress());
+  }
+
+  // The overview's charts: no sales leave two empty sections, "0%" in both legend lines
+  // and the 10,000 top; a local sale of today stands in today's bar.
+  void theOverviewChartsFollowTheLocalSales() {
+    Harness s(QSize(1280, 900));
+    auto* screen = s.open();
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QVERIFY(overview->typeChart()->isEmpty());
+    QVERIFY(overview->cashLegend().endsWith(QStringLiteral(" (0%)")));
+    QVERIFY(overview->creditLegend().endsWith(QStringLiteral(" (0%)")));
+    QCOMPARE(overview->trendChart()->maxY(), 10000.0);
+    QVERIFY(!s.find<QWidget>(QStringLiteral("salesTrendLive"))->isVisible());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("overviewSubtitle"))->text(),
+             QStringLiteral("Keep track of your key business metrics"));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("revenueBreakdown"))->isVisible());
+
+    s.container->read(salesProvider).addSale(sale("n", 300, SaleType::cash, QDateTime::currentDateTime()));
+    QTRY_COMPARE(overview->trendChart()->bars()[6].value, 300.0);
+    QCOMPARE(overview->cashLegend(), Formatters::currency(300) + QStringLiteral(" (100.0%)"));
+    QCOMPARE(overview->creditLegend(), Formatters::currency(0) + QStringLiteral(" (0.0%)"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("totalRevenueMetricValue"))->text(), Formatters::compactCurrency(300));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("totalRevenueMetricBadge"))->isVisible());
   }
 
   // A failed stock load shows the banner while the sales figures stay live.

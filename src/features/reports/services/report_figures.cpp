@@ -36,7 +36,7 @@ namespace reportfigures {
 
 OverviewFigures overview(const GroupSalesReportState& gs, const GroupStockReportState& st, const QList<Sale>& sales,
                          const QList<Product>& products, const QList<Customer>& customers,
-                         const QList<Expense>& expenses) {
+                         const QList<Expense>& expenses, const QDateTime& now) {
   OverviewFigures f;
   const double groupCash = money::roundCents(gs.totalCashSales());
   const double groupCredit = money::roundCents(gs.totalCreditSales());
@@ -60,6 +60,14 @@ OverviewFigures overview(const GroupSalesReportState& gs, const GroupStockReport
     return p.sellingPrice * static_cast<double>(p.quantity);
   });
   f.failed = gs.error.has_value() || st.error.has_value();
+  const QList<SaleEntry> lines = gs.allSales();
+  f.trendLive = !lines.isEmpty();
+  f.trend = f.trendLive ? sevenDayBars(
+                              now, lines, [](const SaleEntry& e) { return e.date; },
+                              [](const SaleEntry& e) { return e.amount(); })
+                        : sevenDayBars(
+                              now, sales, [](const Sale& s) { return s.createdAt.toMSecsSinceEpoch(); },
+                              [](const Sale& s) { return s.total; });
   return f;
 }
 

@@ -16,6 +16,7 @@
 #include "data/models/sale.h"
 #include "features/reports/providers/group_sales_report_state.h"
 #include "features/reports/providers/group_stock_report_state.h"
+#include "shared/widgets/seven_day_bar_chart.h"
 
 #include <QColor>
 #include <QList>
@@ -126,13 +127,18 @@ struct OverviewFigures {
   double stockInValue = 0;
   bool failed = false;            // a group report's last load failed
   QList<TopProduct> topProducts;  // live only: the five best by revenue
+  // The last seven calendar days' sales, today last: from the group's lines when it has
+  // any (even of no amount), else from the local sales.
+  SevenDays trend{};
+  bool trendLive = false;
 };
 
 namespace reportfigures {
 
 [[nodiscard]] OverviewFigures overview(const GroupSalesReportState& groupSales, const GroupStockReportState& groupStock,
                                        const QList<Sale>& sales, const QList<Product>& products,
-                                       const QList<Customer>& customers, const QList<Expense>& expenses);
+                                       const QList<Customer>& customers, const QList<Expense>& expenses,
+                                       const QDateTime& now);
 // The five products of the largest revenue, largest first.
 [[nodiscard]] QList<TopProduct> topProducts(const std::vector<std::pair<QString, QList<SaleEntry>>>& byProduct);
 

@@ -1,8 +1,7 @@
 #include "features/reports/presentation/screens/reports_screen.h"
 
-#include "core/providers/group_provider.h"
+#include "core/providers/group_labels.h"
 #include "core/services/api_errors.h"
-#include "core/services/api_service.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -321,19 +320,9 @@ void ReportsScreen::resizeEvent(QResizeEvent* event) {
   render();
 }
 
-QString ReportsScreen::groupName() const {
-  const auto& group = m_container.read(activeGroupProvider);
-  const QString name = group ? group->name.trimmed() : QString();
-  return name.isEmpty() ? QStringLiteral("Varnok") : name;
-}
+QString ReportsScreen::groupName() const { return groupLabels::activeGroupName(m_container); }
 
-QString ReportsScreen::groupRole() const {
-  const auto& group = m_container.read(activeGroupProvider);
-  const ApiService* api = m_container.read(apiServiceProvider);
-  if (!group || !api || !api->user() || api->user()->id.isEmpty()) return QStringLiteral("Member");
-  const QString role = group->getUserRoleLabel(api->user()->id);
-  return role == QLatin1String("Unknown") ? QStringLiteral("Member") : role;
-}
+QString ReportsScreen::groupRole() const { return groupLabels::activeGroupRole(m_container); }
 
 QCoro::Task<void> ReportsScreen::openPdfPreview() {
   if (m_pdfInProgress) co_return;

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/clock.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive_utils.h"
 #include "features/customers/providers/customers_provider.h"
@@ -11,6 +12,8 @@
 #include "features/products/providers/products_provider.h"
 #include "features/reports/presentation/widgets/card_report_view.h"
 #include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/donut_chart.h"
+#include "shared/widgets/seven_day_bar_chart.h"
 #include "shared/widgets/ui.h"
 
 #include <QFrame>
@@ -292,6 +295,9 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* par
   trendHeader->addWidget(m_trendLive);
   trendHeader->addStretch(1);
   trend->addLayout(trendHeader);
+  m_trend = new SevenDayBarChart(SevenDayBarChart::Style{20, 200, 11}, m_trendCard);
+  m_trend->setObjectName(QStringLiteral("salesTrendChart"));
+  trend->addWidget(m_trend);
   column->addWidget(m_trendCard);
 
   m_typeCard = cardFrame(QStringLiteral("salesByTypeCard"), m_page);
@@ -303,6 +309,39 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* par
   typeHeader->addWidget(m_typeLive);
   typeHeader->addStretch(1);
   type->addLayout(typeHeader);
+  m_typeBody = new QBoxLayout(QBoxLayout::LeftToRight);
+  m_donut = new DonutChart(DonutChart::Style{}, m_typeCard);
+  m_donut->setObjectName(QStringLiteral("salesByTypeChart"));
+  m_donut->setFixedSize(120, 120);
+  m_typeBody->addWidget(m_donut, 0, Qt::AlignCenter);
+  auto* legend = ui::column(10);
+  const auto legendItem = [this](const QColor& color, const QString& label, const QString& objectName) {
+    auto* box = new QWidget(m_typeCard);
+    auto* rows = ui::column(2, box);
+    auto* top = ui::row(ui::kGap);
+    auto* square = new QWidget(box);
+    square->setFixedSize(10, 10);
+    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(color.name()));
+    top->addWidget(square);
+    auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, box);
+    name->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    top->addWidget(name, 1);
+    rows->addLayout(top);
+    auto* amount = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, box);
+    amount->setObjectName(objectName);
+    amount->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+    rows->addWidget(amount);
+    return std::pair<QWidget*, QLabel*>{box, amount};
+  };
+  auto [cashBox, cashAmount] = legendItem(AppColors::green, QStringLiteral("Cash Sales"), QStringLiteral("cashLegend"));
+  auto [creditBox, creditAmount] =
+      legendItem(AppColors::orange, QStringLiteral("Credit Sales"), QStringLiteral("creditLegend"));
+  m_cashLegend = cashAmount;
+  m_creditLegend = creditAmount;
+  legend->addWidget(cashBox);
+  legend->addWidget(creditBox);
+  m_typeBody->addLayout(legend, 1);
+  type->addLayout(m_typeBody);
   column->addWidget(m_typeCard);
   column->addStretch(1);
   setWidget(m_page);
@@ -338,7 +377,8 @@ void OverviewReport::refresh() {
   const qsizetype size = m_sales.size() + m_products.size() + m_customers.size() + m_expenses.size() +
                          m_groupSales.cashSales.size() + m_groupSales.creditSales.size();
   if (size < CardReportView::kOffLoopFrom) {
-    m_figures = reportfigures::overview(m_groupSales, m_groupStock, m_sales, m_products, m_customers, m_expenses);
+    m_figures = reportfigures::overview(m_groupSales, m_groupStock, m_sales, m_products, m_customers, m_expenses,
+                                        clock_::now());
     render();
     return;
   }
@@ -348,9 +388,10 @@ void OverviewReport::refresh() {
 
 QCoro::Task<void> OverviewReport::runOnWorker(quint64 generation) {
   QPointer<OverviewReport> self(this);
-  auto task = async::compute(
-      [gs = m_groupSales, st = m_groupStock, sales = m_sales, products = m_products, customers = m_customers,
-       expenses = m_expenses] { return reportfigures::overview(gs, st, sales, products, customers, expenses); });
+  auto task = async::compute([gs = m_groupSales, st = m_groupStock, sales = m_sales, products = m_products,
+                              customers = m_customers, expenses = m_expenses, now = clock_::now()] {
+    return reportfigures::overview(gs, st, sales, products, customers, expenses, now);
+  });
   std::optional<OverviewFigures> figures;
   std::exception_ptr failure;
   try {
@@ -433,10 +474,35 @@ void OverviewReport::render() {
         ->setShare(best > 0 ? p.revenue / best : 0, color);
   }
 
-  m_trendLive->setVisible(!m_groupSales.allSales().isEmpty());
+  m_trend->setBars(f.trend);
+  m_trendLive->setVisible(f.trendLive);
   m_typeLive->setVisible(f.live);
+  m_donut->setSections({{f.cashSales, AppColors::green}, {f.creditSales, AppColors::orange}});
+  m_cashLegend->setText(cashLegend());
+  m_creditLegend->setText(creditLegend());
+  // The pie above its legend when the card is narrow, beside it otherwise.
+  const bool stacked = m_typeCard->width() < 600;
+  m_typeBody->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  m_typeBody->setSpacing(stacked ? 16 : 24);
   layOutGrid();
   Q_EMIT computed();
+}
+
+namespace {
+
+QString legendLine(double amount, double total) {
+  const QString share = total > 0 ? Formatters::percent(amount / total * 100) : QStringLiteral("0%");
+  return Formatters::currency(amount) + QStringLiteral(" (") + share + u')';
+}
+
+}  // namespace
+
+QString OverviewReport::cashLegend() const {
+  return legendLine(m_figures.cashSales, m_figures.cashSales + m_figures.creditSales);
+}
+
+QString OverviewReport::creditLegend() const {
+  return legendLine(m_figures.creditSales, m_figures.cashSales + m_figures.creditSales);
 }
 
 void OverviewReport::layOutGrid() {

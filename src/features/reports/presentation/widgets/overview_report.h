@@ -23,6 +23,9 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QProgressBar;
+class QBoxLayout;
+class DonutChart;
+class SevenDayBarChart;
 
 class OverviewReport : public QScrollArea {
   Q_OBJECT
@@ -34,6 +37,11 @@ class OverviewReport : public QScrollArea {
   [[nodiscard]] const OverviewFigures& figures() const { return m_figures; }
   [[nodiscard]] bool computing() const { return m_running > 0; }
   [[nodiscard]] int metricColumns() const { return m_columns; }
+  [[nodiscard]] SevenDayBarChart* trendChart() const { return m_trend; }
+  [[nodiscard]] DonutChart* typeChart() const { return m_donut; }
+  // "KSh 1,200.00 (40.0%)" of each legend line.
+  [[nodiscard]] QString cashLegend() const;
+  [[nodiscard]] QString creditLegend() const;
 
  Q_SIGNALS:
   void computed();
@@ -75,4 +83,9 @@ class OverviewReport : public QScrollArea {
   QWidget* m_trendLive;
   QFrame* m_typeCard;
   QWidget* m_typeLive;
+  SevenDayBarChart* m_trend;
+  DonutChart* m_donut;
+  QBoxLayout* m_typeBody;
+  QLabel* m_cashLegend;
+  QLabel* m_creditLegend;
 };
