@@ -180,6 +180,8 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* par
   m_page = new QWidget(this);
   m_page->setAttribute(Qt::WA_TranslucentBackground, true);
   auto* column = ui::column(0, m_page);
+  // The page is never squeezed below its cards' fixed heights; the area scrolls instead.
+  column->setSizeConstraint(QLayout::SetMinimumSize);
 
   // The header.
   auto* header = ui::row(ui::kGap);
