@@ -30,6 +30,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addCustomerRoutes(m_router);
   addCustomerPaymentRoutes(m_router);
   addReportRoutes(m_router);
+  addDashboardRoutes(m_router);
   addExpenseRoutes(m_router);
   const auto outcome = MpesaOutcome::parse(options.mpesaOutcome);
   if (!outcome) throw std::runtime_error("Unknown M-Pesa outcome " + options.mpesaOutcome.toStdString());
