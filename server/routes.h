@@ -40,6 +40,7 @@ void addCustomerPaymentRoutes(Router& router);
 void addReportRoutes(Router& router);
 void addDashboardRoutes(Router& router);
 void addExpenseRoutes(Router& router);
+void addChatRoutes(Router& router);
 void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator);
 
 }  // namespace service
