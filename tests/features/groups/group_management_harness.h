@@ -5,6 +5,7 @@
 //   GroupPage p(service, ServiceFixture::demoEmail());
 //   QVERIFY(p.card(p.idOf(ServiceFixture::memberEmail("Sale"))));
 #include "core/providers/group_provider.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "features/groups/presentation/screens/group_management_screen.h"
 #include "features/groups/presentation/widgets/group_members_list.h"
@@ -14,6 +15,7 @@
 #include "support/service_session.h"
 
 #include <QDir>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -78,11 +80,16 @@ class GroupPage {
     return false;
   }
 
+  // On the page's background: a part of the page has none of its own.
   static void saveShot(QWidget* w, const QString& name) {
     const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    QPixmap shot(w->size() * w->devicePixelRatioF());
+    shot.setDevicePixelRatio(w->devicePixelRatioF());
+    shot.fill(AppTheme::current().colors().background);
+    w->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    shot.save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
 
   ServiceSession session;

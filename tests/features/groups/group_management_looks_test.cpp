@@ -12,10 +12,10 @@
 
 #include <QComboBox>
 #include <QPushButton>
-
-#include <algorithm>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <algorithm>
 
 using namespace groupstest;
 

@@ -11,9 +11,9 @@
 #include "support/test_main.h"
 
 #include <QComboBox>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
 

@@ -9,6 +9,7 @@
 #include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/log.h"
+#include "features/groups/presentation/widgets/elided_label.h"
 #include "features/groups/presentation/widgets/group_avatar.h"
 #include "features/groups/presentation/widgets/group_members_list.h"
 #include "features/groups/presentation/widgets/group_settings_form.h"
@@ -183,7 +184,8 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   bar->setProperty("surface", true);
   auto* barRow = ui::row(ui::kGap, bar);
   barRow->setContentsMargins(16, 14, 16, 14);
-  m_title = ui::label(QString(), ui::Text::Title, ui::Tone::Normal, bar);
+  m_title = new ElidedLabel(bar);
+  m_title->setProperty("role", QStringLiteral("title"));
   m_title->setObjectName(QStringLiteral("groupAppBarTitle"));
   barRow->addWidget(m_title, 1);
   m_spinner = new BusyIndicator(20, {}, 2.5, bar);
@@ -302,7 +304,7 @@ void GroupManagementScreen::render() {
   m_pages->setCurrentWidget(m_content);
   const bool admin = groups.isActiveGroupAdmin();
 
-  m_title->setText(group->name);
+  m_title->setFullText(group->name);
   m_spinner->setVisible(m_busy);
   m_banner->setVisible(m_errorMessage.has_value());
   m_bannerText->setText(m_errorMessage.value_or(QString()));

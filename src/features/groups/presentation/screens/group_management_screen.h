@@ -17,6 +17,7 @@
 #include <optional>
 
 class BusyIndicator;
+class ElidedLabel;
 class GroupAvatar;
 class GroupMembersList;
 class QLabel;
@@ -59,7 +60,7 @@ class GroupManagementScreen : public QWidget {
   QStackedWidget* m_pages;
   QWidget* m_noGroup;
   QWidget* m_content;
-  QLabel* m_title;
+  ElidedLabel* m_title;
   BusyIndicator* m_spinner;
   QWidget* m_banner;
   QLabel* m_bannerText;

@@ -2,9 +2,11 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "features/groups/presentation/widgets/elided_label.h"
 #include "features/groups/presentation/widgets/group_avatar.h"
 #include "features/groups/presentation/widgets/pill_label.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/eliding_combo_box.h"
 #include "shared/widgets/ui.h"
 
 #include <QComboBox>
@@ -34,12 +36,12 @@ class MemberCard : public QFrame {
     m_avatar->setObjectName(QStringLiteral("memberAvatar"));
     row->addWidget(m_avatar);
     auto* text = ui::column(2);
-    m_name = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, this);
+    m_name = new ElidedLabel(this);
     m_name->setObjectName(QStringLiteral("memberName"));
-    m_name->setWordWrap(true);
-    m_subtitle = ui::label(QString(), ui::Text::Caption, ui::Tone::Muted, this);
+    m_name->setProperty("role", QStringLiteral("subtitle"));
+    m_subtitle = new ElidedLabel(this);
     m_subtitle->setObjectName(QStringLiteral("memberSubtitle"));
-    m_subtitle->setWordWrap(true);
+    m_subtitle->setProperty("role", QStringLiteral("caption"));
     text->addWidget(m_name);
     text->addWidget(m_subtitle);
     row->addLayout(text, 1);
@@ -47,11 +49,14 @@ class MemberCard : public QFrame {
     m_badge = new PillLabel(QString(), AppColors::green, AppColors::withAlpha(AppColors::green, 0.15), this);
     m_badge->setObjectName(QStringLiteral("memberBadge"));
     row->addWidget(m_badge);
-    m_role = new QComboBox(this);
+    m_role = new ElidingComboBox(this);
     m_role->setObjectName(QStringLiteral("memberRole"));
     m_role->setAccessibleName(QStringLiteral("Role"));
     for (const QString& code : GroupMembersList::assignableRoles()) m_role->addItem(GroupRole::label(code), code);
     m_role->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Narrow windows may squeeze it: the shown role then ends with an ellipsis.
+    m_role->setMinimumWidth(112);
+    m_role->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     row->addWidget(m_role);
     m_remove = ui::iconButton(AppIcons::material(QStringLiteral("remove_circle_outline")),
                               QStringLiteral("Remove member"), QStringLiteral("removeMemberButton"), 22, this);
@@ -74,9 +79,9 @@ class MemberCard : public QFrame {
     m_avatar->setColors(AppColors::withAlpha(tint, 0.15), tint);
     m_avatar->setFallbackText(member.initials());
     m_avatar->setPicture(member.image);
-    m_name->setText(member.name);
+    m_name->setFullText(member.name);
     const QString subtitle = subtitleOf(member);
-    m_subtitle->setText(subtitle);
+    m_subtitle->setFullText(subtitle);
     m_subtitle->setVisible(!subtitle.isEmpty());
 
     const bool editable = adminView && !owner;
@@ -98,8 +103,8 @@ class MemberCard : public QFrame {
   QString m_nameText;
   QString m_shownRole;
   GroupAvatar* m_avatar;
-  QLabel* m_name;
-  QLabel* m_subtitle;
+  ElidedLabel* m_name;
+  ElidedLabel* m_subtitle;
   PillLabel* m_badge;
   QComboBox* m_role;
   QToolButton* m_remove;
