@@ -12,9 +12,12 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -96,6 +99,13 @@ class MemberCard : public QFrame {
     m_shownRole = index >= 0 ? member.role : GroupRole::noRole;
     const QSignalBlocker quiet(m_role);
     m_role->setCurrentIndex(index >= 0 ? index : m_role->findData(GroupRole::noRole));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QFrame::resizeEvent(event);
+    // In a narrow card the drop-down gives up room first, so the name stays readable.
+    m_role->setMaximumWidth(std::clamp(width() * 3 / 10, 112, 220));
   }
 
  private:
