@@ -34,7 +34,9 @@ const char* const kSchema[] = {
          last_message TEXT,
          timestamp INTEGER NOT NULL,
          restrict_money_after_loan_request INTEGER NOT NULL DEFAULT 0,
-         require_admin_approval_for_loans INTEGER NOT NULL DEFAULT 0))",
+         require_admin_approval_for_loans INTEGER NOT NULL DEFAULT 0,
+         allow_member_statement_access INTEGER NOT NULL DEFAULT 0,
+         allow_direct_member_withdrawals INTEGER NOT NULL DEFAULT 0))",
     R"(CREATE TABLE IF NOT EXISTS group_members (
          group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
          user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -187,6 +189,18 @@ const char* const kSchema[] = {
          is_active INTEGER NOT NULL DEFAULT 1))",
 };
 
+// Columns added to a table after files with that table were first written: a file made
+// before them gets them (with their defaults) when it is opened.
+struct AddedColumn {
+  const char* table;
+  const char* column;
+  const char* declaration;
+};
+const AddedColumn kAddedColumns[] = {
+    {"business_groups", "allow_member_statement_access", "INTEGER NOT NULL DEFAULT 0"},
+    {"business_groups", "allow_direct_member_withdrawals", "INTEGER NOT NULL DEFAULT 0"},
+};
+
 }  // namespace
 
 Database::Database(const QString& path)
@@ -262,6 +276,14 @@ void Database::transaction(const std::function<void()>& work) {
 
 void Database::createSchema() {
   for (const char* statement : kSchema) exec(QString::fromUtf8(statement));
+  // Names from the table above only; nothing from a request reaches this SQL.
+  for (const AddedColumn& added : kAddedColumns) {
+    const QString table = QString::fromLatin1(added.table);
+    const QString column = QString::fromLatin1(added.column);
+    if (scalar(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), {table, column}).isValid())
+      continue;
+    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, QString::fromLatin1(added.declaration)));
+  }
 }
 
 }  // namespace service

@@ -30,7 +30,7 @@ constexpr double kCent = 0.005;
 struct NewPayment {
   double amount = 0;
   QString method;
-  QString notes;
+  QString notes = QStringLiteral("");  // a payment without notes has "", never NULL
 };
 
 NewPayment readPayment(const Json& body) {

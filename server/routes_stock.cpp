@@ -55,6 +55,9 @@ QHttpServerResponse addStockIn(Call& call) {
   Database& db = *call.context().db;
   const auto product = products::find(db, member.groupId, productId);
   if (!product) throw HttpError(404, QStringLiteral("No such product in this group"));
+  // Refused, not clamped: the line and the stock must move by the same quantity.
+  if (product->availableStock + quantity->get<qint64>() > products::kMaxStock)
+    throw HttpError(400, QStringLiteral("The stock of a product cannot pass 999999"));
 
   stock::Line line;
   line.productId = productId;

@@ -51,7 +51,34 @@ QCoro::Task<void> putRole(ApiService* api, QString groupId, QString memberId, QS
   if (answer.status != 200) throw refusalOf(answer);
 }
 
+QCoro::Task<void> postMember(ApiService* api, QString groupId, QString email) {
+  Json body = Json::object();
+  body["email"] = json::fromQString(email);
+  const ApiResponse answer = co_await api->post(ApiConstants::groupMembers(groupId), std::move(body));
+  if (answer.status != 200 && answer.status != 201) throw refusalOf(answer);
+}
+
+QCoro::Task<void> deleteMember(ApiService* api, QString groupId, QString memberId) {
+  const ApiResponse answer = co_await api->del(ApiConstants::removeMember(groupId, memberId));
+  if (answer.status != 200) throw refusalOf(answer);
+}
+
+QCoro::Task<void> putSettings(ApiService* api, QString groupId, GroupSettings settings) {
+  const ApiResponse answer = co_await api->put(ApiConstants::groupSettings(groupId), settings.toJson());
+  if (answer.status != 200) throw refusalOf(answer);
+}
+
 }  // namespace
+
+Json GroupSettings::toJson() const {
+  Json body = Json::object();
+  body["name"] = json::fromQString(name);
+  body["image"] = json::fromQString(image);
+  body["requireAdminApprovalForLoans"] = requireAdminApprovalForLoans;
+  body["allowMemberStatementAccess"] = allowMemberStatementAccess;
+  body["allowDirectMemberWithdrawals"] = allowDirectMemberWithdrawals;
+  return body;
+}
 
 QCoro::Task<QList<BusinessGroup>> GroupsApi::listing(Listing which) const { return fetchListing(m_api, which); }
 
@@ -69,6 +96,18 @@ QCoro::Task<GroupsApi::DetailsAnswer> GroupsApi::detailsSince(QString groupId, Q
 
 QCoro::Task<void> GroupsApi::assignRole(QString groupId, QString memberId, QString role) const {
   return putRole(m_api, std::move(groupId), std::move(memberId), std::move(role));
+}
+
+QCoro::Task<void> GroupsApi::addMember(QString groupId, QString email) const {
+  return postMember(m_api, std::move(groupId), std::move(email));
+}
+
+QCoro::Task<void> GroupsApi::removeMember(QString groupId, QString memberId) const {
+  return deleteMember(m_api, std::move(groupId), std::move(memberId));
+}
+
+QCoro::Task<void> GroupsApi::saveSettings(QString groupId, GroupSettings settings) const {
+  return putSettings(m_api, std::move(groupId), std::move(settings));
 }
 
 QList<BusinessGroup> parseGroupListing(const Json& body) {

@@ -18,6 +18,17 @@
 
 class ApiService;
 
+// What the group settings form saves, sent in this order.
+struct GroupSettings {
+  QString name;
+  QString image;  // a web address, or "" for none
+  bool requireAdminApprovalForLoans = false;
+  bool allowMemberStatementAccess = false;
+  bool allowDirectMemberWithdrawals = false;
+
+  [[nodiscard]] Json toJson() const;
+};
+
 class GroupsApi {
  public:
   enum class Listing {
@@ -49,6 +60,12 @@ class GroupsApi {
   [[nodiscard]] QCoro::Task<DetailsAnswer> detailsSince(QString groupId, QByteArray etag) const;
   // Gives a member a role in a group.
   [[nodiscard]] QCoro::Task<void> assignRole(QString groupId, QString memberId, QString role) const;
+  // Adds the user with this e-mail address to the group; 200 and 201 are success. The
+  // refusal's body holds the service's {"message": ...}.
+  [[nodiscard]] QCoro::Task<void> addMember(QString groupId, QString email) const;
+  // Takes a member out of the group; success is 200 alone (a 204 says nothing was done).
+  [[nodiscard]] QCoro::Task<void> removeMember(QString groupId, QString memberId) const;
+  [[nodiscard]] QCoro::Task<void> saveSettings(QString groupId, GroupSettings settings) const;
 
  private:
   ApiService* m_api;  // Not owned.

@@ -77,6 +77,10 @@ struct BusinessGroup {
   qint64 timestamp = 0;
   bool restrictMoneyAfterLoanRequest = false;
   bool requireAdminApprovalForLoans = false;
+  // The two member permissions the group settings form edits; the service stores them
+  // with the group, so a save that leaves them alone keeps them.
+  bool allowMemberStatementAccess = false;
+  bool allowDirectMemberWithdrawals = false;
 
   [[nodiscard]] static BusinessGroup fromJson(const Json& object);
   [[nodiscard]] Json toJson() const;

@@ -3,6 +3,7 @@
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/dashboard/presentation/screens/dashboard_screen.h"
 #include "features/expenses/presentation/screens/expenses_screen.h"
+#include "features/groups/presentation/screens/group_management_screen.h"
 #include "features/products/presentation/screens/products_screen.h"
 #include "features/reports/presentation/screens/reports_screen.h"
 #include "features/sales/presentation/screens/pos_screen.h"
@@ -34,7 +35,7 @@ std::vector<ShellEntry> buildTable() {
       {ShellScreen::Expenses, "Expenses", line(0xF0A2), line(0xF0A2), "expenses", screen<ExpensesScreen>},
       {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, {}},
       {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, screen<ReportsScreen>},
-      {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, {}},
+      {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, screen<GroupManagementScreen>},
       {ShellScreen::Settings, "Settings", line(0xEF45), line(0xEF45), always, screen<SettingsPlaceholder>},
       {ShellScreen::ProfileEdit, "Edit Profile", {}, {}, always,
        [](state::ProviderContainer&) { return ScreenRegistry::pagePlaceholder(QStringLiteral("Edit Profile")); }},
