@@ -30,6 +30,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addCustomerRoutes(m_router);
   addCustomerPaymentRoutes(m_router);
   addReportRoutes(m_router);
+  addDashboardRoutes(m_router);
   addExpenseRoutes(m_router);
   addChatRoutes(m_router);
   const auto outcome = MpesaOutcome::parse(options.mpesaOutcome);

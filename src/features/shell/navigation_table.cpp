@@ -1,6 +1,7 @@
 #include "features/shell/navigation_table.h"
 
 #include "features/customers/presentation/screens/customers_screen.h"
+#include "features/dashboard/presentation/screens/dashboard_screen.h"
 #include "features/expenses/presentation/screens/expenses_screen.h"
 #include "features/products/presentation/screens/products_screen.h"
 #include "features/reports/presentation/screens/reports_screen.h"
@@ -25,7 +26,7 @@ std::vector<ShellEntry> buildTable() {
   const QString sale = QStringLiteral("sale");
   // One row per screen, in ShellScreen order.
   return {
-      {ShellScreen::Dashboard, "Dashboard", line(0xEA8F), line(0xEA93), always, {}},
+      {ShellScreen::Dashboard, "Dashboard", line(0xEA8F), line(0xEA93), always, screen<DashboardScreen>},
       {ShellScreen::Pos, "POS", line(0xEF62), line(0xEF62), sale, screen<PosScreen>},
       {ShellScreen::Sales, "Sales", line(0xEEAF), line(0xEEAF), sale, screen<SalesHistoryScreen>},
       {ShellScreen::Products, "Products", line(0xE9F7), line(0xE9F7), "products", screen<ProductsScreen>},
