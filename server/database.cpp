@@ -82,14 +82,14 @@ const char* const kSchema[] = {
          content_type TEXT NOT NULL,
          size INTEGER NOT NULL,
          created_at INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS idempotency_keys (
-         user_id TEXT NOT NULL,
+    R"(CREATE TABLE IF NOT EXISTS group_idempotency_keys (
+         group_id TEXT NOT NULL,
          key TEXT NOT NULL,
          fingerprint TEXT NOT NULL,
          status INTEGER NOT NULL,
          body TEXT NOT NULL,
          created_at INTEGER NOT NULL,
-         PRIMARY KEY (user_id, key)))",
+         PRIMARY KEY (group_id, key)))",
     R"(CREATE TABLE IF NOT EXISTS customers (
          id TEXT PRIMARY KEY,
          group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,

@@ -100,7 +100,7 @@ QHttpServerResponse recordPayment(Call& call) {
            .isValid())
     throw HttpError(404, QStringLiteral("No such customer in this group"));
 
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     db.exec(QStringLiteral("INSERT INTO customer_payments (id, group_id, customer_id, amount, method, notes, "

@@ -82,12 +82,13 @@ Json customerObject(Database& db, const QString& groupId, const QString& custome
 
 QHttpServerResponse listCustomers(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
+  if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   Database& db = *call.context().db;
   QSqlQuery rows = db.exec(QStringLiteral("SELECT id FROM customers WHERE group_id = ? ORDER BY name, id"),
                            {caller.groupId});
   Json list = Json::array();
   while (rows.next()) list.push_back(customerObject(db, caller.groupId, rows.value(0).toString()));
-  return listResponse(call.request(), Json{{"customers", list}});
+  return listResponse(call, Json{{"customers", list}});
 }
 
 QHttpServerResponse addCustomer(Call& call) {

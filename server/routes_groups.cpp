@@ -10,17 +10,19 @@ namespace {
 // Two listings of the caller's groups: canonical=true gives the full records with their
 // members; the plain one is the chat list's view with each group's last message.
 QHttpServerResponse listGroups(Call& call) {
+  if (auto unchanged = unchangedListing(call, QString())) return *unchanged;
   const bool canonical = call.request().query().queryItemValue(QStringLiteral("canonical")) == QLatin1String("true");
   Database& db = *call.context().db;
   Json list = Json::array();
   for (const QString& id : groups::groupIdsOf(db, call.userId()))
     list.push_back(groups::groupObject(db, id, canonical ? groups::Shape::Canonical : groups::Shape::Summary));
-  return jsonResponse(200, Json{{"groups", list}});
+  return listResponse(call, Json{{"groups", list}});
 }
 
 QHttpServerResponse getGroup(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return jsonResponse(200, Json{{"group", groups::groupObject(*call.context().db, member.groupId, groups::Shape::Details)}});
+  if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
+  return listResponse(call, Json{{"group", groups::groupObject(*call.context().db, member.groupId, groups::Shape::Details)}});
 }
 
 QHttpServerResponse setMemberRole(Call& call) {

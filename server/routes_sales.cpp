@@ -80,15 +80,16 @@ sales::NewSale readSale(const Json& body) {
 
 QHttpServerResponse listSales(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
+  if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   Json list = Json::array();
   for (Json& record : sales::recordsOf(*call.context().db, caller.groupId)) list.push_back(std::move(record));
-  return listResponse(call.request(), Json{{"sales", list}});
+  return listResponse(call, Json{{"sales", list}});
 }
 
 QHttpServerResponse postSale(Call& call) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
   const sales::NewSale sale = readSale(call.jsonObject());
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     const QStringList ids = sales::record(*call.context().db, caller.groupId, caller.userId, sale);
     Json records = Json::array();
     for (const QString& id : ids) records.push_back(sales::recordObject(*call.context().db, id));

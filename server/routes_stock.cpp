@@ -25,13 +25,15 @@ double amount(const Json& body, const char* key, double fallback) {
 
 QHttpServerResponse listStockIn(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return listResponse(call.request(),
+  if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
+  return listResponse(call,
                       Json{{"stockIn", stock::listOf(*call.context().db, member.groupId, stock::Direction::In)}});
 }
 
 QHttpServerResponse listStockOut(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return listResponse(call.request(),
+  if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
+  return listResponse(call,
                       Json{{"stockOut", stock::listOf(*call.context().db, member.groupId, stock::Direction::Out)}});
 }
 

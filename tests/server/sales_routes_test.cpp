@@ -86,6 +86,13 @@ class SalesRoutesTest : public QObject {
     QCOMPARE(second.status, 201);
     QCOMPARE(asText(second.json), asText(first.json));
     QCOMPARE(countSales(), before + 2);
+    // The key names the sale for the group, whoever sends it: a till whose user changed
+    // while the post was under way sends it again under another user.
+    const QString cashier = m_client->token(ServiceFixture::memberEmail(QStringLiteral("Sale")));
+    const auto third = m_client->send("POST", salesPath(), saleBody(false, QString()), cashier, key);
+    QCOMPARE(third.status, 201);
+    QCOMPARE(asText(third.json), asText(first.json));
+    QCOMPARE(countSales(), before + 2);
 
     const auto reused = m_client->send("POST", salesPath(), saleBody(true, QString()), m_token, key);
     QCOMPARE(reused.status, 422);

@@ -10,18 +10,38 @@ const QString kGroupsPath = QStringLiteral("/groups");
 
 // The calls are free coroutines over the client pointer, so nothing of the GroupsApi
 // object is read after a wait: it may be a member of a notifier that is gone by then.
-QCoro::Task<QList<BusinessGroup>> fetchListing(ApiService* api, GroupsApi::Listing which) {
-  std::optional<QueryMap> query;
-  if (which == GroupsApi::Listing::Canonical) query = QueryMap{{QStringLiteral("canonical"), QStringLiteral("true")}};
-  const ApiResponse answer = co_await api->get(kGroupsPath, std::move(query));
+HeaderList ifNoneMatch(const QByteArray& etag) {
+  if (etag.isEmpty()) return {};
+  return {{"If-None-Match", etag}};
+}
+
+std::optional<QueryMap> listingQuery(GroupsApi::Listing which) {
+  if (which == GroupsApi::Listing::Canonical) return QueryMap{{QStringLiteral("canonical"), QStringLiteral("true")}};
+  return std::nullopt;
+}
+
+QCoro::Task<GroupsApi::ListingAnswer> fetchListingSince(ApiService* api, GroupsApi::Listing which, QByteArray etag) {
+  const ApiResponse answer = co_await api->get(kGroupsPath, listingQuery(which), ifNoneMatch(etag));
+  if (answer.status == 304 && !etag.isEmpty()) co_return GroupsApi::ListingAnswer{true, {}, etag};
   if (answer.status != 200) throw refusalOf(answer);
-  co_return parseGroupListing(json::parse(answer.body));
+  co_return GroupsApi::ListingAnswer{false, parseGroupListing(json::parse(answer.body)), answer.etag};
+}
+
+QCoro::Task<QList<BusinessGroup>> fetchListing(ApiService* api, GroupsApi::Listing which) {
+  GroupsApi::ListingAnswer answer = co_await fetchListingSince(api, which, {});
+  co_return std::move(answer.groups);
+}
+
+QCoro::Task<GroupsApi::DetailsAnswer> fetchDetailsSince(ApiService* api, QString groupId, QByteArray etag) {
+  const ApiResponse answer = co_await api->get(ApiConstants::group(groupId), std::nullopt, ifNoneMatch(etag));
+  if (answer.status == 304 && !etag.isEmpty()) co_return GroupsApi::DetailsAnswer{true, std::nullopt, etag};
+  if (answer.status != 200) throw refusalOf(answer);
+  co_return GroupsApi::DetailsAnswer{false, parseGroupDetails(json::parse(answer.body)), answer.etag};
 }
 
 QCoro::Task<std::optional<BusinessGroup>> fetchDetails(ApiService* api, QString groupId) {
-  const ApiResponse answer = co_await api->get(ApiConstants::group(groupId));
-  if (answer.status != 200) throw refusalOf(answer);
-  co_return parseGroupDetails(json::parse(answer.body));
+  GroupsApi::DetailsAnswer answer = co_await fetchDetailsSince(api, std::move(groupId), {});
+  co_return std::move(answer.group);
 }
 
 QCoro::Task<void> putRole(ApiService* api, QString groupId, QString memberId, QString role) {
@@ -37,6 +57,14 @@ QCoro::Task<QList<BusinessGroup>> GroupsApi::listing(Listing which) const { retu
 
 QCoro::Task<std::optional<BusinessGroup>> GroupsApi::details(QString groupId) const {
   return fetchDetails(m_api, std::move(groupId));
+}
+
+QCoro::Task<GroupsApi::ListingAnswer> GroupsApi::listingSince(Listing which, QByteArray etag) const {
+  return fetchListingSince(m_api, which, std::move(etag));
+}
+
+QCoro::Task<GroupsApi::DetailsAnswer> GroupsApi::detailsSince(QString groupId, QByteArray etag) const {
+  return fetchDetailsSince(m_api, std::move(groupId), std::move(etag));
 }
 
 QCoro::Task<void> GroupsApi::assignRole(QString groupId, QString memberId, QString role) const {

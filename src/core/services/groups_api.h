@@ -25,12 +25,28 @@ class GroupsApi {
     Plain,      // GET /groups: fills gaps in the descriptive fields
   };
 
+  // A conditional read: `etag` names what the caller already has (empty for nothing).
+  // `unchanged` means the service answered 304: nothing to read, the tag stays.
+  struct ListingAnswer {
+    bool unchanged = false;
+    QList<BusinessGroup> groups;
+    QByteArray etag;
+  };
+  struct DetailsAnswer {
+    bool unchanged = false;
+    std::optional<BusinessGroup> group;
+    QByteArray etag;
+  };
+
   explicit GroupsApi(ApiService* api) : m_api(api) {}
 
   // The groups of one listing, in the service's order, unusable ones included.
   [[nodiscard]] QCoro::Task<QList<BusinessGroup>> listing(Listing which) const;
   // One group's details; none when the answer holds no usable group.
   [[nodiscard]] QCoro::Task<std::optional<BusinessGroup>> details(QString groupId) const;
+  // The same two, asked with If-None-Match.
+  [[nodiscard]] QCoro::Task<ListingAnswer> listingSince(Listing which, QByteArray etag) const;
+  [[nodiscard]] QCoro::Task<DetailsAnswer> detailsSince(QString groupId, QByteArray etag) const;
   // Gives a member a role in a group.
   [[nodiscard]] QCoro::Task<void> assignRole(QString groupId, QString memberId, QString role) const;
 

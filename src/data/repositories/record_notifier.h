@@ -52,6 +52,7 @@
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
+#include "core/utils/heap.h"
 #include "core/state/provider.h"
 #include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
@@ -323,7 +324,11 @@ class RecordNotifier : public state::StateNotifier<S> {
     }
     Decoded<R> decoded;
     if (m_feed.readOnWorker && answer->body.size() >= kWorkerReadBytes) {
-      auto work = [body = answer->body, read = m_feed.read] { return decode<R>(body, read); };
+      auto work = [body = answer->body, read = m_feed.read] {
+        Decoded<R> d = decode<R>(body, read);
+        heap::releaseFreed();  // the parse tree of a large answer is gone by now
+        return d;
+      };
       auto task = async::compute(std::move(work));
       decoded = co_await std::move(task);
       if (!alive) co_return;
