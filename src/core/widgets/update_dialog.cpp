@@ -268,6 +268,9 @@ void UpdateDialog::render() {
   // Disabled, it keeps its label: the bar and the percentage show that it runs.
   m_download->setEnabled(!m_downloading);
   m_open->setVisible(downloaded);
+  // The lines shown inside the scroll area changed: the dialog asks for its new height,
+  // and the barrier places it again.
+  layout()->invalidate();
   updateGeometry();
 }
 

@@ -1,5 +1,6 @@
 // The start-up check: once, after the window's first frame, silent unless a newer build
 // is offered, and then the update dialog over the gate it wraps.
+#include "core/theme/app_fonts.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
 #include "core/widgets/update_checker.h"
@@ -32,6 +33,8 @@ class UpdateCheckerTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { AppFonts::load(); }
+
   void aNewerBuildOpensTheDialogOnceAfterTheFirstFrame_data() {
     QTest::addColumn<bool>("motion");
     QTest::newRow("motion off") << false;

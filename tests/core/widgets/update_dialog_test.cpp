@@ -1,6 +1,7 @@
 // The update dialog driven as the user drives it, against the HTTPS update host: what it
 // offers, required and optional updates, the download's progress and failures, and the
 // hand-over.
+#include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
 #include "core/widgets/update_dialog.h"
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cmath>
 #include <limits>
@@ -64,7 +67,11 @@ void clickOutside(Fixture& f) {
   if (ModalOverlay* overlay = f.overlay()) QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(4, 4));
 }
 
-void save(QWidget* w, const QString& name) { w->grab().save(QStringLiteral("/tmp/varnok_update_") + name + ".png"); }
+// Lets a pending placement of the dialog happen, then grabs the window.
+void save(QWidget* w, const QString& name) {
+  QCoreApplication::processEvents();
+  w->grab().save(QStringLiteral("/tmp/varnok_update_") + name + ".png");
+}
 
 }  // namespace
 
@@ -72,6 +79,8 @@ class UpdateDialogTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { AppFonts::load(); }
+
   void cleanup() { AppTheme::apply(AppTheme::light()); }
 
   void theDialogShowsTheVersionsTheNotesAndWhetherItIsRequired_data() {
@@ -198,6 +207,9 @@ class UpdateDialogTest : public QObject {
     QCOMPARE(text(d, QStringLiteral("downloadedLabel")),
              QStringLiteral("Update downloaded successfully. Open the installer to continue."));
     QCOMPARE(text(d, QStringLiteral("installerHintLabel")), kBeforeOpening);
+    // The card grew to hold the outcome: nothing of it hides below a scroll.
+    auto* scroll = d->findChild<QScrollArea*>(QStringLiteral("updateContentScroll"));
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
     save(f.window.get(), QStringLiteral("downloaded"));
 
     click(d, QStringLiteral("laterButton"));
