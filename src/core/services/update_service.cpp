@@ -247,16 +247,17 @@ QCoro::Task<DownloadedUpdate> UpdateService::transfer(UpdateAsset asset, std::sh
 }
 
 QCoro::Task<void> UpdateService::openDownloadedUpdate(DownloadedUpdate file) {
+  QPointer<UpdateService> self(this);
   // Read off the event loop: an installer may be hundreds of megabytes.
   auto hashing = async::compute([path = file.path] { return sha256OfFile(path); });
   const FileDigest read = co_await std::move(hashing);
+  if (!self) throw HttpClientError("the update service was ended");
   if (!read.failure.isEmpty()) throw updatefiles::error(QStringLiteral("cannot read"), file.path, read.failure);
   if (read.digest != file.sha256.toLower()) {
     QFile::remove(file.path);  // a file that no longer verifies does not keep the installer's name
     throw PlainError(kVerificationFailedText);
   }
   m_options.launcher->start(file.path);
-  QPointer<UpdateService> self(this);
   // A precise timer: a coarse one may fire a little early, and the installer is given
   // the whole pause before the application ends.
   auto paused = Completion<bool>::create();

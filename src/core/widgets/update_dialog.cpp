@@ -196,9 +196,9 @@ UpdateDialog::UpdateDialog(UpdateService* service, qint64 installedBuild, QStrin
   m_error = wrapping(ui::label(QString(), ui::Text::Body, ui::Tone::Error, body));
   m_error->setObjectName(QStringLiteral("updateErrorLabel"));
   content->addWidget(m_error);
-  auto* scroll = new ContentScroll(body, this);
-  scroll->setObjectName(QStringLiteral("updateContentScroll"));
-  column->addWidget(scroll, 1);
+  m_scroll = new ContentScroll(body, this);
+  m_scroll->setObjectName(QStringLiteral("updateContentScroll"));
+  column->addWidget(m_scroll, 1);
 
   // Actions.
   auto* actions = ui::row(ui::kGap);
@@ -268,8 +268,9 @@ void UpdateDialog::render() {
   // Disabled, it keeps its label: the bar and the percentage show that it runs.
   m_download->setEnabled(!m_downloading);
   m_open->setVisible(downloaded);
-  // The lines shown inside the scroll area changed: the dialog asks for its new height,
-  // and the barrier places it again.
+  // The lines inside the scroll area changed: the scroll area's cached height in the
+  // dialog's layout is dropped, and the barrier places the dialog again at its new height.
+  m_scroll->updateGeometry();
   layout()->invalidate();
   updateGeometry();
 }

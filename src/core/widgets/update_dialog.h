@@ -72,6 +72,7 @@ class UpdateDialog : public QFrame {
   std::optional<QString> m_errorText;
   bool m_handingOver = false;
 
+  QWidget* m_scroll;
   QLabel* m_hint;
   QWidget* m_progressRow;
   LinearProgress* m_progressBar;

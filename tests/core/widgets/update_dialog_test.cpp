@@ -336,8 +336,8 @@ class UpdateDialogTest : public QObject {
     clock.start();
     click(d, QStringLiteral("openInstallerButton"));
     click(d, QStringLiteral("openInstallerButton"));  // a second press starts nothing more
-    QCOMPARE(f.launcher->started(), std::vector<QString>{d->downloadedFile()->path});
-    QVERIFY(f.exits.empty());
+    // The file is hashed again off the event loop before it is started.
+    QTRY_COMPARE(f.launcher->started(), std::vector<QString>{d->downloadedFile()->path});
     QTRY_COMPARE(f.exits, std::vector<int>{0});
     QVERIFY(clock.elapsed() >= UpdateService::kHandOverDelay.count());
     QCOMPARE(f.launcher->started().size(), size_t(1));
@@ -359,7 +359,7 @@ class UpdateDialogTest : public QObject {
 
     f.launcher->failure.reset();
     click(d, QStringLiteral("openInstallerButton"));
-    QCOMPARE(f.launcher->started().size(), size_t(2));
+    QTRY_COMPARE(f.launcher->started().size(), size_t(2));
     QTRY_COMPARE(f.exits, std::vector<int>{0});
   }
 
