@@ -92,6 +92,7 @@ class WidgetsTest : public QObject {
     QFETCH(QString, suffix);
     QFETCH(int, decimals);
     QFETCH(QString, expected);
+    Motion::ScopedMotion off(false);
     CountUpText text(value, prefix, suffix, decimals);
     QCOMPARE(text.text(), expected);
     QCOMPARE(text.textFormat(), Qt::PlainText);
