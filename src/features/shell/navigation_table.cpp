@@ -3,6 +3,7 @@
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/expenses/presentation/screens/expenses_screen.h"
 #include "features/products/presentation/screens/products_screen.h"
+#include "features/reports/presentation/screens/reports_screen.h"
 #include "features/sales/presentation/screens/pos_screen.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
 #include "features/settings/presentation/screens/settings_placeholder.h"
@@ -31,7 +32,7 @@ std::vector<ShellEntry> buildTable() {
       {ShellScreen::Customers, "Customers", line(0xEE54), line(0xEE54), "customers", screen<CustomersScreen>},
       {ShellScreen::Expenses, "Expenses", line(0xF0A2), line(0xF0A2), "expenses", screen<ExpensesScreen>},
       {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, {}},
-      {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, {}},
+      {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, screen<ReportsScreen>},
       {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, {}},
       {ShellScreen::Settings, "Settings", line(0xEF45), line(0xEF45), always, screen<SettingsPlaceholder>},
       {ShellScreen::ProfileEdit, "Edit Profile", {}, {}, always,
