@@ -106,6 +106,9 @@ const char* const kSchema[] = {
          created_at INTEGER NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS customers_group ON customers (group_id))",
     // One row per sold product line; a posted sale with three lines is three records.
+    // amount_due is the line's share of the sale's total (its tax included), what a
+    // credit line adds to the customer's debt; null for lines recorded without a total,
+    // which owe their price times quantity.
     R"(CREATE TABLE IF NOT EXISTS sales (
          id TEXT PRIMARY KEY,
          group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
@@ -120,7 +123,8 @@ const char* const kSchema[] = {
          customer_id TEXT,
          person_name TEXT NOT NULL,
          payment_method TEXT,
-         recorded_by TEXT NOT NULL))",
+         recorded_by TEXT NOT NULL,
+         amount_due REAL))",
     R"(CREATE INDEX IF NOT EXISTS sales_group_date ON sales (group_id, date))",
     // Money a customer paid against the debt. A payment settles the customer's open
     // credit sale records oldest first; what each record has received so far is kept
@@ -199,6 +203,8 @@ struct AddedColumn {
 const AddedColumn kAddedColumns[] = {
     {"business_groups", "allow_member_statement_access", "INTEGER NOT NULL DEFAULT 0"},
     {"business_groups", "allow_direct_member_withdrawals", "INTEGER NOT NULL DEFAULT 0"},
+    // Each sale line's share of the sale's total, which a credit sale owes.
+    {"sales", "amount_due", "REAL"},
 };
 
 }  // namespace

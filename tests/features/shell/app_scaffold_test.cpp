@@ -322,6 +322,7 @@ class AppScaffoldTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return h.shell->currentScreen()->graphicsEffect() == nullptr; }));
       QCOMPARE(shownTitle(h), QStringLiteral("Reports"));
     }
+    Motion::ScopedMotion off(false);
     Harness h;
     h.openShell();
     click(h.find(QStringLiteral("railDestination_8")));
