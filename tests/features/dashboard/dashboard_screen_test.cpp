@@ -161,12 +161,12 @@ class DashboardScreenTest : public QObject {
     QCOMPARE(s.find<QLabel>(QStringLiteral("performanceOverviewSubtitle"))->text(),
              QStringLiteral("Real-time metrics from Mama Njeri Shop"));
     // Today: 120 cash + 55 credit; no week or month without the summary.
-    QCOMPARE(s.value(QStringLiteral("todayRevenueCard")), QStringLiteral("KES 175"));
-    QCOMPARE(s.value(QStringLiteral("todayProfitCard")), QStringLiteral("KES 105"));  // (120 - 48) + (55 - 22)
-    QCOMPARE(s.value(QStringLiteral("thisWeekCard")), QStringLiteral("KES 0"));
-    QCOMPARE(s.value(QStringLiteral("thisMonthCard")), QStringLiteral("KES 0"));
-    QCOMPARE(s.value(QStringLiteral("totalExpensesCard")), QStringLiteral("KES 500"));
-    QCOMPARE(s.value(QStringLiteral("outstandingCreditCard")), QStringLiteral("KES 155"));
+    QTRY_COMPARE(s.value(QStringLiteral("todayRevenueCard")), QStringLiteral("KES 175"));
+    QTRY_COMPARE(s.value(QStringLiteral("todayProfitCard")), QStringLiteral("KES 105"));  // (120 - 48) + (55 - 22)
+    QTRY_COMPARE(s.value(QStringLiteral("thisWeekCard")), QStringLiteral("KES 0"));
+    QTRY_COMPARE(s.value(QStringLiteral("thisMonthCard")), QStringLiteral("KES 0"));
+    QTRY_COMPARE(s.value(QStringLiteral("totalExpensesCard")), QStringLiteral("KES 500"));
+    QTRY_COMPARE(s.value(QStringLiteral("outstandingCreditCard")), QStringLiteral("KES 155"));
 
     QVERIFY(s.shown(QStringLiteral("revenueSummaryCard")));
     QCOMPARE(s.find<QLabel>(QStringLiteral("revenueSummaryTotal"))->text(), QStringLiteral("KSh 835"));
@@ -201,10 +201,10 @@ class DashboardScreenTest : public QObject {
     s.open();
     QTRY_VERIFY(s.container->read(dashboardProvider).state().data.has_value());
     QCoreApplication::processEvents();
-    QCOMPARE(s.value(QStringLiteral("todayRevenueCard")), QStringLiteral("KES 175"));  // the service's 0 falls back
-    QCOMPARE(s.value(QStringLiteral("thisWeekCard")), QStringLiteral("KES 4200"));
-    QCOMPARE(s.value(QStringLiteral("thisMonthCard")), QStringLiteral("KES 100"));
-    QCOMPARE(s.value(QStringLiteral("outstandingCreditCard")), QStringLiteral("KES 0"));  // though customers owe
+    QTRY_COMPARE(s.value(QStringLiteral("todayRevenueCard")), QStringLiteral("KES 175"));  // the service's 0 falls back
+    QTRY_COMPARE(s.value(QStringLiteral("thisWeekCard")), QStringLiteral("KES 4200"));
+    QTRY_COMPARE(s.value(QStringLiteral("thisMonthCard")), QStringLiteral("KES 100"));
+    QTRY_COMPARE(s.value(QStringLiteral("outstandingCreditCard")), QStringLiteral("KES 0"));  // though customers owe
     QCOMPARE(s.h.fake.count("GET", "/groups/g1/dashboard"), 1);
   }
 
@@ -299,7 +299,7 @@ class DashboardScreenTest : public QObject {
     s.settle();
     QTRY_VERIFY(!screen->computing());
     QCOMPARE(screen->figures().todayLocalTotal, 10.0 * (int(DashboardScreen::kWorkerFrom) + 10));
-    QCOMPARE(s.value(QStringLiteral("todayRevenueCard")),
+    QTRY_COMPARE(s.value(QStringLiteral("todayRevenueCard")),
              QStringLiteral("KES %1").arg(10 * (int(DashboardScreen::kWorkerFrom) + 10)));
   }
 

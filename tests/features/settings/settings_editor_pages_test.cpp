@@ -126,8 +126,9 @@ class SettingsEditorPagesTest : public QObject {
     QCOMPARE(prefs::open()->value(QStringLiteral("biz_name")).toString(), QString());
     QWidget* first = snacks(f)->currentBar();
     click(f, QStringLiteral("saveBusinessInfoButton"));
-    // The showing bar was hidden first, so the fresh one does not wait behind it.
-    QCOMPARE(snacks(f)->waitingCount(), 0);
+    // The showing bar was hidden first, so the fresh one does not wait behind it (beyond
+    // the hidden bar's exit, with motion on; far less than its four seconds).
+    QTRY_COMPARE_WITH_TIMEOUT(snacks(f)->waitingCount(), 0, 1000);
     QTRY_VERIFY(snacks(f)->currentBar() != first);
     QCOMPARE(snacks(f)->currentText(), QStringLiteral("Business information saved"));
   }
