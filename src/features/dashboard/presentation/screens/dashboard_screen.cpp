@@ -197,13 +197,13 @@ class KpiGrid : public QWidget {
   explicit KpiGrid(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("figureGrid"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    struct Spec {
+    struct CardLook {
       const char* label;
       char32_t icon;
       QColor accent;
       const char* name;
     };
-    const Spec specs[] = {
+    const CardLook cards[] = {
         {"Today's Revenue", 0xEDCB, AppColors::brandBlue, "todayRevenueCard"},
         {"Today's Profit", 0xEA8D, AppColors::green, "todayProfitCard"},
         {"This Week", 0xEA36, kLightBlue, "thisWeekCard"},
@@ -212,7 +212,7 @@ class KpiGrid : public QWidget {
         {"Outstanding Credit", 0xEE54, AppColors::orange, "outstandingCreditCard"},
     };
     int index = 0;
-    for (const Spec& s : specs) {
+    for (const CardLook& s : cards) {
       auto* c = new StatCard(QString::fromUtf8(s.label), s.icon, s.accent, QString::fromLatin1(s.name), nullptr);
       m_cards.push_back(c);
       m_items.push_back(new AnimatedListItem(c, index++, Entrance::dashboardCards(), this));
@@ -293,8 +293,8 @@ class RevenueSummaryCard : public QFrame {
     for (int r = 0; r < 2; ++r) {
       auto* line = ui::row(ui::kGapLarge);
       for (int c = 0; c < 2; ++c) {
-        const auto& spec = rows[r * 2 + c];
-        line->addLayout(summaryRow(QString::fromLatin1(spec.label), spec.color, QString::fromLatin1(spec.name)), 1);
+        const auto& entry = rows[r * 2 + c];
+        line->addLayout(summaryRow(QString::fromLatin1(entry.label), entry.color, QString::fromLatin1(entry.name)), 1);
       }
       m_column->addLayout(line);
     }
