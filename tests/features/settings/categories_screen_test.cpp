@@ -1,11 +1,10 @@
 // The categories screen driven offscreen: the empty page, the counts, adding, renaming
 // and deleting with their texts, and the way there from the shell's Settings page.
 #include "../products/products_harness.h"
-
+#include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
 #include "features/settings/presentation/screens/categories_screen.h"
 #include "features/settings/presentation/screens/settings_placeholder.h"
-#include "core/utils/async.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "support/test_main.h"
@@ -130,12 +129,41 @@ class CategoriesScreenTest : public QObject {
     QCOMPARE(s.find<QLabel>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Delete Category?"));
     QCOMPARE(s.find<QLabel>(QStringLiteral("alertMessage"))->text(), question);
     auto buttons = s.dialog<AlertDialog>()->findChildren<QPushButton*>();
-    auto deleteButton = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == "Delete"; });
+    auto deleteButton =
+        std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == "Delete"; });
     QTest::mouseClick(*deleteButton, Qt::LeftButton);
     QVERIFY(s.waitForSnack(QStringLiteral("\"Dairy\" deleted")));
     QTRY_VERIFY(s.find<QWidget>(QStringLiteral("categoriesEmptyState"))->isVisible());
     QCOMPARE(CategoriesNotifier::nameOf(s.container->read(categoriesProvider).state(), dairy.id),
              QStringLiteral("Unknown"));
+  }
+
+  void theCardMenuOpensInsideTheWindowWithDeleteInRed() {
+    ScreenHarness s;
+    s.container->read(categoriesProvider).add(Category{.name = QStringLiteral("Dairy")});
+    s.open<CategoriesScreen>();
+    auto* more = s.find<QToolButton>(QStringLiteral("categoryMenuButton"));
+    QTest::mouseClick(more, Qt::LeftButton);
+    auto* menu = more->findChild<QMenu*>(QStringLiteral("categoryMenu"));
+    QTRY_VERIFY(menu->isVisible());
+    const QRect window(s.window->mapToGlobal(QPoint(0, 0)), s.window->size());
+    QVERIFY2(window.contains(menu->geometry()), "the menu runs past the window");
+    // Only "Delete" is written in red.
+    const QImage picture = menu->grab().toImage();
+    const auto redIn = [&](const char* name) {
+      const QRect r = menu->actionGeometry(menu->findChild<QAction*>(QString::fromLatin1(name)));
+      int red = 0;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+          const QColor c =
+              picture.pixelColor(x * picture.width() / menu->width(), y * picture.height() / menu->height());
+          red += c.red() > 200 && c.green() < 140 && c.blue() < 130;
+        }
+      return red;
+    };
+    QVERIFY(redIn("deleteCategoryAction") > 10);
+    QCOMPARE(redIn("editCategoryAction"), 0);
+    menu->close();
   }
 
   void theSettingsPageOpensTheCategoriesAndBackReturns() {

@@ -9,11 +9,11 @@
 #include "features/products/providers/products_provider.h"
 #include "features/stock/presentation/widgets/stock_line_model.h"
 #include "features/stock/providers/stock_provider.h"
+#include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/responsive_dialog.h"
+#include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
-
-#include "shared/widgets/busy_indicator.h"
 
 #include <QLabel>
 #include <QListView>
@@ -83,6 +83,7 @@ StockScreen::StockScreen(state::ProviderContainer& container, QWidget* parent)
 
   m_fab = new QToolButton(this);
   m_fab->setObjectName(QStringLiteral("addStockInButton"));
+  SnackBar::keepClear(m_fab);
   m_fab->setText(QStringLiteral("Add Stock"));
   m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
   m_fab->setIconSize(QSize(22, 22));
@@ -110,19 +111,20 @@ StockScreen::Tab StockScreen::buildTab(bool in) {
   tab.states->addWidget(centred(tab.states, {new BusyIndicator(36)}));
   tab.errorText = centredText(QString(), ui::Text::Body, ui::Tone::Muted);
   tab.errorText->setObjectName(in ? QStringLiteral("stockInErrorText") : QStringLiteral("stockOutErrorText"));
-  tab.states->addWidget(centred(tab.states, {iconLabel(AppIcons::material(QStringLiteral("error_outline")), 56, colors.error),
-                                             centredText(in ? QStringLiteral("Failed to load stock in")
-                                                            : QStringLiteral("Failed to load stock out"),
-                                                         ui::Text::Subtitle),
-                                             tab.errorText}));
+  tab.states->addWidget(
+      centred(tab.states,
+              {iconLabel(AppIcons::material(QStringLiteral("error_outline")), 56, colors.error),
+               centredText(in ? QStringLiteral("Failed to load stock in") : QStringLiteral("Failed to load stock out"),
+                           ui::Text::Subtitle),
+               tab.errorText}));
   auto* emptyTitle = centredText(in ? QStringLiteral("No stock entries yet") : QStringLiteral("No stock out entries"),
                                  ui::Text::Subtitle, ui::Tone::Muted);
   emptyTitle->setObjectName(in ? QStringLiteral("stockInEmptyTitle") : QStringLiteral("stockOutEmptyTitle"));
-  tab.states->addWidget(centred(
-      tab.states, {iconLabel(AppIcons::line(0xE9F7), 64, colors.mutedText), emptyTitle,
-                   centredText(in ? QStringLiteral("Tap + Add Stock to record stock in")
-                                  : QStringLiteral("Stock out is recorded automatically on sales"),
-                               ui::Text::Caption)}));
+  tab.states->addWidget(
+      centred(tab.states, {iconLabel(AppIcons::line(0xE9F7), 64, colors.mutedText), emptyTitle,
+                           centredText(in ? QStringLiteral("Tap + Add Stock to record stock in")
+                                          : QStringLiteral("Stock out is recorded automatically on sales"),
+                                       ui::Text::Caption)}));
   tab.model = new StockLineModel(in ? StockDirection::In : StockDirection::Out, this);
   tab.list = new PaddedListView(tab.states);
   tab.list->setObjectName(in ? QStringLiteral("stockInList") : QStringLiteral("stockOutList"));
