@@ -20,7 +20,8 @@ int preferredHeight(QWidget* content, int width) {
 }  // namespace
 
 BarrierDialog::BarrierDialog(QWidget* over, QWidget* content, bool barrierDismissible, Placement placement)
-    : ModalOverlay(over, content, barrierDismissible, Timing{std::chrono::milliseconds{150}, std::chrono::milliseconds{150}}),
+    : ModalOverlay(over, content, barrierDismissible,
+                   Timing{std::chrono::milliseconds{150}, std::chrono::milliseconds{150}}),
       m_placement(placement ? std::move(placement) : Placement(&BarrierDialog::centered)) {
   setObjectName(QStringLiteral("barrierDialog"));
   if (content) content->installEventFilter(this);
@@ -56,16 +57,20 @@ void BarrierDialog::progressChanged() {
   QWidget* c = content();
   if (!c) return;
   // The fade lives on the content only while it runs, so a shown dialog carries no effect.
+  // Content that animates its own entrance holds an effect of its own: replacing it would
+  // delete an effect the content still drives, so such content is left to that effect.
   if (progress() >= 1.0) {
-    c->setGraphicsEffect(nullptr);
+    if (m_fade && c->graphicsEffect() == m_fade) c->setGraphicsEffect(nullptr);
     return;
   }
-  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(c->graphicsEffect());
-  if (!effect) {
-    effect = new QGraphicsOpacityEffect(c);
-    c->setGraphicsEffect(effect);
+  if (!m_fade) {
+    if (c->graphicsEffect()) return;
+    m_fade = new QGraphicsOpacityEffect(c);
+    c->setGraphicsEffect(m_fade);
+  } else if (c->graphicsEffect() != m_fade) {
+    return;
   }
-  effect->setOpacity(progress());
+  m_fade->setOpacity(progress());
 }
 
 bool BarrierDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -11,6 +11,9 @@
 // once the dialog has closed, so values leave through the result.
 #include "core/utils/modal_overlay.h"
 
+#include <QGraphicsOpacityEffect>
+#include <QPointer>
+
 #include <functional>
 
 class BarrierDialog : public ModalOverlay {
@@ -20,8 +23,7 @@ class BarrierDialog : public ModalOverlay {
   using Placement = std::function<QRect(const QRect& area, QWidget* content)>;
 
   // Opens at once; await `result()` for the value it closes with.
-  static BarrierDialog* open(QWidget* over, QWidget* content, bool barrierDismissible = true,
-                             Placement placement = {});
+  static BarrierDialog* open(QWidget* over, QWidget* content, bool barrierDismissible = true, Placement placement = {});
   // Closes the dialog (or sheet) `insideDialog` lies in; false when it lies in none.
   static bool close(const QWidget* insideDialog, QVariant result = {});
   using QWidget::close;
@@ -38,6 +40,7 @@ class BarrierDialog : public ModalOverlay {
  private:
   BarrierDialog(QWidget* over, QWidget* content, bool barrierDismissible, Placement placement);
   Placement m_placement;
+  QPointer<QGraphicsOpacityEffect> m_fade;  // Owned by the content while it fades.
 };
 
 // Shows `content` modally over `over`'s window; completes with the value it is closed

@@ -8,6 +8,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/modal_overlay.h"
+#include "core/utils/motion.h"
 #include "core/utils/tick_source.h"
 #include "core/widgets/print_dialog.h"
 #include "features/customers/providers/customers_provider.h"
@@ -36,9 +37,14 @@ using namespace std::chrono_literals;
 namespace {
 
 Json catalogue() {
-  return Json{{"products", Json::array({Json{{"id", "milk"}, {"name", "Milk 500ml"}, {"unit_price", 250.0},
-                                             {"buying_price", 180.0}, {"available_stock", 40}, {"reorder_level", 2},
-                                             {"category", ""}, {"isActive", true}}})}};
+  return Json{{"products", Json::array({Json{{"id", "milk"},
+                                             {"name", "Milk 500ml"},
+                                             {"unit_price", 250.0},
+                                             {"buying_price", 180.0},
+                                             {"available_stock", 40},
+                                             {"reorder_level", 2},
+                                             {"category", ""},
+                                             {"isActive", true}}})}};
 }
 
 // Confirms every push on its first status query.
@@ -68,17 +74,20 @@ void save(QWidget* w, const QString& name) {
 
 struct Pos {
   explicit Pos(int width = 1200, int height = 800) {
-    h.fake.enqueue(FakeHttpService::json(200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}},
-                                                   {"accessToken", "t"}, {"refreshToken", "r"}}));
+    h.fake.enqueue(FakeHttpService::json(
+        200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}}, {"accessToken", "t"}, {"refreshToken", "r"}}));
     if (QCoro::waitFor(h.api.signIn(QStringLiteral("a@shop.test"), QStringLiteral("pw")))) qFatal("no sign-in");
     h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), catalogue());
     h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"),
-                Json{{"customers", Json::array({Json{{"id", "c1"}, {"name", "Alice Wambui"}, {"phone", "0712345678"},
-                                                     {"balance", 100.0}}})}});
+                Json{{"customers",
+                      Json::array({Json{
+                          {"id", "c1"}, {"name", "Alice Wambui"}, {"phone", "0712345678"}, {"balance", 100.0}}})}});
     h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array()}});
     container = h.container();
-    held.push_back(container->listen(productsProvider, [](auto&) {}, false));
-    held.push_back(container->listen(customersProvider, [](auto&) {}, false));
+    held.push_back(container->listen(
+        productsProvider, [](auto&) {}, false));
+    held.push_back(container->listen(
+        customersProvider, [](auto&) {}, false));
     CheckoutFlow::setMpesaFactory([this](state::ProviderContainer&) { return mpesa; });
     screen = std::make_unique<PosScreen>(*container);
     screen->resize(width, height);
@@ -105,7 +114,8 @@ struct Pos {
   }
   void addMilk(int times = 1) {
     auto* grid = find<QListView>(QStringLiteral("posProductGrid"));
-    for (int i = 0; i < times; ++i) container->read(cartProvider).addProduct(*container->read(productsProvider).find("milk"));
+    for (int i = 0; i < times; ++i)
+      container->read(cartProvider).addProduct(*container->read(productsProvider).find("milk"));
     Q_UNUSED(grid);
   }
   [[nodiscard]] QList<Sale> sales() { return container->read(salesProvider).state(); }
@@ -158,6 +168,50 @@ class CheckoutTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(pos.openOverlays(), 1);
     pos.click(QStringLiteral("dismissSaleButton"));
+    QCOMPARE(pos.openOverlays(), 0);
+  }
+
+  // As users run it, with animations on: the dialog's own entrance and the barrier's fade
+  // both run to their ends on the same content, for every way a sale ends in the dialog.
+  void theSuccessDialogAnimatesInAndOutWithMotionOn_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("cash") << QStringLiteral("cash");
+    QTest::newRow("credit") << QStringLiteral("credit");
+    QTest::newRow("mpesa") << QStringLiteral("mpesa");
+  }
+  void theSuccessDialogAnimatesInAndOutWithMotionOn() {
+    QFETCH(QString, way);
+    Motion::ScopedMotion motion(true);
+    ManualTicks ticks;  // the M-Pesa waiting only; animations run on real frames
+    Pos pos;
+    pos.container->read(cartProvider).setCustomer(QStringLiteral("c1"), QStringLiteral("Alice Wambui"));
+    pos.addMilk(2);
+    if (way == u"credit") {
+      pos.click(QStringLiteral("creditButton"));
+    } else {
+      pos.click(QStringLiteral("payNowButton"));
+      QTRY_VERIFY(pos.find(QStringLiteral("cashMethodTile")));
+      if (way == u"cash") {
+        pos.click(QStringLiteral("cashMethodTile"));
+      } else {
+        pos.click(QStringLiteral("mpesaMethodTile"));
+        QTRY_VERIFY(pos.find(QStringLiteral("sendStkPushButton")));
+        pos.click(QStringLiteral("sendStkPushButton"));
+        QTRY_COMPARE(pos.mpesa->amounts.size(), 1);
+        ticks.advance(25s);
+        QTRY_COMPARE(pos.find<MpesaPaymentSheet>(QStringLiteral("mpesaPaymentSheet"))->phase(),
+                     MpesaPaymentSheet::Phase::success);
+        ticks.advance(1800ms);
+      }
+    }
+    QTRY_VERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
+    QWidget* dialog = pos.find(QStringLiteral("saleSuccessDialog"));
+    QTRY_COMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 500.00"));
+    QTRY_VERIFY(!dialog->graphicsEffect());  // in place, drawn crisp
+    QCOMPARE(pos.sales().size(), 1);
+    QPointer<QWidget> gone(dialog);
+    pos.click(QStringLiteral("dismissSaleButton"));
+    QTRY_VERIFY(!gone);
     QCOMPARE(pos.openOverlays(), 0);
   }
 

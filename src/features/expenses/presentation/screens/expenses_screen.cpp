@@ -1,5 +1,6 @@
 #include "features/expenses/presentation/screens/expenses_screen.h"
 
+#include "core/providers/group_labels.h"
 #include "core/providers/group_provider.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
@@ -541,19 +542,9 @@ QCoro::Task<void> ExpensesScreen::showIncome(Income i) {
   m_container.read(incomeProvider).remove(i.id);
 }
 
-QString ExpensesScreen::activeGroupName() const {
-  const auto& group = m_container.read(activeGroupProvider);
-  const QString name = group ? group->name.trimmed() : QString();
-  return name.isEmpty() ? QStringLiteral("Varnok") : name;
-}
+QString ExpensesScreen::activeGroupName() const { return groupLabels::activeGroupName(m_container); }
 
-QString ExpensesScreen::activeGroupRole() const {
-  const auto& group = m_container.read(activeGroupProvider);
-  const ApiService* api = m_container.read(apiServiceProvider);
-  if (!group || !api || !api->user()) return QStringLiteral("Member");
-  const QString role = group->getUserRoleLabel(api->user()->id);
-  return role == QLatin1String("Unknown") ? QStringLiteral("Member") : role;
-}
+QString ExpensesScreen::activeGroupRole() const { return groupLabels::activeGroupRole(m_container); }
 
 QCoro::Task<void> ExpensesScreen::openPdfPreview() {
   if (m_reportOpening) co_return;

@@ -164,7 +164,8 @@ QWidget* paymentOptions(double amount) {
   col->addSpacing(4);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("paymentOptionsCancel"), card);
   col->addWidget(cancel);
-  QObject::connect(cash, &QAbstractButton::clicked, card, [card] { BarrierDialog::close(card, QStringLiteral("cash")); });
+  QObject::connect(cash, &QAbstractButton::clicked, card,
+                   [card] { BarrierDialog::close(card, QStringLiteral("cash")); });
   QObject::connect(mpesa, &QAbstractButton::clicked, card,
                    [card] { BarrierDialog::close(card, QStringLiteral("mpesa")); });
   QObject::connect(cancel, &QPushButton::clicked, card, [card] { BarrierDialog::close(card); });
@@ -231,13 +232,15 @@ class SaleSuccessDialog : public Card {
 
     auto* group = new QWidget;
     auto* groupCol = ui::column(ui::kGap, group);
-    auto* choose = ui::label(QStringLiteral("Choose receipt format to preview:"), ui::Text::Body, ui::Tone::Muted, group);
+    auto* choose =
+        ui::label(QStringLiteral("Choose receipt format to preview:"), ui::Text::Body, ui::Tone::Muted, group);
     choose->setAlignment(Qt::AlignCenter);
     groupCol->addWidget(choose);
     auto* buttons = ui::row(ui::kGap);
     auto* a4 = ui::button(QStringLiteral("A4 Page"), ui::Button::Outlined, QStringLiteral("a4ReceiptButton"), group);
     a4->setIcon(AppIcons::line(kA4Icon).icon(AppTheme::current().colors().primary));
-    auto* thermal = ui::button(QStringLiteral("Thermal"), ui::Button::Primary, QStringLiteral("thermalReceiptButton"), group);
+    auto* thermal =
+        ui::button(QStringLiteral("Thermal"), ui::Button::Primary, QStringLiteral("thermalReceiptButton"), group);
     thermal->setIcon(AppIcons::line(kThermalIcon).icon(AppColors::white));
     buttons->addWidget(a4, 1);
     buttons->addWidget(thermal, 1);
@@ -258,20 +261,16 @@ class SaleSuccessDialog : public Card {
     tween(this, 0, 1, 380ms, Motion::easeOut(), [this](qreal t) {
       if (!m_effect) return;
       m_effect->set(0.72 + 0.28 * QEasingCurve(QEasingCurve::OutBack).valueForProgress(t), t);
-      if (t >= 1) {
-        setGraphicsEffect(nullptr);  // crisp once in place
-        m_effect = nullptr;
-      }
+      if (t >= 1 && graphicsEffect() == m_effect) setGraphicsEffect(nullptr);  // crisp once in place
     });
-    after(180ms, [this] {
-      tween(this, 0, 1, 700ms, Motion::easeOut(), [this](qreal p) { m_check->setProgress(p); });
-    });
+    after(180ms, [this] { tween(this, 0, 1, 700ms, Motion::easeOut(), [this](qreal p) { m_check->setProgress(p); }); });
     after(320ms, [this] {
       tween(this, 0, 1, 750ms, Motion::easeOutCubic(),
             [this](qreal p) { m_amount->setText(Formatters::currency(m_sale.total * p)); });
     });
     after(880ms, [this] {
-      tween(this, 0, 1, 400ms, Motion::easeOut(), [this](qreal p) { m_buttons->setPresence(QPointF(0, 0.35 * (1 - p)), p); });
+      tween(this, 0, 1, 400ms, Motion::easeOut(),
+            [this](qreal p) { m_buttons->setPresence(QPointF(0, 0.35 * (1 - p)), p); });
     });
   }
 
@@ -296,7 +295,7 @@ class SaleSuccessDialog : public Card {
   SuccessCheck* m_check;
   QLabel* m_amount;
   SlideFadeBox* m_buttons;
-  ScaleFadeEffect* m_effect;
+  QPointer<ScaleFadeEffect> m_effect;  // Owned by this widget until the entrance ends.
 };
 
 // After a sale: the cart sheet, or a page pushed over another, makes way.
@@ -333,11 +332,11 @@ void postSale(QPointer<QWidget> panel, QPointer<QWidget> window, state::Provider
                       settings.defaultPrinterName && !settings.defaultPrinterName->isEmpty();
   const std::optional<QString> groupName = activeGroupName(container);
   if (direct) {
-    SnackBar::show(window,
-                   QStringLiteral("Sale recorded · ") + Formatters::currency(sale.total) +
-                       QStringLiteral(" · Printing receipt…"),
-                   SnackKind::Success, SnackBar::kDefaultDuration, true,
-                   AppIcons::material(QStringLiteral("check_circle")).icon(AppColors::white));
+    SnackBar::show(
+        window,
+        QStringLiteral("Sale recorded · ") + Formatters::currency(sale.total) + QStringLiteral(" · Printing receipt…"),
+        SnackKind::Success, SnackBar::kDefaultDuration, true,
+        AppIcons::material(QStringLiteral("check_circle")).icon(AppColors::white));
     // The window, not the panel: in the narrow layout the panel's sheet is closing, and a
     // printer that cannot be used must still lead to the print dialog.
     async::start(PrintingService::printDirect(window, container, groupName, sale, settings),
