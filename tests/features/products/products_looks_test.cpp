@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -100,12 +101,18 @@ class ProductsLooksTest : public QObject {
 
     // A new product's form: the empty description shows no scroll bar, the picture box
     // keeps its height whatever the window's.
-    async::start(ProductFormDialog::show(screen, *s.container), QStringLiteral("form"));
+    async::start(ProductFormDialog::show(screen, *s.container, std::nullopt), QStringLiteral("form"));
     QTRY_VERIFY(s.dialog<ProductFormDialog>() && s.dialog<ProductFormDialog>()->isVisible());
     QCoreApplication::processEvents();
     auto* description = s.find<QPlainTextEdit>(QStringLiteral("descriptionField"));
     QVERIFY(!description->verticalScrollBar()->isVisible());
     QCOMPARE(s.find(QStringLiteral("imagePickerBox"))->height(), 140);
+    for (QWidget* w = description; w; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        area->ensureWidgetVisible(s.find(QStringLiteral("imagePickerBox")));
+        break;
+      }
+    }
     ScreenHarness::saveShot(s.window.get(),
                             QStringLiteral("product-form-new-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }

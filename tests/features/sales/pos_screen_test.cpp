@@ -240,6 +240,7 @@ class PosScreenTest : public QObject {
                                                .arg(i + 1)
                                                .arg(QApplication::focusWidget()->objectName())));
       before = after;
+      save(s.window(), QStringLiteral("pos-keyboard-%1").arg(i + 1));
       if (QApplication::focusWidget() == s.grid()) {
         reachedGrid = true;
         // Enter or Space on the tile the keyboard is on adds it; the arrows move along.

@@ -8,6 +8,7 @@
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -278,6 +279,10 @@ class AppScaffoldTest : public QObject {
       QCOMPARE(h.shell->activeTabPosition(), index);
     }
     QVERIFY(!right->isVisible());
+    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty()) {
+      shelltest::click(left);
+      h.window->grab().save(QDir(dir).filePath(QStringLiteral("shell-all-tabs-%1.png").arg(width)));
+    }
   }
 
   void theLastTabCannotBeClosed() {

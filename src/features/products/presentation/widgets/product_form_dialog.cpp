@@ -156,13 +156,14 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   m_description = new QPlainTextEdit(p ? p->description : QString(), this);
   m_description->setObjectName(QStringLiteral("descriptionField"));
   m_description->setTabChangesFocus(true);
-  // Two lines of the field's own font (the style sheet sets it), its document margins, its
-  // padding and its border: an empty field shows no scroll bar.
+  // Two lines of the field's own font and its document margins. The height goes in the
+  // field's own style rule: the theme's minimum for fields would otherwise win the next
+  // time the style is applied, and the form's layout would squash an empty field to one
+  // line with a scroll bar.
   m_description->ensurePolished();
-  const int descriptionLine = QFontMetrics(m_description->font()).lineSpacing();
-  m_description->setFixedHeight(descriptionLine * 2 + int(2 * m_description->document()->documentMargin()) +
-                                m_description->contentsMargins().top() + m_description->contentsMargins().bottom() +
-                                2 * m_description->frameWidth() + 4);
+  const int lines =
+      2 * QFontMetrics(m_description->font()).lineSpacing() + int(2 * m_description->document()->documentMargin()) + 2;
+  m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(lines));
   column->addWidget(formfields::labelled(QStringLiteral("Product Description"), m_description, this));
   column->addSpacing(16);
 
