@@ -150,6 +150,41 @@ const char* const kSchema[] = {
          recorded_by TEXT NOT NULL,
          PRIMARY KEY (group_id, kind, id)))",
     R"(CREATE INDEX IF NOT EXISTS money_entries_by_time ON money_entries (group_id, kind, timestamp))",
+    // The chat: a message's own fields as JSON (what it says, its card details), with its
+    // picture or voice note by stored file name, so that their addresses follow the
+    // service's own; reactions and poll votes apart, one row per user.
+    R"(CREATE TABLE IF NOT EXISTS chat_messages (
+         id TEXT PRIMARY KEY,
+         group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
+         sender_id TEXT NOT NULL,
+         timestamp INTEGER NOT NULL,
+         fields TEXT NOT NULL,
+         photo TEXT,
+         voice_note TEXT))",
+    R"(CREATE INDEX IF NOT EXISTS chat_messages_by_time ON chat_messages (group_id, timestamp))",
+    R"(CREATE TABLE IF NOT EXISTS chat_reactions (
+         message_id TEXT NOT NULL REFERENCES chat_messages(id) ON DELETE CASCADE,
+         emoji TEXT NOT NULL,
+         user_id TEXT NOT NULL,
+         PRIMARY KEY (message_id, emoji, user_id)))",
+    R"(CREATE TABLE IF NOT EXISTS chat_poll_votes (
+         message_id TEXT NOT NULL REFERENCES chat_messages(id) ON DELETE CASCADE,
+         user_id TEXT NOT NULL,
+         option_id TEXT NOT NULL,
+         PRIMARY KEY (message_id, user_id)))",
+    R"(CREATE TABLE IF NOT EXISTS chat_media (
+         name TEXT PRIMARY KEY,
+         group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
+         content_type TEXT NOT NULL))",
+    R"(CREATE TABLE IF NOT EXISTS group_accounts (
+         account_id TEXT PRIMARY KEY,
+         group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
+         account_number TEXT NOT NULL,
+         account_type TEXT NOT NULL,
+         balance REAL NOT NULL DEFAULT 0,
+         created_timestamp INTEGER NOT NULL,
+         created_by TEXT NOT NULL,
+         is_active INTEGER NOT NULL DEFAULT 1))",
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // end-to-end tests. It listens on 127.0.0.1 only.
 #include "credentials.h"
 #include "demo_catalogue.h"
+#include "demo_chat.h"
 #include "demo_scale.h"
 #include "demo_seed.h"
 #include "mpesa_simulator.h"
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
   const auto refreshSeconds = wholeNumber(parser.value(refreshTtl), kTenYears);
   if (!accessSeconds || !refreshSeconds) return fail(QStringLiteral("token lifetimes take a number of seconds"));
   const auto idleSeconds = wholeNumber(parser.value(idleTimeout), 24 * 3600);
-  if (!idleSeconds || *idleSeconds == 0) return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
+  if (!idleSeconds || *idleSeconds == 0)
+    return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
   std::optional<qint64> generatedProducts;
   if (parser.isSet(demoProducts)) {
     generatedProducts = wholeNumber(parser.value(demoProducts), 1000000);
@@ -116,8 +118,10 @@ int main(int argc, char** argv) {
       if (logins.isEmpty()) {
         out << "Demo data already present; its logins are unchanged." << Qt::endl;
       } else {
+        service::seedDemoChat(varnok.database(), options.dataDir, QDateTime::currentMSecsSinceEpoch());
         out << "Demo logins (password for all: " << password << "):" << Qt::endl;
-        for (const auto& login : logins) out << "  " << login.email << "  " << login.name << "  " << login.roles << Qt::endl;
+        for (const auto& login : logins)
+          out << "  " << login.email << "  " << login.name << "  " << login.roles << Qt::endl;
       }
     }
 
@@ -128,9 +132,7 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(seedScale)) {
       switch (service::seedScale(varnok.database(), QDateTime::currentMSecsSinceEpoch())) {
-        case service::ScaleSeed::Added:
-          out << "The demo shop now holds a real shop's records." << Qt::endl;
-          break;
+        case service::ScaleSeed::Added: out << "The demo shop now holds a real shop's records." << Qt::endl; break;
         case service::ScaleSeed::AlreadyThere:
           out << "The demo shop already holds a real shop's records." << Qt::endl;
           break;

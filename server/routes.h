@@ -39,6 +39,7 @@ void addCustomerRoutes(Router& router);
 void addCustomerPaymentRoutes(Router& router);
 void addReportRoutes(Router& router);
 void addExpenseRoutes(Router& router);
+void addChatRoutes(Router& router);
 void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator);
 
 }  // namespace service

@@ -31,6 +31,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addCustomerPaymentRoutes(m_router);
   addReportRoutes(m_router);
   addExpenseRoutes(m_router);
+  addChatRoutes(m_router);
   const auto outcome = MpesaOutcome::parse(options.mpesaOutcome);
   if (!outcome) throw std::runtime_error("Unknown M-Pesa outcome " + options.mpesaOutcome.toStdString());
   addMpesaRoutes(m_router, std::make_shared<MpesaSimulator>(*outcome));

@@ -366,15 +366,16 @@ class ServiceTest : public QObject {
     QCOMPARE(asText(record.json["user"]["image"]), asText(uploaded.json["url"]));
   }
 
+  // The demo owner's shop, savings group and direct conversation.
   void theTwoGroupListingsHoldTheSameGroupsInDifferentDetail() {
     const Answer canonical = m_client->send("GET", QStringLiteral("/groups?canonical=true"), {}, demoToken());
     const Answer plain = m_client->send("GET", QStringLiteral("/groups"), {}, demoToken());
     QCOMPARE(canonical.status, 200);
     QCOMPARE(plain.status, 200);
-    QCOMPARE(canonical.json["groups"].size(), size_t(2));
-    QCOMPARE(plain.json["groups"].size(), size_t(2));
+    QCOMPARE(canonical.json["groups"].size(), size_t(3));
+    QCOMPARE(plain.json["groups"].size(), size_t(3));
 
-    for (size_t i = 0; i < 2; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
       const Json& full = canonical.json["groups"][i];
       const Json& summary = plain.json["groups"][i];
       QCOMPARE(keysOf(full), kGroupKeys);
@@ -393,6 +394,7 @@ class ServiceTest : public QObject {
     QCOMPARE(json::toQString(shop["adminID"]), m_client->userId(ServiceFixture::demoEmail()));
     QVERIFY(shop["timestamp"].get<qint64>() > canonical.json["groups"][1]["timestamp"].get<qint64>());
     QCOMPARE(asText(canonical.json["groups"][1]["isBusinessGroup"]), QStringLiteral("false"));
+    QCOMPARE(asText(canonical.json["groups"][2]["isGroup"]), QStringLiteral("false"));
   }
 
   void theDemoShopHasAMemberWithALoginInEveryRole_data() {
