@@ -156,6 +156,7 @@ class CustomersScreenTest : public QObject {
     QTest::newRow("text") << "abc";
     QTest::newRow("nan") << "nan";
     QTest::newRow("inf") << "inf";
+    QTest::newRow("decimal comma") << "12,50";  // not KSh 1,250
   }
   void aRowsPaymentButtonRefusesABadAmount() {
     QFETCH(QString, amount);
@@ -273,6 +274,11 @@ class CustomersScreenTest : public QObject {
     QVERIFY(pay);
     QTest::mouseClick(find<QPushButton>("savePaymentButton"), Qt::LeftButton);
     QCOMPARE(find<QLabel>("paymentAmountError")->text(), QStringLiteral("Enter amount"));
+    QTest::keyClicks(find<QLineEdit>("paymentAmountField"), QStringLiteral("7,00"));  // a decimal comma
+    QTest::mouseClick(find<QPushButton>("savePaymentButton"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("paymentAmountError")->text(), QStringLiteral("Enter valid amount"));
+    QCOMPARE(m_h->store.customers.at(2).totalDebt, 500.0);
+    find<QLineEdit>("paymentAmountField")->clear();
     QTest::keyClicks(find<QLineEdit>("paymentAmountField"), QStringLiteral("700"));
     QTest::mouseClick(find<QPushButton>("methodMpesaButton"), Qt::LeftButton);
     QCOMPARE(pay->method(), PaymentMethod::mobile);

@@ -202,6 +202,11 @@ void CustomersScreen::render() {
   m_stack->setCurrentIndex(shown.isEmpty() ? 1 : 0);
 }
 
+void CustomersScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  async::start(m_container.read(customersProvider).refreshUnlessFetching(), QStringLiteral("Customers refresh"));
+}
+
 void CustomersScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeFab();

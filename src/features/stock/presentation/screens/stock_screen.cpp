@@ -185,10 +185,19 @@ QCoro::Task<void> StockScreen::showAddStockInDialog() {
 QCoro::Task<void> StockScreen::recordStockIn(QPointer<state::ProviderContainer> container, QPointer<QWidget> dialog,
                                              StockInEntryForm entry) {
   if (!container) co_return;
-  co_await container->read(stockInProvider)
-      .addStockIn(entry.productId, entry.productName, entry.quantity, entry.buyingPrice, entry.sellingPrice,
-                  entry.unit);
+  const std::optional<QString> failure = co_await container->read(stockInProvider)
+                                         .addStockIn(entry.productId, entry.productName, entry.quantity,
+                                                     entry.buyingPrice, entry.sellingPrice, entry.unit);
   if (!container) co_return;
+  if (failure) {
+    // The dialog stays with what was typed, so the delivery can be corrected or retried.
+    if (dialog)
+      SnackBar::show(dialog,
+                     QStringLiteral("Could not add stock to \"") + entry.productName + QStringLiteral("\": ") +
+                         *failure,
+                     SnackKind::Failure);
+    co_return;
+  }
   // The service raised the product's stock; show it as the service now has it.
   co_await container->read(productsProvider).refresh();
   if (dialog) ResponsiveDialog::close(dialog);
