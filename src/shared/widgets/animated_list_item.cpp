@@ -97,7 +97,8 @@ void AnimatedListItem::apply(qreal t) {
     m_child->move(0, 0);
     return;
   }
-  const Entrance::Frame frame = Entrance::frameAt(m_style, 0, std::chrono::milliseconds(qRound(t * m_style.duration.count())));
+  const Entrance::Frame frame =
+      Entrance::frameAt(m_style, 0, std::chrono::milliseconds(qRound(t * m_style.duration.count())));
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_child->graphicsEffect());
   if (!effect) {
     effect = new QGraphicsOpacityEffect(m_child);
@@ -139,8 +140,7 @@ bool StaggeredEntrance::measure() {
   const int step = std::max(1, area.width() / 16);
   for (int y = area.bottom(); y >= area.top() && last < 0; y -= 4)
     for (int x = area.left(); x <= area.right(); x += step)
-      if (const QModelIndex index = m_view->indexAt(QPoint(x, y)); index.isValid())
-        last = std::max(last, index.row());
+      if (const QModelIndex index = m_view->indexAt(QPoint(x, y)); index.isValid()) last = std::max(last, index.row());
   m_rowCount = std::min(m_rowCount, last + 1);
   return true;
 }

@@ -103,6 +103,6 @@ class StaggeredEntrance : public QObject {
   EntranceStyle m_style;
   int m_rowCount = 0;
   QElapsedTimer m_clock;
-  QTimer* m_ticker;  // Owned (child).
+  QTimer* m_ticker;                    // Owned (child).
   QPointer<QAbstractItemView> m_view;  // until measured
 };
