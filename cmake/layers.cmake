@@ -30,3 +30,4 @@ set(VARNOK_FEATURE_USES_customers sales reports settings)  # payments settle sal
 set(VARNOK_FEATURE_USES_expenses reports)          # the report button opens the expenses or income report
 set(VARNOK_FEATURE_USES_products stock)           # a product's "Add Stock" records a stock-in
 set(VARNOK_FEATURE_USES_stock products)           # stock movements name and pick products
+set(VARNOK_FEATURE_USES_chat groups)             # the chat panel shows the group's accounts
