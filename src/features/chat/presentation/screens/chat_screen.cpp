@@ -174,7 +174,7 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   auto* loading = new QWidget;
   auto* loadingColumn = ui::column(0, loading);
   loadingColumn->addStretch(1);
-  loadingColumn->addWidget(new BusyIndicator(loading), 0, Qt::AlignCenter);
+  loadingColumn->addWidget(new BusyIndicator(36, {}, 3, loading), 0, Qt::AlignCenter);
   loadingColumn->addStretch(1);
   m_pages->addWidget(loading);
   auto* none = ui::label(QStringLiteral("No business groups found"), ui::Text::Body, ui::Tone::Muted);
@@ -203,7 +203,7 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   choose->setObjectName(QStringLiteral("selectGroupText"));
   m_centre->addWidget(choose);
   m_panelHost = new QWidget(m_centre);
-  ui::column(0, m_panelHost);
+  (void)ui::column(0, m_panelHost);
   m_centre->addWidget(m_panelHost);
   wideRow->addWidget(m_centre, 1);
   m_info = new QWidget(wide);
@@ -251,6 +251,8 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
 
   m_groupsSub = m_container.listen(groupProvider, [this](auto&) { render(); });
 }
+
+ChatPanel* ChatScreen::openPanel() const { return m_panel; }
 
 void ChatScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

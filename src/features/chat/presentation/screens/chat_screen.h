@@ -22,7 +22,7 @@ class ChatScreen : public QWidget {
 
   [[nodiscard]] bool isWide() const { return m_wide; }
   // The conversation open in the wide layout; null in the narrow one or before a choice.
-  [[nodiscard]] ChatPanel* openPanel() const { return m_panel; }
+  [[nodiscard]] ChatPanel* openPanel() const;
   // Opens the group's conversation as the user's tap on it does.
   void openGroup(const BusinessGroup& group);
 

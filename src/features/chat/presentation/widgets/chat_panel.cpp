@@ -95,7 +95,7 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   auto* loading = new QWidget;
   auto* loadingColumn = ui::column(0, loading);
   loadingColumn->addStretch(1);
-  loadingColumn->addWidget(new BusyIndicator(loading), 0, Qt::AlignCenter);
+  loadingColumn->addWidget(new BusyIndicator(36, {}, 3, loading), 0, Qt::AlignCenter);
   loadingColumn->addStretch(1);
   m_states->addWidget(loading);
   m_errorText = centred(QString(), ui::Tone::Error, QStringLiteral("chatErrorText"));
