@@ -47,7 +47,7 @@ struct Window {
     }
     return false;
   }
-  void shot(const QString& name) const {
+  void shot(const QString& name) {
     const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
     if (!dir.isEmpty()) navigator.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
