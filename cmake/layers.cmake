@@ -30,4 +30,6 @@ set(VARNOK_FEATURE_USES_customers sales reports settings)  # payments settle sal
 set(VARNOK_FEATURE_USES_expenses reports)          # the report button opens the expenses or income report
 set(VARNOK_FEATURE_USES_products stock)           # a product's "Add Stock" records a stock-in
 set(VARNOK_FEATURE_USES_stock products)           # stock movements name and pick products
+set(VARNOK_FEATURE_USES_dashboard sales products customers expenses reports)  # the figures of every list; sales open from it
+set(VARNOK_FEATURE_USES_reports sales products customers expenses)  # the report views read the local lists
 set(VARNOK_FEATURE_USES_chat groups)             # the chat panel shows the group's accounts

@@ -23,8 +23,9 @@ QWidget* windowOf(QWidget* over) { return over ? over->window() : nullptr; }
 }  // namespace
 
 QCoro::Task<std::optional<QString>> SystemFileDialogs::saveFile(QWidget* over, SaveRequest request) {
-  auto* dialog = new QFileDialog(windowOf(over), request.title, QDir(request.startFolder).filePath(request.proposedName),
-                                 QStringLiteral("%1 (*.%2)").arg(request.extension.toUpper(), request.extension));
+  auto* dialog =
+      new QFileDialog(windowOf(over), request.title, QDir(request.startFolder).filePath(request.proposedName),
+                      QStringLiteral("%1 (*.%2)").arg(request.extension.toUpper(), request.extension));
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setDefaultSuffix(request.extension);
@@ -37,6 +38,24 @@ QCoro::Task<std::optional<QString>> SystemFileDialogs::chooseFolder(QWidget* ove
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly, true);
   co_return co_await await(dialog);
+}
+
+QCoro::Task<std::optional<QString>> SystemFileDialogs::openImage(QWidget* over, QString title) {
+  auto* dialog = new QFileDialog(windowOf(over), title, QString(),
+                                 QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.gif *.bmp)"));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  co_return co_await await(dialog);
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFileDialogs::openImage(QWidget*, QString) {
+  ++m_imageRequests;
+  std::optional<QString> answer;
+  if (!m_imageAnswers.empty()) {
+    answer = std::move(m_imageAnswers.front());
+    m_imageAnswers.pop_front();
+  }
+  co_return answer;
 }
 
 QCoro::Task<std::optional<QString>> ScriptedFileDialogs::saveFile(QWidget*, SaveRequest request) {

@@ -1,6 +1,6 @@
 #pragma once
 // The system's file dialogs, opened without a nested event loop and awaited: the save
-// dialog for PDFs and the folder chooser. Tests answer them through ScriptedFileDialogs.
+// dialog for PDFs, the folder chooser and the picker of one image file. Tests answer them through ScriptedFileDialogs.
 //
 //   const auto path = co_await dialogs.saveFile(this, {.title = "Save PDF", .extension = "pdf",
 //                                                      .proposedName = name, .startFolder = folder});
@@ -33,6 +33,8 @@ class FileDialogs {
   [[nodiscard]] virtual QCoro::Task<std::optional<QString>> saveFile(QWidget* over, SaveRequest request) = 0;
   // The chosen folder, or nothing when the user cancelled.
   [[nodiscard]] virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget* over, FolderRequest request) = 0;
+  // One existing image file, or nothing when the user cancelled.
+  [[nodiscard]] virtual QCoro::Task<std::optional<QString>> openImage(QWidget* over, QString title) = 0;
 };
 
 // QFileDialog, window-modal over `over`'s window.
@@ -40,6 +42,7 @@ class SystemFileDialogs : public FileDialogs {
  public:
   QCoro::Task<std::optional<QString>> saveFile(QWidget* over, SaveRequest request) override;
   QCoro::Task<std::optional<QString>> chooseFolder(QWidget* over, FolderRequest request) override;
+  QCoro::Task<std::optional<QString>> openImage(QWidget* over, QString title) override;
 };
 
 // Tests: answers queued in order (nothing queued: cancelled), requests remembered.
@@ -47,7 +50,10 @@ class ScriptedFileDialogs : public FileDialogs {
  public:
   QCoro::Task<std::optional<QString>> saveFile(QWidget* over, SaveRequest request) override;
   QCoro::Task<std::optional<QString>> chooseFolder(QWidget* over, FolderRequest request) override;
+  QCoro::Task<std::optional<QString>> openImage(QWidget* over, QString title) override;
 
+  void queueImage(std::optional<QString> answer) { m_imageAnswers.push_back(std::move(answer)); }
+  [[nodiscard]] int imageRequests() const { return m_imageRequests; }
   void queueSave(std::optional<QString> answer) { m_saveAnswers.push_back(std::move(answer)); }
   void queueFolder(std::optional<QString> answer) { m_folderAnswers.push_back(std::move(answer)); }
   [[nodiscard]] const std::vector<SaveRequest>& saveRequests() const { return m_saveRequests; }
@@ -56,6 +62,8 @@ class ScriptedFileDialogs : public FileDialogs {
  private:
   std::deque<std::optional<QString>> m_saveAnswers;
   std::deque<std::optional<QString>> m_folderAnswers;
+  std::deque<std::optional<QString>> m_imageAnswers;
+  int m_imageRequests = 0;
   std::vector<SaveRequest> m_saveRequests;
   std::vector<FolderRequest> m_folderRequests;
 };

@@ -34,7 +34,9 @@ const char* const kSchema[] = {
          last_message TEXT,
          timestamp INTEGER NOT NULL,
          restrict_money_after_loan_request INTEGER NOT NULL DEFAULT 0,
-         require_admin_approval_for_loans INTEGER NOT NULL DEFAULT 0))",
+         require_admin_approval_for_loans INTEGER NOT NULL DEFAULT 0,
+         allow_member_statement_access INTEGER NOT NULL DEFAULT 0,
+         allow_direct_member_withdrawals INTEGER NOT NULL DEFAULT 0))",
     R"(CREATE TABLE IF NOT EXISTS group_members (
          group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
          user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -82,14 +84,14 @@ const char* const kSchema[] = {
          content_type TEXT NOT NULL,
          size INTEGER NOT NULL,
          created_at INTEGER NOT NULL))",
-    R"(CREATE TABLE IF NOT EXISTS idempotency_keys (
-         user_id TEXT NOT NULL,
+    R"(CREATE TABLE IF NOT EXISTS group_idempotency_keys (
+         group_id TEXT NOT NULL,
          key TEXT NOT NULL,
          fingerprint TEXT NOT NULL,
          status INTEGER NOT NULL,
          body TEXT NOT NULL,
          created_at INTEGER NOT NULL,
-         PRIMARY KEY (user_id, key)))",
+         PRIMARY KEY (group_id, key)))",
     R"(CREATE TABLE IF NOT EXISTS customers (
          id TEXT PRIMARY KEY,
          group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
@@ -104,6 +106,9 @@ const char* const kSchema[] = {
          created_at INTEGER NOT NULL))",
     R"(CREATE INDEX IF NOT EXISTS customers_group ON customers (group_id))",
     // One row per sold product line; a posted sale with three lines is three records.
+    // amount_due is the line's share of the sale's total (its tax included), what a
+    // credit line adds to the customer's debt; null for lines recorded without a total,
+    // which owe their price times quantity.
     R"(CREATE TABLE IF NOT EXISTS sales (
          id TEXT PRIMARY KEY,
          group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
@@ -118,7 +123,8 @@ const char* const kSchema[] = {
          customer_id TEXT,
          person_name TEXT NOT NULL,
          payment_method TEXT,
-         recorded_by TEXT NOT NULL))",
+         recorded_by TEXT NOT NULL,
+         amount_due REAL))",
     R"(CREATE INDEX IF NOT EXISTS sales_group_date ON sales (group_id, date))",
     // Money a customer paid against the debt. A payment settles the customer's open
     // credit sale records oldest first; what each record has received so far is kept
@@ -185,6 +191,20 @@ const char* const kSchema[] = {
          created_timestamp INTEGER NOT NULL,
          created_by TEXT NOT NULL,
          is_active INTEGER NOT NULL DEFAULT 1))",
+};
+
+// Columns added to a table after files with that table were first written: a file made
+// before them gets them (with their defaults) when it is opened.
+struct AddedColumn {
+  const char* table;
+  const char* column;
+  const char* declaration;
+};
+const AddedColumn kAddedColumns[] = {
+    {"business_groups", "allow_member_statement_access", "INTEGER NOT NULL DEFAULT 0"},
+    {"business_groups", "allow_direct_member_withdrawals", "INTEGER NOT NULL DEFAULT 0"},
+    // Each sale line's share of the sale's total, which a credit sale owes.
+    {"sales", "amount_due", "REAL"},
 };
 
 }  // namespace
@@ -262,6 +282,14 @@ void Database::transaction(const std::function<void()>& work) {
 
 void Database::createSchema() {
   for (const char* statement : kSchema) exec(QString::fromUtf8(statement));
+  // Names from the table above only; nothing from a request reaches this SQL.
+  for (const AddedColumn& added : kAddedColumns) {
+    const QString table = QString::fromLatin1(added.table);
+    const QString column = QString::fromLatin1(added.column);
+    if (scalar(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), {table, column}).isValid())
+      continue;
+    exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, QString::fromLatin1(added.declaration)));
+  }
 }
 
 }  // namespace service

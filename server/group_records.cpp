@@ -97,7 +97,8 @@ Membership requireMember(Call& call, const QString& groupId) {
 Json groupObject(Database& db, const QString& groupId, Shape shape) {
   QSqlQuery row = db.exec(QStringLiteral("SELECT name, image, admin_id, is_business_group, is_group, last_message, "
                                          "timestamp, restrict_money_after_loan_request, "
-                                         "require_admin_approval_for_loans FROM business_groups WHERE id = ?"),
+                                         "require_admin_approval_for_loans, allow_member_statement_access, "
+                                         "allow_direct_member_withdrawals FROM business_groups WHERE id = ?"),
                           {groupId});
   if (!row.next()) throw HttpError(404, QStringLiteral("No such group"));
   const QString adminId = row.value(2).toString();
@@ -115,6 +116,8 @@ Json groupObject(Database& db, const QString& groupId, Shape shape) {
       {"timestamp", row.value(6).toLongLong()},
       {"restrictMoneyAfterLoanRequest", row.value(7).toBool()},
       {"requireAdminApprovalForLoans", row.value(8).toBool()},
+      {"allowMemberStatementAccess", row.value(9).toBool()},
+      {"allowDirectMemberWithdrawals", row.value(10).toBool()},
   };
 }
 

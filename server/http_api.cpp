@@ -1,6 +1,7 @@
 #include "http_api.h"
 
 #include "credentials.h"
+#include "revisions.h"
 #include "session_tokens.h"
 
 #include <QCryptographicHash>
@@ -49,6 +50,28 @@ Response listResponse(const Request& request, const Json& body) {
   Response response(QByteArrayLiteral("application/json"), std::move(data), 200);
   response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
   response.addHeader(QByteArrayLiteral("ETag"), etag);
+  return response;
+}
+
+std::optional<Response> unchangedListing(Call& call, const QString& groupId) {
+  const Revisions* revisions = call.context().revisions;
+  if (!revisions) return std::nullopt;
+  const QUrl& address = call.request().url();
+  call.setListingTag(groupId.isEmpty() ? revisions->anyTag(call.userId(), address)
+                                       : revisions->groupTag(groupId, call.userId(), address));
+  const QByteArray asked = call.request().value("If-None-Match");
+  if (asked.isEmpty() || !etagMatches(asked, call.listingTag())) return std::nullopt;
+  Response unchanged(QByteArrayLiteral("application/json"), QByteArray(), 304);
+  unchanged.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+  unchanged.addHeader(QByteArrayLiteral("ETag"), call.listingTag());
+  return unchanged;
+}
+
+Response listResponse(Call& call, const Json& body) {
+  if (call.listingTag().isEmpty()) return listResponse(call.request(), body);
+  Response response(QByteArrayLiteral("application/json"), dump(body), 200);
+  response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+  response.addHeader(QByteArrayLiteral("ETag"), call.listingTag());
   return response;
 }
 
@@ -145,15 +168,21 @@ Response Router::tooLarge(const Route& route) {
                                     : QStringLiteral("The request body is larger than %1 bytes").arg(route.maxBodyBytes));
 }
 
-Response Router::dispatch(const Match& match, const Request& request, std::unique_lock<std::mutex>& lock) {
+Response Router::dispatch(const Match& match, const Request& request, std::unique_lock<std::mutex>* lock) {
   try {
     for (const QString& arg : match.args)
       if (arg.size() > limits::kId)
         return errorResponse(400, QStringLiteral("An id in the path is longer than %1 characters").arg(limits::kId));
-    Call call(request, match.args, m_context, &lock);
+    Call call(request, match.args, m_context, lock);
     if (match.route->access == Access::Bearer)
       call.setUserId(tokens::requireUser(m_context, request, tokens::Kind::Access));
-    return match.route->handler(call);
+    Response response = match.route->handler(call);
+    if (m_context.revisions && request.method() != Method::Get && response.status() < 400) {
+      const bool inGroup = match.route->segments.size() >= 2 && match.route->segments.at(0) == u"groups" &&
+                           match.route->segments.at(1) == u"<arg>";
+      m_context.revisions->changed(inGroup ? match.args.value(0) : QString());
+    }
+    return response;
   } catch (const HttpError& refusal) {
     return errorResponse(refusal.status(), refusal.message());
   } catch (const Json::exception&) {

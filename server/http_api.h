@@ -80,10 +80,17 @@ using QHttpServerResponse = Response;
 [[nodiscard]] Response errorResponse(int status, const QString& message);
 
 class Request;
+class Call;
 // A listing's 200 answer with an ETag (a digest of the body it would send), or 304 with
 // no body when the request's If-None-Match already names that digest, so that a poll
 // of a list that has not changed costs a few bytes.
 [[nodiscard]] Response listResponse(const Request& request, const Json& body);
+// The same, tagged by what the service's writes have changed (revisions.h) rather than by
+// the body: a listing handler asks `unchangedListing` first, after its access checks and
+// before it reads anything, and answers with `listResponse(call, body)`. `groupId` is the
+// group whose data the listing shows; empty for a listing across the caller's groups.
+[[nodiscard]] std::optional<Response> unchangedListing(Call& call, const QString& groupId);
+[[nodiscard]] Response listResponse(Call& call, const Json& body);
 // Whether an If-None-Match value ("*", one tag or a comma-separated list, weak or
 // strong) names `etag`.
 [[nodiscard]] bool etagMatches(QByteArrayView ifNoneMatch, QByteArrayView etag);
@@ -131,8 +138,13 @@ class Call {
   // The body as a JSON object; a refusal with 400 when it is anything else.
   [[nodiscard]] Json jsonObject() const;
 
+  // The tag unchangedListing() gave this call's listing; empty before.
+  [[nodiscard]] const QByteArray& listingTag() const { return m_listingTag; }
+  void setListingTag(QByteArray tag) { m_listingTag = std::move(tag); }
+
   // Runs work with the service lock released and takes it again before returning (or
   // throwing). Work may touch neither the database nor anything else handlers share.
+  // Reads (GET) run without the lock, side by side, so for them this just runs work.
   template <typename Work>
   auto unlocked(Work&& work) -> decltype(work()) {
     if (!m_lock) return work();
@@ -149,6 +161,7 @@ class Call {
   QStringList m_args;
   ServiceContext& m_context;
   QString m_userId;
+  QByteArray m_listingTag;
   std::unique_lock<std::mutex>* m_lock;
 };
 
@@ -200,8 +213,9 @@ class Router {
                                                   std::optional<qint64> declaredLength) const;
   // 413 with a sentence naming the route's limit.
   [[nodiscard]] static Response tooLarge(const Route& route);
-  // Runs the route's handler; `lock` is the held service lock. Never throws.
-  [[nodiscard]] Response dispatch(const Match& match, const Request& request, std::unique_lock<std::mutex>& lock);
+  // Runs the route's handler; `lock` is the held service lock, null for a read, which
+  // holds none. An accepted write moves the revisions. Never throws.
+  [[nodiscard]] Response dispatch(const Match& match, const Request& request, std::unique_lock<std::mutex>* lock);
 
  private:
   ServiceContext& m_context;

@@ -189,9 +189,13 @@ void HttpServer::work() {
       exchange = m_queue.front();
       m_queue.pop_front();
     }
+    // Reads run side by side, each on its thread's own connection (SQLite's WAL lets
+    // them read while a write goes on); writes take turns under the service lock, so a
+    // large listing holds up nobody.
     const Response response = [&] {
+      if (exchange->request.method() == Method::Get) return m_router.dispatch(exchange->match, exchange->request, nullptr);
       std::unique_lock lock(m_serviceLock);
-      return m_router.dispatch(exchange->match, exchange->request, lock);
+      return m_router.dispatch(exchange->match, exchange->request, &lock);
     }();
     // Queued while the connection is suspended, then handed back to the polling thread;
     // the exchange may be gone once resumed.

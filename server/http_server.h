@@ -3,8 +3,8 @@
 // so idle and slow ones cost a little memory and no thread, and are closed after the
 // idle time-out. What the head of a request decides (route, service key, declared body
 // length) is decided before the body is read; a body is kept only up to its route's
-// limit. Complete requests go to a pool of worker threads, which take turns with the
-// service lock.
+// limit. Complete requests go to a pool of worker threads: reads run side by side,
+// writes take turns with the service lock.
 #include "http_api.h"
 
 #include <QtGlobal>
@@ -51,7 +51,7 @@ class HttpServer {
   HttpServerOptions m_options;
   MHD_Daemon* m_daemon = nullptr;
 
-  std::mutex m_serviceLock;  // held by the handler that runs
+  std::mutex m_serviceLock;  // held by the write that runs
 
   std::mutex m_queueLock;
   std::condition_variable m_queued;

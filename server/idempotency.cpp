@@ -23,7 +23,7 @@ QString fingerprintOf(const Request& request) {
 
 }  // namespace
 
-QHttpServerResponse once(Call& call, const std::function<Answer()>& work) {
+QHttpServerResponse once(Call& call, const QString& groupId, const std::function<Answer()>& work) {
   Database& db = *call.context().db;
   const QByteArray rawKey = call.request().value("Idempotency-Key").trimmed();
   Answer answer;
@@ -35,9 +35,9 @@ QHttpServerResponse once(Call& call, const std::function<Answer()>& work) {
   const QString key = QString::fromUtf8(rawKey);
   const QString fingerprint = fingerprintOf(call.request());
 
-  QSqlQuery earlier = db.exec(QStringLiteral("SELECT fingerprint, status, body FROM idempotency_keys "
-                                             "WHERE user_id = ? AND key = ?"),
-                              {call.userId(), key});
+  QSqlQuery earlier = db.exec(QStringLiteral("SELECT fingerprint, status, body FROM group_idempotency_keys "
+                                             "WHERE group_id = ? AND key = ?"),
+                              {groupId, key});
   if (earlier.next()) {
     if (earlier.value(0).toString() != fingerprint)
       throw HttpError(422, QStringLiteral("This Idempotency-Key was already used for another request"));
@@ -49,9 +49,9 @@ QHttpServerResponse once(Call& call, const std::function<Answer()>& work) {
   db.transaction([&] {
     answer = work();
     if (answer.status >= 200 && answer.status < 300) {
-      db.exec(QStringLiteral("INSERT INTO idempotency_keys (user_id, key, fingerprint, status, body, created_at) "
-                             "VALUES (?, ?, ?, ?, ?, ?)"),
-              {call.userId(), key, fingerprint, answer.status, QString::fromUtf8(dump(answer.body)),
+      db.exec(QStringLiteral("INSERT INTO group_idempotency_keys (group_id, key, fingerprint, status, body, "
+                             "created_at) VALUES (?, ?, ?, ?, ?, ?)"),
+              {groupId, key, fingerprint, answer.status, QString::fromUtf8(dump(answer.body)),
                QDateTime::currentMSecsSinceEpoch()});
     }
   });

@@ -2,9 +2,11 @@
 // Requests that create money records carry "Idempotency-Key: <record id>": the client
 // repeats a post whose answer it lost, and the repeat must not record the money twice.
 // `idempotency::once` runs the work and stores its answer in the same transaction; a
-// later request of the same caller with the same key gets that first answer back and
-// changes nothing. A key reused for a different request is refused with 422. Refusals
-// are not kept: nothing was stored, so a repeat is judged afresh.
+// later request with the same key in the same group gets that first answer back and
+// changes nothing, whoever sends it: the key names the record, and a till whose user
+// changed while a post was under way may send it again under another user. A key reused
+// for a different request is refused with 422. Refusals are not kept: nothing was
+// stored, so a repeat is judged afresh.
 #include "http_api.h"
 
 #include <functional>
@@ -16,7 +18,7 @@ struct Answer {
   Json body;
 };
 
-// Runs `work` inside one transaction (with or without a key).
-[[nodiscard]] QHttpServerResponse once(Call& call, const std::function<Answer()>& work);
+// Runs `work` inside one transaction (with or without a key); keys are kept per group.
+[[nodiscard]] QHttpServerResponse once(Call& call, const QString& groupId, const std::function<Answer()>& work);
 
 }  // namespace service::idempotency

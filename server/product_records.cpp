@@ -38,6 +38,13 @@ double numberOr(const Json& body, const char* key, double fallback) {
   return v->get<double>();
 }
 
+// A price or rate, within [0, max].
+double boundedNumberOr(const Json& body, const char* key, double fallback, double max, const char* kind) {
+  const double value = numberOr(body, key, fallback);
+  if (value < 0 || value > max) refuse(key, kind);
+  return value;
+}
+
 qint64 wholeOr(const Json& body, const char* key, qint64 fallback) {
   const Json* v = present(body, key);
   if (!v) return fallback;
@@ -91,13 +98,18 @@ Record fromBody(const Json& body) {
   r.barcode = textOr(body, "barcode", {}, limits::kId);
   r.code = textOr(body, "code", {}, limits::kId);
   r.image = textOr(body, "image", {}, limits::kUrl);
-  r.buyingPrice = numberOr(body, "buying_price", 0);
-  r.unitPrice = numberOr(body, "unit_price", 0);
-  r.wholesalePrice = numberOr(body, "wholesale_price", 0);
-  r.specialPrice = numberOr(body, "special_price", 0);
-  r.taxRate = numberOr(body, "tax_rate", 16);
-  r.availableStock = std::clamp<qint64>(wholeOr(body, "available_stock", 0), 0, kMaxStock);
+  const char* price = "an amount from 0 to 1000000000000";
+  r.buyingPrice = boundedNumberOr(body, "buying_price", 0, kMaxPrice, price);
+  r.unitPrice = boundedNumberOr(body, "unit_price", 0, kMaxPrice, price);
+  r.wholesalePrice = boundedNumberOr(body, "wholesale_price", 0, kMaxPrice, price);
+  r.specialPrice = boundedNumberOr(body, "special_price", 0, kMaxPrice, price);
+  r.taxRate = boundedNumberOr(body, "tax_rate", 16, 100, "a rate from 0 to 100");
+  // Refused rather than clamped: a stock figure changed quietly would part from its ledger.
+  r.availableStock = wholeOr(body, "available_stock", 0);
+  if (r.availableStock < 0 || r.availableStock > kMaxStock)
+    refuse("available_stock", "a whole number from 0 to 999999");
   r.reorderLevel = wholeOr(body, "reorder_level", 10);
+  if (r.reorderLevel < 0 || r.reorderLevel > kMaxStock) refuse("reorder_level", "a whole number from 0 to 999999");
   r.measuringUnit = textOr(body, "measuring_unit", QStringLiteral("pcs"), limits::kId);
   r.category = textOr(body, "category", {}, limits::kId);
   if (const Json* active = present(body, "isActive")) {

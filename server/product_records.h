@@ -14,6 +14,8 @@ class Database;
 namespace service::products {
 
 inline constexpr qint64 kMaxStock = 999999;
+// The largest price a product may have, the service's money limit.
+inline constexpr double kMaxPrice = 1e12;
 
 struct Record {
   QString id;

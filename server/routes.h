@@ -38,6 +38,7 @@ void addSaleRoutes(Router& router);
 void addCustomerRoutes(Router& router);
 void addCustomerPaymentRoutes(Router& router);
 void addReportRoutes(Router& router);
+void addDashboardRoutes(Router& router);
 void addExpenseRoutes(Router& router);
 void addChatRoutes(Router& router);
 void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator);

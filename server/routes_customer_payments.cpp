@@ -30,7 +30,7 @@ constexpr double kCent = 0.005;
 struct NewPayment {
   double amount = 0;
   QString method;
-  QString notes;
+  QString notes = QStringLiteral("");  // a payment without notes has "", never NULL
 };
 
 NewPayment readPayment(const Json& body) {
@@ -58,10 +58,11 @@ NewPayment readPayment(const Json& body) {
 // of the records it made fully paid.
 Json settleOpenSales(Database& db, const QString& groupId, const QString& customerId, double amount) {
   QSqlQuery open = db.exec(
-      QStringLiteral("SELECT s.id, s.unit_price * s.quantity, COALESCE(t.amount_paid, 0) FROM sales s "
-                     "LEFT JOIN sale_settlements t ON t.sale_id = s.id "
-                     "WHERE s.group_id = ? AND s.customer_id = ? AND s.is_credit = 1 AND s.payment_status = 0 "
-                     "ORDER BY s.date ASC, s.rowid ASC"),
+      QStringLiteral("SELECT s.id, ") + QLatin1String(sales::kLineDueSql) +
+          QStringLiteral(", COALESCE(t.amount_paid, 0) FROM sales s "
+                         "LEFT JOIN sale_settlements t ON t.sale_id = s.id "
+                         "WHERE s.group_id = ? AND s.customer_id = ? AND s.is_credit = 1 AND s.payment_status = 0 "
+                         "ORDER BY s.date ASC, s.rowid ASC"),
       {groupId, customerId});
   struct Open {
     QString id;
@@ -100,14 +101,15 @@ QHttpServerResponse recordPayment(Call& call) {
            .isValid())
     throw HttpError(404, QStringLiteral("No such customer in this group"));
 
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     db.exec(QStringLiteral("INSERT INTO customer_payments (id, group_id, customer_id, amount, method, notes, "
                            "recorded_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, caller.groupId, customerId, payment.amount, payment.method, payment.notes, caller.userId, now});
-    db.exec(QStringLiteral("UPDATE customers SET balance = MAX(0, ROUND(balance - ?, 2)) WHERE id = ? AND group_id = ?"),
-            {payment.amount, customerId, caller.groupId});
+    db.exec(
+        QStringLiteral("UPDATE customers SET balance = MAX(0, ROUND(balance - ?, 2)) WHERE id = ? AND group_id = ?"),
+        {payment.amount, customerId, caller.groupId});
     const Json settled = settleOpenSales(db, caller.groupId, customerId, payment.amount);
     const double balance =
         db.scalar(QStringLiteral("SELECT balance FROM customers WHERE id = ?"), {customerId}).toDouble();

@@ -48,10 +48,13 @@ CustomerFields readFields(const Json& body) {
   CustomerFields f;
   f.name = requiredText(body, "name").trimmed();
   if (f.name.isEmpty()) refuse(QStringLiteral("A customer needs a name"));
+  // A customer without a phone has "" (the column holds no NULL).
   f.phone = optionalText(body, "phone", limits::kName).toString();
+  if (f.phone.isNull()) f.phone = QStringLiteral("");
   f.email = optionalText(body, "email", limits::kName);
   f.address = optionalText(body, "address", limits::kText);
   f.balance = amount(body, "balance");
+  if (f.balance < 0) refuse(QStringLiteral("\"balance\" must not be negative"));
   f.creditLimit = amount(body, "creditLimit");
   if (f.creditLimit < 0) refuse(QStringLiteral("\"creditLimit\" must not be negative"));
   f.notes = optionalText(body, "notes", limits::kText);
@@ -82,12 +85,13 @@ Json customerObject(Database& db, const QString& groupId, const QString& custome
 
 QHttpServerResponse listCustomers(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
+  if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   Database& db = *call.context().db;
-  QSqlQuery rows = db.exec(QStringLiteral("SELECT id FROM customers WHERE group_id = ? ORDER BY name, id"),
-                           {caller.groupId});
+  QSqlQuery rows =
+      db.exec(QStringLiteral("SELECT id FROM customers WHERE group_id = ? ORDER BY name, id"), {caller.groupId});
   Json list = Json::array();
   while (rows.next()) list.push_back(customerObject(db, caller.groupId, rows.value(0).toString()));
-  return listResponse(call.request(), Json{{"customers", list}});
+  return listResponse(call, Json{{"customers", list}});
 }
 
 QHttpServerResponse addCustomer(Call& call) {

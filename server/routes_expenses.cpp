@@ -80,18 +80,19 @@ const char* const kSelect = "SELECT id, name, price, timestamp, source, is_sales
 
 QHttpServerResponse list(Call& call, const Kind& kind) {
   const auto caller = groups::requireMember(call, call.arg(0));
+  if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   QSqlQuery rows = call.context().db->exec(
       QLatin1String(kSelect) + QStringLiteral("WHERE group_id = ? AND kind = ? ORDER BY timestamp DESC, rowid DESC"),
       {caller.groupId, QLatin1String(kind.code)});
   Json entries = Json::array();
   while (rows.next()) entries.push_back(entryObject(rows, kind));
-  return listResponse(call.request(), Json{{kind.listKey, entries}});
+  return listResponse(call, Json{{kind.listKey, entries}});
 }
 
 QHttpServerResponse create(Call& call, const Kind& kind) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::ManageExpenses);
   const NewEntry entry = readEntry(call.jsonObject(), kind);
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     Database& db = *call.context().db;
     if (db.scalar(QStringLiteral("SELECT 1 FROM money_entries WHERE group_id = ? AND kind = ? AND id = ?"),
                   {caller.groupId, QLatin1String(kind.code), entry.id})
@@ -110,7 +111,7 @@ QHttpServerResponse create(Call& call, const Kind& kind) {
 
 QHttpServerResponse remove(Call& call, const Kind& kind) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::ManageExpenses);
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     const QSqlQuery gone = call.context().db->exec(
         QStringLiteral("DELETE FROM money_entries WHERE group_id = ? AND kind = ? AND id = ?"),
         {caller.groupId, QLatin1String(kind.code), call.arg(1)});

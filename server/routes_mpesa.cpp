@@ -1,8 +1,8 @@
 // The M-Pesa operations, answered by the simulator in place of the operator. Every call
-// names its group in the body and is refused (403) to anyone not a member of it, and a
-// prompt is only ever answered to the group that pushed it. Two control routes script
-// the simulator for tests and demos: they take the service key and answer only callers
-// on this machine.
+// names its group in the body and is refused (403) to anyone not a member of it (a push
+// also to a member whose role does not sell), and a prompt is only ever answered to the
+// group that pushed it. Two control routes script the simulator for tests and demos:
+// they take the service key and answer only callers on this machine.
 #include "group_records.h"
 #include "http_api.h"
 #include "mpesa_simulator.h"
@@ -54,7 +54,8 @@ void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator) {
   router.add(Method::Post, QStringLiteral("/mpesa/stk-push"), Access::Bearer, [simulator](Call& call) {
     const Json body = call.jsonObject();
     const QString groupId = requiredText(body, "groupId", limits::kId);
-    (void)groups::requireMember(call, groupId);
+    // A prompt asks a customer for money on the group's behalf: only those who sell may.
+    (void)groups::requirePermission(call, groupId, groups::Permission::Sell);
     const QString phone = requiredText(body, "phone", limits::kName);
     (void)requiredText(body, "reference", limits::kName);
     if (!validPhone(phone)) throw HttpError(400, QStringLiteral("Invalid phone number"));

@@ -22,7 +22,8 @@ groups::Membership requireProductManager(Call& call) {
 // Both listings give the full records; canonical=true is what the application asks for.
 QHttpServerResponse listProducts(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return listResponse(call.request(), Json{{"products", products::listOf(*call.context().db, member.groupId)}});
+  if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
+  return listResponse(call, Json{{"products", products::listOf(*call.context().db, member.groupId)}});
 }
 
 QHttpServerResponse addProduct(Call& call) {

@@ -3,7 +3,8 @@
 // time. Recording a sale lowers each product's stock by the quantity sold (never to a
 // figure the till sends, so two tills selling at once both count), writes the matching
 // stock-out lines, and for a credit sale to a known customer raises that customer's
-// balance, all in one transaction.
+// balance by the sale's total (its tax included, when the till sends it), all in one
+// transaction. Marking a credit line paid takes what it still owed off that balance.
 #include "database.h"
 #include "group_records.h"
 #include "http_api.h"
@@ -12,9 +13,12 @@
 #include "sale_records.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace service {
 
@@ -71,6 +75,14 @@ sales::NewSale readSale(const Json& body) {
   sale.isCredit = credit.get<bool>();
   sale.customerId = textOf(body, "customerId", where, limits::kId);
   sale.personName = textOf(body, "personName", where, limits::kName);
+  // The sale's figures with its tax, sent beside the lines; the debt of a credit sale is
+  // its total. Each is optional (a till that sends only the lines owes their sum).
+  for (const char* key : {"subtotal", "taxAmount", "total"}) {
+    if (const auto figure = body.find(key); figure != body.end() && !figure->is_null()) {
+      const double value = amountOf(body, key, where);
+      if (std::string_view(key) == "total") sale.total = value;
+    }
+  }
   if (const auto method = body.find("paymentMethod"); method != body.end() && !method->is_null()) {
     if (!method->is_string()) refuse(QStringLiteral("\"paymentMethod\" must be text"));
     sale.paymentMethod = boundedText(qtext(*method), "paymentMethod", limits::kId);
@@ -80,15 +92,16 @@ sales::NewSale readSale(const Json& body) {
 
 QHttpServerResponse listSales(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
+  if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   Json list = Json::array();
   for (Json& record : sales::recordsOf(*call.context().db, caller.groupId)) list.push_back(std::move(record));
-  return listResponse(call.request(), Json{{"sales", list}});
+  return listResponse(call, Json{{"sales", list}});
 }
 
 QHttpServerResponse postSale(Call& call) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
   const sales::NewSale sale = readSale(call.jsonObject());
-  return idempotency::once(call, [&] {
+  return idempotency::once(call, caller.groupId, [&] {
     const QStringList ids = sales::record(*call.context().db, caller.groupId, caller.userId, sale);
     Json records = Json::array();
     for (const QString& id : ids) records.push_back(sales::recordObject(*call.context().db, id));
@@ -96,12 +109,30 @@ QHttpServerResponse postSale(Call& call) {
   });
 }
 
+// A credit line marked paid no longer counts in its customer's debt: the balance falls by
+// what the line still owed (its share of the sale's total less what payments settled on
+// it), never below 0. A line already paid changes nothing.
 QHttpServerResponse markSalePaid(Call& call) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
   Database& db = *call.context().db;
-  const QSqlQuery updated = db.exec(QStringLiteral("UPDATE sales SET payment_status = 1 WHERE id = ? AND group_id = ?"),
-                                    {call.arg(1), caller.groupId});
-  if (updated.numRowsAffected() < 1) throw HttpError(404, QStringLiteral("No such sale in this group"));
+  db.transaction([&] {
+    QSqlQuery line = db.exec(QStringLiteral("SELECT s.payment_status, s.is_credit, s.customer_id, ") +
+                                 QLatin1String(sales::kLineDueSql) +
+                                 QStringLiteral(" - COALESCE(t.amount_paid, 0) FROM sales s "
+                                                "LEFT JOIN sale_settlements t ON t.sale_id = s.id "
+                                                "WHERE s.id = ? AND s.group_id = ?"),
+                             {call.arg(1), caller.groupId});
+    if (!line.next()) throw HttpError(404, QStringLiteral("No such sale in this group"));
+    const bool open = !line.value(0).toBool() && line.value(1).toBool() && !line.value(2).isNull();
+    const QString customerId = line.value(2).toString();
+    const double owed = std::max(0.0, sales::roundCents(line.value(3).toDouble()));
+    db.exec(QStringLiteral("UPDATE sales SET payment_status = 1 WHERE id = ? AND group_id = ?"),
+            {call.arg(1), caller.groupId});
+    if (open && owed > 0)
+      db.exec(
+          QStringLiteral("UPDATE customers SET balance = MAX(0, ROUND(balance - ?, 2)) WHERE id = ? AND group_id = ?"),
+          {owed, customerId, caller.groupId});
+  });
   return jsonResponse(200, Json{{"sale", sales::recordObject(db, call.arg(1))}});
 }
 

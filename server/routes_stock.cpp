@@ -25,13 +25,15 @@ double amount(const Json& body, const char* key, double fallback) {
 
 QHttpServerResponse listStockIn(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return listResponse(call.request(),
+  if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
+  return listResponse(call,
                       Json{{"stockIn", stock::listOf(*call.context().db, member.groupId, stock::Direction::In)}});
 }
 
 QHttpServerResponse listStockOut(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
-  return listResponse(call.request(),
+  if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
+  return listResponse(call,
                       Json{{"stockOut", stock::listOf(*call.context().db, member.groupId, stock::Direction::Out)}});
 }
 
@@ -53,6 +55,9 @@ QHttpServerResponse addStockIn(Call& call) {
   Database& db = *call.context().db;
   const auto product = products::find(db, member.groupId, productId);
   if (!product) throw HttpError(404, QStringLiteral("No such product in this group"));
+  // Refused, not clamped: the line and the stock must move by the same quantity.
+  if (product->availableStock + quantity->get<qint64>() > products::kMaxStock)
+    throw HttpError(400, QStringLiteral("The stock of a product cannot pass 999999"));
 
   stock::Line line;
   line.productId = productId;

@@ -36,9 +36,7 @@ Json objectFrom(const QSqlQuery& row) {
   return record;
 }
 
-bool isCustomer(const QString& customerId) {
-  return !customerId.isEmpty() && customerId != QLatin1String("walk-in");
-}
+bool isCustomer(const QString& customerId) { return !customerId.isEmpty() && customerId != QLatin1String("walk-in"); }
 
 }  // namespace
 
@@ -47,37 +45,52 @@ double roundCents(double amount) { return std::round(amount * 100.0 + (amount >=
 QStringList record(Database& db, const QString& groupId, const QString& userId, const NewSale& sale, qint64 atMs) {
   const qint64 at = atMs > 0 ? atMs : QDateTime::currentMSecsSinceEpoch();
   const QVariant customer = isCustomer(sale.customerId) ? QVariant(sale.customerId) : QVariant();
-  QStringList ids;
   double linesSum = 0;
-  for (const NewLine& line : sale.lines) {
+  for (const NewLine& line : sale.lines) linesSum += line.unitPrice * double(line.quantity);
+  const double total = roundCents(sale.total.value_or(linesSum));
+  // Each line's share of the total, in cents, the last taking what rounding left over so
+  // the shares add up to the total exactly.
+  QList<double> shares;
+  double shared = 0;
+  for (qsizetype i = 0; i < sale.lines.size(); ++i) {
+    const NewLine& line = sale.lines.at(i);
+    const double lineSum = line.unitPrice * double(line.quantity);
+    const double share = i + 1 == sale.lines.size() ? roundCents(total - shared)
+                         : linesSum > 0             ? roundCents(total * lineSum / linesSum)
+                                                    : 0.0;
+    shares << share;
+    shared = roundCents(shared + share);
+  }
+  QStringList ids;
+  for (qsizetype i = 0; i < sale.lines.size(); ++i) {
+    const NewLine& line = sale.lines.at(i);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     db.exec(QStringLiteral("INSERT INTO sales (id, group_id, product_id, name, unit_price, buying_price, quantity, "
-                           "date, payment_status, is_credit, customer_id, person_name, payment_method, recorded_by) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "date, payment_status, is_credit, customer_id, person_name, payment_method, recorded_by, "
+                           "amount_due) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, groupId, line.productId, line.productName, line.unitPrice, line.costPrice, line.quantity, at,
              !sale.isCredit, sale.isCredit, customer, sale.personName,
-             sale.paymentMethod ? QVariant(*sale.paymentMethod) : QVariant(), userId});
+             sale.paymentMethod ? QVariant(*sale.paymentMethod) : QVariant(), userId, shares.at(i)});
     ids << id;
-    linesSum += line.unitPrice * double(line.quantity);
     // What was sold leaves the shelf: the product's stock falls by the quantity (in one
     // statement, clamped at 0) and the line shows among the goods issued.
     const auto product = products::find(db, groupId, line.productId);
     (void)products::adjustStock(db, groupId, line.productId, -line.quantity);
-    (void)stock::record(db, groupId, stock::Direction::Out,
-                        stock::Line{line.productId, line.productName,
-                                    product ? product->measuringUnit : QStringLiteral("pcs"), line.costPrice,
-                                    line.unitPrice, line.quantity, at});
+    (void)stock::record(
+        db, groupId, stock::Direction::Out,
+        stock::Line{line.productId, line.productName, product ? product->measuringUnit : QStringLiteral("pcs"),
+                    line.costPrice, line.unitPrice, line.quantity, at});
   }
   if (sale.isCredit && isCustomer(sale.customerId)) {
     db.exec(QStringLiteral("UPDATE customers SET balance = ROUND(balance + ?, 2) WHERE id = ? AND group_id = ?"),
-            {roundCents(linesSum), sale.customerId, groupId});
+            {total, sale.customerId, groupId});
   }
   return ids;
 }
 
 Json recordObject(Database& db, const QString& saleId) {
-  QSqlQuery row = db.exec(QStringLiteral("SELECT ") + QLatin1String(kColumns) + QStringLiteral(" FROM sales WHERE id = ?"),
-                          {saleId});
+  QSqlQuery row = db.exec(
+      QStringLiteral("SELECT ") + QLatin1String(kColumns) + QStringLiteral(" FROM sales WHERE id = ?"), {saleId});
   return row.next() ? objectFrom(row) : Json(nullptr);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Sale records as the service keeps them: one row per sold product line. Recording a
 // sale (from a request or the demo data) writes its lines, lowers stock and raises a
-// credit customer's balance; the caller runs it inside a transaction.
+// credit customer's balance by the sale's total (its tax included); each line keeps its
+// share of that total, which is what settling or marking it paid takes off the debt.
+// The caller runs it inside a transaction.
 #include "service_json.h"
 
 #include <QList>
@@ -30,6 +32,9 @@ struct NewSale {
   QString customerId;  // "" or "walk-in" for none
   QString personName;
   std::optional<QString> paymentMethod;
+  // The sale's total with its tax, as the till charged it; none from a till that sends
+  // only the lines, whose sum is then the total.
+  std::optional<double> total;
 };
 
 // Writes the sale's lines at `atMs` (now when 0) and gives their new ids in line order.
@@ -43,5 +48,9 @@ struct NewSale {
 
 // Money is kept in whole cents: a balance never carries 52.00000000000001.
 [[nodiscard]] double roundCents(double amount);
+
+// A line's share of its sale's total, in SQL over the sales row `s`; a line recorded
+// without a total owes its price times quantity.
+inline constexpr const char* kLineDueSql = "COALESCE(s.amount_due, s.unit_price * s.quantity)";
 
 }  // namespace service::sales

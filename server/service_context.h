@@ -7,10 +7,12 @@
 namespace service {
 
 class Database;
+class Revisions;
 
 // What every route needs to know about the running service.
 struct ServiceContext {
   Database* db = nullptr;  // Not owned.
+  Revisions* revisions = nullptr;  // Not owned; null tags listings by their bodies.
   QByteArray apiKey;
   std::chrono::seconds accessTtl{3600};
   std::chrono::seconds refreshTtl{30 * 24 * 3600};

@@ -15,6 +15,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
   QFile::setPermissions(options.dataDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   m_context.db = m_db.get();
+  m_context.revisions = &m_revisions;
   m_context.apiKey = options.apiKey;
   m_context.accessTtl = options.accessTtl;
   m_context.refreshTtl = options.refreshTtl;
@@ -30,6 +31,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addCustomerRoutes(m_router);
   addCustomerPaymentRoutes(m_router);
   addReportRoutes(m_router);
+  addDashboardRoutes(m_router);
   addExpenseRoutes(m_router);
   addChatRoutes(m_router);
   const auto outcome = MpesaOutcome::parse(options.mpesaOutcome);

@@ -3,6 +3,7 @@
 #include "database.h"
 #include "http_api.h"
 #include "http_server.h"
+#include "revisions.h"
 #include "service_context.h"
 
 #include <chrono>
@@ -37,6 +38,7 @@ class VarnokService {
 
  private:
   std::unique_ptr<Database> m_db;
+  Revisions m_revisions;
   ServiceContext m_context;
   Router m_router;
   // Last, so that it stops (answering what it was handed) before the routes and the

@@ -252,9 +252,101 @@ class ApiServiceTest : public QObject {
 
     QCOMPARE(outcome.failure, kSlow);
     QCOMPARE(log.count("API [GET /groups] timeout: "), 1);
-    // The late refresh still completes and its repeat goes out; its answer goes nowhere.
-    QTRY_COMPARE(rig.fake.requests().size(), 3);
+    // The late refresh still completes and keeps its token, but the call was abandoned:
+    // nothing is sent again for it.
     QTRY_COMPARE(rig.api->accessToken(), std::optional<QString>("a2"));
+    QCOMPARE(rig.fake.requests().size(), 2);
+  }
+
+  void aLate401IsNeverRepeatedUnderTheNextUsersSession() {
+    Rig rig;
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::json(401, {{"error", "expired"}}).held());
+    Json other = kSignInAnswer;
+    other["user"]["id"] = "u2";
+    other["accessToken"] = "b1";
+    other["refreshToken"] = "rb1";
+    rig.fake.enqueue(FakeHttpService::json(200, other));
+    QCoro::Task<Outcome> sale = settle(rig.api->post("/groups/g1/sales", Json{{"id", "s1"}}));
+    QTRY_COMPARE(rig.fake.heldCount(), 1);
+
+    // The first user signs out and the next one signs in while the post is under way.
+    QCoro::waitFor(rig.api->signOut());
+    QCOMPARE(QCoro::waitFor(rig.api->signIn("bo@shop.test", "pa55word")), std::nullopt);
+    rig.fake.release();
+    const Outcome outcome = QCoro::waitFor(sale);
+
+    QCOMPARE(outcome.response->status, 401);
+    // No refresh with the new user's token, and no repeat under it: the sale stays the
+    // first user's, to be sent again when that user signs in.
+    QCOMPARE(rig.fake.requests().size(), 2);
+    QCOMPARE(rig.fake.requests().at(1).path, QByteArray("/auth/login"));
+    QCOMPARE(rig.api->accessToken(), std::optional<QString>("b1"));
+  }
+
+  void aCallPastItsLimitFreesItsConnection() {
+    // Qt keeps six connections to a host. Six listings whose answers never come must not
+    // keep the seventh from going out once their time limits have passed.
+    Rig rig(limits(150, 10000));
+    for (int i = 0; i < 6; ++i) rig.fake.enqueue(FakeHttpService::json(200, Json::array()).held());
+    rig.fake.enqueue(FakeHttpService::json(200, Json{{"products", Json::array()}}));
+    std::vector<QCoro::Task<Outcome>> stuck;
+    for (int i = 0; i < 6; ++i) stuck.push_back(settle(rig.api->get("/groups/g1/products")));
+    for (auto& call : stuck) QCOMPARE(QCoro::waitFor(call).failure, kSlow);
+
+    const Outcome next = run(rig.api->get("/groups/g1/products"));
+    QVERIFY2(next.response, qPrintable(next.failure));
+    QCOMPARE(next.response->status, 200);
+  }
+
+  void aWriteNeverWaitsBehindSlowListings() {
+    Rig rig;
+    for (int i = 0; i < 6; ++i) rig.fake.enqueue(FakeHttpService::json(200, Json::array()).held());
+    std::vector<QCoro::Task<Outcome>> slow;
+    for (int i = 0; i < 6; ++i) slow.push_back(settle(rig.api->get("/groups/g1/products")));
+    QTRY_COMPARE(rig.fake.heldCount(), 6);
+
+    rig.fake.enqueue(FakeHttpService::json(201, Json{{"sales", Json::array()}}));
+    const Outcome sale = run(rig.api->post("/groups/g1/sales", Json{{"id", "s1"}}));
+    QVERIFY2(sale.response, qPrintable(sale.failure));
+    QCOMPARE(sale.response->status, 201);
+    while (rig.fake.release()) {
+    }
+    for (auto& call : slow) QCOMPARE(QCoro::waitFor(call).response->status, 200);
+  }
+
+  void anAnswerLargerThanItsKindIsRefusedUnread_data() {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("refused");
+    // The rig's limits: 2,000 bytes for a listing, 500 for a record.
+    QTest::newRow("listing at its limit") << QByteArray("GET") << 2000 << false;
+    QTest::newRow("listing over its limit") << QByteArray("GET") << 2001 << true;
+    QTest::newRow("write answer within a listing's limit") << QByteArray("POST") << 1000 << true;
+    QTest::newRow("write answer at its limit") << QByteArray("POST") << 500 << false;
+  }
+  void anAnswerLargerThanItsKindIsRefusedUnread() {
+    QFETCH(QByteArray, verb);
+    QFETCH(int, size);
+    QFETCH(bool, refused);
+    ApiService::Options options;
+    options.maxListingBytes = 2000;
+    options.maxRecordBytes = 500;
+    Rig rig(options);
+    rig.fake.enqueue(FakeHttpService::text(200, QByteArray(size, 'x')));
+    devlog::Capture log;
+
+    const Outcome outcome =
+        run(verb == "GET" ? rig.api->get("/groups/g1/products") : rig.api->post("/groups/g1/sales", Json::object()));
+
+    if (refused) {
+      QCOMPARE(outcome.failure, QStringLiteral("The server sent more data than expected. Please try again later."));
+      QCOMPARE(log.lines().size(), 1);
+      QVERIFY2(log.lines().at(0).contains(QStringLiteral("] answer too large: ")), qPrintable(log.lines().at(0)));
+    } else {
+      QVERIFY2(outcome.response, qPrintable(outcome.failure));
+      QCOMPARE(outcome.response->body.size(), size);
+    }
   }
 
   void uploadGetsTheLongerLimit() {
@@ -455,9 +547,9 @@ class ApiServiceTest : public QObject {
 
     QCOMPARE(QCoro::waitFor(rig.api->signIn("ann@shop.test", "pa55word")), std::optional<QString>(kSlow));
     QCOMPARE(QCoro::waitFor(rig.api->resetPassword("ann@shop.test")), false);
-    // A request given up on still goes out; on a busy machine it may reach the service
-    // only after the client stopped waiting.
-    QTRY_COMPARE(rig.fake.requests().size(), 2);
+    // A request given up on is aborted; on a busy machine it may not have reached the
+    // service at all by then.
+    QVERIFY(rig.fake.requests().size() <= 2);
     QVERIFY(log.lines().isEmpty());
 
     // The answers that come too late change nothing.

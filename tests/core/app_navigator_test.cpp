@@ -2,11 +2,11 @@
 #include "core/utils/motion.h"
 #include "support/test_main.h"
 
+#include <QAbstractAnimation>
 #include <QCoroTask>
 #include <QGraphicsEffect>
 #include <QLineEdit>
 #include <QPointer>
-#include <QAbstractAnimation>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -106,8 +106,7 @@ class AppNavigatorTest : public QObject {
 
     QTRY_VERIFY(result->has_value());
     QCOMPARE(**result, expected);
-    flushDeletes();
-    QVERIFY(form.isNull());  // the navigator owned it
+    QTRY_VERIFY(form.isNull());  // the navigator owned it, and let it go once its exit ran
   }
 
   void replaceAllLeavesNothingToGoBackTo() {
@@ -121,8 +120,7 @@ class AppNavigatorTest : public QObject {
     QTest::keyClick(gate, Qt::Key_Escape);
     QVERIFY(!f.nav->pop());
     QCOMPARE(f.nav->currentPage(), gate);
-    flushDeletes();
-    QVERIFY(a.isNull());
+    QTRY_VERIFY(a.isNull());
     QVERIFY(f.root.isNull());
   }
 
@@ -246,7 +244,7 @@ class AppNavigatorTest : public QObject {
 
     f.nav->pop();
     QVERIFY(f.nav->isTransitioning());
-    QVERIFY(!details.isNull());  // alive while its exit runs ...
+    QVERIFY(!details.isNull());                // alive while its exit runs ...
     QVERIFY(!AppNavigator::isShown(details));  // ... but no longer shown, nor anything on it
     QVERIFY(!AppNavigator::isShown(field));
     QVERIFY(AppNavigator::isShown(f.root));

@@ -53,7 +53,10 @@ class AsyncMoneyTest : public QObject {
     const QThread* loop = QThread::currentThread();
     const QThread* worker = nullptr;
     auto task = [](const QThread** seen) -> QCoro::Task<int> {
-      const int v = co_await async::compute([seen] { *seen = QThread::currentThread(); return 6 * 7; });
+      const int v = co_await async::compute([seen] {
+        *seen = QThread::currentThread();
+        return 6 * 7;
+      });
       co_return v;
     }(&worker);
     QCOMPARE(QCoro::waitFor(std::move(task)), 42);
@@ -105,6 +108,16 @@ class AsyncMoneyTest : public QObject {
     QTest::newRow("negative refused") << "-5" << false << false << 0.0;
     QTest::newRow("negative allowed") << "-5" << true << true << -5.0;
     QTest::newRow("letters") << "12abc" << false << false << 0.0;
+    // A comma groups thousands in threes; any other comma is refused, never dropped.
+    QTest::newRow("millions grouped") << "1,250,000" << false << true << 1250000.0;
+    QTest::newRow("negative grouped") << "-1,250.5" << true << true << -1250.5;
+    QTest::newRow("decimal comma") << "12,50" << false << false << 0.0;
+    QTest::newRow("group of four") << "1,2500" << false << false << 0.0;
+    QTest::newRow("group of two") << "1,25,000" << false << false << 0.0;
+    QTest::newRow("leading comma") << ",250" << false << false << 0.0;
+    QTest::newRow("trailing comma") << "250," << false << false << 0.0;
+    QTest::newRow("comma in the fraction") << "1.250,5" << false << false << 0.0;
+    QTest::newRow("first group of four") << "1250,000" << false << false << 0.0;
   }
   void parseRefusesWhatIsNotAnAmount() {
     QFETCH(QString, text);

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QTcpSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -359,6 +360,40 @@ class GroupProviderTest : public QObject {
     QVERIFY(h.waitForDetails("C"));
     QCOMPARE(h.detailRequests("C"), 1);
     QTRY_VERIFY(h.cached()->value("activeGroupId", Json()) == Json("C"));
+  }
+
+  void unchangedListingsAndDetailsLeaveEverythingAlone() {
+    Harness h;
+    h.signIn("u1");
+    const Json b = group("B", "B", 5, {{"groupMembers", members({{"u1", "Stock"}})}});
+    h.fake.enqueue(listing(Json::array({b})).withHeader("ETag", "\"c1\""));
+    h.fake.enqueue(listing(Json::array()).withHeader("ETag", "\"p1\""));
+    h.fake.enqueue(details(b).withHeader("ETag", "\"d1\""));
+    QVERIFY(h.waitForDetails("B"));
+    QTRY_VERIFY(h.cached().has_value());
+    const int sentBefore = h.sent();
+
+    // Every poll after that names what it read; three 304s change nothing at all.
+    QSignalSpy changed(&h.groups(), &state::NotifierBase::changed);
+    for (int i = 0; i < 3; ++i) h.fake.enqueue(FakeHttpService::text(304, {}));
+    QCoro::waitFor(h.groups().refresh());
+    QTRY_COMPARE(h.sent(), sentBefore + 3);
+    QCOMPARE(h.sentAt(sentBefore).header("If-None-Match"), QByteArray("\"c1\""));
+    QCOMPARE(h.sentAt(sentBefore + 1).header("If-None-Match"), QByteArray("\"p1\""));
+    QCOMPARE(h.sentAt(sentBefore + 2).header("If-None-Match"), QByteArray("\"d1\""));
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(h.state().activeGroup->lastMessage, detailsMarker("B"));
+
+    // A changed listing beside an unchanged one: the 304 one is taken from what was read.
+    const Json renamed = group("B", "B renamed", 5, {{"groupMembers", members({{"u1", "Stock"}})}});
+    h.fake.enqueue(listing(Json::array({renamed})).withHeader("ETag", "\"c2\""));
+    h.fake.enqueue(FakeHttpService::text(304, {}));
+    h.fake.enqueue(details(renamed).withHeader("ETag", "\"d2\""));
+    QCoro::waitFor(h.groups().refresh());
+    QTRY_COMPARE(h.state().activeGroup->name, QStringLiteral("B renamed"));
+    QCOMPARE(h.state().groups.size(), 1);
+    QCOMPARE(roleOf(h.state().groups.at(0), "u1"), QStringLiteral("Stock"));
   }
 
   void emptyListingsLeaveNoGroupAndCacheThat() {

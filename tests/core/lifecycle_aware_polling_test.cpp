@@ -1,4 +1,5 @@
 #include "core/utils/lifecycle_aware_polling.h"
+#include "core/utils/completion.h"
 #include "support/test_main.h"
 
 #include <QCoroTimer>
@@ -21,6 +22,8 @@ class CountingNotifier : public state::StateNotifier<int> {
   }
   int polls = 0;
   bool disposeOnPoll = false;
+  // While set, each poll waits for it, as a fetch waits for a slow answer.
+  std::shared_ptr<Completion<bool>> answer;
   static inline int s_allPolls = 0;  // over every instance, disposed ones included
   LifecycleAwarePolling polling;
 
@@ -29,7 +32,7 @@ class CountingNotifier : public state::StateNotifier<int> {
     ++polls;
     ++s_allPolls;
     if (disposeOnPoll) dispose();
-    co_return;
+    if (answer) co_await Completion<bool>::wait(answer);
   }
 };
 
@@ -74,6 +77,22 @@ class LifecycleAwarePollingTest : public QObject {
     FakeLifecycleSource source(std::nullopt);
     CountingNotifier n(&source, 5ms, /*pollNow=*/false);
     QTRY_VERIFY(n.polls >= 3);
+  }
+
+  void aTickWhileThePollStillWaitsStartsNoOther() {
+    FakeLifecycleSource source(AppLifecycle::Resumed);
+    CountingNotifier n(&source, 5ms, /*pollNow=*/false);
+    n.answer = Completion<bool>::create();
+    QTRY_COMPARE(n.polls, 1);
+    // Many periods pass, and the window comes to the front again, while the answer waits.
+    QTest::qWait(60);
+    source.set(AppLifecycle::Resumed);
+    QCoreApplication::processEvents();
+    QCOMPARE(n.polls, 1);
+
+    const auto answered = std::exchange(n.answer, nullptr);
+    answered->complete(true);
+    QTRY_VERIFY(n.polls >= 3);  // the ticks go on once it is answered
   }
 
   void movesPollAtOnceIntoTheForegroundAndStopTheTimerOutOfIt_data() {

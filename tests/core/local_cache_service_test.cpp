@@ -139,6 +139,25 @@ class LocalCacheServiceTest : public QObject {
     QVERIFY(payload->at("n").is_number_integer());
   }
 
+  void writesLeftToRunLandInTheOrderTheyWereMadeAndBeforeTheCacheCloses() {
+    QTemporaryDir dir;
+    {
+      LocalCacheService cache(dir.path());
+      QCoro::waitFor(cache.init());
+      // Started and left to run, as the notifiers do; the second is made last and must win.
+      QCoro::Task<void> first = cache.writePayloadText(QStringLiteral("sales"), QByteArray(R"({"n":1})"));
+      QCoro::Task<void> second = cache.writePayload(QStringLiteral("sales"), Json{{"n", 2}});
+      QCoro::waitFor(second);
+      QCoro::waitFor(first);
+      QCOMPARE(cache.readPayload(QStringLiteral("sales")), Json({{"n", 2}}));
+      QCoro::Task<void> last = cache.writePayload(QStringLiteral("products"), Json{{"n", 3}});
+      Q_UNUSED(last);  // still under way when the cache goes
+    }
+    LocalCacheService reopened(dir.path());
+    QCoro::waitFor(reopened.init());
+    QCOMPARE(reopened.readPayload(QStringLiteral("products")), Json({{"n", 3}}));
+  }
+
   void aDamagedCacheFileIsSetAsideAndAFreshOneStarted() {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(LocalCacheService::fileName());

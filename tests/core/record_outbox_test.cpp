@@ -200,6 +200,42 @@ class RecordOutboxTest : public QObject {
     QCOMPARE(requests.last().header("Idempotency-Key"), QByteArray("s2"));
   }
 
+  void aRowTheServiceKeepsFailingOnStepsAsideForOtherRecordsButNotItsOwn() {
+    Rig rig;
+    rig.delays = {1h, 1h};
+    OutboxRecord broken = sale(QStringLiteral("e1"));
+    OutboxRecord removal = sale(QStringLiteral("delete:e1"));
+    removal.path = QStringLiteral("/groups/g1/expenses/e1");
+    removal.method = QStringLiteral("DELETE");
+    rig.box->add(broken);
+    rig.box->add(removal);
+    rig.box->add(sale(QStringLiteral("s2")));
+    // Two failures hold the group back as ever.
+    for (int i = 0; i < 2; ++i) {
+      rig.fake.enqueue(FakeHttpService::json(500, {{"error", "NOT NULL constraint failed"}}));
+      rig.settle();
+      QCOMPARE(rig.stateOf(QStringLiteral("s2")), OutboxState::Pending);
+    }
+    QCOMPARE(rig.fake.count("POST", "/groups/g1/sales"), 2);
+
+    // The third answer in a row is a failure too: the sale behind it goes out, the removal
+    // of the broken record still waits behind its create.
+    rig.fake.enqueue(FakeHttpService::json(500, {{"error", "NOT NULL constraint failed"}}));
+    rig.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    rig.settle();
+    QCOMPARE(rig.stateOf(QStringLiteral("s2")), OutboxState::Sent);
+    QCOMPARE(rig.stateOf(QStringLiteral("e1")), OutboxState::Pending);
+    QCOMPARE(rig.stateOf(QStringLiteral("delete:e1")), OutboxState::Pending);
+    QCOMPARE(rig.fake.count("DELETE", "/groups/g1/expenses/e1"), 0);
+    QVERIFY(rig.sender().isRetryScheduled());
+  }
+
+  void noAnswerAtAllStillHoldsTheGroupBack() {
+    QVERIFY(outbox::holdsBackOthers(10, 0));
+    QVERIFY(outbox::holdsBackOthers(2, 503));
+    QVERIFY(!outbox::holdsBackOthers(3, 503));
+  }
+
   void aRemovalQueuedAfterItsCreateGoesOutAsADeleteAfterIt() {
     Rig rig;
     OutboxRecord create = sale(QStringLiteral("e1"));

@@ -87,6 +87,8 @@ class BusinessGroupTest : public QObject {
     QCOMPARE(g.timestamp, 0);
     QVERIFY(!g.restrictMoneyAfterLoanRequest);
     QVERIFY(!g.requireAdminApprovalForLoans);
+    QVERIFY(!g.allowMemberStatementAccess);
+    QVERIFY(!g.allowDirectMemberWithdrawals);
 
     const auto m = GroupMember::fromJson(Json::object());
     QCOMPARE(m.id, QString());
@@ -125,6 +127,8 @@ class BusinessGroupTest : public QObject {
     QTest::newRow("admin as an object") << QByteArray(R"({"adminID":{}})");
     QTest::newRow("isGroup as text") << QByteArray(R"({"isGroup":"yes"})");
     QTest::newRow("loan setting as a number") << QByteArray(R"({"requireAdminApprovalForLoans":1})");
+    QTest::newRow("statement setting as text") << QByteArray(R"({"allowMemberStatementAccess":"true"})");
+    QTest::newRow("withdrawal setting as a number") << QByteArray(R"({"allowDirectMemberWithdrawals":0})");
     QTest::newRow("member role as a number") << QByteArray(R"({"groupMembers":[{"id":"u1","role":7}]})");
     QTest::newRow("member e-mail as a boolean") << QByteArray(R"({"groupMembers":[{"email":false}]})");
     QTest::newRow("not an object") << QByteArray(R"(["g1"])");
@@ -149,13 +153,16 @@ class BusinessGroupTest : public QObject {
     g.timestamp = 1712345678901;
     g.restrictMoneyAfterLoanRequest = true;
     g.requireAdminApprovalForLoans = false;
+    g.allowMemberStatementAccess = true;
+    g.allowDirectMemberWithdrawals = false;
 
     const Json j = g.toJson();
     QStringList keys;
     for (const auto& [key, _] : j.items()) keys << QString::fromStdString(key);
     QCOMPARE(keys, QStringList({"id", "name", "image", "adminID", "isBusinessGroup", "isGroup", "groupMembers",
                                 "lastMessage", "timestamp", "restrictMoneyAfterLoanRequest",
-                                "requireAdminApprovalForLoans"}));
+                                "requireAdminApprovalForLoans", "allowMemberStatementAccess",
+                                "allowDirectMemberWithdrawals"}));
     QStringList memberKeys;
     for (const auto& [key, _] : j["groupMembers"][1].items()) memberKeys << QString::fromStdString(key);
     QCOMPARE(memberKeys, QStringList({"id", "name", "email", "phoneNum", "image", "photoUrl", "role"}));

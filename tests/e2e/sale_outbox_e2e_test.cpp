@@ -116,14 +116,17 @@ class SaleOutboxE2eTest : public QObject {
     QTemporaryDir files;
     QString id;
     {
-      // A time limit of nothing: the client gives up on the answer at the first turn of
-      // the event loop, while the service still takes the sale, so the row stays pending,
-      // as when the window closed mid-post. (With 1 ms a quick answer sometimes won.)
+      // A time limit of nothing: the client gives up at the first turn of the event loop
+      // and aborts its post, so the row stays pending, as when the window closed mid-post.
       Till till(*m_service, files.path(), ServiceFixture::demoEmail(), ApiService::Options{0ms, 0ms});
       id = till.record(twoLineSale(), m_shop, m_user);
       till.sendNow();
       QCOMPARE(till.box->entry(id)->state, OutboxState::Pending);
-      QTRY_COMPARE_WITH_TIMEOUT(serviceLines(*m_client, m_token, m_shop), m_demoLines + 2, 20000);
+      // The service took that post all the same; only its answer never came back. (Sent
+      // here as the till sent it, so that no race decides whether it arrived.)
+      const OutboxRecord row = till.box->entry(id)->record;
+      QCOMPARE(m_client->send("POST", row.path, row.body, m_token, {{"Idempotency-Key", id.toUtf8()}}).status, 201);
+      QCOMPARE(serviceLines(*m_client, m_token, m_shop), m_demoLines + 2);
     }
     Till again(*m_service, files.path(), ServiceFixture::demoEmail());
     again.sendNow();

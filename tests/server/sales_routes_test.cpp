@@ -10,10 +10,18 @@ namespace {
 
 Json saleBody(bool credit, const QString& customerId, Json items = nullptr) {
   if (items.is_null()) {
-    items = Json::array({Json{{"productId", "p-milk"}, {"productName", "Milk"}, {"unitPrice", 60.0},
-                              {"costPrice", 45.0}, {"quantity", 2}, {"remainingStock", 8}},
-                         Json{{"productId", "p-bread"}, {"productName", "Bread"}, {"unitPrice", 55.5},
-                              {"costPrice", 40.0}, {"quantity", 1}, {"remainingStock", nullptr}}});
+    items = Json::array({Json{{"productId", "p-milk"},
+                              {"productName", "Milk"},
+                              {"unitPrice", 60.0},
+                              {"costPrice", 45.0},
+                              {"quantity", 2},
+                              {"remainingStock", 8}},
+                         Json{{"productId", "p-bread"},
+                              {"productName", "Bread"},
+                              {"unitPrice", 55.5},
+                              {"costPrice", 40.0},
+                              {"quantity", 1},
+                              {"remainingStock", nullptr}}});
   }
   return Json{{"items", items},
               {"isCredit", credit},
@@ -39,14 +47,14 @@ class SalesRoutesTest : public QObject {
 
   // Before any sale of these tests changes a balance.
   void theDemoCustomersHoldOneOverItsLimitAndOneWithoutDebt() {
-    const auto list = m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers?canonical=true"),
-                                     nullptr, m_token);
+    const auto list = m_client->send(
+        "GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers?canonical=true"), nullptr, m_token);
     QCOMPARE(list.status, 200);
     bool over = false;
     bool clear = false;
     for (const Json& c : list.json["customers"]) {
       QCOMPARE(asText(keys(c)), asText(Json::array({"id", "name", "phone", "email", "address", "balance", "creditLimit",
-                                                     "notes", "isActive"})));
+                                                    "notes", "isActive"})));
       if (c["balance"].get<double>() > c["creditLimit"].get<double>()) over = true;
       if (c["balance"].get<double>() == 0.0) clear = true;
     }
@@ -86,13 +94,20 @@ class SalesRoutesTest : public QObject {
     QCOMPARE(second.status, 201);
     QCOMPARE(asText(second.json), asText(first.json));
     QCOMPARE(countSales(), before + 2);
+    // The key names the sale for the group, whoever sends it: a till whose user changed
+    // while the post was under way sends it again under another user.
+    const QString cashier = m_client->token(ServiceFixture::memberEmail(QStringLiteral("Sale")));
+    const auto third = m_client->send("POST", salesPath(), saleBody(false, QString()), cashier, key);
+    QCOMPARE(third.status, 201);
+    QCOMPARE(asText(third.json), asText(first.json));
+    QCOMPARE(countSales(), before + 2);
 
     const auto reused = m_client->send("POST", salesPath(), saleBody(true, QString()), m_token, key);
     QCOMPARE(reused.status, 422);
     QCOMPARE(countSales(), before + 2);
   }
 
-  void aCreditSaleRaisesTheKnownCustomersBalanceByTheLinesSum() {
+  void aCreditSaleWithoutATotalRaisesTheKnownCustomersBalanceByTheLinesSum() {
     const Json customer = customerNamed(QStringLiteral("Catherine Njeri"));
     QCOMPARE(customer["balance"].get<double>(), 0.0);
     const QString id = json::toQString(customer["id"]);
@@ -102,14 +117,67 @@ class SalesRoutesTest : public QObject {
     QCOMPARE(asText(posted.json["sales"][0]["customerId"]), asText(json::fromQString(id)));
     QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), 175.5);
 
-    // Marking a line paid changes the line, not the balance.
+    // Marking a line paid takes what it owed off the balance, once.
     const QString line = json::toQString(posted.json["sales"][0]["id"]);
-    const auto paid = m_client->send("PUT", salesPath() + u'/' + line + QStringLiteral("/mark-paid"), Json::object(),
-                                     m_token);
+    const QString path = salesPath() + u'/' + line + QStringLiteral("/mark-paid");
+    const auto paid = m_client->send("PUT", path, Json::object(), m_token);
     QCOMPARE(paid.status, 200);
     QCOMPARE(asText(paid.json["sale"]["paymentStatus"]), asText(Json(true)));
-    const auto missing = m_client->send("PUT", salesPath() + QStringLiteral("/nope/mark-paid"), Json::object(), m_token);
+    QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), 55.5);
+    QCOMPARE(m_client->send("PUT", path, Json::object(), m_token).status, 200);
+    QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), 55.5);
+    const auto missing =
+        m_client->send("PUT", salesPath() + QStringLiteral("/nope/mark-paid"), Json::object(), m_token);
     QCOMPARE(missing.status, 404);
+  }
+
+  // Three lines of 100 at 16 %: the debt is the receipt's 348, each line owes a third of
+  // it, and a payment that covers a line in part leaves only the rest of that line to take
+  // off when it is marked paid.
+  void aCreditSaleWithTaxOwesItsTotalAndEachLineItsShare() {
+    const Json customer = customerNamed(QStringLiteral("Catherine Njeri"));
+    const QString id = json::toQString(customer["id"]);
+    const double before = customer["balance"].get<double>();
+    Json items = Json::array();
+    for (const char* product : {"p-a", "p-b", "p-c"})
+      items.push_back(Json{{"productId", product},
+                           {"productName", "Tray"},
+                           {"unitPrice", 100.0},
+                           {"costPrice", 80.0},
+                           {"quantity", 1},
+                           {"remainingStock", nullptr}});
+    Json body = saleBody(true, id, items);
+    body["subtotal"] = 300.0;
+    body["taxAmount"] = 48.0;
+    body["total"] = 348.0;
+    const auto posted = m_client->send("POST", salesPath(), body, m_token);
+    QCOMPARE(posted.status, 201);
+    QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), before + 348.0);
+
+    // What was owed before is settled first (older lines), then 50 of this sale's first line.
+    const auto payment = m_client->send("POST", QStringLiteral("/groups/%1/customers/%2/payments").arg(m_shop, id),
+                                        Json{{"amount", before + 50.0}, {"method", "cash"}, {"notes", ""}}, m_token);
+    QCOMPARE(payment.status, 201);
+    QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), 298.0);
+    const Json& lines = posted.json["sales"];
+    double expected = 298.0;
+    for (int i = 0; i < 3; ++i) {
+      const QString line = json::toQString(lines[i]["id"]);
+      QCOMPARE(m_client->send("PUT", salesPath() + u'/' + line + QStringLiteral("/mark-paid"), Json::object(), m_token)
+                   .status,
+               200);
+      expected -= i == 0 ? 116.0 - 50.0 : 116.0;
+      QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), expected);
+    }
+    QCOMPARE(expected, 0.0);
+  }
+
+  void aSaleFigureThatIsNotAnAmountIsRefused() {
+    Json body = saleBody(false, QString());
+    body["total"] = "348";
+    const auto answer = m_client->send("POST", salesPath(), body, m_token);
+    QCOMPARE(answer.status, 400);
+    QCOMPARE(answer.error(), QStringLiteral("\"total\" of the sale must be an amount of 0 or more"));
   }
 
   void rolesWithoutTheRightToSellAreRefused_data() {
@@ -159,9 +227,9 @@ class SalesRoutesTest : public QObject {
 
   void customersCanBeAddedChangedAndRemovedByThoseWhoKeepThem() {
     const QString path = QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers");
-    const Json body{{"id", "c-new"}, {"name", "Zawadi Achieng"}, {"phone", "0700111222"}, {"email", nullptr},
-                    {"address", nullptr}, {"balance", 0.0}, {"creditLimit", 1500.0}, {"notes", nullptr},
-                    {"isActive", true}};
+    const Json body{{"id", "c-new"},         {"name", "Zawadi Achieng"}, {"phone", "0700111222"},
+                    {"email", nullptr},      {"address", nullptr},       {"balance", 0.0},
+                    {"creditLimit", 1500.0}, {"notes", nullptr},         {"isActive", true}};
     const QString stock = m_client->token(ServiceFixture::memberEmail(QStringLiteral("Stock")));
     QCOMPARE(m_client->send("POST", path, body, stock).status, 403);
 
@@ -184,21 +252,23 @@ class SalesRoutesTest : public QObject {
   void outsidersSeeNeitherSalesNorCustomers() {
     const QString outsider = m_client->token(ServiceFixture::savingsAdminEmail());
     QCOMPARE(m_client->send("GET", salesPath(), nullptr, outsider).status, 403);
-    QCOMPARE(m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers"), nullptr, outsider)
-                 .status,
-             403);
+    QCOMPARE(
+        m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers"), nullptr, outsider)
+            .status,
+        403);
   }
 
  private:
   [[nodiscard]] QString salesPath() const { return QStringLiteral("/groups/") + m_shop + QStringLiteral("/sales"); }
 
   int countSales() {
-    return int(m_client->send("GET", salesPath() + QStringLiteral("?canonical=true"), nullptr, m_token).json["sales"].size());
+    return int(
+        m_client->send("GET", salesPath() + QStringLiteral("?canonical=true"), nullptr, m_token).json["sales"].size());
   }
 
   Json customerNamed(const QString& name) {
-    const auto list = m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers"), nullptr,
-                                     m_token);
+    const auto list =
+        m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/customers"), nullptr, m_token);
     for (const Json& c : list.json["customers"]) {
       if (json::toQString(c["name"]) == name) return c;
     }

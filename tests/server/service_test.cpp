@@ -129,7 +129,8 @@ const QStringList kGroupKeys{"id",        "name",      "image",
                              "adminID",   "isBusinessGroup",
                              "isGroup",   "groupMembers",
                              "lastMessage", "timestamp",
-                             "restrictMoneyAfterLoanRequest", "requireAdminApprovalForLoans"};
+                             "restrictMoneyAfterLoanRequest", "requireAdminApprovalForLoans",
+                             "allowMemberStatementAccess", "allowDirectMemberWithdrawals"};
 const QStringList kMemberKeys{"id", "name", "email", "phoneNum", "image", "photoUrl", "role"};
 
 }  // namespace

@@ -1,3 +1,5 @@
+// Motion reduced only: the bar checks read geometry right after the data is set, which
+// with animations on is the first frame of the bars' rise.
 #include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"

@@ -100,7 +100,8 @@ struct Sheet {
   explicit Sheet(std::optional<QString> phone = QStringLiteral("0712 345 678"), double amount = 2499.5) {
     window.resize(520, 720);
     window.show();
-    sheet = new MpesaPaymentSheet(amount, QStringLiteral("g1"), std::move(phone), [this] { ++successes; }, mpesa);
+    sheet = new MpesaPaymentSheet(
+        amount, QStringLiteral("g1"), std::move(phone), [this] { ++successes; }, mpesa);
     BarrierDialog::open(&window, sheet, false);
     QTest::qWait(0);
   }
@@ -246,14 +247,14 @@ class MpesaPaymentSheetTest : public QObject {
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("phase");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("1032, whatever it says") << false << true << 1032 << "Request cancelled" << int(Phase::failed)
-                                            << "Payment cancelled by user.";
-    QTest::newRow("1032 without the flag") << false << false << 1032 << "" << int(Phase::failed)
-                                           << "Payment cancelled by user.";
+    QTest::newRow("1032, whatever it says")
+        << false << true << 1032 << "Request cancelled" << int(Phase::failed) << "Payment cancelled by user.";
+    QTest::newRow("1032 without the flag")
+        << false << false << 1032 << "" << int(Phase::failed) << "Payment cancelled by user.";
     QTest::newRow("another code") << false << false << 1 << "The balance is insufficient" << int(Phase::failed)
                                   << "The balance is insufficient";
-    QTest::newRow("another code, no text") << false << false << 2001 << "" << int(Phase::failed)
-                                           << "Payment failed. Please try again.";
+    QTest::newRow("another code, no text")
+        << false << false << 2001 << "" << int(Phase::failed) << "Payment failed. Please try again.";
     QTest::newRow("code 0, not verified") << false << false << 0 << "" << int(Phase::waiting) << "";
     QTest::newRow("empty: still pending") << false << false << -1 << "" << int(Phase::waiting) << "";
     QTest::newRow("verified") << true << false << 0 << "" << int(Phase::success) << "";
@@ -266,8 +267,8 @@ class MpesaPaymentSheetTest : public QObject {
     QFETCH(int, phase);
     QFETCH(QString, shown);
     Sheet s;
-    s.mpesa->statuses.push_back(status(verified, cancelled, code, message.isEmpty() ? std::nullopt
-                                                                                    : std::optional<QString>(message)));
+    s.mpesa->statuses.push_back(
+        status(verified, cancelled, code, message.isEmpty() ? std::nullopt : std::optional<QString>(message)));
     s.push();
     s.play(25s);
     QCOMPARE(int(s.sheet->phase()), phase);
@@ -325,6 +326,50 @@ class MpesaPaymentSheetTest : public QObject {
     s.play(30s);
     QCOMPARE(s.successes, verified ? 1 : 0);
     if (!verified) QCOMPARE(s.mpesa->asked.last(), QStringLiteral("ws_CO_2"));
+  }
+
+  // Cancel forgets the push it waited for: a late refusal of it lands wherever the cashier
+  // went next (the phone, Pay Bill, a new push still being sent) and changes nothing there,
+  // while a late confirmation still completes the sale.
+  void aLateAnswerAfterCancelOnlyCountsWhenItConfirmsPayment_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("verified");
+    QTest::addColumn<int>("after");
+    QTest::newRow("refused, at the phone") << QStringLiteral("phone") << false << int(Phase::phone);
+    QTest::newRow("refused, in Pay Bill") << QStringLiteral("paybill") << false << int(Phase::paybill);
+    QTest::newRow("refused, new push on its way") << QStringLiteral("push") << false << int(Phase::waiting);
+    QTest::newRow("confirmed, at the phone") << QStringLiteral("phone") << true << int(Phase::success);
+    QTest::newRow("confirmed, in Pay Bill") << QStringLiteral("paybill") << true << int(Phase::success);
+  }
+  void aLateAnswerAfterCancelOnlyCountsWhenItConfirmsPayment() {
+    QFETCH(QString, then);
+    QFETCH(bool, verified);
+    QFETCH(int, after);
+    Sheet s;
+    s.push();
+    s.mpesa->hold = true;
+    s.mpesa->statuses.push_back(verified ? status(true, false, 0) : status(false, true, 1032));
+    s.play(25s);
+    QCOMPARE(s.mpesa->asked.size(), 1);
+    s.click(QStringLiteral("mpesaWaitingCancelButton"));
+    QVERIFY(!s.sheet->checkoutRequestId());
+    if (then == u"paybill") s.click(QStringLiteral("payViaPaybillButton"));
+    if (then == u"push") {
+      s.mpesa->holdPush = true;
+      s.ticks.advance(3ms);
+      s.push();
+      QCOMPARE(s.sheet->phase(), Phase::initiating);
+    }
+    s.mpesa->release();  // the old answer first, then the new push's acceptance
+    QCoreApplication::processEvents();
+    QCOMPARE(int(s.sheet->phase()), after);
+    if (then == u"push") QCOMPARE(s.sheet->checkoutRequestId().value_or(QString()), QStringLiteral("ws_CO_2"));
+    if (then == u"paybill" && !verified) {
+      s.play(18s);  // its checks go on
+      QCOMPARE(s.mpesa->paybillReferences.size(), 1);
+    }
+    s.play(2s);
+    QCOMPARE(s.successes, verified ? 1 : 0);
   }
 
   void payBillChecksFrom18sNinetyEightTimesAndGivesUpAt606s() {

@@ -1,3 +1,5 @@
+// Motion reduced only: these checks read positions, colours and the waiting snack bars at
+// the frame a call returns, which with animations on is the first frame of an entrance.
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"

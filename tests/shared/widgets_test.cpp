@@ -92,6 +92,7 @@ class WidgetsTest : public QObject {
     QFETCH(QString, suffix);
     QFETCH(int, decimals);
     QFETCH(QString, expected);
+    Motion::ScopedMotion off(false);
     CountUpText text(value, prefix, suffix, decimals);
     QCOMPARE(text.text(), expected);
     QCOMPARE(text.textFormat(), Qt::PlainText);
@@ -133,6 +134,7 @@ class WidgetsTest : public QObject {
   }
 
   void aDelegatesEntranceStandsStillWithMotionOff() {
+    Motion::ScopedMotion off(false);
     StaggeredEntrance entrance(Entrance::salesHistory());
     entrance.start(10);
     QVERIFY(!entrance.isRunning());
@@ -140,6 +142,7 @@ class WidgetsTest : public QObject {
   }
 
   void anAnimatedListItemShowsItsChildUnchangedWithMotionOff() {
+    Motion::ScopedMotion off(false);
     auto* child = new QLabel(QStringLiteral("Row"));
     AnimatedListItem item(child, 5, Entrance::productsList());
     item.resize(200, 40);

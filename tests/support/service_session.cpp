@@ -14,7 +14,7 @@
 using namespace std::chrono_literals;
 
 ServiceSession::ServiceSession(const ServiceFixture& service, const QString& email,
-                               std::chrono::milliseconds recordPollInterval)
+                               std::chrono::milliseconds recordPollInterval, std::vector<state::Override> extra)
     : api(std::make_unique<MemorySecretStore>()), cache(dir.path()), outbox(dir.filePath(QStringLiteral("outbox"))) {
   if (!ApiConstants::loadEnvironmentFrom(service.envFile())) qFatal("the service's environment did not load");
   QCoro::waitFor(cache.init());
@@ -25,12 +25,16 @@ ServiceSession::ServiceSession(const ServiceFixture& service, const QString& ema
       lifecycleSourceProvider.overrideWith([this](state::Ref&) -> LifecycleSource* { return &lifecycle; }),
   };
   if (recordPollInterval != kOwnPeriods) {
-    overrides.push_back(groupPollIntervalProvider.overrideWith([](state::Ref&) { return std::chrono::milliseconds(1h); }));
+    overrides.push_back(
+        groupPollIntervalProvider.overrideWith([](state::Ref&) { return std::chrono::milliseconds(1h); }));
     for (const char* name : {"products", "stockIn", "stockOut", "sales", "customers", "income", "expenses"}) {
-      overrides.push_back(records::pollIntervalProvider(QString::fromLatin1(name)).overrideWith(
-          [recordPollInterval](state::Ref&) { return recordPollInterval; }));
+      overrides.push_back(
+          records::pollIntervalProvider(QString::fromLatin1(name)).overrideWith([recordPollInterval](state::Ref&) {
+            return recordPollInterval;
+          }));
     }
   }
+  for (state::Override& o : extra) overrides.push_back(std::move(o));
   container = std::make_unique<state::ProviderContainer>(std::move(overrides));
   auto& session = container->read(authStateProvider);
   if (!QTest::qWaitFor([&] { return session.state().loaded; })) qFatal("the session never loaded");

@@ -25,8 +25,10 @@ class ServiceFixture;
 
 class ServiceSession {
  public:
+  // `extra` overrides more providers (a test's file dialogs, say).
   ServiceSession(const ServiceFixture& service, const QString& email,
-                 std::chrono::milliseconds recordPollInterval = std::chrono::hours(1));
+                 std::chrono::milliseconds recordPollInterval = std::chrono::hours(1),
+                 std::vector<state::Override> extra = {});
   ~ServiceSession();
 
   static constexpr std::chrono::milliseconds kOwnPeriods{0};
@@ -38,7 +40,8 @@ class ServiceSession {
   // The provider's value, kept alive (auto-disposed providers go once nobody listens).
   template <class T>
   T& hold(const state::Provider<T>& provider) {
-    m_held.push_back(container->listen(provider, [](auto&) {}, false));
+    m_held.push_back(container->listen(
+        provider, [](auto&) {}, false));
     return container->read(provider);
   }
 

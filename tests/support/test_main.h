@@ -1,7 +1,8 @@
 #pragma once
 // VARNOK_TEST_MAIN(TestClass): each test executable gets its own throwaway HOME, XDG
 // folders and Qt test-mode paths, so tests run in parallel without sharing settings,
-// a fixed en_US locale, and the offscreen platform.
+// a fixed en_US locale, the offscreen platform, and reduced motion unless
+// VARNOK_REDUCE_MOTION says otherwise (VARNOK_REDUCE_MOTION=0 runs with animations on).
 #include <QApplication>
 #include <QLocale>
 #include <QStandardPaths>
@@ -20,7 +21,8 @@ inline QTemporaryDir& isolateProcess() {
   qputenv("XDG_CACHE_HOME", root + "/cache");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("TZ", "Africa/Nairobi");
-  qputenv("VARNOK_REDUCE_MOTION", "1");
+  // Reduced unless the run asks for motion (CTest runs screens both ways).
+  if (!qEnvironmentVariableIsSet("VARNOK_REDUCE_MOTION")) qputenv("VARNOK_REDUCE_MOTION", "1");
   QStandardPaths::setTestModeEnabled(true);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   return dir;

@@ -92,6 +92,10 @@ QString ApiConstants::apiKey() {
 
 QString ApiConstants::updateManifestUrl() { return environment().values.value(QStringLiteral("UPDATE_MANIFEST_URL")); }
 
+QString ApiConstants::updateCaCertificatesFile() {
+  return environment().values.value(QStringLiteral("UPDATE_CA_CERTIFICATES")).trimmed();
+}
+
 QString ApiConstants::paybillNumber() {
   const QString number = environment().values.value(QStringLiteral("MPESA_PAYBILL_NUMBER")).trimmed();
   // The operator's test short code, for builds that were given no number of their own.

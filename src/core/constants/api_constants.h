@@ -26,6 +26,9 @@ class ApiConstants {
   [[nodiscard]] static QString apiKey();
   // Empty when the file gives none or none is loaded.
   [[nodiscard]] static QString updateManifestUrl();
+  // A PEM file of certificates the update requests trust besides the system's (a local
+  // update host to try the update with); empty when the file gives none.
+  [[nodiscard]] static QString updateCaCertificatesFile();
   // The business's M-Pesa Pay Bill number that the payment sheet shows: the file's
   // MPESA_PAYBILL_NUMBER, else the operator's test short code.
   [[nodiscard]] static QString paybillNumber();

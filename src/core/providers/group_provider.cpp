@@ -47,7 +47,7 @@ void replaceAll(QList<BusinessGroup>& groups, const BusinessGroup& replacement) 
 }
 
 // A listing the service refused counts as none; any other failure fails the load.
-QCoro::Task<std::optional<QList<BusinessGroup>>> unlessRefused(QCoro::Task<QList<BusinessGroup>> listing) {
+QCoro::Task<std::optional<GroupsApi::ListingAnswer>> unlessRefused(QCoro::Task<GroupsApi::ListingAnswer> listing) {
   try {
     co_return co_await std::move(listing);
   } catch (const ApiRefusal&) {
@@ -214,15 +214,20 @@ QCoro::Task<void> GroupNotifier::load() {
     co_return;
   }
   try {
-    update([](GroupState& s) {
-      s.isLoading = s.groups.isEmpty();
-      s.error.reset();
-    });
+    if (state().isLoading != state().groups.isEmpty() || state().error) {
+      update([](GroupState& s) {
+        s.isLoading = s.groups.isEmpty();
+        s.error.reset();
+      });
+    }
 
-    const auto canonical = co_await unlessRefused(m_groupsApi.listing(GroupsApi::Listing::Canonical));
+    const auto canonical =
+        co_await unlessRefused(m_groupsApi.listingSince(GroupsApi::Listing::Canonical, m_canonical.etag));
     if (!alive) co_return;
-    const auto plain = co_await unlessRefused(m_groupsApi.listing(GroupsApi::Listing::Plain));
+    const auto plain = co_await unlessRefused(m_groupsApi.listingSince(GroupsApi::Listing::Plain, m_plain.etag));
     if (!alive) co_return;
+    m_canonical.take(canonical);
+    m_plain.take(plain);
 
     if (!canonical && !plain) {
       update([](GroupState& s) {
@@ -231,9 +236,13 @@ QCoro::Task<void> GroupNotifier::load() {
       });
       co_return;
     }
+    // Nothing changed on the service: the groups shown are the ones it has.
+    if (canonical && canonical->unchanged && plain && plain->unchanged) {
+      if (const auto& current = state().activeGroup) startHydration(current->id);
+      co_return;
+    }
 
-    QList<BusinessGroup> merged =
-        mergeListings(canonical.value_or(QList<BusinessGroup>{}), plain.value_or(QList<BusinessGroup>{}));
+    QList<BusinessGroup> merged = mergeListings(m_canonical.groups, m_plain.groups);
     std::shared_ptr<const BusinessGroup> active;
     if (const auto& current = state().activeGroup) {
       if (const BusinessGroup* found = findById(merged, current->id)) {
@@ -273,6 +282,16 @@ QCoro::Task<void> GroupNotifier::load() {
   }
 }
 
+void GroupNotifier::KnownListing::take(const std::optional<GroupsApi::ListingAnswer>& answer) {
+  if (!answer) {  // refused: the next load asks afresh
+    etag.clear();
+    groups.clear();
+    return;
+  }
+  etag = answer->etag;
+  if (!answer->unchanged) groups = answer->groups;
+}
+
 void GroupNotifier::startCacheWrite(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId) {
   const auto user = userId();
   if (!m_cache || !user) return;
@@ -289,7 +308,19 @@ QCoro::Task<void> GroupNotifier::hydrateGroup(QString groupId) {
   auto alive = guard();
   std::optional<BusinessGroup> fetched;
   try {
-    fetched = co_await m_groupsApi.details(groupId);
+    const GroupsApi::DetailsAnswer answer = co_await m_groupsApi.detailsSince(groupId, m_details.value(groupId).etag);
+    if (!alive) co_return;
+    if (answer.unchanged) {
+      // The same details as last time: they matter only where a listing replaced them.
+      fetched = m_details.value(groupId).group;
+      const BusinessGroup* listed = fetched ? findById(state().groups, fetched->id) : nullptr;
+      const auto& active = state().activeGroup;
+      const bool activeIsFetched = active && fetched && active->id == fetched->id;
+      if (fetched && (!listed || *listed == *fetched) && (!activeIsFetched || *active == *fetched)) co_return;
+    } else {
+      fetched = answer.group;
+      m_details.insert(groupId, KnownDetails{answer.etag, answer.group});
+    }
   } catch (const ApiRefusal&) {
     // A refused request gives nothing, without a log line.
   } catch (...) {

@@ -17,16 +17,20 @@
 //   * `groupPermissionsProvider`: told only when a flag changes.
 //   * `businessGroupsProvider`: the groups whose isGroup flag is set, for the switcher.
 //
-// Loads are not serialised: the timer, a return to the foreground and refresh() may
-// overlap, and the one that finishes last wins. Every step after an answer re-reads the
-// current state, so a late answer never takes the active group away from one the user
-// chose meanwhile.
+// Loads are not serialised: a refresh() may overlap a poll, and the one that finishes
+// last wins. Every step after an answer re-reads the current state, so a late answer never
+// takes the active group away from one the user chose meanwhile.
+//
+// Both listings and the details are asked with the tag of what was read last
+// (If-None-Match): when the service answers 304 to all of them, the state, the cache and
+// every watcher are left alone.
 #include "core/services/groups_api.h"
 #include "core/state/provider.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "data/models/business_group.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -78,9 +82,23 @@ class GroupNotifier : public state::StateNotifier<GroupState> {
   void startHydration(const QString& groupId);
   void startCacheWrite(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId);
 
+  // What one listing said last, and its tag.
+  struct KnownListing {
+    QByteArray etag;
+    QList<BusinessGroup> groups;
+    void take(const std::optional<GroupsApi::ListingAnswer>& answer);
+  };
+
   ApiService* m_api;           // Not owned.
   GroupsApi m_groupsApi;
   LocalCacheService* m_cache;  // Not owned; may be null.
+  KnownListing m_canonical;
+  KnownListing m_plain;
+  struct KnownDetails {
+    QByteArray etag;
+    std::optional<BusinessGroup> group;
+  };
+  QHash<QString, KnownDetails> m_details;  // by group id
   LifecycleAwarePolling m_polling;
 };
 

@@ -41,6 +41,8 @@ struct TimeoutError : std::runtime_error { using std::runtime_error::runtime_err
 struct HttpClientError : std::runtime_error { using std::runtime_error::runtime_error; };
 // TLS handshake or certificate failure.
 struct TlsError : std::runtime_error { using std::runtime_error::runtime_error; };
+// An answer larger than its kind may be; it was not read.
+struct AnswerTooLargeError : std::runtime_error { using std::runtime_error::runtime_error; };
 // Text that does not parse (a body that is not JSON).
 struct FormatError : std::runtime_error { using std::runtime_error::runtime_error; };
 // A value of the wrong type (a JSON field of unexpected shape).

@@ -85,9 +85,26 @@ struct DeleteLater {
 };
 
 // Reads the finished reply: an answer with a status, or the mapped transport failure.
-QCoro::Task<ApiResponse> finish(QNetworkReply* raw) {
+// An answer that declares, or brings, more than `limit` bytes is aborted at once rather
+// than read whole: a runaway listing would otherwise cost its size several times over in
+// memory and freeze the window while it is parsed.
+QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
-  co_await reply.get();
+  bool tooLarge = false;
+  const auto check = [r = reply.get(), limit, &tooLarge] {
+    if (tooLarge) return;
+    const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
+    if ((declared.isValid() && declared.toLongLong() > limit) || r->bytesAvailable() > limit) {
+      tooLarge = true;
+      r->abort();
+    }
+  };
+  const auto onHead = QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), check);
+  const auto onBytes = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), check);
+  if (!reply->isFinished()) co_await reply.get();
+  QObject::disconnect(onHead);
+  QObject::disconnect(onBytes);
+  if (tooLarge) throw AnswerTooLargeError("the answer is larger than " + std::to_string(limit) + " bytes");
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && status.toInt() > 0 && isHttpStatusError(reply->error())) {
     co_return ApiResponse{status.toInt(), reply->readAll(), reply->rawHeader("ETag")};
@@ -108,14 +125,32 @@ QByteArray dispositionValue(const QString& text) {
 
 }  // namespace
 
+struct ApiService::Call {
+  bool abandoned = false;
+  QPointer<QNetworkReply> reply;  // the request under way, if any
+
+  // The time limit passed: the request goes (its connection is freed) and no other is
+  // sent for this call.
+  void abandon() {
+    abandoned = true;
+    if (reply) reply->abort();
+  }
+};
+
 const state::Provider<ApiService*> apiServiceProvider{"apiService",
                                                       [](state::Ref&) { return &ApiService::instance(); }};
 
 ApiService::ApiService(std::unique_ptr<SecretStore> secrets, Options options, QObject* parent)
-    : QObject(parent), m_secrets(std::move(secrets)), m_options(options), m_network(new QNetworkAccessManager(this)) {
-  // Qt would carry the key and the bearer token along a redirect to another host.
-  m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-  m_network->setCookieJar(new NoCookieJar(m_network));
+    : QObject(parent),
+      m_secrets(std::move(secrets)),
+      m_options(options),
+      m_network(new QNetworkAccessManager(this)),
+      m_writes(new QNetworkAccessManager(this)) {
+  for (QNetworkAccessManager* manager : {m_network, m_writes}) {
+    // Qt would carry the key and the bearer token along a redirect to another host.
+    manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    manager->setCookieJar(new NoCookieJar(manager));
+  }
 }
 
 ApiService::~ApiService() = default;
@@ -184,39 +219,46 @@ QCoro::Task<ApiResponse> ApiService::del(QString path, HeaderList extraHeaders) 
 QCoro::Task<ApiResponse> ApiService::request(QByteArray verb, QString path, std::optional<QueryMap> query,
                                              std::optional<Json> body, Headers extraHeaders) {
   const QString callLabel = label(verb, path);
+  auto call = std::make_shared<Call>();
   co_return co_await guard(callLabel, m_options.requestTimeout,
                            jsonSequence(verb, path, std::move(query), std::move(body), callLabel,
-                                        std::move(extraHeaders)));
+                                        std::move(extraHeaders), call),
+                           call);
 }
 
 QCoro::Task<ApiResponse> ApiService::postFile(FieldList fields, QString filePath) {
   const QString callLabel = QStringLiteral("POST FILE /photos/upload");
+  auto call = std::make_shared<Call>();
   co_return co_await guard(callLabel, m_options.uploadTimeout,
-                           uploadSequence(std::move(fields), std::move(filePath), callLabel));
+                           uploadSequence(std::move(fields), std::move(filePath), callLabel, call), call);
 }
 
 QCoro::Task<ApiResponse> ApiService::guard(QString label, std::chrono::milliseconds limit,
-                                           QCoro::Task<ApiResponse> work) {
+                                           QCoro::Task<ApiResponse> work, std::shared_ptr<Call> call) {
   std::exception_ptr failure;
   try {
-    co_return co_await withinLimit(std::move(work), limit);
+    co_return co_await withinLimit(std::move(work), limit, std::move(call));
   } catch (...) {
     failure = std::current_exception();
   }
   rethrowMapped(label, failure);
 }
 
-QCoro::Task<ApiResponse> ApiService::withinLimit(QCoro::Task<ApiResponse> work, std::chrono::milliseconds limit) {
+QCoro::Task<ApiResponse> ApiService::withinLimit(QCoro::Task<ApiResponse> work, std::chrono::milliseconds limit,
+                                                 std::shared_ptr<Call> call) {
   auto race = std::make_shared<Race>();
   QTimer timer;
   timer.setSingleShot(true);
-  connect(&timer, &QTimer::timeout, &race->signal, [r = race.get()] {
+  connect(&timer, &QTimer::timeout, &race->signal, [r = race.get(), c = call.get()] {
     if (r->settled) return;
     r->timedOut = true;
+    r->settled = true;  // first, so the aborted request's end is dropped
+    c->abandon();
     r->settle();
   });
   timer.start(limit);
-  // Runs on by itself: after a time-out it still finishes, and its answer is dropped.
+  // Runs on by itself: after a time-out its request is aborted, and whatever it ends with
+  // is dropped.
   async::start(runInto(std::move(work), race), QStringLiteral("A service call"));
   if (!race->settled) co_await qCoro(&race->signal, &Settled::done);
 
@@ -241,6 +283,8 @@ void ApiService::rethrowMapped(const QString& label, std::exception_ptr failure)
     fail("network error", e.what(), kNoConnectionSentence);
   } catch (const TimeoutError& e) {
     fail("timeout", e.what(), kSlowServerSentence);
+  } catch (const AnswerTooLargeError& e) {
+    fail("answer too large", e.what(), kAnswerTooLargeSentence);
   } catch (const HttpClientError& e) {
     fail("client error", e.what(), kUnreachableSentence);
   } catch (const TlsError& e) {
@@ -254,46 +298,60 @@ void ApiService::rethrowMapped(const QString& label, std::exception_ptr failure)
 }
 
 QCoro::Task<ApiResponse> ApiService::jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                  std::optional<Json> body, QString label, Headers extraHeaders) {
+                                                  std::optional<Json> body, QString label, Headers extraHeaders,
+                                                  std::shared_ptr<Call> call) {
   QPointer<ApiService> self(this);
-  ApiResponse result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body);
-  if (result.status == 401 && self) {
+  const quint64 generation = m_generation;
+  ApiResponse result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body, call);
+  // A request is repeated only under the session it was sent with: after a sign-out and
+  // another user's sign-in, a late 401 must not send a sale again under the new user.
+  if (result.status == 401 && self && sameSession(generation) && !call->abandoned) {
     const bool refreshed = co_await tryRefresh();
-    if (refreshed && self) result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body);
+    if (refreshed && self && sameSession(generation) && !call->abandoned) {
+      result = co_await sendJson(verb, address(path, query), authHeaders(extraHeaders), body, call);
+    }
   }
   log(label, result);
   co_return result;
 }
 
-QCoro::Task<ApiResponse> ApiService::sendJson(QByteArray verb, QUrl url, Headers headers, std::optional<Json> body) {
+QCoro::Task<ApiResponse> ApiService::sendJson(QByteArray verb, QUrl url, Headers headers, std::optional<Json> body,
+                                              std::shared_ptr<Call> call) {
+  if (call && call->abandoned) throw TimeoutError("the call was abandoned");
   QNetworkRequest request(url);
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
   QNetworkReply* reply = nullptr;
   if (verb == "GET") {
     reply = m_network->get(request);
   } else if (verb == "DELETE") {
-    reply = m_network->deleteResource(request);
+    reply = m_writes->deleteResource(request);
   } else {
     const QByteArray data = body ? json::dump(*body) : QByteArray();
-    reply = verb == "PUT" ? m_network->put(request, data) : m_network->post(request, data);
+    reply = verb == "PUT" ? m_writes->put(request, data) : m_writes->post(request, data);
   }
-  co_return co_await finish(reply);
+  if (call) call->reply = reply;
+  co_return co_await finish(reply, verb == "GET" ? m_options.maxListingBytes : m_options.maxRecordBytes);
 }
 
 // ---- photo upload ----
 
-QCoro::Task<ApiResponse> ApiService::uploadSequence(FieldList fields, QString filePath, QString label) {
+QCoro::Task<ApiResponse> ApiService::uploadSequence(FieldList fields, QString filePath, QString label,
+                                                    std::shared_ptr<Call> call) {
   QPointer<ApiService> self(this);
-  ApiResponse result = co_await sendUpload(fields, filePath);
-  if (result.status == 401 && self) {
+  const quint64 generation = m_generation;
+  ApiResponse result = co_await sendUpload(fields, filePath, call);
+  if (result.status == 401 && self && sameSession(generation) && !call->abandoned) {
     const bool refreshed = co_await tryRefresh();
-    if (refreshed && self) result = co_await sendUpload(fields, filePath);
+    if (refreshed && self && sameSession(generation) && !call->abandoned) {
+      result = co_await sendUpload(fields, filePath, call);
+    }
   }
   log(label, result);
   co_return result;
 }
 
-QCoro::Task<ApiResponse> ApiService::sendUpload(FieldList fields, QString filePath) {
+QCoro::Task<ApiResponse> ApiService::sendUpload(FieldList fields, QString filePath, std::shared_ptr<Call> call) {
+  if (call->abandoned) throw TimeoutError("the call was abandoned");
   const QUrl url = address(QStringLiteral("/photos/upload"));
   auto file = std::make_unique<QFile>(filePath);
   if (!file->open(QIODevice::ReadOnly)) {
@@ -319,9 +377,10 @@ QCoro::Task<ApiResponse> ApiService::sendUpload(FieldList fields, QString filePa
   request.setRawHeader("X-API-Key", ApiConstants::apiKey().toUtf8());
   if (m_accessToken) request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
   request.setRawHeader("Accept", "application/json");
-  QNetworkReply* reply = m_network->post(request, multipart);
+  QNetworkReply* reply = m_writes->post(request, multipart);
   multipart->setParent(reply);
-  co_return co_await finish(reply);
+  call->reply = reply;
+  co_return co_await finish(reply, m_options.maxRecordBytes);
 }
 
 // ---- token refresh ----
@@ -334,7 +393,7 @@ QCoro::Task<bool> ApiService::tryRefresh() {
     Headers headers = baseHeaders();
     headers.emplace_back("Authorization", "Bearer " + m_refreshToken->toUtf8());
     const ApiResponse response =
-        co_await sendJson("POST", address(QStringLiteral("/auth/refresh")), std::move(headers), std::nullopt);
+        co_await sendJson("POST", address(QStringLiteral("/auth/refresh")), std::move(headers), std::nullopt, nullptr);
     if (!self || response.status != 200) co_return false;
     const Json body = json::parse(response.body);
     const auto token = body.is_object() ? body.find("accessToken") : body.end();
@@ -400,8 +459,10 @@ QCoro::Task<std::optional<QString>> ApiService::signIn(QString email, QString pa
     Json body = Json::object();
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
-    const ApiResponse response = co_await withinLimit(
-        sendJson("POST", address(QStringLiteral("/auth/login")), baseHeaders(), body), m_options.signInTimeout);
+    auto call = std::make_shared<Call>();
+    const ApiResponse response =
+        co_await withinLimit(sendJson("POST", address(QStringLiteral("/auth/login")), baseHeaders(), body, call),
+                             m_options.signInTimeout, call);
     if (response.status != 200) co_return errorFrom(response);
 
     const Json answer = json::parse(response.body);
@@ -425,9 +486,10 @@ QCoro::Task<bool> ApiService::resetPassword(QString email) {
   try {
     Json body = Json::object();
     body["email"] = email.toStdString();
+    auto call = std::make_shared<Call>();
     const ApiResponse response = co_await withinLimit(
-        sendJson("POST", address(QStringLiteral("/auth/reset-password")), baseHeaders(), body),
-        m_options.signInTimeout);
+        sendJson("POST", address(QStringLiteral("/auth/reset-password")), baseHeaders(), body, call),
+        m_options.signInTimeout, call);
     co_return response.status == 200;
   } catch (...) {
     co_return false;

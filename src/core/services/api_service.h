@@ -44,10 +44,19 @@ class ApiService : public QObject {
   // together. Sign-in and password reset get the same limit, so that a service that
   // never answers cannot hold the sign-in pages for ever; a refresh on its own runs
   // inside the limit of the call that asked for it.
+  //
+  // A call that passes its limit is abandoned: its request is aborted, which frees its
+  // connection, and nothing is sent again for it.
+  //
+  // An answer is never read beyond the limit of its kind: listings (GET) may be long at a
+  // shop's size, the answers to writes and sign-in hold one record. A larger one is
+  // refused (AnswerTooLargeError) as soon as its declared length or its bytes pass it.
   struct Options {
     std::chrono::milliseconds requestTimeout{30000};
     std::chrono::milliseconds uploadTimeout{120000};
     std::chrono::milliseconds signInTimeout{30000};  // sign-in and password reset
+    qint64 maxListingBytes = 48LL * 1024 * 1024;
+    qint64 maxRecordBytes = 4LL * 1024 * 1024;
   };
 
   // `secrets` holds the tokens; the preference store holds "user_json", but only when
@@ -92,20 +101,28 @@ class ApiService : public QObject {
 
  private:
   using Headers = HeaderList;
+  struct Call;  // one guarded call: whether it was abandoned, and its request under way
 
   [[nodiscard]] QCoro::Task<ApiResponse> request(QByteArray verb, QString path, std::optional<QueryMap> query,
                                                  std::optional<Json> body, Headers extraHeaders = {});
   [[nodiscard]] QCoro::Task<ApiResponse> guard(QString label, std::chrono::milliseconds limit,
-                                               QCoro::Task<ApiResponse> work);
-  // `work`'s answer, or TimeoutError when `limit` passes first (the late answer is dropped).
+                                               QCoro::Task<ApiResponse> work, std::shared_ptr<Call> call);
+  // `work`'s answer, or TimeoutError when `limit` passes first: `call`'s request is then
+  // aborted and the late answer dropped.
   [[nodiscard]] static QCoro::Task<ApiResponse> withinLimit(QCoro::Task<ApiResponse> work,
-                                                            std::chrono::milliseconds limit);
+                                                            std::chrono::milliseconds limit,
+                                                            std::shared_ptr<Call> call);
   [[nodiscard]] QCoro::Task<ApiResponse> jsonSequence(QByteArray verb, QString path, std::optional<QueryMap> query,
-                                                      std::optional<Json> body, QString label, Headers extraHeaders);
-  [[nodiscard]] QCoro::Task<ApiResponse> uploadSequence(FieldList fields, QString filePath, QString label);
+                                                      std::optional<Json> body, QString label, Headers extraHeaders,
+                                                      std::shared_ptr<Call> call);
+  [[nodiscard]] QCoro::Task<ApiResponse> uploadSequence(FieldList fields, QString filePath, QString label,
+                                                        std::shared_ptr<Call> call);
   [[nodiscard]] QCoro::Task<ApiResponse> sendJson(QByteArray verb, QUrl url, Headers headers,
-                                                  std::optional<Json> body);
-  [[nodiscard]] QCoro::Task<ApiResponse> sendUpload(FieldList fields, QString filePath);
+                                                  std::optional<Json> body, std::shared_ptr<Call> call);
+  [[nodiscard]] QCoro::Task<ApiResponse> sendUpload(FieldList fields, QString filePath, std::shared_ptr<Call> call);
+  // Whether the 401 of a request sent under `generation` may be answered by a refresh and
+  // a repeat: only while that same session is still the current one.
+  [[nodiscard]] bool sameSession(quint64 generation) const { return generation == m_generation; }
   [[nodiscard]] QCoro::Task<bool> tryRefresh();
   [[nodiscard]] QCoro::Task<void> saveSession(UserSession user, QString accessToken, QString refreshToken);
   [[nodiscard]] QCoro::Task<void> removeStoredSession();
@@ -122,7 +139,10 @@ class ApiService : public QObject {
 
   std::unique_ptr<SecretStore> m_secrets;
   Options m_options;
-  QNetworkAccessManager* m_network;  // Owned (child).
+  QNetworkAccessManager* m_network;  // Owned (child). Listings.
+  // Owned (child). Writes and sign-in: a connection pool of their own, so a sale never
+  // waits for a connection behind slow listings.
+  QNetworkAccessManager* m_writes;
   std::optional<QString> m_accessToken;
   std::optional<QString> m_refreshToken;
   std::optional<UserSession> m_user;

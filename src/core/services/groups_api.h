@@ -18,11 +18,35 @@
 
 class ApiService;
 
+// What the group settings form saves, sent in this order.
+struct GroupSettings {
+  QString name;
+  QString image;  // a web address, or "" for none
+  bool requireAdminApprovalForLoans = false;
+  bool allowMemberStatementAccess = false;
+  bool allowDirectMemberWithdrawals = false;
+
+  [[nodiscard]] Json toJson() const;
+};
+
 class GroupsApi {
  public:
   enum class Listing {
     Canonical,  // GET /groups?canonical=true: the authoritative flags
     Plain,      // GET /groups: fills gaps in the descriptive fields
+  };
+
+  // A conditional read: `etag` names what the caller already has (empty for nothing).
+  // `unchanged` means the service answered 304: nothing to read, the tag stays.
+  struct ListingAnswer {
+    bool unchanged = false;
+    QList<BusinessGroup> groups;
+    QByteArray etag;
+  };
+  struct DetailsAnswer {
+    bool unchanged = false;
+    std::optional<BusinessGroup> group;
+    QByteArray etag;
   };
 
   explicit GroupsApi(ApiService* api) : m_api(api) {}
@@ -31,8 +55,17 @@ class GroupsApi {
   [[nodiscard]] QCoro::Task<QList<BusinessGroup>> listing(Listing which) const;
   // One group's details; none when the answer holds no usable group.
   [[nodiscard]] QCoro::Task<std::optional<BusinessGroup>> details(QString groupId) const;
+  // The same two, asked with If-None-Match.
+  [[nodiscard]] QCoro::Task<ListingAnswer> listingSince(Listing which, QByteArray etag) const;
+  [[nodiscard]] QCoro::Task<DetailsAnswer> detailsSince(QString groupId, QByteArray etag) const;
   // Gives a member a role in a group.
   [[nodiscard]] QCoro::Task<void> assignRole(QString groupId, QString memberId, QString role) const;
+  // Adds the user with this e-mail address to the group; 200 and 201 are success. The
+  // refusal's body holds the service's {"message": ...}.
+  [[nodiscard]] QCoro::Task<void> addMember(QString groupId, QString email) const;
+  // Takes a member out of the group; success is 200 alone (a 204 says nothing was done).
+  [[nodiscard]] QCoro::Task<void> removeMember(QString groupId, QString memberId) const;
+  [[nodiscard]] QCoro::Task<void> saveSettings(QString groupId, GroupSettings settings) const;
 
  private:
   ApiService* m_api;  // Not owned.

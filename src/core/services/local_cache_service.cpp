@@ -1,6 +1,7 @@
 #include "core/services/local_cache_service.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/heap.h"
 #include "core/utils/log.h"
 #include "core/utils/private_files.h"
 
@@ -12,8 +13,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 
 const state::Provider<LocalCacheService*> localCacheProvider{
@@ -25,14 +30,41 @@ std::runtime_error sqlFailure(const QString& what, const QSqlError& error) {
   return std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
 }
 
+// Runs on the writer thread, whose connection `connection` is its own.
+void writeEntry(const QString& path, const QString& connection, const QString& key, const QByteArray& entryText) {
+  QSqlDatabase db = QSqlDatabase::contains(connection) ? QSqlDatabase::database(connection, false)
+                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+  if (!db.isValid()) throw std::runtime_error("the SQLite driver is not available");
+  if (!db.isOpen() || db.databaseName() != path) {
+    db.close();
+    db.setDatabaseName(path);
+    // A read on the event loop's connection may hold the file for a moment.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) throw sqlFailure(QStringLiteral("cannot open the cache file for writing"), db.lastError());
+  }
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (key, value) VALUES (?, ?)"));
+  q.addBindValue(key);
+  q.addBindValue(QString::fromUtf8(entryText));
+  if (!q.exec()) throw sqlFailure(QStringLiteral("cache write failed"), q.lastError());
+  q.finish();
+  q = QSqlQuery();
+  heap::releaseFreed();  // the text of a listing of many megabytes
+}
+
 }  // namespace
 
-LocalCacheService::LocalCacheService(QString folder) : m_folder(std::move(folder)) {
+LocalCacheService::LocalCacheService(QString folder)
+    : m_folder(std::move(folder)), m_writer(std::make_unique<QThreadPool>()) {
   static std::atomic<int> s_next{0};
   m_connectionName = QStringLiteral("varnok_local_cache_%1").arg(++s_next);
+  m_writer->setMaxThreadCount(1);
+  // The thread lives as long as the cache, so its connection never outlives it.
+  m_writer->setExpiryTimeout(-1);
 }
 
 LocalCacheService::~LocalCacheService() {
+  closeWriter();
   if (QSqlDatabase::contains(m_connectionName)) {
     {
       auto db = QSqlDatabase::database(m_connectionName, false);
@@ -78,6 +110,7 @@ void LocalCacheService::open() {
                         .arg(aside, QString::fromUtf8(e.what())));
       openFile(path);
     }
+    m_path = path;
     m_open = true;
   } catch (const std::exception& e) {
     close();
@@ -107,7 +140,25 @@ void LocalCacheService::openFile(const QString& path) {
 }
 
 void LocalCacheService::close() {
+  closeWriter();
   if (QSqlDatabase::contains(m_connectionName)) QSqlDatabase::database(m_connectionName, false).close();
+}
+
+void LocalCacheService::closeWriter() {
+  const QString connection = m_connectionName + QStringLiteral("-writer");
+  // Queued behind the writes still waiting, and waited for through a promise: a QFuture's
+  // wait may run the task on this thread instead, ahead of them and off the connection's
+  // own thread.
+  std::promise<void> closed;
+  std::future<void> done = closed.get_future();
+  m_writer->start([connection, &closed] {
+    if (QSqlDatabase::contains(connection)) {
+      QSqlDatabase::database(connection, false).close();
+      QSqlDatabase::removeDatabase(connection);
+    }
+    closed.set_value();
+  });
+  done.wait();
 }
 
 QString LocalCacheService::setAside(const QString& path) {
@@ -131,7 +182,7 @@ QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, st
   entry["payload"] = std::move(payload);
   entry["cachedAt"] = clock_::nowMs();
   if (!etag.isEmpty()) entry["etag"] = etag.toStdString();
-  storeEntry(keyFor(name, groupId), json::dump(entry));
+  co_await storeEntry(keyFor(name, groupId), json::dump(entry));
 }
 
 QCoro::Task<void> LocalCacheService::writePayloadText(QString name, QByteArray objectText,
@@ -145,15 +196,14 @@ QCoro::Task<void> LocalCacheService::writePayloadText(QString name, QByteArray o
   QByteArray entry;
   entry.reserve(objectText.size() + tail.size() + 16);
   entry.append("{\"payload\":").append(objectText).append(',').append(QByteArrayView(tail).sliced(1));
-  storeEntry(keyFor(name, groupId), entry);
+  co_await storeEntry(keyFor(name, groupId), std::move(entry));
 }
 
-void LocalCacheService::storeEntry(const QString& key, const QByteArray& entryText) {
-  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-  q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (key, value) VALUES (?, ?)"));
-  q.addBindValue(key);
-  q.addBindValue(QString::fromUtf8(entryText));
-  if (!q.exec()) throw sqlFailure(QStringLiteral("cache write failed"), q.lastError());
+QCoro::Task<void> LocalCacheService::storeEntry(QString key, QByteArray entryText) {
+  QFuture<void> written = QtConcurrent::run(
+      m_writer.get(), [path = m_path, connection = m_connectionName + QStringLiteral("-writer"), key = std::move(key),
+                       text = std::move(entryText)] { writeEntry(path, connection, key, text); });
+  co_await written;
 }
 
 std::optional<Json> LocalCacheService::readEntry(const QString& key) {

@@ -15,7 +15,10 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <QThreadPool>
+
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class LocalCacheService {
@@ -63,11 +66,17 @@ class LocalCacheService {
   // Moves the file and its journals aside; the new name.
   QString setAside(const QString& path);
   [[nodiscard]] std::optional<Json> readEntry(const QString& key);
-  void storeEntry(const QString& key, const QByteArray& entryText);
+  // Writes on the cache's own writer thread: a listing of tens of megabytes becomes text
+  // and an INSERT there, never on the event loop. One thread, so writes keep their order.
+  [[nodiscard]] QCoro::Task<void> storeEntry(QString key, QByteArray entryText);
+  // Ends the writer thread's connection (on that thread), after the writes before it.
+  void closeWriter();
 
   QString m_folder;
   QString m_connectionName;
+  QString m_path;  // of the open file
   bool m_open = false;
+  std::unique_ptr<QThreadPool> m_writer;
 };
 
 // The cache the notifiers use; tests override it with one on a temporary folder.

@@ -7,6 +7,7 @@
 #include "core/utils/lifecycle_aware_polling.h"
 #include "core/utils/log.h"
 
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,6 +34,17 @@ Outcome outcomeOf(int status) {
   if (status >= 400) return Outcome::Refused;
   // 1xx and 3xx never end a post here; try again later.
   return Outcome::Retry;
+}
+
+QString recordOf(const OutboxRecord& row) {
+  static const QString kDelete = QStringLiteral("delete:");
+  return row.id.startsWith(kDelete) ? row.id.mid(kDelete.size()) : row.id;
+}
+
+bool holdsBackOthers(int attempts, int status) {
+  // No answer at all: the service is out of reach, and every row behind would fail too.
+  if (status <= 0) return true;
+  return attempts < kAttemptsBeforeStepping;
 }
 
 }  // namespace outbox
@@ -113,17 +125,28 @@ QCoro::Task<void> OutboxSender::drain() {
       if (m_heldUsers.contains(userId)) break;
       bool held = false;
       for (const QString& groupId : m_outbox->pendingGroups(userId)) {
+        // Records whose rows wait behind one of their own that failed: their order holds.
+        QSet<QString> waiting;
         for (const OutboxEntry& entry : m_outbox->pending(userId, groupId)) {
           // The session may have changed while the last post was out.
           if (!m_api || !m_api->user() || m_api->user()->id != userId) {
             m_again = true;
             break;
           }
+          if (waiting.contains(outbox::recordOf(entry.record))) continue;
           const outbox::Outcome outcome = co_await sendOne(entry);
           if (!self || !mounted()) co_return;
           if (outcome == outbox::Outcome::Retry) {
             retry = true;
-            break;  // the rest of this group waits behind it
+            // Usually the rest of the group waits behind it, in order. A row the service
+            // keeps failing on (it answers, with a 5xx, try after try) steps aside for the
+            // other records, so one broken record never holds up the day's sales.
+            const std::optional<OutboxEntry> now = m_outbox->entry(entry.record.id);
+            const int attempts = now ? now->attempts : entry.attempts + 1;
+            const int status = now ? now->status : 0;
+            if (outbox::holdsBackOthers(attempts, status)) break;
+            waiting.insert(outbox::recordOf(entry.record));
+            continue;
           }
           if (outcome == outbox::Outcome::SignInNeeded) {
             m_heldUsers.insert(userId);

@@ -32,9 +32,18 @@ class LifecycleSource;
 class QTimer;
 class RecordOutbox;
 struct OutboxEntry;
+struct OutboxRecord;
 
 namespace outbox {
 
+// A row the service answered with a failure this many times in a row no longer holds
+// back the rows of other records behind it (rows of its own record still wait).
+inline constexpr int kAttemptsBeforeStepping = 3;
+// The record a row is about: a removal row ("delete:<id>") belongs to the record it removes.
+[[nodiscard]] QString recordOf(const OutboxRecord& row);
+// Whether a row that failed `attempts` times, the last with `status` (0: no answer),
+// still holds back the rows behind it.
+[[nodiscard]] bool holdsBackOthers(int attempts, int status);
 // The wait before the next try after `failures` failures in a row (1 or more).
 [[nodiscard]] std::chrono::milliseconds retryDelay(int failures, std::chrono::milliseconds first,
                                                    std::chrono::milliseconds cap);

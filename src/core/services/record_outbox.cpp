@@ -33,6 +33,13 @@ const char* const kSchema = R"(CREATE TABLE IF NOT EXISTS outbox (
     ack INTEGER,
     method TEXT NOT NULL DEFAULT 'POST'))";
 
+// What each list that lays unsent rows over the service's records last read.
+const char* const kReaderSchema = R"(CREATE TABLE IF NOT EXISTS reader_marks (
+    reader TEXT NOT NULL,
+    group_id TEXT NOT NULL,
+    mark INTEGER NOT NULL,
+    PRIMARY KEY (reader, group_id)))";
+
 const char* const kColumns =
     "id, kind, path, body, user_id, group_id, local, state, created_at, attempts, status, error, method";
 
@@ -85,8 +92,9 @@ void RecordOutbox::open() {
   const QString path = QDir(folder).filePath(fileName());
   // Sales and customers' names: readable by this user alone.
   if (!privatefiles::makeFile(path)) throw OutboxError(("cannot create " + path).toStdString());
-  auto db = QSqlDatabase::contains(m_connectionName) ? QSqlDatabase::database(m_connectionName, false)
-                                                     : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+  auto db = QSqlDatabase::contains(m_connectionName)
+                ? QSqlDatabase::database(m_connectionName, false)
+                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
   if (!db.isValid()) throw OutboxError("the SQLite driver is not available");
   db.setDatabaseName(path);
   if (!db.open()) throw sqlFailure(QStringLiteral("cannot open the outbox"), db.lastError());
@@ -95,7 +103,7 @@ void RecordOutbox::open() {
   // WAL with a full sync: a commit is on disk when it returns, and a crash mid-write
   // keeps the rows committed before it.
   for (const QString& statement : {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=FULL"),
-                                   QString::fromUtf8(kSchema)}) {
+                                   QString::fromUtf8(kSchema), QString::fromUtf8(kReaderSchema)}) {
     if (!q.exec(statement)) {
       const QSqlError error = q.lastError();
       db.close();
@@ -122,8 +130,9 @@ void RecordOutbox::requireOpen() {
 void RecordOutbox::add(const OutboxRecord& record) {
   requireOpen();
   QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-  q.prepare(QStringLiteral("INSERT OR IGNORE INTO outbox (id, kind, path, body, user_id, group_id, local, state, "
-                           "created_at, method) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?)"));
+  q.prepare(
+      QStringLiteral("INSERT OR IGNORE INTO outbox (id, kind, path, body, user_id, group_id, local, state, "
+                     "created_at, method) VALUES (?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?)"));
   q.addBindValue(record.id);
   q.addBindValue(record.kind);
   q.addBindValue(record.path);
@@ -171,8 +180,9 @@ QList<OutboxEntry> RecordOutbox::pending(const QString& userId, const QString& g
 QStringList RecordOutbox::pendingGroups(const QString& userId) {
   requireOpen();
   QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-  q.prepare(QStringLiteral("SELECT group_id FROM outbox WHERE state = 'pending' AND user_id = ? "
-                           "GROUP BY group_id ORDER BY MIN(seq)"));
+  q.prepare(
+      QStringLiteral("SELECT group_id FROM outbox WHERE state = 'pending' AND user_id = ? "
+                     "GROUP BY group_id ORDER BY MIN(seq)"));
   q.addBindValue(userId);
   if (!q.exec()) throw sqlFailure(QStringLiteral("outbox read failed"), q.lastError());
   QStringList groups;
@@ -184,6 +194,44 @@ QList<OutboxEntry> RecordOutbox::shown(const QString& kind, const QString& group
   return select(QStringLiteral("kind = ? AND group_id = ? AND state IN ('pending', 'refused', 'sent') "
                                "ORDER BY seq DESC"),
                 {kind, groupId});
+}
+
+QList<OutboxEntry> RecordOutbox::unseenSince(const QStringList& kinds, const QString& groupId, qint64 mark) {
+  if (kinds.isEmpty()) return {};
+  QStringList marks;
+  QVariantList values;
+  for (const QString& kind : kinds) {
+    marks << QStringLiteral("?");
+    values << kind;
+  }
+  values << groupId << mark;
+  return select(QStringLiteral("kind IN (") + marks.join(u',') +
+                    QStringLiteral(") AND group_id = ? AND (state = 'pending' OR "
+                                   "(state IN ('sent', 'settled') AND ack > ?)) ORDER BY seq"),
+                values);
+}
+
+std::optional<qint64> RecordOutbox::readerMark(const QString& reader, const QString& groupId) {
+  requireOpen();
+  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+  q.prepare(QStringLiteral("SELECT mark FROM reader_marks WHERE reader = ? AND group_id = ?"));
+  q.addBindValue(reader);
+  q.addBindValue(groupId);
+  if (!q.exec()) throw sqlFailure(QStringLiteral("outbox read failed"), q.lastError());
+  if (!q.next()) return std::nullopt;
+  return q.value(0).toLongLong();
+}
+
+void RecordOutbox::setReaderMark(const QString& reader, const QString& groupId, qint64 mark) {
+  requireOpen();
+  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+  q.prepare(
+      QStringLiteral("INSERT INTO reader_marks (reader, group_id, mark) VALUES (?, ?, ?) "
+                     "ON CONFLICT(reader, group_id) DO UPDATE SET mark = excluded.mark"));
+  q.addBindValue(reader);
+  q.addBindValue(groupId);
+  q.addBindValue(mark);
+  if (!q.exec()) throw sqlFailure(QStringLiteral("outbox write failed"), q.lastError());
 }
 
 std::optional<OutboxEntry> RecordOutbox::entry(const QString& id) {
@@ -231,8 +279,9 @@ qint64 RecordOutbox::acknowledgementMark() {
 void RecordOutbox::settle(const QString& kind, const QString& groupId, qint64 mark) {
   requireOpen();
   QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-  q.prepare(QStringLiteral("UPDATE outbox SET state = 'settled' "
-                           "WHERE state = 'sent' AND kind = ? AND group_id = ? AND ack <= ?"));
+  q.prepare(
+      QStringLiteral("UPDATE outbox SET state = 'settled' "
+                     "WHERE state = 'sent' AND kind = ? AND group_id = ? AND ack <= ?"));
   q.addBindValue(kind);
   q.addBindValue(groupId);
   q.addBindValue(mark);

@@ -51,9 +51,9 @@ struct OutboxEntry {
   OutboxRecord record;
   OutboxState state = OutboxState::Pending;
   qint64 createdAtMs = 0;
-  int attempts = 0;     // posts tried so far
-  int status = 0;       // the status of the last answer; 0 before any
-  QString error;        // the service's "error" text of a refusal, or the last failure
+  int attempts = 0;  // posts tried so far
+  int status = 0;    // the status of the last answer; 0 before any
+  QString error;     // the service's "error" text of a refusal, or the last failure
 };
 
 class RecordOutbox : public QObject {
@@ -86,6 +86,15 @@ class RecordOutbox : public QObject {
   void markRefused(const QString& id, int status, const QString& error);
   // A try that will be repeated: counts it and keeps what went wrong.
   void markFailedAttempt(const QString& id, int status, const QString& error);
+
+  // Rows of `kinds` in a group that a list fetched from the service at `mark` cannot hold
+  // yet: pending rows, and sent (or settled) ones acknowledged after `mark`, oldest first.
+  // Refused rows never reached the service and are not among them.
+  [[nodiscard]] QList<OutboxEntry> unseenSince(const QStringList& kinds, const QString& groupId, qint64 mark);
+  // The mark of the last list a reader ("customers") applied for a group, kept in the same
+  // file so it matches that reader's cached list after a restart; none before the first.
+  [[nodiscard]] std::optional<qint64> readerMark(const QString& reader, const QString& groupId);
+  void setReaderMark(const QString& reader, const QString& groupId, qint64 mark);
 
   // The number of the latest acknowledgement (grows with every markSent, across runs).
   [[nodiscard]] qint64 acknowledgementMark();

@@ -47,6 +47,7 @@ QString friendlyError(const std::exception& e, const QString& fallback) {
     return refusal->serviceError().trimmed().isEmpty() ? fallback : refusal->serviceError();
   if (dynamic_cast<const SocketError*>(&e)) return kNoConnectionSentence;
   if (dynamic_cast<const TimeoutError*>(&e)) return kSlowServerSentence;
+  if (dynamic_cast<const AnswerTooLargeError*>(&e)) return kAnswerTooLargeSentence;
   if (dynamic_cast<const HttpClientError*>(&e) || dynamic_cast<const TlsError*>(&e)) return kUnreachableSentence;
   if (dynamic_cast<const FormatError*>(&e) || dynamic_cast<const TypeError*>(&e)) return kUnexpectedResponseSentence;
   // nlohmann's own failures: a parse error is a format failure, reading a field of the

@@ -9,6 +9,7 @@ inline const QString kNoConnectionSentence = QStringLiteral("No internet connect
 inline const QString kSlowServerSentence = QStringLiteral("The server is taking too long to respond. Please try again.");
 inline const QString kUnreachableSentence = QStringLiteral("Could not reach the server. Check your connection and try again.");
 inline const QString kUnexpectedResponseSentence = QStringLiteral("The server sent an unexpected response. Please try again.");
+inline const QString kAnswerTooLargeSentence = QStringLiteral("The server sent more data than expected. Please try again later.");
 inline const QString kSomethingWentWrongSentence = QStringLiteral("Something went wrong. Please try again.");
 
 [[nodiscard]] QString friendlyError(const std::exception& e, const QString& fallback = kSomethingWentWrongSentence);

@@ -146,8 +146,26 @@ void LifecycleAwarePolling::schedulePoll() {
   QMetaObject::invokeMethod(m_context.get(), [this] { runPoll(); }, Qt::QueuedConnection);
 }
 
+namespace {
+
+// Holds `running` up while the poll waits for its answer, whatever way it ends.
+QCoro::Task<void> runMarked(QCoro::Task<void> poll, std::shared_ptr<bool> running) {
+  struct Lower {
+    std::shared_ptr<bool> flag;
+    ~Lower() { *flag = false; }
+  } lower{running};
+  co_await std::move(poll);
+}
+
+}  // namespace
+
 void LifecycleAwarePolling::runPoll() {
   if (!mounted() || !m_poll) return;
+  // One poll at a time: a tick that comes while the last poll still waits for its answer
+  // is skipped, so a slow service cannot pile up requests that hold every connection to
+  // the host (and the sale posted meanwhile behind them).
+  if (*m_running) return;
+  *m_running = true;
   // Left to run; whatever it throws ends in the log.
-  async::start(m_poll(), QStringLiteral("Polling"));
+  async::start(runMarked(m_poll(), m_running), QStringLiteral("Polling"));
 }

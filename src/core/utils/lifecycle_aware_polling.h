@@ -23,7 +23,8 @@
 //     It polls once right after the constructor returns (unless told not to), then every
 //     interval while resumed, inactive or not known; a move to resumed or inactive polls
 //     at once and restarts the period; hidden, paused and detached stop the timer.
-//     Polls may overlap: a notifier that must not overlap guards its own fetch.
+//     Polls never overlap: a tick, or a move to the foreground, that comes while the
+//     last poll still runs is skipped.
 //   * `lifecycleAwarePollingStream(source, fetch)` does the same for a stream of fetched
 //     values (the user profile), delivering each value or failure to callbacks.
 #include "core/state/provider.h"
@@ -143,6 +144,8 @@ class LifecycleAwarePolling {
   std::unique_ptr<QObject> m_context;
   QTimer* m_timer = nullptr;  // Owned by m_context.
   bool m_disposed = false;
+  // True while a poll runs; shared with it, since it may end after this object.
+  std::shared_ptr<bool> m_running = std::make_shared<bool>(false);
 };
 
 inline constexpr std::chrono::milliseconds kPollingStreamInterval{std::chrono::seconds(300)};

@@ -1,6 +1,7 @@
 #include "core/utils/money.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <limits>
 
@@ -18,7 +19,13 @@ double roundCents(double amount) {
 std::optional<double> parse(const QString& text, bool allowNegative) {
   QString t = text.trimmed();
   if (t.isEmpty()) return std::nullopt;
-  t.remove(QLatin1Char(','));
+  // A comma only groups thousands, in threes ("1,250.50"). Any other comma is refused
+  // rather than dropped: "12,50" meant as a decimal comma must not read as 1,250.
+  if (t.contains(QLatin1Char(','))) {
+    static const QRegularExpression kGrouped(QStringLiteral("^[+-]?[0-9]{1,3}(,[0-9]{3})+(\\.[0-9]*)?$"));
+    if (!kGrouped.match(t).hasMatch()) return std::nullopt;
+    t.remove(QLatin1Char(','));
+  }
   // QString::toDouble accepts "nan", "inf" and "infinity"; amounts are digits only.
   for (const QChar c : t) {
     if (!(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('+'))) return std::nullopt;

@@ -24,8 +24,9 @@ template <class Range, class F>
   return roundCents(total);
 }
 
-// A typed amount from a field: trims, accepts "1,234.50" and "1234.5", refuses empty
-// text, "nan", "inf" and every non-finite or unreadable value. Negative values are
+// A typed amount from a field, the one reader of every amount field: trims, accepts
+// "1,234.50" and "1234.5", refuses empty text, a comma that does not group thousands in
+// threes ("12,50"), "nan", "inf" and every non-finite or unreadable value. Negative values are
 // refused unless `allowNegative`.
 [[nodiscard]] std::optional<double> parse(const QString& text, bool allowNegative = false);
 

@@ -1,6 +1,14 @@
 #include "core/widgets/update_checker.h"
 
+#include "core/services/update_service.h"
+#include "core/utils/async.h"
+#include "core/widgets/update_dialog.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 UpdateChecker::UpdateChecker(state::ProviderContainer& container, QWidget* child, QWidget* parent)
     : QWidget(parent), m_container(container), m_child(child) {
@@ -9,4 +17,50 @@ UpdateChecker::UpdateChecker(state::ProviderContainer& container, QWidget* child
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   if (m_child) layout->addWidget(m_child);
+}
+
+void UpdateChecker::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_checked || m_waitingForFrame) return;
+  m_waitingForFrame = true;
+  QWindow* handle = window()->windowHandle();
+  if (handle && !handle->isExposed()) {
+    // The window draws its first frame as it is exposed; the check is queued behind it.
+    handle->installEventFilter(this);
+  } else {
+    checkSoon();
+  }
+}
+
+bool UpdateChecker::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose) {
+    auto* handle = qobject_cast<QWindow*>(watched);
+    if (handle && handle->isExposed()) {
+      handle->removeEventFilter(this);
+      checkSoon();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void UpdateChecker::checkSoon() {
+  QTimer::singleShot(0, this, [this] { async::start(check(), QStringLiteral("Update check")); });
+}
+
+QCoro::Task<void> UpdateChecker::check() {
+  if (m_checked) co_return;
+  m_checked = true;
+  QPointer<UpdateChecker> self(this);
+  try {
+    UpdateService* service = m_container.read(updateServiceProvider);
+    const UpdateCheckResult result = co_await service->checkForUpdate();
+    if (self && result.update) {
+      auto dialog =
+          UpdateDialog::show(this, m_container, result.currentBuild(), result.currentVersionLabel(), *result.update);
+      co_await std::move(dialog);
+    }
+  } catch (...) {
+    // The start-up check is silent: whatever failed, the window stays as it was.
+  }
+  if (self) Q_EMIT checkEnded();
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The update checker around the sign-in gate. It shows its child unchanged; the check
-// for a newer release after the first frame joins it later.
+// The update checker around the sign-in gate. It shows its child unchanged and, once the
+// window's first frame is drawn, asks the update service once whether a newer build is
+// offered; when one is, it opens the update dialog over the window. The check is silent:
+// no connection, a slow or broken manifest or a missing environment file leave the
+// window as it was, and nothing is logged. It never runs twice in one checker.
 #include "core/state/provider.h"
 
+#include <QCoroTask>
 #include <QWidget>
 
 class UpdateChecker : public QWidget {
@@ -12,8 +16,24 @@ class UpdateChecker : public QWidget {
   UpdateChecker(state::ProviderContainer& container, QWidget* child, QWidget* parent = nullptr);
 
   [[nodiscard]] QWidget* child() const { return m_child; }
+  // The check has started (it runs at most once).
+  [[nodiscard]] bool checked() const { return m_checked; }
+
+ Q_SIGNALS:
+  // The check has ended: nothing offered, a failure dropped, or the dialog it opened
+  // closed (tests wait on it).
+  void checkEnded();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void checkSoon();
+  [[nodiscard]] QCoro::Task<void> check();
+
   state::ProviderContainer& m_container;  // Not owned; outlives the window.
   QWidget* m_child;
+  bool m_waitingForFrame = false;
+  bool m_checked = false;
 };

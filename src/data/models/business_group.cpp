@@ -143,6 +143,8 @@ BusinessGroup BusinessGroup::fromJson(const Json& object) {
   g.timestamp = integer(object, kRecord, "timestamp", 0);
   g.restrictMoneyAfterLoanRequest = flag(object, kRecord, "restrictMoneyAfterLoanRequest", false);
   g.requireAdminApprovalForLoans = flag(object, kRecord, "requireAdminApprovalForLoans", false);
+  g.allowMemberStatementAccess = flag(object, kRecord, "allowMemberStatementAccess", false);
+  g.allowDirectMemberWithdrawals = flag(object, kRecord, "allowDirectMemberWithdrawals", false);
   return g;
 }
 
@@ -161,6 +163,8 @@ Json BusinessGroup::toJson() const {
   j["timestamp"] = timestamp;
   j["restrictMoneyAfterLoanRequest"] = restrictMoneyAfterLoanRequest;
   j["requireAdminApprovalForLoans"] = requireAdminApprovalForLoans;
+  j["allowMemberStatementAccess"] = allowMemberStatementAccess;
+  j["allowDirectMemberWithdrawals"] = allowDirectMemberWithdrawals;
   return j;
 }
 

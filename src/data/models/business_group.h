@@ -58,6 +58,7 @@ struct GroupMember {
   [[nodiscard]] static GroupMember fromJson(const Json& object);
   [[nodiscard]] Json toJson() const;
   [[nodiscard]] GroupMember copyWith(const QString& newRole) const;
+  bool operator==(const GroupMember&) const = default;
 
   // First letters of the first and last word of the name, upper-cased; "?" for a blank
   // name. Letters are whole code points, so a name starting with an emoji keeps it.
@@ -76,10 +77,15 @@ struct BusinessGroup {
   qint64 timestamp = 0;
   bool restrictMoneyAfterLoanRequest = false;
   bool requireAdminApprovalForLoans = false;
+  // The two member permissions the group settings form edits; the service stores them
+  // with the group, so a save that leaves them alone keeps them.
+  bool allowMemberStatementAccess = false;
+  bool allowDirectMemberWithdrawals = false;
 
   [[nodiscard]] static BusinessGroup fromJson(const Json& object);
   [[nodiscard]] Json toJson() const;
   [[nodiscard]] BusinessGroup copyWith(QList<GroupMember> members) const;
+  bool operator==(const BusinessGroup&) const = default;
 
   // Only groups with a non-blank id and name are ever shown or kept.
   [[nodiscard]] bool isUsable() const;

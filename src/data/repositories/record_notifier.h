@@ -52,6 +52,7 @@
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
+#include "core/utils/heap.h"
 #include "core/state/provider.h"
 #include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
@@ -80,8 +81,8 @@ namespace records {
 // What one record kind needs to be fetched and cached.
 template <class R>
 struct Feed {
-  QString cacheName;         // the payload cache's resource name: "products", "stockIn"
-  QString fetchFailureLog;   // the log line's start for a failed fetch: "Products fetch error: "
+  QString cacheName;        // the payload cache's resource name: "products", "stockIn"
+  QString fetchFailureLog;  // the log line's start for a failed fetch: "Products fetch error: "
   std::chrono::milliseconds pollInterval{5000};
   // The group's answer body (the canonical listing). Throws ApiRefusal for a status
   // other than 200 and anything else for a failure on the way.
@@ -200,6 +201,12 @@ class RecordNotifier : public state::StateNotifier<S> {
 
   // One fetch; completes when it has ended. Never throws.
   [[nodiscard]] QCoro::Task<void> refresh() { return fetch(); }
+  // One fetch unless one is on its way or the first poll is still to run: for a screen
+  // that shows the list fresh each time it is shown. Never throws.
+  [[nodiscard]] QCoro::Task<void> refreshUnlessFetching() {
+    if (m_fetching > 0 || m_firstPollDue) return []() -> QCoro::Task<void> { co_return; }();
+    return fetch();
+  }
 
   // The group the notifier was made for; none (or empty) without an active group.
   [[nodiscard]] const std::optional<QString>& groupId() const { return m_groupId; }
@@ -211,11 +218,8 @@ class RecordNotifier : public state::StateNotifier<S> {
 
  protected:
   RecordNotifier(S initial, Feed<R> feed, std::optional<QString> groupId, Services services)
-      : state::StateNotifier<S>(std::move(initial)),
-        m_feed(std::move(feed)),
-        m_groupId(std::move(groupId)),
-        m_services(services),
-        m_events(std::make_unique<RecordEvents>()),
+      : state::StateNotifier<S>(std::move(initial)), m_feed(std::move(feed)), m_groupId(std::move(groupId)),
+        m_services(services), m_events(std::make_unique<RecordEvents>()),
         m_polling(this, services.lifecycle, m_feed.pollInterval, [this] { return fetch(); }) {}
 
   // The last line of the subclass's constructor: the first poll runs right after it.
@@ -229,6 +233,7 @@ class RecordNotifier : public state::StateNotifier<S> {
         devlog::write(m_feed.cacheName + QStringLiteral(" cache check failed: ") + async::describeCurrent());
       }
     }
+    m_firstPollDue = pollNow;
     m_polling.initializePolling(pollNow);
   }
 
@@ -283,8 +288,14 @@ class RecordNotifier : public state::StateNotifier<S> {
 
  private:
   QCoro::Task<void> fetch() {
-    if (!m_feed.fetchAnswer) return fetchWhole();
-    return fetchTagged();
+    m_firstPollDue = false;
+    ++m_fetching;
+    auto alive = this->guard();
+    if (!m_feed.fetchAnswer)
+      co_await fetchWhole();
+    else
+      co_await fetchTagged();
+    if (alive) --m_fetching;
   }
 
   QCoro::Task<void> fetchTagged() {
@@ -323,7 +334,11 @@ class RecordNotifier : public state::StateNotifier<S> {
     }
     Decoded<R> decoded;
     if (m_feed.readOnWorker && answer->body.size() >= kWorkerReadBytes) {
-      auto work = [body = answer->body, read = m_feed.read] { return decode<R>(body, read); };
+      auto work = [body = answer->body, read = m_feed.read] {
+        Decoded<R> d = decode<R>(body, read);
+        heap::releaseFreed();  // the parse tree of a large answer is gone by now
+        return d;
+      };
       auto task = async::compute(std::move(work));
       decoded = co_await std::move(task);
       if (!alive) co_return;
@@ -406,6 +421,8 @@ class RecordNotifier : public state::StateNotifier<S> {
   std::unique_ptr<RecordEvents> m_events;
   WriteGenerations m_generations;
   QByteArray m_etag;
+  int m_fetching = 0;           // fetches on their way
+  bool m_firstPollDue = false;  // the first poll is queued and has not started
   LifecycleAwarePolling m_polling;
 };
 
@@ -428,6 +445,18 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
 
   // The working list (the store's global list of this kind).
   [[nodiscard]] List& working() { return m_store->*m_list; }
+  // Whether the first state came from the cached payload (else from the data store).
+  [[nodiscard]] bool startedFromCache() const { return m_startedFromCache; }
+
+  // Shows `records` as the service's list (the working list, the group's entry and the
+  // state), not as a local change: a fetch on its way is still applied.
+  void showFromService(List records) {
+    const auto g = this->activeGroup();
+    if (!g) return;
+    (m_store->*m_byGroup).insert(*g, records);
+    working() = records;
+    this->setState(std::move(records));
+  }
 
   // Applies one change to the working list and, with a group, to a copy of the group's
   // entry (made empty when there is none), which is stored back; then publishes a copy
@@ -445,13 +474,7 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
     this->setState(working());
   }
 
-  void fetched(List records) override {
-    const auto g = this->activeGroup();
-    if (!g) return;
-    (m_store->*m_byGroup).insert(*g, records);
-    working() = records;
-    this->setState(std::move(records));
-  }
+  void fetched(List records) override { showFromService(std::move(records)); }
 
  private:
   // The cache (any age), else the group's map entry, else empty; without a group, the
@@ -462,6 +485,7 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
     if (std::optional<List> cached = this->cachedRecords()) {
       (m_store->*m_byGroup).insert(*g, *cached);
       working() = *cached;
+      m_startedFromCache = true;
       return *cached;
     }
     working() = (m_store->*m_byGroup).value(*g);
@@ -471,6 +495,7 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
   DataStore* m_store;  // Not owned; lives for the run.
   List DataStore::*m_list;
   Map DataStore::*m_byGroup;
+  bool m_startedFromCache = false;
 };
 
 // Loading, data or error, as the stock lists show it.
@@ -478,8 +503,8 @@ template <class R>
 struct LoadState {
   enum class Phase { Loading, Data, Error };
   Phase phase = Phase::Loading;
-  QList<R> records;            // with Data
-  std::exception_ptr error;    // with Error: friendlyError gives its sentence
+  QList<R> records;          // with Data
+  std::exception_ptr error;  // with Error: friendlyError gives its sentence
 
   [[nodiscard]] static LoadState data(QList<R> records) { return LoadState{Phase::Data, std::move(records), {}}; }
   [[nodiscard]] static LoadState failed(std::exception_ptr e) { return LoadState{Phase::Error, {}, std::move(e)}; }

@@ -2,10 +2,14 @@
 
 #include "features/chat/presentation/screens/chat_screen.h"
 #include "features/customers/presentation/screens/customers_screen.h"
+#include "features/dashboard/presentation/screens/dashboard_screen.h"
 #include "features/expenses/presentation/screens/expenses_screen.h"
+#include "features/groups/presentation/screens/group_management_screen.h"
 #include "features/products/presentation/screens/products_screen.h"
+#include "features/reports/presentation/screens/reports_screen.h"
 #include "features/sales/presentation/screens/pos_screen.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
+#include "features/settings/presentation/screens/profile_edit_screen.h"
 #include "features/settings/presentation/screens/settings_placeholder.h"
 #include "features/shell/screen_registry.h"
 #include "features/stock/presentation/screens/stock_screen.h"
@@ -24,7 +28,7 @@ std::vector<ShellEntry> buildTable() {
   const QString sale = QStringLiteral("sale");
   // One row per screen, in ShellScreen order.
   return {
-      {ShellScreen::Dashboard, "Dashboard", line(0xEA8F), line(0xEA93), always, {}},
+      {ShellScreen::Dashboard, "Dashboard", line(0xEA8F), line(0xEA93), always, screen<DashboardScreen>},
       {ShellScreen::Pos, "POS", line(0xEF62), line(0xEF62), sale, screen<PosScreen>},
       {ShellScreen::Sales, "Sales", line(0xEEAF), line(0xEEAF), sale, screen<SalesHistoryScreen>},
       {ShellScreen::Products, "Products", line(0xE9F7), line(0xE9F7), "products", screen<ProductsScreen>},
@@ -32,11 +36,10 @@ std::vector<ShellEntry> buildTable() {
       {ShellScreen::Customers, "Customers", line(0xEE54), line(0xEE54), "customers", screen<CustomersScreen>},
       {ShellScreen::Expenses, "Expenses", line(0xF0A2), line(0xF0A2), "expenses", screen<ExpensesScreen>},
       {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, screen<ChatScreen>},
-      {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, {}},
-      {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, {}},
+      {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, screen<ReportsScreen>},
+      {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, screen<GroupManagementScreen>},
       {ShellScreen::Settings, "Settings", line(0xEF45), line(0xEF45), always, screen<SettingsPlaceholder>},
-      {ShellScreen::ProfileEdit, "Edit Profile", {}, {}, always,
-       [](state::ProviderContainer&) { return ScreenRegistry::pagePlaceholder(QStringLiteral("Edit Profile")); }},
+      {ShellScreen::ProfileEdit, "Edit Profile", {}, {}, always, screen<ProfileEditScreen>},
   };
 }
 

@@ -274,10 +274,7 @@ QLabel* bold(QLabel* label) {
 MpesaPaymentSheet::MpesaPaymentSheet(double amount, QString groupId, std::optional<QString> phone,
                                      std::function<void()> onSuccess, std::shared_ptr<MpesaService> service,
                                      QWidget* parent)
-    : QFrame(parent),
-      m_amount(amount),
-      m_groupId(std::move(groupId)),
-      m_onSuccess(std::move(onSuccess)),
+    : QFrame(parent), m_amount(amount), m_groupId(std::move(groupId)), m_onSuccess(std::move(onSuccess)),
       m_service(std::move(service)) {
   setObjectName(QStringLiteral("mpesaPaymentSheet"));
   setAttribute(Qt::WA_StyledBackground, false);
@@ -319,7 +316,11 @@ MpesaPaymentSheet::MpesaPaymentSheet(double amount, QString groupId, std::option
   } else {
     QPointer<QLineEdit> field = m_phoneField;
     QMetaObject::invokeMethod(
-        this, [field] { if (field) field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        this,
+        [field] {
+          if (field) field->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
   }
   enter(Phase::phone);
 }
@@ -375,7 +376,8 @@ QWidget* MpesaPaymentSheet::buildPhonePage() {
   m_phoneError->setWordWrap(true);
   col->addWidget(m_phoneError);
   col->addSpacing(4);
-  auto* push = ui::button(QStringLiteral("Send STK Push"), ui::Button::Primary, QStringLiteral("sendStkPushButton"), page);
+  auto* push =
+      ui::button(QStringLiteral("Send STK Push"), ui::Button::Primary, QStringLiteral("sendStkPushButton"), page);
   push->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }").arg(kMpesaGreen.name()));
   col->addWidget(new PressShrink(push, page));
   auto* orRow = ui::row(ui::kGap);
@@ -417,9 +419,10 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
 
   auto* box = new QFrame(page);
   box->setObjectName(QStringLiteral("mpesaPaybillBox"));
-  box->setStyleSheet(QStringLiteral("QFrame#mpesaPaybillBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                         .arg(AppColors::withAlpha(kMpesaGreen, 0.08).name(QColor::HexArgb),
-                              AppColors::withAlpha(kMpesaGreen, 0.35).name(QColor::HexArgb)));
+  box->setStyleSheet(
+      QStringLiteral("QFrame#mpesaPaybillBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+          .arg(AppColors::withAlpha(kMpesaGreen, 0.08).name(QColor::HexArgb),
+               AppColors::withAlpha(kMpesaGreen, 0.35).name(QColor::HexArgb)));
   auto* rows = ui::column(ui::kGap, box);
   rows->setContentsMargins(14, 10, 8, 10);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -468,11 +471,13 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
                                         AppColors::withAlpha(AppColors::orange, 0.12).name(QColor::HexArgb)));
   col->addWidget(m_paybillNote);
 
-  m_verify = ui::button(QStringLiteral("Verify Payment"), ui::Button::Primary, QStringLiteral("verifyPaymentButton"), page);
+  m_verify =
+      ui::button(QStringLiteral("Verify Payment"), ui::Button::Primary, QStringLiteral("verifyPaymentButton"), page);
   m_verify->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }").arg(kMpesaGreen.name()));
   BusyButton::attach(m_verify);
   col->addWidget(new PressShrink(m_verify, page));
-  auto* back = ui::button(QStringLiteral("Use STK instead"), ui::Button::Outlined, QStringLiteral("useStkButton"), page);
+  auto* back =
+      ui::button(QStringLiteral("Use STK instead"), ui::Button::Outlined, QStringLiteral("useStkButton"), page);
   col->addWidget(back);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("mpesaCancelButton"), page);
   col->addWidget(cancel);
@@ -493,8 +498,8 @@ QWidget* MpesaPaymentSheet::buildInitiatingPage() {
   col->addStretch(1);
   col->addWidget(spinnerMark(page), 0, Qt::AlignHCenter);
   col->addSpacing(12);
-  col->addWidget(centred(bold(ui::label(QStringLiteral("Sending payment request…"), ui::Text::Subtitle,
-                                        ui::Tone::Normal, page))));
+  col->addWidget(
+      centred(bold(ui::label(QStringLiteral("Sending payment request…"), ui::Text::Subtitle, ui::Tone::Normal, page))));
   col->addWidget(centred(ui::label(QStringLiteral("Please wait"), ui::Text::Body, ui::Tone::Muted, page)));
   col->addStretch(1);
   return page;
@@ -509,10 +514,10 @@ QWidget* MpesaPaymentSheet::buildWaitingPage() {
   ripple->setRipple(m_ripple);
   m_ripplePainter = ripple;
   col->addWidget(ripple, 0, Qt::AlignHCenter);
-  col->addWidget(centred(bold(ui::label(QStringLiteral("Waiting for payment…"), ui::Text::Subtitle, ui::Tone::Normal,
-                                        page))));
-  col->addWidget(centred(ui::label(QStringLiteral("Check your phone for the M-Pesa prompt"), ui::Text::Body,
-                                   ui::Tone::Muted, page)));
+  col->addWidget(
+      centred(bold(ui::label(QStringLiteral("Waiting for payment…"), ui::Text::Subtitle, ui::Tone::Normal, page))));
+  col->addWidget(centred(
+      ui::label(QStringLiteral("Check your phone for the M-Pesa prompt"), ui::Text::Body, ui::Tone::Muted, page)));
   col->addSpacing(8);
   auto* steps = new StepIndicator(m_stepProgress, page);
   m_steps = steps;
@@ -522,7 +527,8 @@ QWidget* MpesaPaymentSheet::buildWaitingPage() {
   m_waitingElapsed = elapsed;
   col->addWidget(centred(elapsed));
   col->addStretch(1);
-  auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("mpesaWaitingCancelButton"), page);
+  auto* cancel =
+      ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("mpesaWaitingCancelButton"), page);
   connect(cancel, &QPushButton::clicked, this, &MpesaPaymentSheet::cancelAndReset);
   col->addWidget(cancel);
   return page;
@@ -536,7 +542,8 @@ QWidget* MpesaPaymentSheet::buildSuccessPage() {
   auto* check = new SuccessCheck(kMpesaGreen, 100, page);
   col->addWidget(check, 0, Qt::AlignHCenter);
   col->addSpacing(12);
-  col->addWidget(centred(bold(ui::label(QStringLiteral("Payment Received!"), ui::Text::Title, ui::Tone::Normal, page))));
+  col->addWidget(
+      centred(bold(ui::label(QStringLiteral("Payment Received!"), ui::Text::Title, ui::Tone::Normal, page))));
   auto* amount = centred(bold(ui::label(Formatters::currency(m_amount), ui::Text::Subtitle, ui::Tone::Success, page)));
   amount->setObjectName(QStringLiteral("mpesaSuccessAmount"));
   col->addWidget(amount);
@@ -554,14 +561,16 @@ QWidget* MpesaPaymentSheet::buildFailedPage() {
   col->addStretch(1);
   col->addWidget(new FailedMark(content), 0, Qt::AlignHCenter);
   col->addSpacing(12);
-  col->addWidget(centred(bold(ui::label(QStringLiteral("Payment Failed"), ui::Text::Title, ui::Tone::Normal, content))));
+  col->addWidget(
+      centred(bold(ui::label(QStringLiteral("Payment Failed"), ui::Text::Title, ui::Tone::Normal, content))));
   if (m_message) {
     auto* why = centred(ui::label(*m_message, ui::Text::Body, ui::Tone::Muted, content));
     why->setObjectName(QStringLiteral("mpesaFailureMessage"));
     col->addWidget(why);
   }
   col->addStretch(1);
-  auto* retry = ui::button(QStringLiteral("Try Again"), ui::Button::Primary, QStringLiteral("mpesaTryAgainButton"), content);
+  auto* retry =
+      ui::button(QStringLiteral("Try Again"), ui::Button::Primary, QStringLiteral("mpesaTryAgainButton"), content);
   col->addWidget(new PressShrink(retry, content));
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("mpesaCancelButton"), content);
   col->addWidget(cancel);
@@ -591,18 +600,10 @@ void MpesaPaymentSheet::enter(Phase phase) {
   m_paybillPage->setVisible(phase == Phase::paybill);
   m_busy->setVisible(busy);
   switch (phase) {
-    case Phase::initiating:
-      m_busy->show(QStringLiteral("initiating"), [this] { return buildInitiatingPage(); });
-      break;
-    case Phase::waiting:
-      m_busy->show(QStringLiteral("waiting"), [this] { return buildWaitingPage(); });
-      break;
-    case Phase::success:
-      m_busy->show(QStringLiteral("success"), [this] { return buildSuccessPage(); });
-      break;
-    case Phase::failed:
-      m_busy->show(QStringLiteral("failed"), [this] { return buildFailedPage(); });
-      break;
+    case Phase::initiating: m_busy->show(QStringLiteral("initiating"), [this] { return buildInitiatingPage(); }); break;
+    case Phase::waiting: m_busy->show(QStringLiteral("waiting"), [this] { return buildWaitingPage(); }); break;
+    case Phase::success: m_busy->show(QStringLiteral("success"), [this] { return buildSuccessPage(); }); break;
+    case Phase::failed: m_busy->show(QStringLiteral("failed"), [this] { return buildFailedPage(); }); break;
     case Phase::phone:
     case Phase::paybill:
       // The next busy phase comes in afresh, not as a switch from the last one.
@@ -639,8 +640,9 @@ void MpesaPaymentSheet::renderPhoneError() {
 }
 
 void MpesaPaymentSheet::renderPaybill() {
-  m_paybillWaiting->setText(QStringLiteral("The amount must match exactly. Checking automatically every few seconds… (") +
-                            elapsedLabel(m_elapsedSeconds) + u')');
+  m_paybillWaiting->setText(
+      QStringLiteral("The amount must match exactly. Checking automatically every few seconds… (") +
+      elapsedLabel(m_elapsedSeconds) + u')');
   const bool note = m_phase == Phase::paybill && m_message.has_value();
   m_paybillNote->setText(note ? *m_message : QString());
   m_paybillNote->setVisible(note);
@@ -701,6 +703,9 @@ void MpesaPaymentSheet::fail(std::optional<QString> message) {
 }
 
 void MpesaPaymentSheet::cancelAndReset() {
+  // The push waited for is forgotten: a late answer of it counts only when it confirms
+  // the money arrived, never as a refusal of whatever the cashier does next.
+  m_checkoutRequestId.reset();
   stopTimers();
   m_rippleAnim->stop();
   setStep(0);
@@ -723,8 +728,8 @@ void MpesaPaymentSheet::startPaybill() {
   enter(Phase::paybill);
   startElapsed();
   renderPaybill();
-  m_checkTimer = TickSource::current().start(6s, TickSource::Repeat,
-                                             [this] { async::start(pollPaybill(false), QStringLiteral("Pay Bill check")); });
+  m_checkTimer = TickSource::current().start(
+      6s, TickSource::Repeat, [this] { async::start(pollPaybill(false), QStringLiteral("Pay Bill check")); });
 }
 
 QCoro::Task<void> MpesaPaymentSheet::initiate() {

@@ -1,3 +1,5 @@
+// Motion reduced only: these checks tap keys back to back and read the PIN at once; with
+// animations on, not every such tap is entered yet (seen, not yet looked into).
 #include "auth_harness.h"
 
 #include "core/theme/app_theme.h"

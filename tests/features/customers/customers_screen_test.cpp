@@ -26,9 +26,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -36,8 +36,13 @@
 namespace {
 
 Customer customer(const char* id, const char* name, double debt, double limit, const char* phone = "0712000000") {
-  return Customer{.id = QString::fromLatin1(id), .name = QString::fromUtf8(name), .phone = QString::fromLatin1(phone),
-                  .email = std::nullopt, .address = std::nullopt, .creditLimit = limit, .totalDebt = debt,
+  return Customer{.id = QString::fromLatin1(id),
+                  .name = QString::fromUtf8(name),
+                  .phone = QString::fromLatin1(phone),
+                  .email = std::nullopt,
+                  .address = std::nullopt,
+                  .creditLimit = limit,
+                  .totalDebt = debt,
                   .notes = std::nullopt};
 }
 
@@ -134,10 +139,10 @@ class CustomersScreenTest : public QObject {
     QCoreApplication::processEvents();
     for (int row = 0; row < list->model()->rowCount(); ++row) {
       const QRect rect = list->visualRect(list->model()->index(row, 0));
-      QVERIFY2(rect.right() < list->viewport()->width(), qPrintable(QStringLiteral("row %1 ends at %2 of %3")
-                                                                         .arg(row)
-                                                                         .arg(rect.right())
-                                                                         .arg(list->viewport()->width())));
+      QVERIFY2(
+          rect.right() < list->viewport()->width(),
+          qPrintable(
+              QStringLiteral("row %1 ends at %2 of %3").arg(row).arg(rect.right()).arg(list->viewport()->width())));
     }
     QVERIFY(!list->horizontalScrollBar()->isVisible());
   }
@@ -150,6 +155,7 @@ class CustomersScreenTest : public QObject {
     QTest::newRow("text") << "abc";
     QTest::newRow("nan") << "nan";
     QTest::newRow("inf") << "inf";
+    QTest::newRow("decimal comma") << "12,50";  // not KSh 1,250
   }
   void aRowsPaymentButtonRefusesABadAmount() {
     QFETCH(QString, amount);
@@ -229,6 +235,11 @@ class CustomersScreenTest : public QObject {
     QVERIFY(pay);
     QTest::mouseClick(find<QPushButton>("savePaymentButton"), Qt::LeftButton);
     QCOMPARE(find<QLabel>("paymentAmountError")->text(), QStringLiteral("Enter amount"));
+    QTest::keyClicks(find<QLineEdit>("paymentAmountField"), QStringLiteral("7,00"));  // a decimal comma
+    QTest::mouseClick(find<QPushButton>("savePaymentButton"), Qt::LeftButton);
+    QCOMPARE(find<QLabel>("paymentAmountError")->text(), QStringLiteral("Enter valid amount"));
+    QCOMPARE(m_h->store.customers.at(2).totalDebt, 500.0);
+    find<QLineEdit>("paymentAmountField")->clear();
     QTest::keyClicks(find<QLineEdit>("paymentAmountField"), QStringLiteral("700"));
     QTest::mouseClick(find<QPushButton>("methodMpesaButton"), Qt::LeftButton);
     QCOMPARE(pay->method(), PaymentMethod::mobile);

@@ -1,11 +1,10 @@
 // The expenses page driven through its widgets: the cards and their colours, the lines
 // of the cards, the category chips, the add forms and what they refuse, a new source,
 // the details with deletion, and the report it opens.
-#include "expenses_harness.h"
-
 #include "core/theme/app_colors.h"
 #include "core/utils/completion.h"
 #include "core/utils/formatters.h"
+#include "expenses_harness.h"
 #include "features/expenses/presentation/widgets/entry_details_dialog.h"
 #include "features/expenses/presentation/widgets/entry_form_dialog.h"
 #include "shared/widgets/empty_state.h"
@@ -13,11 +12,11 @@
 #include "support/test_main.h"
 
 #include <QComboBox>
+#include <QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QCoroSignal>
 #include <QTimer>
 #include <QToolButton>
 
@@ -96,8 +95,10 @@ class ExpensesScreenTest : public QObject {
     QFETCH(double, balance);
     QFETCH(bool, red);
     ScreenHarness s;
-    for (int i = 0; i < spent.size(); ++i) s.h.store.expenses << expense(QString::number(i), QStringLiteral("Rent"), spent[i]);
-    for (int i = 0; i < received.size(); ++i) s.h.store.incomes << income(QString::number(i), QStringLiteral("Sales"), received[i]);
+    for (int i = 0; i < spent.size(); ++i)
+      s.h.store.expenses << expense(QString::number(i), QStringLiteral("Rent"), spent[i]);
+    for (int i = 0; i < received.size(); ++i)
+      s.h.store.incomes << income(QString::number(i), QStringLiteral("Sales"), received[i]);
     s.open();
     auto* value = s.find<QLabel>(QStringLiteral("netBalanceCardValue"));
     QCOMPARE(value->text(), Formatters::compactCurrency(balance));
@@ -126,7 +127,8 @@ class ExpensesScreenTest : public QObject {
   void emptyListsSayHowToStart() {
     ScreenHarness s;
     s.open();
-    QCOMPARE(s.shown<EmptyState>(QStringLiteral("expensesEmptyState"))->title(), QStringLiteral("No expenses recorded"));
+    QCOMPARE(s.shown<EmptyState>(QStringLiteral("expensesEmptyState"))->title(),
+             QStringLiteral("No expenses recorded"));
     s.selectTab(1);
     auto* empty = s.shown<EmptyState>(QStringLiteral("incomeEmptyState"));
     QCOMPARE(empty->title(), QStringLiteral("No income recorded"));
@@ -136,12 +138,20 @@ class ExpensesScreenTest : public QObject {
   void theFormRefusesABlankDescriptionAndAmountsThatAreNotAboveZero_data() {
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("amount");
-    QTest::newRow("zero") << "Fare" << "0";
-    QTest::newRow("negative") << "Fare" << "-5";
-    QTest::newRow("text") << "Fare" << "abc";
-    QTest::newRow("nan") << "Fare" << "nan";
-    QTest::newRow("inf") << "Fare" << "inf";
-    QTest::newRow("blank description") << "   " << "300";
+    QTest::newRow("zero") << "Fare"
+                          << "0";
+    QTest::newRow("negative") << "Fare"
+                              << "-5";
+    QTest::newRow("text") << "Fare"
+                          << "abc";
+    QTest::newRow("nan") << "Fare"
+                         << "nan";
+    QTest::newRow("inf") << "Fare"
+                         << "inf";
+    QTest::newRow("decimal comma") << "Fare"
+                                   << "12,50";
+    QTest::newRow("blank description") << "   "
+                                       << "300";
   }
   void theFormRefusesABlankDescriptionAndAmountsThatAreNotAboveZero() {
     QFETCH(QString, description);
@@ -231,7 +241,8 @@ class ExpensesScreenTest : public QObject {
 
     ScreenHarness::clickRow(screen, false, 1);
     QVERIFY(!s.shown<QLabel>(QStringLiteral("detail_date"))->text().isEmpty());
-    QVERIFY(!s.find<QLabel>(QStringLiteral("detail_notes")) || !s.find<QLabel>(QStringLiteral("detail_notes"))->isVisible());
+    QVERIFY(!s.find<QLabel>(QStringLiteral("detail_notes")) ||
+            !s.find<QLabel>(QStringLiteral("detail_notes"))->isVisible());
     QTest::mouseClick(s.shown<QPushButton>(QStringLiteral("detailsDeleteButton")), Qt::LeftButton);
     QVERIFY(s.noneShown(QStringLiteral("entryDetails")));
     QCOMPARE(rowsOf(screen->expenseModel(), MoneyEntryListModel::IdRole), QStringList{"a"});
@@ -244,7 +255,8 @@ class ExpensesScreenTest : public QObject {
     QTest::addColumn<QString>("title");
     QTest::newRow("income of a group") << "  Mama Njeri Shop " << 1 << "Mama Njeri Shop_Income Report"
                                        << "Income Report";
-    QTest::newRow("expenses without a group") << "" << 0 << "Varnok_Expenses Report" << "Expenses Report";
+    QTest::newRow("expenses without a group") << "" << 0 << "Varnok_Expenses Report"
+                                              << "Expenses Report";
   }
   void theReportIsOfTheShownTabNamedByTheGroupAndOpensOnceAtATime() {
     QFETCH(QString, group);

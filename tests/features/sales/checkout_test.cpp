@@ -163,7 +163,7 @@ class CheckoutTest : public QObject {
 
     // "Sale Completed!", which a click outside leaves open and "Dismiss" closes.
     QVERIFY(pos.find(QStringLiteral("saleSuccessDialog")));
-    QCOMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 500.00"));
+    QTRY_COMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 500.00"));  // counted up
     QTest::mouseClick(ModalOverlay::topmost(pos.window()), Qt::LeftButton, {}, QPoint(3, 3));
     QCoreApplication::processEvents();
     QCOMPARE(pos.openOverlays(), 1);
@@ -383,7 +383,7 @@ class CheckoutTest : public QObject {
     QTest::qWait(20);
     auto* success = pos.find(QStringLiteral("saleSuccessDialog"));
     QVERIFY(success->width() <= 400);
-    QCOMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 750.00"));
+    QTRY_COMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 750.00"));
     save(pos.window(), QStringLiteral("checkout-success-") + tag);
   }
 };

@@ -15,8 +15,8 @@ QString asText(const Json& value) { return QString::fromStdString(value.dump());
 const QDateTime kNow = QDateTime::fromMSecsSinceEpoch(1'765'800'000'000LL, QTimeZone::utc());
 
 Json record(Json changes) {
-  Json r{{"id", "r1"}, {"product_id", "p1"}, {"name", "Milk"}, {"unit_price", 60.0}, {"quantity", 2},
-         {"date", 1'765'700'000'000LL}};
+  Json r{{"id", "r1"},         {"product_id", "p1"}, {"name", "Milk"},
+         {"unit_price", 60.0}, {"quantity", 2},      {"date", 1'765'700'000'000LL}};
   for (auto& [key, value] : changes.items()) {
     if (value.is_null()) {
       r.erase(key);
@@ -117,13 +117,19 @@ class SalesApiTest : public QObject {
     QVERIFY_THROWS_EXCEPTION(TypeError, SalesApi::decodeSales(Json{{"sales", "none"}}));
   }
 
-  void thePostBodyHasItsKeysInOrderAndNothingElse() {
+  void thePostBodyHasItsKeysInOrderAndTheFiguresWithTaxLast() {
     const Sale sale{.customerId = QStringLiteral("c1"),
                     .personName = QStringLiteral("Alice"),
-                    .items = {SaleItem{.productId = QStringLiteral("p1"), .productName = QStringLiteral("Milk"),
-                                       .quantity = 2, .unitPrice = 60, .costPrice = 45},
-                              SaleItem{.productId = QStringLiteral("gone"), .productName = QStringLiteral("Old"),
-                                       .quantity = 1, .unitPrice = 10, .costPrice = 5}},
+                    .items = {SaleItem{.productId = QStringLiteral("p1"),
+                                       .productName = QStringLiteral("Milk"),
+                                       .quantity = 2,
+                                       .unitPrice = 60,
+                                       .costPrice = 45},
+                              SaleItem{.productId = QStringLiteral("gone"),
+                                       .productName = QStringLiteral("Old"),
+                                       .quantity = 1,
+                                       .unitPrice = 10,
+                                       .costPrice = 5}},
                     .subtotal = 130,
                     .taxAmount = 20.8,
                     .total = 150.8,
@@ -132,10 +138,11 @@ class SalesApiTest : public QObject {
                     .paymentMethod = QStringLiteral("mpesa")};
     const Json body = SalesApi::saleBody(sale, {{QStringLiteral("p1"), 8}});
     QCOMPARE(QString::fromStdString(body.dump()),
-             QStringLiteral(R"({"items":[{"productId":"p1","productName":"Milk","unitPrice":60.0,"costPrice":45.0,)"
-                            R"("quantity":2,"remainingStock":8},{"productId":"gone","productName":"Old","unitPrice":10.0,)"
-                            R"("costPrice":5.0,"quantity":1,"remainingStock":null}],"isCredit":true,"customerId":"c1",)"
-                            R"("personName":"Alice","paymentMethod":"mpesa"})"));
+             QStringLiteral(
+                 R"({"items":[{"productId":"p1","productName":"Milk","unitPrice":60.0,"costPrice":45.0,)"
+                 R"("quantity":2,"remainingStock":8},{"productId":"gone","productName":"Old","unitPrice":10.0,)"
+                 R"("costPrice":5.0,"quantity":1,"remainingStock":null}],"isCredit":true,"customerId":"c1",)"
+                 R"("personName":"Alice","paymentMethod":"mpesa","subtotal":130.0,"taxAmount":20.8,"total":150.8})"));
 
     Sale walkIn = sale;
     walkIn.customerId.reset();
@@ -152,8 +159,11 @@ class SalesApiTest : public QObject {
   void aSnapshotReadsBackAsTheSameSale() {
     const Sale sale{.customerId = std::nullopt,
                     .personName = QStringLiteral("Walk-in Customer"),
-                    .items = {SaleItem{.productId = QStringLiteral("p1"), .productName = QStringLiteral("Milk"),
-                                       .quantity = 3, .unitPrice = 0.1, .costPrice = 0.05}},
+                    .items = {SaleItem{.productId = QStringLiteral("p1"),
+                                       .productName = QStringLiteral("Milk"),
+                                       .quantity = 3,
+                                       .unitPrice = 0.1,
+                                       .costPrice = 0.05}},
                     .subtotal = 0.3,
                     .taxRate = 0.075,
                     .taxAmount = 0.02,

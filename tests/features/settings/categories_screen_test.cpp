@@ -1,11 +1,10 @@
 // The categories screen driven offscreen: the empty page, the counts, adding, renaming
 // and deleting with their texts, and the way there from the shell's Settings page.
 #include "../products/products_harness.h"
-
+#include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
 #include "features/settings/presentation/screens/categories_screen.h"
 #include "features/settings/presentation/screens/settings_placeholder.h"
-#include "core/utils/async.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "support/test_main.h"
@@ -130,7 +129,8 @@ class CategoriesScreenTest : public QObject {
     QCOMPARE(s.find<QLabel>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Delete Category?"));
     QCOMPARE(s.find<QLabel>(QStringLiteral("alertMessage"))->text(), question);
     auto buttons = s.dialog<AlertDialog>()->findChildren<QPushButton*>();
-    auto deleteButton = std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == "Delete"; });
+    auto deleteButton =
+        std::find_if(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->text() == "Delete"; });
     QTest::mouseClick(*deleteButton, Qt::LeftButton);
     QVERIFY(s.waitForSnack(QStringLiteral("\"Dairy\" deleted")));
     QTRY_VERIFY(s.find<QWidget>(QStringLiteral("categoriesEmptyState"))->isVisible());

@@ -132,8 +132,10 @@ class PrinterSetupScreenTest : public QObject {
     QTest::newRow("off") << false << QString() << QString() << false;
     QTest::newRow("on, nothing stored") << true << QString() << QString() << true;
     QTest::newRow("on, only a paper size") << true << "thermal80" << QString() << true;
-    QTest::newRow("on, both") << true << "thermal80" << "Thermal" << false;
-    QTest::newRow("on, a printer no longer installed") << true << "a4" << "Gone Printer" << false;
+    QTest::newRow("on, both") << true << "thermal80"
+                              << "Thermal" << false;
+    QTest::newRow("on, a printer no longer installed") << true << "a4"
+                                                       << "Gone Printer" << false;
   }
   void theWarningShowsWhileDirectPrintLacksADefault() {
     QFETCH(bool, directPrint);
@@ -149,7 +151,8 @@ class PrinterSetupScreenTest : public QObject {
     QCOMPARE(f.find(QStringLiteral("directPrintWarning"))->isVisible(), warning);
     QCOMPARE(f.find<ToggleSwitch>(QStringLiteral("directPrintSwitch"))->isChecked(), directPrint);
     auto* field = f.find<QComboBox>(QStringLiteral("defaultPrinterField"));
-    QCOMPARE(field->currentText(), printer == QStringLiteral("Thermal") ? QStringLiteral("Thermal") : QStringLiteral("Office"));
+    QCOMPARE(field->currentText(),
+             printer == QStringLiteral("Thermal") ? QStringLiteral("Thermal") : QStringLiteral("Office"));
   }
 
   void theSettingsPageOpensPrinterSetupAndBackReturns() {
@@ -158,7 +161,8 @@ class PrinterSetupScreenTest : public QObject {
     QTest::mouseClick(settings->findChild<QWidget*>(QStringLiteral("printerSetupButton")), Qt::LeftButton);
     f.nav->finishTransition();
     QVERIFY(qobject_cast<PrinterSetupScreen*>(f.nav->currentPage()));
-    QCOMPARE(f.nav->currentPage()->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), QStringLiteral("Printer Setup"));
+    QCOMPARE(f.nav->currentPage()->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(),
+             QStringLiteral("Printer Setup"));
     QTest::mouseClick(f.nav->currentPage()->findChild<QWidget*>(QStringLiteral("backButton")), Qt::LeftButton);
     f.nav->finishTransition();
     QCOMPARE(f.nav->currentPage(), settings);

@@ -1,6 +1,6 @@
-#include "features/settings/providers/settings_provider.h"
 #include "core/services/api_service.h"
 #include "core/services/preferences.h"
+#include "features/settings/providers/settings_provider.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
@@ -14,10 +14,11 @@ using Setter = std::function<QCoro::Task<void>(SettingsNotifier&)>;
 
 // The keys every save writes; the paper size and printer only once they hold a value.
 const QStringList kAlwaysWritten = {
-    "biz_name", "biz_address", "biz_phone", "biz_email", "currency_code", "currency_symbol", "tax_rate",
-    "tax_enabled", "receipt_header", "receipt_footer", "receipt_show_logo", "receipt_show_address",
-    "receipt_show_phone", "default_discount", "low_stock_alerts", "barcode_scanner", "push_notifications",
-    "email_notifications", "biometric_lock", "direct_print"};
+    "biz_name",           "biz_address",         "biz_phone",         "biz_email",
+    "currency_code",      "currency_symbol",     "tax_rate",          "tax_enabled",
+    "receipt_header",     "receipt_footer",      "receipt_show_logo", "receipt_show_address",
+    "receipt_show_phone", "default_discount",    "low_stock_alerts",  "barcode_scanner",
+    "push_notifications", "email_notifications", "biometric_lock",    "direct_print"};
 
 using testenv::throws;
 
@@ -77,25 +78,43 @@ class SettingsProviderTest : public QObject {
     auto row = [](const char* name, Setter s, const char* key, QVariant v) {
       QTest::newRow(name) << s << QString::fromLatin1(key) << v;
     };
-    row("business info", [](SettingsNotifier& n) { return n.updateBusinessInfo({"Duka", "Main St", "0700", "a@b.c"}); },
+    row(
+        "business info",
+        [](SettingsNotifier& n) {
+          return n.updateBusinessInfo({"Duka", "Main St", "0700", "a@b.c"});
+        },
         "biz_address", "Main St");
-    row("currency", [](SettingsNotifier& n) { return n.setCurrency("USD", "$"); }, "currency_symbol", "$");
-    row("tax rate", [](SettingsNotifier& n) { return n.setTaxRate(16); }, "tax_rate", 16.0);
-    row("tax enabled", [](SettingsNotifier& n) { return n.setTaxEnabled(true); }, "tax_enabled", true);
-    row("receipt", [](SettingsNotifier& n) {
+    row(
+        "currency", [](SettingsNotifier& n) { return n.setCurrency("USD", "$"); }, "currency_symbol", "$");
+    row(
+        "tax rate", [](SettingsNotifier& n) { return n.setTaxRate(16); }, "tax_rate", 16.0);
+    row(
+        "tax enabled", [](SettingsNotifier& n) { return n.setTaxEnabled(true); }, "tax_enabled", true);
+    row(
+        "receipt",
+        [](SettingsNotifier& n) {
           return n.updateReceiptSettings(ReceiptSettings{}.copyWith({.footer = "Asante", .showPhone = false}));
         },
         "receipt_show_phone", false);
-    row("discount", [](SettingsNotifier& n) { return n.setDefaultDiscount(2.5); }, "default_discount", 2.5);
-    row("low stock", [](SettingsNotifier& n) { return n.setLowStockAlerts(false); }, "low_stock_alerts", false);
-    row("barcode", [](SettingsNotifier& n) { return n.setBarcodeScanner(true); }, "barcode_scanner", true);
-    row("push", [](SettingsNotifier& n) { return n.setPushNotifications(false); }, "push_notifications", false);
-    row("email", [](SettingsNotifier& n) { return n.setEmailNotifications(true); }, "email_notifications", true);
-    row("biometric", [](SettingsNotifier& n) { return n.setBiometricLock(true); }, "biometric_lock", true);
-    row("direct print", [](SettingsNotifier& n) { return n.setDirectPrint(true); }, "direct_print", true);
-    row("paper size", [](SettingsNotifier& n) { return n.setDefaultPaperSize("thermal80"); }, "default_paper_size",
+    row(
+        "discount", [](SettingsNotifier& n) { return n.setDefaultDiscount(2.5); }, "default_discount", 2.5);
+    row(
+        "low stock", [](SettingsNotifier& n) { return n.setLowStockAlerts(false); }, "low_stock_alerts", false);
+    row(
+        "barcode", [](SettingsNotifier& n) { return n.setBarcodeScanner(true); }, "barcode_scanner", true);
+    row(
+        "push", [](SettingsNotifier& n) { return n.setPushNotifications(false); }, "push_notifications", false);
+    row(
+        "email", [](SettingsNotifier& n) { return n.setEmailNotifications(true); }, "email_notifications", true);
+    row(
+        "biometric", [](SettingsNotifier& n) { return n.setBiometricLock(true); }, "biometric_lock", true);
+    row(
+        "direct print", [](SettingsNotifier& n) { return n.setDirectPrint(true); }, "direct_print", true);
+    row(
+        "paper size", [](SettingsNotifier& n) { return n.setDefaultPaperSize("thermal80"); }, "default_paper_size",
         "thermal80");
-    row("printer", [](SettingsNotifier& n) { return n.setDefaultPrinterName("Office HP"); }, "default_printer_name",
+    row(
+        "printer", [](SettingsNotifier& n) { return n.setDefaultPrinterName("Office HP"); }, "default_printer_name",
         "Office HP");
   }
   void everySetterChangesItsFieldAtOnceAndWritesEveryKey() {
@@ -105,7 +124,8 @@ class SettingsProviderTest : public QObject {
     Fixture f;
     SettingsNotifier& n = f.settings();
     int changes = 0;
-    auto sub = f.container->listen(settingsProvider, [&](SettingsNotifier&) { ++changes; }, false);
+    auto sub = f.container->listen(
+        settingsProvider, [&](SettingsNotifier&) { ++changes; }, false);
 
     auto task = setter(n);
     QCOMPARE(changes, 1);

@@ -322,6 +322,7 @@ class AppScaffoldTest : public QObject {
       QVERIFY(QTest::qWaitFor([&] { return h.shell->currentScreen()->graphicsEffect() == nullptr; }));
       QCOMPARE(shownTitle(h), QStringLiteral("Reports"));
     }
+    Motion::ScopedMotion off(false);
     Harness h;
     h.openShell();
     click(h.find(QStringLiteral("railDestination_8")));
@@ -336,10 +337,11 @@ class AppScaffoldTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return avatar->property("state").toString() == QLatin1String("profile"); }));
     click(avatar);
     QCOMPARE(h.window->depth(), 2);
-    QCOMPARE(h.window->currentPage()->findChild<QLabel*>(QStringLiteral("placeholderTitle"))->text(),
+    QCOMPARE(h.window->currentPage()->objectName(), QStringLiteral("profileEditScreen"));
+    QCOMPARE(h.window->currentPage()->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(),
              QStringLiteral("Edit Profile"));
     h.window->finishTransition();
-    click(h.window->currentPage()->findChild<QWidget*>(QStringLiteral("placeholderBackButton")));
+    click(h.window->currentPage()->findChild<QWidget*>(QStringLiteral("backButton")));
     QVERIFY(QTest::qWaitFor([&] { return h.window->depth() == 1; }));
 
     auto* account = h.find(QStringLiteral("accountMenuButton"));

@@ -1,7 +1,6 @@
 // The stock screen driven offscreen: its tabs in their states, the cards' texts, and the
 // stock-in dialog's checks and what it sends.
 #include "../products/products_harness.h"
-
 #include "core/utils/async.h"
 #include "features/stock/presentation/screens/stock_screen.h"
 #include "features/stock/presentation/widgets/add_stock_in_dialog.h"
@@ -23,8 +22,13 @@ using namespace productstest;
 namespace {
 
 Json line(const char* id, const char* name, qint64 quantity, const char* unit, qint64 date) {
-  return Json{{"id", id}, {"name", name}, {"measuring_unit", unit}, {"buying_price", 12.5}, {"unit_price", 20},
-              {"quantity", quantity}, {"date", date}};
+  return Json{{"id", id},
+              {"name", name},
+              {"measuring_unit", unit},
+              {"buying_price", 12.5},
+              {"unit_price", 20},
+              {"quantity", quantity},
+              {"date", date}};
 }
 
 QString shownText(ScreenHarness& s, const char* name) {
@@ -110,7 +114,8 @@ class StockScreenTest : public QObject {
     const FakeHttpService::Answer empty =
         FakeHttpService::json(200, Json{{"stockIn", Json::array()}, {"stockOut", Json::array()}});
     const FakeHttpService::Answer products = FakeHttpService::json(
-        200, Json{{"products", {Json{{"id", "p"}, {"name", "Sugar"}, {"buying_price", 12.5}, {"measuring_unit", "kg"}}}}});
+        200,
+        Json{{"products", {Json{{"id", "p"}, {"name", "Sugar"}, {"buying_price", 12.5}, {"measuring_unit", "kg"}}}}});
     s.h.fake.enqueue(empty);  // the first fetches of both tabs
     s.h.fake.enqueue(empty);
     s.h.fake.enqueue(products);
@@ -126,8 +131,8 @@ class StockScreenTest : public QObject {
     s.find<QLineEdit>(QStringLiteral("stockInSellingPriceField"))->clear();
     s.find<QLineEdit>(QStringLiteral("stockInUnitField"))->setText(QStringLiteral("  "));
     QCOMPARE(s.find<QLabel>(QStringLiteral("stockInQuantitySuffix"))->text(), QStringLiteral("pcs"));
-    s.h.fake.enqueue(FakeHttpService::json(500, Json{{"error", "down"}}));  // the post: not examined
-    s.h.fake.enqueue(empty);                                                // the refetch
+    s.h.fake.enqueue(FakeHttpService::json(201, Json{{"id", "in1"}}));  // the post
+    s.h.fake.enqueue(empty);                                            // the refetch
     s.h.fake.enqueue(products);
     QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
     QTRY_VERIFY(!s.window->findChild<AddStockInDialog*>());
@@ -138,6 +143,44 @@ class StockScreenTest : public QObject {
                             R"("unitPrice":0.0,"measuringUnit":"pcs"})"));
     QCOMPARE(s.h.fake.requests().at(5).path, QByteArray("/groups/g1/products"));
     QVERIFY(s.snack().isEmpty());
+  }
+
+  // A delivery the service turns down, or that never reaches it, is said in the dialog,
+  // which stays with what was typed; nothing else is fetched for it.
+  void aRefusedOrFailedDeliveryKeepsTheDialogAndSaysWhy_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("refused") << 400 << QStringLiteral("Could not add stock to \"Sugar\": Quantity is too large");
+    QTest::newRow("service down") << 503 << QStringLiteral("Could not add stock to \"Sugar\": Service unavailable");
+  }
+  void aRefusedOrFailedDeliveryKeepsTheDialogAndSaysWhy() {
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    ScreenHarness s(QSize(1280, 800), QStringLiteral("g1"));
+    const Product sugar = product("p", "Sugar");
+    s.h.store.productsByGroup.insert(QStringLiteral("g1"), {sugar});
+    const FakeHttpService::Answer empty =
+        FakeHttpService::json(200, Json{{"stockIn", Json::array()}, {"stockOut", Json::array()}});
+    s.h.fake.enqueue(empty);
+    s.h.fake.enqueue(empty);
+    s.h.fake.enqueue(
+        FakeHttpService::json(200, Json{{"products", Json::array({Json{{"id", "p"}, {"name", "Sugar"}}})}}));
+    s.open<StockScreen>();
+    QVERIFY(s.h.waitForRequests(2));
+    QTest::mouseClick(s.find<QToolButton>(QStringLiteral("addStockInButton")), Qt::LeftButton);
+    auto* dialog = s.dialog<AddStockInDialog>();
+    QVERIFY(s.h.waitForRequests(3));
+    dialog->onProductSelected(sugar);
+    s.find<QLineEdit>(QStringLiteral("stockInQuantityField"))->setText(QStringLiteral("1000000"));
+    const QString error =
+        status == 400 ? QStringLiteral("Quantity is too large") : QStringLiteral("Service unavailable");
+    s.h.fake.enqueue(FakeHttpService::json(status, Json{{"error", error.toStdString()}}));
+    s.h.fake.enqueue(empty);  // the refetch of the list
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    QVERIFY(s.waitForSnack(said));
+    QVERIFY(s.window->findChild<AddStockInDialog*>());
+    QCOMPARE(s.find<QLineEdit>(QStringLiteral("stockInQuantityField"))->text(), QStringLiteral("1000000"));
+    QTRY_VERIFY(dialog->saveButton()->isEnabled());
   }
 };
 

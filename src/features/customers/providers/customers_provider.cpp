@@ -1,17 +1,20 @@
 #include "features/customers/providers/customers_provider.h"
 
 #include "core/providers/group_provider.h"
-#include "core/utils/completion.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/outbox_sender.h"
 #include "core/utils/async.h"
+#include "core/utils/completion.h"
 #include "core/utils/money.h"
+#include "features/customers/providers/customer_debts.h"
 #include "features/customers/providers/customer_payments.h"
+#include "features/customers/services/customer_payments_api.h"
 #include "features/reports/providers/group_reports_provider.h"
 #include "features/sales/providers/sales_provider.h"
 
 #include <algorithm>
+#include <utility>
 
 const state::Provider<CustomersNotifier> customersProvider{
     "customers",
@@ -42,16 +45,17 @@ const state::Provider<CustomersNotifier> customersProvider{
 
 namespace {
 
-records::Feed<Customer> customersFeed(const CustomersApi& api, std::chrono::milliseconds pollInterval) {
+records::Feed<Customer> customersFeed(std::chrono::milliseconds pollInterval,
+                                      std::function<QCoro::Task<ApiResponse>(QString, QByteArray)> fetch) {
   records::Feed<Customer> feed;
   feed.cacheName = QStringLiteral("customers");
   feed.fetchFailureLog = QStringLiteral("Customers fetch error: ");
   feed.pollInterval = pollInterval;
-  feed.fetchAnswer = [api](QString groupId, QByteArray etag) {
-    return api.fetchCustomersAnswer(std::move(groupId), std::move(etag));
-  };
+  feed.fetchAnswer = std::move(fetch);
   feed.read = &CustomersApi::decodeCustomers;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
+  // The outbox mark taken when the fetch left must still be the one when fetched() runs.
+  feed.readOnWorker = false;
   return feed;
 }
 
@@ -72,11 +76,95 @@ QCoro::Task<void> signalling(QCoro::Task<void> request, std::shared_ptr<Completi
 
 CustomersNotifier::CustomersNotifier(DataStore* store, std::optional<QString> groupId, records::Services services,
                                      std::chrono::milliseconds pollInterval)
-    : StoredRecordNotifier(store, &DataStore::customers, &DataStore::customersByGroup,
-                           customersFeed(CustomersApi(services.api), pollInterval), std::move(groupId), services),
-      m_api(services.api),
-      m_dataStore(store) {
+    // The feed's fetch runs only once polling starts, after setPaymentLinks.
+    : StoredRecordNotifier(
+          store, &DataStore::customers, &DataStore::customersByGroup,
+          customersFeed(pollInterval,
+                        [this](QString g, QByteArray etag) { return fetchMarked(std::move(g), std::move(etag)); }),
+          std::move(groupId), services),
+      m_api(services.api), m_dataStore(store) {
   startPolling();
+}
+
+void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
+  m_payment = std::move(links);
+  const auto g = activeGroup();
+  if (!g || !m_payment.outbox || !startedFromCache()) return;
+  // A cached list is the service's as it was: lay over it what it could not hold yet. A
+  // list taken from the data store was laid over already by the notifier that kept it.
+  try {
+    const std::optional<qint64> kept = m_payment.outbox->readerMark(customerdebts::kReader, *g);
+    const qint64 mark = kept ? *kept : m_payment.outbox->acknowledgementMark();
+    if (!kept) m_payment.outbox->setReaderMark(customerdebts::kReader, *g, mark);
+    showFromService(
+        customerdebts::laidOver(working(), m_payment.outbox->unseenSince(customerdebts::kinds(), *g, mark)));
+  } catch (...) {
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+  }
+}
+
+QCoro::Task<ApiResponse> CustomersNotifier::fetchMarked(QString groupId, QByteArray etag) {
+  auto alive = guard();
+  RecordOutbox* outbox = m_payment.outbox;
+  std::optional<qint64> before;
+  try {
+    if (outbox) before = outbox->acknowledgementMark();
+  } catch (...) {
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+  }
+  ApiResponse answer = co_await m_api.fetchCustomersAnswer(groupId, std::move(etag));
+  if (!alive || !outbox || (answer.status != 200 && answer.status != 304)) co_return answer;
+  std::optional<qint64> after;
+  try {
+    after = outbox->acknowledgementMark();
+  } catch (...) {
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+  }
+  if (!before || !after) {  // unreadable outbox: the list as the service sent it
+    m_fetchMark.reset();
+    co_return answer;
+  }
+  if (*before != *after) {
+    // A record of this device reached the service while the list was on its way, so the
+    // list may hold it or not: laying it over could count it twice. Ask again instead.
+    answer.status = 0;
+    async::start(refresh(), QStringLiteral("Customers refetch"));
+    co_return answer;
+  }
+  m_fetchMark = *before;
+  co_return answer;
+}
+
+void CustomersNotifier::fetched(QList<Customer> records) {
+  const auto g = activeGroup();
+  RecordOutbox* outbox = m_payment.outbox;
+  if (!g || !outbox || !m_fetchMark) {
+    StoredRecordNotifier::fetched(std::move(records));
+    return;
+  }
+  const qint64 mark = *std::exchange(m_fetchMark, std::nullopt);
+  QList<Customer> shown = records;
+  try {
+    shown = customerdebts::laidOver(std::move(records), outbox->unseenSince(customerdebts::kinds(), *g, mark));
+    outbox->setReaderMark(customerdebts::kReader, *g, mark);
+    // The payments this list holds need not be listed from the outbox any more.
+    outbox->settle(customerpayments::kKind, *g, mark);
+  } catch (...) {
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+  }
+  StoredRecordNotifier::fetched(std::move(shown));
+}
+
+void CustomersNotifier::fetchedUnchanged() {
+  const auto g = activeGroup();
+  if (!g || !m_payment.outbox || !m_fetchMark) return;
+  const qint64 mark = *std::exchange(m_fetchMark, std::nullopt);
+  try {
+    m_payment.outbox->setReaderMark(customerdebts::kReader, *g, mark);
+    m_payment.outbox->settle(customerpayments::kKind, *g, mark);
+  } catch (...) {
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+  }
 }
 
 std::optional<Customer> CustomersNotifier::find(const QString& customerId) const {
@@ -100,8 +188,8 @@ QCoro::Task<void> CustomersNotifier::add(Customer customer) {
 }
 
 QCoro::Task<void> CustomersNotifier::update(Customer customer) {
-  const bool listed = std::any_of(working().cbegin(), working().cend(),
-                                  [&customer](const Customer& c) { return c.id == customer.id; });
+  const bool listed =
+      std::any_of(working().cbegin(), working().cend(), [&customer](const Customer& c) { return c.id == customer.id; });
   if (listed) {
     changeLocally([&customer](QList<Customer>& list) {
       for (Customer& c : list) {

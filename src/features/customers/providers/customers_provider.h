@@ -15,9 +15,12 @@
 //     list, spreads the whole amount over the customer's open credit sales, starts the
 //     group sales report's reload and publishes the list; the post waits in the outbox
 //     (see customer_payments.h) and the outbox sender takes it to the service.
+//   * A list from the service or the cache gets this device's payments and credit sales
+//     that it cannot hold yet laid over it (customer_debts.h), so neither a new notifier
+//     nor an early fetch brings a paid debt back.
+#include "core/services/record_outbox.h"
 #include "data/models/customer.h"
 #include "data/models/payment_method.h"
-#include "core/services/record_outbox.h"
 #include "data/repositories/record_notifier.h"
 #include "features/customers/services/customers_api.h"
 
@@ -49,18 +52,27 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
     std::function<void()> refreshReport;
     std::function<void()> kickSender;
   };
-  void setPaymentLinks(PaymentLinks links) { m_payment = std::move(links); }
+  // Also lays this device's unseen money records over a list started from the cache.
+  void setPaymentLinks(PaymentLinks links);
   // Returns at once. An id that is not listed changes and sends nothing. Throws
   // OutboxError when the payment cannot be kept on this device; nothing has changed then.
   void recordPayment(const QString& customerId, PaymentMethod method, const std::optional<QString>& notes,
                      double amount);
 
+ protected:
+  void fetched(QList<Customer> records) override;
+  void fetchedUnchanged() override;
+
  private:
   [[nodiscard]] QCoro::Task<void> call(QCoro::Task<void> request, QString logPrefix, QString subject);
+  // The fetch, with the outbox's acknowledgement mark taken as it leaves; an answer during
+  // which the mark moved is turned into a refused one and asked again.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(QString groupId, QByteArray etag);
 
   CustomersApi m_api;
   DataStore* m_dataStore;  // Not owned; lives for the run.
   PaymentLinks m_payment;
+  std::optional<qint64> m_fetchMark;  // of the answer on its way to fetched()
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

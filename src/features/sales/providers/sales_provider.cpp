@@ -1,14 +1,16 @@
 #include "features/sales/providers/sales_provider.h"
 
+#include "core/constants/api_constants.h"
 #include "core/providers/group_provider.h"
 #include "core/services/api_service.h"
 #include "core/services/outbox_sender.h"
-#include "core/constants/api_constants.h"
 #include "core/utils/money.h"
 #include "features/customers/providers/customers_provider.h"
+#include "features/customers/services/customer_payments_api.h"
 #include "features/products/providers/products_provider.h"
 
 #include <algorithm>
+#include <utility>
 
 const state::Provider<SalesNotifier> salesProvider{
     "sales",
@@ -59,20 +61,30 @@ bool newerFirst(const Sale& a, const Sale& b) { return a.createdAt > b.createdAt
 SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, records::Services services, Links links,
                              std::chrono::milliseconds pollInterval)
     // The feed's fetch runs only once polling starts, at the end of this constructor.
-    : StoredRecordNotifier(store, &DataStore::sales, &DataStore::salesByGroup,
-                           salesFeed(pollInterval,
-                                     [this](QString g, QByteArray etag) { return fetchMarked(std::move(g), std::move(etag)); }),
-                           std::move(groupId), services),
-      m_api(services.api),
-      m_links(std::move(links)),
-      m_outbox(m_links.outbox),
-      m_store(store) {
+    : StoredRecordNotifier(
+          store, &DataStore::sales, &DataStore::salesByGroup,
+          salesFeed(pollInterval,
+                    [this](QString g, QByteArray etag) { return fetchMarked(std::move(g), std::move(etag)); }),
+          std::move(groupId), services),
+      m_api(services.api), m_links(std::move(links)), m_outbox(m_links.outbox), m_store(store) {
   if (const auto g = activeGroup()) {
     if (m_outbox) {
       m_outboxConnection = QObject::connect(m_outbox, &RecordOutbox::changed, this,
                                             [this](const QString& group) { outboxChanged(group); });
     }
-    const QList<Sale> list = composed(state());
+    QList<Sale> list = composed(state());
+    // A cached list is the service's as it was: this device's payments it could not hold
+    // yet are spread over it again. A list from the data store holds them already.
+    if (startedFromCache() && m_outbox) {
+      try {
+        const std::optional<qint64> kept = m_outbox->readerMark(QString::fromLatin1(kKind), *g);
+        const qint64 mark = kept ? *kept : m_outbox->acknowledgementMark();
+        if (!kept) m_outbox->setReaderMark(QString::fromLatin1(kKind), *g, mark);
+        list = withUnseenPayments(std::move(list), *g, mark);
+      } catch (...) {
+        devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
+      }
+    }
     changeLocally([&list](QList<Sale>& l) { l = list; });
   }
   startPolling();
@@ -86,10 +98,60 @@ void SalesNotifier::dispose() {
 QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray etag) {
   auto alive = guard();
   const qint64 mark = m_outbox ? m_outbox->acknowledgementMark() : 0;
-  ApiResponse answer = co_await m_api.fetchSalesAnswer(std::move(groupId), std::move(etag));
+  ApiResponse answer = co_await m_api.fetchSalesAnswer(groupId, std::move(etag));
+  if (alive && answer.status == 200 && m_outbox && paymentAcknowledgedSince(groupId, mark)) {
+    // The service settled a payment of this device while the list was on its way: the
+    // list may show its sales paid or not, so spreading it again could pay other sales.
+    answer.status = 0;
+    async::start(refresh(), QStringLiteral("Sales refetch"));
+    co_return answer;
+  }
   // Only a list that will be read settles anything; the oldest mark is the one used.
-  if (alive && answer.status == 200) m_marks.append(mark);
+  if (alive && answer.status == 200) {
+    m_marks.append(mark);
+    m_answerMark = mark;
+  }
   co_return answer;
+}
+
+bool SalesNotifier::paymentAcknowledgedSince(const QString& groupId, qint64 mark) {
+  try {
+    const QList<OutboxEntry> rows = m_outbox->unseenSince({customerpayments::kKind}, groupId, mark);
+    return std::any_of(rows.cbegin(), rows.cend(),
+                       [](const OutboxEntry& e) { return e.state != OutboxState::Pending; });
+  } catch (...) {
+    devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
+    return false;
+  }
+}
+
+QList<Sale> SalesNotifier::withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark) {
+  for (const OutboxEntry& e : m_outbox->unseenSince({customerpayments::kKind}, groupId, mark)) {
+    const auto payment = customerpayments::fromSnapshot(e.record.local);
+    if (!payment) continue;
+    const QHash<QString, double> raised = allocation(list, payment->customerId, payment->amount);
+    for (Sale& s : list) {
+      if (const auto it = raised.constFind(s.id); it != raised.cend()) s = s.copyWith(s.amountPaid + *it);
+    }
+  }
+  return list;
+}
+
+QHash<QString, double> SalesNotifier::allocation(const QList<Sale>& sales, const QString& customerId, double amount) {
+  QList<Sale> open;
+  for (const Sale& s : sales) {
+    if (s.customerId == customerId && s.type == SaleType::credit && s.total - s.amountPaid > 0) open.append(s);
+  }
+  std::stable_sort(open.begin(), open.end(), [](const Sale& a, const Sale& b) { return a.createdAt < b.createdAt; });
+  double left = amount;
+  QHash<QString, double> raised;
+  for (const Sale& s : open) {
+    if (left <= 0) break;
+    const double part = std::min(s.total - s.amountPaid, left);
+    raised.insert(s.id, part);
+    left -= part;
+  }
+  return raised;
 }
 
 QList<Sale> SalesNotifier::composed(const QList<Sale>& service) {
@@ -130,7 +192,20 @@ void SalesNotifier::fetched(QList<Sale> records) {
       devlog::write(QStringLiteral("Sales outbox settle failed: ") + async::describeCurrent());
     }
   }
-  StoredRecordNotifier::fetched(composed(records));
+  QList<Sale> list = composed(records);
+  // This device's payments the list cannot hold yet are spread over it again, so an early
+  // fetch does not show their sales unpaid. Counted from this answer's own mark: an older
+  // one would spread payments the list already holds a second time.
+  if (m_outbox && m_answerMark) {
+    const qint64 mark = *std::exchange(m_answerMark, std::nullopt);
+    try {
+      list = withUnseenPayments(std::move(list), *g, mark);
+      m_outbox->setReaderMark(QString::fromLatin1(kKind), *g, mark);
+    } catch (...) {
+      devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
+    }
+  }
+  StoredRecordNotifier::fetched(std::move(list));
 }
 
 void SalesNotifier::outboxChanged(const QString& groupId) {
@@ -230,7 +305,8 @@ QCoro::Task<bool> SalesNotifier::markSalePaid(QString saleId) {
   try {
     const bool accepted = co_await m_api.markSalePaid(*g, saleId);
     if (!alive || !accepted) co_return false;
-    const bool listed = std::any_of(working().cbegin(), working().cend(), [&](const Sale& s) { return s.id == saleId; });
+    const bool listed =
+        std::any_of(working().cbegin(), working().cend(), [&](const Sale& s) { return s.id == saleId; });
     if (listed) replaceSale(saleId, [](const Sale& s) { return s.copyWith(s.total); });
     co_return true;
   } catch (...) {
@@ -240,19 +316,7 @@ QCoro::Task<bool> SalesNotifier::markSalePaid(QString saleId) {
 }
 
 void SalesNotifier::allocatePayment(const QString& customerId, double amount) {
-  QList<Sale> open;
-  for (const Sale& s : working()) {
-    if (s.customerId == customerId && s.type == SaleType::credit && s.total - s.amountPaid > 0) open.append(s);
-  }
-  std::stable_sort(open.begin(), open.end(), [](const Sale& a, const Sale& b) { return a.createdAt < b.createdAt; });
-  double left = amount;
-  QHash<QString, double> raised;
-  for (const Sale& s : open) {
-    if (left <= 0) break;
-    const double part = std::min(s.total - s.amountPaid, left);
-    raised.insert(s.id, part);
-    left -= part;
-  }
+  const QHash<QString, double> raised = allocation(working(), customerId, amount);
   changeLocally([&raised](QList<Sale>& list) {
     for (Sale& s : list) {
       if (const auto it = raised.constFind(s.id); it != raised.cend()) s = s.copyWith(s.amountPaid + *it);

@@ -14,6 +14,9 @@
 //     are pending or refused, and sent ones until a fetch that started after their
 //     acknowledgement has completed; `delivery(id)` tells which of them a sale is, with
 //     the service's "error" text for a refusal. A new notifier shows them too.
+//   * This device's customer payments that a list from the service (or the cache) cannot
+//     hold yet are spread over it again, so an early fetch does not undo a payment's
+//     allocation over the credit sales.
 #include "core/services/record_outbox.h"
 #include "data/models/sale.h"
 #include "data/repositories/record_notifier.h"
@@ -66,15 +69,24 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   // The service's records with this device's shown rows merged in, newest first.
   [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
   void outboxChanged(const QString& groupId);
+  // Whether a customer payment of this device in the group was acknowledged after `mark`.
+  [[nodiscard]] bool paymentAcknowledgedSince(const QString& groupId, qint64 mark);
+  // `list` with the group's payments unseen since `mark` spread over it, oldest first.
+  // Throws OutboxError when the outbox cannot be read.
+  [[nodiscard]] QList<Sale> withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark);
+  // How much of `amount` each open credit sale of the customer receives, oldest first.
+  [[nodiscard]] static QHash<QString, double> allocation(const QList<Sale>& sales, const QString& customerId,
+                                                         double amount);
   void replaceSale(const QString& id, const std::function<Sale(const Sale&)>& change);
 
   SalesApi m_api;
   Links m_links;
   QPointer<RecordOutbox> m_outbox;
-  DataStore* m_store;                     // Not owned.
-  bool m_recording = false;               // addSale's own outbox write is underway
-  QHash<QString, OutboxEntry> m_local;    // shown rows by sale id
-  QList<qint64> m_marks;                  // acknowledgement marks of fetches that answered
+  DataStore* m_store;                   // Not owned.
+  bool m_recording = false;             // addSale's own outbox write is underway
+  QHash<QString, OutboxEntry> m_local;  // shown rows by sale id
+  QList<qint64> m_marks;                // acknowledgement marks of fetches that answered
+  std::optional<qint64> m_answerMark;   // the mark of the last answer, on its way to fetched()
   QMetaObject::Connection m_outboxConnection;
 };
 

@@ -122,8 +122,14 @@ Json SalesApi::saleBody(const Sale& sale, const QHash<QString, qint64>& stockByI
   body["items"] = std::move(items);
   body["isCredit"] = sale.type == SaleType::credit;
   body["customerId"] = json::fromQString(sale.customerId.value_or(QString()));
-  body["personName"] = json::fromQString(sale.personName.isEmpty() ? QStringLiteral("Walk-in Customer") : sale.personName);
+  body["personName"] =
+      json::fromQString(sale.personName.isEmpty() ? QStringLiteral("Walk-in Customer") : sale.personName);
   if (sale.paymentMethod) body["paymentMethod"] = json::fromQString(*sale.paymentMethod);
+  // The figures the till charged, tax included, so the service owes a credit customer
+  // the same total the receipt shows as "Balance Due" rather than the lines' sum.
+  body["subtotal"] = sale.subtotal;
+  body["taxAmount"] = sale.taxAmount;
+  body["total"] = sale.total;
   return body;
 }
 

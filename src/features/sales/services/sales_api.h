@@ -39,7 +39,8 @@ class SalesApi {
   // The "sales" of a fetch body, newest first (absent or null: none).
   [[nodiscard]] static QList<Sale> decodeSales(const Json& body);
   // What a sale is posted as. `stockById` holds each product's stock on hand after this
-  // sale; a product not in it is sent with "remainingStock": null.
+  // sale; a product not in it is sent with "remainingStock": null. The sale's "subtotal",
+  // "taxAmount" and "total" (tax included) follow the other keys.
   [[nodiscard]] static Json saleBody(const Sale& sale, const QHash<QString, qint64>& stockById);
 
   // The sale as this device keeps it in the outbox (every field), and back. A snapshot

@@ -2,6 +2,7 @@
 
 #include "core/providers/group_provider.h"
 #include "core/utils/async.h"
+#include "core/utils/friendly_error.h"
 #include "core/utils/log.h"
 
 namespace {
@@ -24,50 +25,54 @@ records::Feed<Entry> linesFeed(const char* cacheName, const char* failureLog, st
 
 StockInNotifier::StockInNotifier(std::optional<QString> groupId, records::Services services,
                                  std::chrono::milliseconds pollInterval)
-    : LoadedRecordNotifier(
-          linesFeed<StockInEntry>(
-              "stockIn", "StockIn fetch error: ", pollInterval,
-              [api = StockApi(services.api)](QString g, QByteArray etag) {
-                return api.fetchStockInAnswer(std::move(g), std::move(etag));
-              },
-              &StockApi::readStockIn),
-          std::move(groupId), services,
-          [](int status) { return QStringLiteral("Failed to load stock (%1)").arg(status); }),
+    : LoadedRecordNotifier(linesFeed<StockInEntry>(
+                               "stockIn", "StockIn fetch error: ", pollInterval,
+                               [api = StockApi(services.api)](QString g, QByteArray etag) {
+                                 return api.fetchStockInAnswer(std::move(g), std::move(etag));
+                               },
+                               &StockApi::readStockIn),
+                           std::move(groupId), services,
+                           [](int status) { return QStringLiteral("Failed to load stock (%1)").arg(status); }),
       m_api(services.api) {
   startPolling();
 }
 
-QCoro::Task<void> StockInNotifier::addStockIn(QString productId, QString productName, qint64 quantity,
-                                              double buyingPrice, double unitPrice, QString measuringUnit) {
+QCoro::Task<std::optional<QString>> StockInNotifier::addStockIn(QString productId, QString productName, qint64 quantity,
+                                                                double buyingPrice, double unitPrice,
+                                                                QString measuringUnit) {
   const auto g = activeGroup();
-  if (!g) co_return;
+  if (!g) co_return std::nullopt;
   auto alive = guard();
   // Started outside the try block: GCC 12 mishandles a task made and awaited in one
   // expression there when it throws.
   QCoro::Task<void> post = m_api.addStockIn(*g, NewStockIn{std::move(productId), std::move(productName), quantity,
                                                            buyingPrice, unitPrice, std::move(measuringUnit)});
+  std::exception_ptr failure;
   try {
     co_await std::move(post);
   } catch (const ApiRefusal&) {
-    // The status is not examined: the fetch below shows whether the line arrived.
+    failure = std::current_exception();  // the client has logged the answer
   } catch (...) {
+    failure = std::current_exception();
     devlog::write(QStringLiteral("StockIn API write failed: ") + async::describeCurrent());
   }
-  if (!alive) co_return;
+  std::optional<QString> reason;
+  if (failure) reason = friendlyError(failure);
+  if (!alive) co_return reason;
   co_await refresh();
+  co_return reason;
 }
 
 StockOutNotifier::StockOutNotifier(std::optional<QString> groupId, records::Services services,
                                    std::chrono::milliseconds pollInterval)
-    : LoadedRecordNotifier(
-          linesFeed<StockOutEntry>(
-              "stockOut", "StockOut fetch error: ", pollInterval,
-              [api = StockApi(services.api)](QString g, QByteArray etag) {
-                return api.fetchStockOutAnswer(std::move(g), std::move(etag));
-              },
-              &StockApi::readStockOut),
-          std::move(groupId), services,
-          [](int status) { return QStringLiteral("Failed to load stock out (%1)").arg(status); }) {
+    : LoadedRecordNotifier(linesFeed<StockOutEntry>(
+                               "stockOut", "StockOut fetch error: ", pollInterval,
+                               [api = StockApi(services.api)](QString g, QByteArray etag) {
+                                 return api.fetchStockOutAnswer(std::move(g), std::move(etag));
+                               },
+                               &StockApi::readStockOut),
+                           std::move(groupId), services,
+                           [](int status) { return QStringLiteral("Failed to load stock out (%1)").arg(status); }) {
   startPolling();
 }
 

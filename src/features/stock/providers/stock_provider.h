@@ -16,6 +16,8 @@
 
 #include <QCoroTask>
 
+#include <optional>
+
 using StockInState = records::LoadState<StockInEntry>;
 using StockOutState = records::LoadState<StockOutEntry>;
 
@@ -24,11 +26,13 @@ class StockInNotifier : public records::LoadedRecordNotifier<StockInEntry> {
   StockInNotifier(std::optional<QString> groupId, records::Services services,
                   std::chrono::milliseconds pollInterval = std::chrono::seconds(5));
 
-  // Posts the stock-in, then fetches the list again; completes after both. Failures are
-  // only logged ("StockIn API write failed: "); the fetch shows whether the line arrived.
-  // Without a group nothing happens.
-  [[nodiscard]] QCoro::Task<void> addStockIn(QString productId, QString productName, qint64 quantity,
-                                             double buyingPrice, double unitPrice, QString measuringUnit);
+  // Posts the stock-in, then fetches the list again; completes after both, with why the
+  // post was refused or failed (its friendlyError sentence; a failure other than a refusal
+  // is logged as "StockIn API write failed: ") for the screen to tell, or none when the
+  // service took it. Without a group nothing happens.
+  [[nodiscard]] QCoro::Task<std::optional<QString>> addStockIn(QString productId, QString productName, qint64 quantity,
+                                                               double buyingPrice, double unitPrice,
+                                                               QString measuringUnit);
 
  private:
   StockApi m_api;

@@ -201,6 +201,11 @@ void CustomersScreen::render() {
   m_stack->setCurrentIndex(shown.isEmpty() ? 1 : 0);
 }
 
+void CustomersScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  async::start(m_container.read(customersProvider).refreshUnlessFetching(), QStringLiteral("Customers refresh"));
+}
+
 void CustomersScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeFab();
@@ -215,14 +220,17 @@ QCoro::Task<void> CustomersScreen::showCustomerForm(QWidget* context, state::Pro
                                                     std::optional<Customer> customer) {
   QWidget* window = context->window();
   const bool narrow = ResponsiveUtils::isMobile(window ? window->width() : context->width());
-  auto* form = new CustomerFormDialog(std::move(customer), [&container](const Customer& c, bool isNew) {
-    auto& notifier = container.read(customersProvider);
-    if (isNew) {
-      async::start(notifier.add(c), QStringLiteral("Add customer"));
-    } else {
-      async::start(notifier.update(c), QStringLiteral("Update customer"));
-    }
-  }, narrow);
+  auto* form = new CustomerFormDialog(
+      std::move(customer),
+      [&container](const Customer& c, bool isNew) {
+        auto& notifier = container.read(customersProvider);
+        if (isNew) {
+          async::start(notifier.add(c), QStringLiteral("Add customer"));
+        } else {
+          async::start(notifier.update(c), QStringLiteral("Update customer"));
+        }
+      },
+      narrow);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("customerFormCancel"));
   auto* save = ui::button(form->saveLabel(), ui::Button::Primary, QStringLiteral("customerFormSave"));
   QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { ResponsiveDialog::close(cancel); });
@@ -240,9 +248,7 @@ QCoro::Task<void> CustomersScreen::showCustomerDetail(Customer customer) {
   const CustomerDetailDialog::Choice choice = co_await CustomerDetailDialog::show(this, container, customer);
   if (!self) co_return;
   switch (choice) {
-    case CustomerDetailDialog::Choice::Edit:
-      co_await showCustomerForm(self, container, customer);
-      break;
+    case CustomerDetailDialog::Choice::Edit: co_await showCustomerForm(self, container, customer); break;
     case CustomerDetailDialog::Choice::Delete:
       async::start(container.read(customersProvider).deleteCustomer(customer.id), QStringLiteral("Delete customer"));
       break;
@@ -260,7 +266,8 @@ QCoro::Task<void> CustomersScreen::showRecordPaymentDialog(Customer customer) {
   boxRow->setContentsMargins(14, 12, 14, 12);
   auto* name = ui::label(customer.name, ui::Text::Subtitle);
   boxRow->addWidget(name, 1);
-  auto* owes = ui::label(QStringLiteral("Owes: ") + Formatters::currency(customer.totalDebt), ui::Text::Body, ui::Tone::Error);
+  auto* owes =
+      ui::label(QStringLiteral("Owes: ") + Formatters::currency(customer.totalDebt), ui::Text::Body, ui::Tone::Error);
   owes->setObjectName(QStringLiteral("recordPaymentOwes"));
   boxRow->addWidget(owes);
   col->addWidget(box);
@@ -315,13 +322,15 @@ QCoro::Task<void> CustomersScreen::showRecordPaymentDialog(Customer customer) {
       return;
     }
     ResponsiveDialog::close(record, true);
-    SnackBar::show(self, QStringLiteral("Payment of %1 recorded for %2").arg(Formatters::currency(*value), customer.name),
+    SnackBar::show(self,
+                   QStringLiteral("Payment of %1 recorded for %2").arg(Formatters::currency(*value), customer.name),
                    SnackKind::Success);
   });
 
   auto* dialog = new ResponsiveDialog(QStringLiteral("Record Payment"), content, {cancel, record});
   dialog->setObjectName(QStringLiteral("recordPaymentDialog"));
   amount->setFocus();
-  QMetaObject::invokeMethod(amount, [amount] { amount->setFocus(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      amount, [amount] { amount->setFocus(); }, Qt::QueuedConnection);
   co_await ResponsiveDialog::show(this, dialog, false);
 }

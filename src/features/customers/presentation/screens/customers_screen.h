@@ -32,6 +32,8 @@ class CustomersScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Each showing asks the service for the debts afresh, whatever the cache's age.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void render();

@@ -242,7 +242,7 @@ void SalesHistoryScreen::applyPreset(const QString& key) {
 }
 
 void SalesHistoryScreen::setPickedRange(const QDate& first, const QDate& last) {
-  m_period = saleshistory::Period{.start = QDateTime(first, QTime(0, 0)), .end = QDateTime(last, QTime(0, 0))};
+  m_period = dateperiod::range(first, last);
   m_preset.reset();
   refilter();
 }

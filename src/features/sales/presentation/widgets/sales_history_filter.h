@@ -2,6 +2,7 @@
 // The rules of the sales history, apart from its widgets so they are tested as tables:
 // which amount a sale still shows as owed, which sales a tab, a search and a period let
 // through, what the preset chips set and how the period reads.
+#include "core/utils/date_period.h"
 #include "data/models/customer.h"
 #include "data/models/sale.h"
 
@@ -14,19 +15,14 @@
 
 namespace saleshistory {
 
-// A period: no start is all time; the end is only ever set together with a start, and
-// both sit at 00:00 of their day (a preset's start may be any moment).
-struct Period {
-  std::optional<QDateTime> start;
-  std::optional<QDateTime> end;
-  friend bool operator==(const Period&, const Period&) = default;
-};
+// The period of the shared rule (core/utils/date_period.h): what the preset chips set,
+// how it reads and which sales it lets through.
+using Period = DatePeriod;
 
-// The period a preset chip sets, from one `now`: "all", "today", "7days", "30days" or
-// "month". None for any other key (the period stays as it was).
-[[nodiscard]] std::optional<Period> presetPeriod(const QString& key, const QDateTime& now);
-// "All Time", "From 01 Mar 2024" or "01 Mar 2024 – 03 Mar 2024".
-[[nodiscard]] QString periodLabel(const Period& period);
+[[nodiscard]] inline std::optional<Period> presetPeriod(const QString& key, const QDateTime& now) {
+  return dateperiod::preset(key, now);
+}
+[[nodiscard]] inline QString periodLabel(const Period& period) { return dateperiod::label(period); }
 
 // What a credit sale shows as still owed. For a sale of a known customer (by id, else by
 // name in any letter case) it is that customer's whole debt, not what is left of this one

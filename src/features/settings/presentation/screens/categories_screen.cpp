@@ -156,7 +156,8 @@ void CategoriesScreen::render() {
     QAction* remove = menu->addAction(QStringLiteral("Delete"));
     remove->setObjectName(QStringLiteral("deleteCategoryAction"));
     remove->setData(QStringLiteral("delete"));
-    connect(more, &QToolButton::clicked, menu, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+    connect(more, &QToolButton::clicked, menu,
+            [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
     connect(edit, &QAction::triggered, this,
             [this, category] { async::start(showAddEditDialog(category), QStringLiteral("Edit category")); });
     connect(remove, &QAction::triggered, this,
@@ -190,12 +191,14 @@ QCoro::Task<void> CategoriesScreen::confirmDelete(Category category) {
   const int count = productCount(m_container.read(dataStoreProvider)->products, category.id);
   const QString message =
       count == 0 ? QStringLiteral("Are you sure you want to delete ") + quoted(category.name) + QStringLiteral("?")
-                 : QStringLiteral("This category has %1 product(s). Deleting it will leave those products "
-                                  "uncategorized.")
+                 : QStringLiteral(
+                       "This category has %1 product(s). Deleting it will leave those products "
+                       "uncategorized.")
                        .arg(count);
   QList<AlertAction> actions{{QStringLiteral("Cancel"), false},
                              {QStringLiteral("Delete"), true, AlertAction::Style::Destructive}};
-  const QVariant choice = co_await showAlertDialog(this, QStringLiteral("Delete Category?"), message, std::move(actions));
+  const QVariant choice =
+      co_await showAlertDialog(this, QStringLiteral("Delete Category?"), message, std::move(actions));
   if (!self || !choice.toBool()) co_return;
   m_container.read(categoriesProvider).remove(category.id);
   SnackBar::show(this, quoted(category.name) + QStringLiteral(" deleted"), SnackKind::Success);

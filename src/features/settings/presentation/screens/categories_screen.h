@@ -5,10 +5,10 @@
 #include "data/models/category.h"
 #include "data/models/product.h"
 
-#include <optional>
-
 #include <QCoroTask>
 #include <QWidget>
+
+#include <optional>
 
 class QStackedWidget;
 class QVBoxLayout;

@@ -72,9 +72,10 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   paper->setObjectName(QStringLiteral("paperSizeCard"));
   auto* paperColumn = ui::column(ui::kGap, paper);
   paperColumn->setContentsMargins(16, 16, 16, 16);
-  paperColumn->addLayout(headingRow(AppIcons::material(QStringLiteral("straighten")), QStringLiteral("Paper Size"), paper));
-  paperColumn->addWidget(ui::label(QStringLiteral("Select the default paper size for printed receipts."), ui::Text::Caption,
-                                   ui::Tone::Muted, paper));
+  paperColumn->addLayout(
+      headingRow(AppIcons::material(QStringLiteral("straighten")), QStringLiteral("Paper Size"), paper));
+  paperColumn->addWidget(ui::label(QStringLiteral("Select the default paper size for printed receipts."),
+                                   ui::Text::Caption, ui::Tone::Muted, paper));
   paperColumn->addSpacing(ui::kGapSmall);
   for (PrintPaperSize size : kPrintPaperSizes) {
     auto* tile = new PaperSizeTile(size, PaperSizeTile::Shape::Row, paper);
@@ -92,13 +93,15 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   printer->setObjectName(QStringLiteral("defaultPrinterCard"));
   auto* printerColumn = ui::column(ui::kGap, printer);
   printerColumn->setContentsMargins(16, 16, 16, 16);
-  auto* printerHeading = headingRow(AppIcons::material(QStringLiteral("print")), QStringLiteral("Default Printer"), printer);
+  auto* printerHeading =
+      headingRow(AppIcons::material(QStringLiteral("print")), QStringLiteral("Default Printer"), printer);
   m_refreshSpinner = new BusyIndicator(16, {}, 2, printer);
   m_refreshSpinner->setObjectName(QStringLiteral("refreshPrintersSpinner"));
   printerHeading->addWidget(m_refreshSpinner);
   m_refresh = ui::button(QStringLiteral("Refresh"), ui::Button::Text, QStringLiteral("refreshPrintersButton"), printer);
   m_refresh->setIcon(AppIcons::material(QStringLiteral("refresh")).icon(AppColors::brandBlue));
-  connect(m_refresh, &QPushButton::clicked, this, [this] { async::start(loadPrinters(), QStringLiteral("Printer discovery")); });
+  connect(m_refresh, &QPushButton::clicked, this,
+          [this] { async::start(loadPrinters(), QStringLiteral("Printer discovery")); });
   printerHeading->addWidget(m_refresh);
   printerColumn->addLayout(printerHeading);
   printerColumn->addWidget(ui::label(QStringLiteral("Used for Direct Print — receipts send here without a dialog."),
@@ -113,7 +116,8 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   connect(m_printerField, &QComboBox::activated, this, [this](int index) {
     const QString name = m_printerField->itemText(index);
     if (name.isEmpty()) return;
-    async::start(m_container.read(settingsProvider).setDefaultPrinterName(name), QStringLiteral("Default printer save"));
+    async::start(m_container.read(settingsProvider).setDefaultPrinterName(name),
+                 QStringLiteral("Default printer save"));
   });
   printerColumn->addWidget(m_printerField);
 
@@ -146,7 +150,8 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   auto* badge = new QFrame(direct);
   badge->setObjectName(QStringLiteral("directPrintBadge"));
   badge->setFixedSize(40, 40);
-  badge->setStyleSheet(QStringLiteral("#directPrintBadge { background: rgba(25, 118, 210, 0.12); border-radius: 10px; }"));
+  badge->setStyleSheet(
+      QStringLiteral("#directPrintBadge { background: rgba(25, 118, 210, 0.12); border-radius: 10px; }"));
   auto* badgeLayout = new QVBoxLayout(badge);
   badgeLayout->setContentsMargins(0, 0, 0, 0);
   badgeLayout->addWidget(iconLabel(AppIcons::material(QStringLiteral("print")), 22, AppColors::brandBlue, badge), 0,
@@ -175,7 +180,8 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   // Warning.
   m_warning = new QFrame(body);
   m_warning->setObjectName(QStringLiteral("directPrintWarning"));
-  m_warning->setStyleSheet(QStringLiteral("#directPrintWarning { background: rgba(234, 106, 96, 0.16); border-radius: 12px; }"));
+  m_warning->setStyleSheet(
+      QStringLiteral("#directPrintWarning { background: rgba(234, 106, 96, 0.16); border-radius: 12px; }"));
   auto* warningRow = ui::row(ui::kGap, m_warning);
   warningRow->setContentsMargins(14, 12, 14, 12);
   warningRow->addWidget(iconLabel(AppIcons::material(QStringLiteral("info_outline")), 20, AppColors::red, m_warning), 0,
@@ -217,7 +223,8 @@ void PrinterSetupScreen::render() {
     tile->setSelected(settings.defaultPaperSize && *settings.defaultPaperSize == paperSizeName(tile->size()));
 
   m_refresh->setEnabled(!m_loadingPrinters);
-  m_refresh->setIcon(m_loadingPrinters ? QIcon() : AppIcons::material(QStringLiteral("refresh")).icon(AppColors::brandBlue));
+  m_refresh->setIcon(m_loadingPrinters ? QIcon()
+                                       : AppIcons::material(QStringLiteral("refresh")).icon(AppColors::brandBlue));
   m_refreshSpinner->setVisible(m_loadingPrinters);
 
   const bool showField = !m_printers.isEmpty() || m_loadingPrinters;

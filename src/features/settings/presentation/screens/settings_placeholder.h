@@ -1,6 +1,7 @@
 #pragma once
 // What the shell shows under "Settings" until the settings screen exists: its title and
-// the settings pages that do exist, "Categories" and "Printer Setup", each opened as a page.
+// the settings pages that do exist (the editors, categories, printer, PIN, help and the
+// legal texts), each opened as a page.
 #include "core/state/provider.h"
 
 #include <QWidget>

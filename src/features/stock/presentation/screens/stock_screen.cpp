@@ -9,11 +9,11 @@
 #include "features/products/providers/products_provider.h"
 #include "features/stock/presentation/widgets/stock_line_model.h"
 #include "features/stock/providers/stock_provider.h"
+#include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/responsive_dialog.h"
+#include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
-
-#include "shared/widgets/busy_indicator.h"
 
 #include <QLabel>
 #include <QListView>
@@ -110,19 +110,20 @@ StockScreen::Tab StockScreen::buildTab(bool in) {
   tab.states->addWidget(centred(tab.states, {new BusyIndicator(36)}));
   tab.errorText = centredText(QString(), ui::Text::Body, ui::Tone::Muted);
   tab.errorText->setObjectName(in ? QStringLiteral("stockInErrorText") : QStringLiteral("stockOutErrorText"));
-  tab.states->addWidget(centred(tab.states, {iconLabel(AppIcons::material(QStringLiteral("error_outline")), 56, colors.error),
-                                             centredText(in ? QStringLiteral("Failed to load stock in")
-                                                            : QStringLiteral("Failed to load stock out"),
-                                                         ui::Text::Subtitle),
-                                             tab.errorText}));
+  tab.states->addWidget(
+      centred(tab.states,
+              {iconLabel(AppIcons::material(QStringLiteral("error_outline")), 56, colors.error),
+               centredText(in ? QStringLiteral("Failed to load stock in") : QStringLiteral("Failed to load stock out"),
+                           ui::Text::Subtitle),
+               tab.errorText}));
   auto* emptyTitle = centredText(in ? QStringLiteral("No stock entries yet") : QStringLiteral("No stock out entries"),
                                  ui::Text::Subtitle, ui::Tone::Muted);
   emptyTitle->setObjectName(in ? QStringLiteral("stockInEmptyTitle") : QStringLiteral("stockOutEmptyTitle"));
-  tab.states->addWidget(centred(
-      tab.states, {iconLabel(AppIcons::line(0xE9F7), 64, colors.mutedText), emptyTitle,
-                   centredText(in ? QStringLiteral("Tap + Add Stock to record stock in")
-                                  : QStringLiteral("Stock out is recorded automatically on sales"),
-                               ui::Text::Caption)}));
+  tab.states->addWidget(
+      centred(tab.states, {iconLabel(AppIcons::line(0xE9F7), 64, colors.mutedText), emptyTitle,
+                           centredText(in ? QStringLiteral("Tap + Add Stock to record stock in")
+                                          : QStringLiteral("Stock out is recorded automatically on sales"),
+                                       ui::Text::Caption)}));
   tab.model = new StockLineModel(in ? StockDirection::In : StockDirection::Out, this);
   tab.list = new PaddedListView(tab.states);
   tab.list->setObjectName(in ? QStringLiteral("stockInList") : QStringLiteral("stockOutList"));
@@ -183,10 +184,19 @@ QCoro::Task<void> StockScreen::showAddStockInDialog() {
 QCoro::Task<void> StockScreen::recordStockIn(QPointer<state::ProviderContainer> container, QPointer<QWidget> dialog,
                                              StockInEntryForm entry) {
   if (!container) co_return;
-  co_await container->read(stockInProvider)
-      .addStockIn(entry.productId, entry.productName, entry.quantity, entry.buyingPrice, entry.sellingPrice,
-                  entry.unit);
+  const std::optional<QString> failure = co_await container->read(stockInProvider)
+                                         .addStockIn(entry.productId, entry.productName, entry.quantity,
+                                                     entry.buyingPrice, entry.sellingPrice, entry.unit);
   if (!container) co_return;
+  if (failure) {
+    // The dialog stays with what was typed, so the delivery can be corrected or retried.
+    if (dialog)
+      SnackBar::show(dialog,
+                     QStringLiteral("Could not add stock to \"") + entry.productName + QStringLiteral("\": ") +
+                         *failure,
+                     SnackKind::Failure);
+    co_return;
+  }
   // The service raised the product's stock; show it as the service now has it.
   co_await container->read(productsProvider).refresh();
   if (dialog) ResponsiveDialog::close(dialog);

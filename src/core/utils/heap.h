@@ -1,0 +1,10 @@
+#pragma once
+// Gives the memory a large piece of work has freed back to the system. glibc keeps freed
+// blocks in the arena of the thread that used them, so after a worker decoded a listing
+// of tens of megabytes the process would hold that peak for good; elsewhere this does
+// nothing. Call it on the thread that did the work, after its temporaries are gone.
+namespace heap {
+
+void releaseFreed();
+
+}  // namespace heap

@@ -1,0 +1,80 @@
+#include "features/dashboard/providers/dashboard_data.h"
+
+#include "core/services/api_errors.h"
+#include "core/utils/json_fields.h"
+
+namespace {
+
+constexpr const char* kSummary = "dashboard";
+
+QString text(const Json& o, const char* key, const char* record, QString fallback = {}) {
+  return jsonfield::text(o, key, record).value_or(std::move(fallback));
+}
+double number(const Json& o, const char* key, const char* record) {
+  return jsonfield::number(o, key, record).value_or(0);
+}
+qint64 whole(const Json& o, const char* key, const char* record, qint64 fallback) {
+  return jsonfield::wholeClamped(o, key, record).value_or(fallback);
+}
+
+// The period object under `key`; absent or null is an empty one.
+const Json& period(const Json& payload, const char* key) {
+  static const Json empty = Json::object();
+  const Json* v = jsonfield::present(payload, key);
+  if (!v) return empty;
+  if (!v->is_object()) jsonfield::wrongKind(kSummary, key, "an object");
+  return *v;
+}
+
+template <class Record>
+void readList(const Json& payload, const char* key) {
+  const Json* list = jsonfield::present(payload, key);
+  if (!list) return;
+  if (!list->is_array()) jsonfield::wrongKind(kSummary, key, "a list");
+  for (const Json& element : *list)
+    if (element.is_object()) (void)Record::fromJson(element);
+}
+
+}  // namespace
+
+TopProduct TopProduct::fromJson(const Json& o) {
+  constexpr const char* kRecord = "top product";
+  if (!jsonfield::present(o, "id"))
+    (void)jsonfield::text(o, "product_id", kRecord);
+  else
+    (void)jsonfield::text(o, "id", kRecord);
+  TopProduct p;
+  p.name = text(o, "name", kRecord);
+  p.quantity = whole(o, "quantity", kRecord, 0);
+  (void)jsonfield::number(o, "revenue", kRecord);
+  return p;
+}
+
+LowStockAlert LowStockAlert::fromJson(const Json& o) {
+  constexpr const char* kRecord = "low-stock alert";
+  (void)jsonfield::text(o, "id", kRecord);
+  LowStockAlert a;
+  a.name = text(o, "name", kRecord);
+  a.quantity = whole(o, "available_stock", kRecord, 0);
+  a.reorderLevel = whole(o, "reorder_level", kRecord, 10);
+  a.unit = text(o, "measuring_unit", kRecord, QStringLiteral("pcs"));
+  return a;
+}
+
+DashboardData DashboardData::fromJson(const Json& payload) {
+  if (!payload.is_object()) throw TypeError("the dashboard summary is not an object");
+  const Json& today = period(payload, "today");
+  const Json& week = period(payload, "week");
+  const Json& month = period(payload, "month");
+  DashboardData d;
+  d.todayTotal = number(today, "total", "dashboard.today");
+  (void)whole(today, "count", "dashboard.today", 0);
+  d.weekTotal = number(week, "total", "dashboard.week");
+  (void)whole(week, "count", "dashboard.week", 0);
+  d.monthTotal = number(month, "total", "dashboard.month");
+  (void)whole(month, "count", "dashboard.month", 0);
+  d.outstandingCredit = number(payload, "outstandingCredit", kSummary);
+  readList<LowStockAlert>(payload, "lowStockAlerts");
+  readList<TopProduct>(payload, "topProducts");
+  return d;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// "My Group": the active group's card, its members with their roles and, for the group's
+// admin, adding members by e-mail address, changing roles, removing members and the
+// group settings form. Every change goes to the service and ends with a reload of the
+// groups, from which the page redraws; failures stay in a red banner until it is closed,
+// successes show in snack bars.
+//
+// The service decides who may do what: the page only hides what the user may not ask.
+#include "core/services/groups_api.h"
+#include "core/state/provider.h"
+#include "features/groups/presentation/widgets/group_settings_form.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class BusyIndicator;
+class ElidedLabel;
+class GroupAvatar;
+class GroupMembersList;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+class GroupManagementScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit GroupManagementScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  ~GroupManagementScreen() override;
+
+  // "Add Member": asks for the e-mail address and adds that user to the active group.
+  [[nodiscard]] QCoro::Task<void> addMember();
+  // Asks whether to remove the member from the active group, then does.
+  [[nodiscard]] QCoro::Task<void> removeMember(QString memberId, QString name);
+  [[nodiscard]] QCoro::Task<void> changeRole(QString memberId, QString role);
+  // The settings form's save: writes into the group with this id, whichever is active
+  // by the time the request goes out.
+  [[nodiscard]] QCoro::Task<void> saveSettings(QString groupId, GroupSettings settings);
+
+  [[nodiscard]] bool busy() const { return m_busy; }
+  [[nodiscard]] const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+  [[nodiscard]] GroupMembersList* membersList() const { return m_members; }
+  // The admin's form; null for everyone else.
+  [[nodiscard]] GroupSettingsForm* settingsForm() const { return m_form; }
+
+ private:
+  void render();
+  void dropForm();
+  void setBusy(bool busy);
+  void showError(const QString& message);
+
+  state::ProviderContainer& m_container;
+  GroupsApi m_groupsApi;
+  state::ProviderSubscription m_groups;
+  bool m_busy = false;
+  std::optional<QString> m_errorMessage;
+
+  QStackedWidget* m_pages;
+  QWidget* m_noGroup;
+  QWidget* m_content;
+  ElidedLabel* m_title;
+  BusyIndicator* m_spinner;
+  QWidget* m_banner;
+  QLabel* m_bannerText;
+  GroupAvatar* m_groupAvatar;
+  QLabel* m_groupName;
+  QLabel* m_groupMemberCount;
+  QLabel* m_memberCount;
+  QPushButton* m_addMember;
+  GroupMembersList* m_members;
+  QWidget* m_settingsSection;
+  QPointer<GroupSettingsForm> m_form;
+};

@@ -1,0 +1,91 @@
+#pragma once
+// "Business Overview": five metric cards, and while the group's sales report from the
+// service has sales ("live") the revenue breakdown and the group's top products; then
+// the seven-day sales trend and the sales by type. Live figures and charts carry a
+// green "Live" tag; a group report that failed to load shows a banner, and its figures
+// fall back to the local lists. The reports screen hands it the group report states it
+// watches; the local lists it watches itself.
+#include "core/state/provider.h"
+#include "data/models/customer.h"
+#include "data/models/expense.h"
+#include "data/models/product.h"
+#include "data/models/sale.h"
+#include "features/reports/providers/group_sales_report_state.h"
+#include "features/reports/providers/group_stock_report_state.h"
+#include "features/reports/services/report_figures.h"
+
+#include <QCoroTask>
+#include <QScrollArea>
+
+#include <array>
+
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QBoxLayout;
+class DonutChart;
+class SevenDayBarChart;
+
+class OverviewReport : public QScrollArea {
+  Q_OBJECT
+ public:
+  explicit OverviewReport(state::ProviderContainer& container, QWidget* parent = nullptr);
+
+  void setGroupReports(GroupSalesReportState sales, GroupStockReportState stock);
+
+  [[nodiscard]] const OverviewFigures& figures() const { return m_figures; }
+  [[nodiscard]] bool computing() const { return m_running > 0; }
+  [[nodiscard]] int metricColumns() const { return m_columns; }
+  [[nodiscard]] SevenDayBarChart* trendChart() const { return m_trend; }
+  [[nodiscard]] DonutChart* typeChart() const { return m_donut; }
+  // "KSh 1,200.00 (40.0%)" of each legend line.
+  [[nodiscard]] QString cashLegend() const;
+  [[nodiscard]] QString creditLegend() const;
+
+ Q_SIGNALS:
+  void computed();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh();
+  void render();
+  void layOutGrid();
+  [[nodiscard]] QCoro::Task<void> runOnWorker(quint64 generation);
+
+  bool m_ready = false;
+  state::ProviderSubscription m_salesSub;
+  state::ProviderSubscription m_productsSub;
+  state::ProviderSubscription m_customersSub;
+  state::ProviderSubscription m_expensesSub;
+  GroupSalesReportState m_groupSales;
+  GroupStockReportState m_groupStock;
+  QList<Sale> m_sales;
+  QList<Product> m_products;
+  QList<Customer> m_customers;
+  QList<Expense> m_expenses;
+  OverviewFigures m_figures;
+  quint64 m_generation = 0;
+  int m_running = 0;
+  int m_columns = 0;
+
+  QWidget* m_page;
+  QLabel* m_subtitle;
+  QWidget* m_livePill;
+  QFrame* m_banner;
+  QGridLayout* m_grid;
+  std::array<QFrame*, 5> m_metrics{};
+  QFrame* m_breakdown;
+  QFrame* m_topProducts;
+  QFrame* m_trendCard;
+  QWidget* m_trendLive;
+  QFrame* m_typeCard;
+  QWidget* m_typeLive;
+  SevenDayBarChart* m_trend;
+  DonutChart* m_donut;
+  QBoxLayout* m_typeBody;
+  QLabel* m_cashLegend;
+  QLabel* m_creditLegend;
+};

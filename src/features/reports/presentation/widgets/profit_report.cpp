@@ -1,0 +1,205 @@
+#include "features/reports/presentation/widgets/profit_report.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/async.h"
+#include "core/utils/formatters.h"
+#include "core/utils/responsive_utils.h"
+#include "features/expenses/providers/expenses_provider.h"
+#include "features/expenses/providers/income_provider.h"
+#include "features/reports/presentation/widgets/card_report_view.h"
+#include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/ui.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+QString bracketed(double amount) { return u'(' + Formatters::currency(amount) + u')'; }
+
+QFrame* card(QWidget* parent, const QString& objectName) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(objectName);
+  frame->setProperty("card", true);
+  return frame;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::current().colors().outline.name()));
+  return line;
+}
+
+}  // namespace
+
+ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent) : QScrollArea(parent) {
+  setObjectName(QStringLiteral("profitReport"));
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget(this);
+  page->setAttribute(Qt::WA_TranslucentBackground, true);
+  viewport()->setAutoFillBackground(false);
+  auto* column = ui::column(ui::kGapLarge, page);
+  const int padding = static_cast<int>(ResponsiveUtils::padding(parent ? parent : this));
+  column->setContentsMargins(padding, 16, padding, 24);
+  auto* title = ui::label(QStringLiteral("Profit & Loss Statement"), ui::Text::Headline, ui::Tone::Normal, page);
+  title->setObjectName(QStringLiteral("reportTitle"));
+  column->addWidget(title);
+
+  // The statement.
+  auto* statement = card(page, QStringLiteral("profitStatement"));
+  auto* lines = ui::column(12, statement);
+  lines->setContentsMargins(18, 16, 18, 16);
+  const auto addLine = [&](const QString& label, bool bold, std::optional<QColor> color) {
+    auto* row = ui::row(ui::kGap);
+    auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, statement);
+    auto* value = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, statement);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QString nameStyle = bold ? QStringLiteral("font-weight: 700; font-size: 15px;") : QString();
+    QString valueStyle =
+        bold ? QStringLiteral("font-weight: 700; font-size: 16px;") : QStringLiteral("font-size: 14px;");
+    if (color) valueStyle += QStringLiteral(" color: %1;").arg(color->name());
+    name->setStyleSheet(nameStyle);
+    value->setStyleSheet(valueStyle);
+    row->addWidget(name, 1);
+    row->addWidget(value);
+    lines->addLayout(row);
+    m_values.insert(label, value);
+  };
+  addLine(QStringLiteral("Revenue (Sales)"), true, std::nullopt);
+  addLine(QStringLiteral("Less: Cost of Goods Sold"), false, AppColors::red);
+  lines->addWidget(divider(statement));
+  addLine(QStringLiteral("Gross Profit"), true, AppColors::green);
+  addLine(QStringLiteral("Add: Other Income"), false, AppColors::green);
+  addLine(QStringLiteral("Less: Operating Expenses"), false, AppColors::red);
+  lines->addWidget(divider(statement));
+  m_resultBox = new QFrame(statement);
+  m_resultBox->setObjectName(QStringLiteral("profitResult"));
+  auto* result = ui::row(ui::kGap, m_resultBox);
+  result->setContentsMargins(16, 14, 16, 14);
+  m_resultLabel = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, m_resultBox);
+  m_resultLabel->setObjectName(QStringLiteral("profitResultLabel"));
+  m_resultValue = ui::label(QString(), ui::Text::Title, ui::Tone::Normal, m_resultBox);
+  m_resultValue->setObjectName(QStringLiteral("profitResultValue"));
+  m_resultValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  result->addWidget(m_resultLabel, 1);
+  result->addWidget(m_resultValue);
+  lines->addWidget(m_resultBox);
+  column->addWidget(statement);
+
+  // The ratios.
+  auto* ratios = card(page, QStringLiteral("profitRatios"));
+  auto* ratioLines = ui::column(12, ratios);
+  ratioLines->setContentsMargins(18, 16, 18, 16);
+  auto* ratiosTitle = ui::label(QStringLiteral("Key Ratios"), ui::Text::Subtitle, ui::Tone::Normal, ratios);
+  ratioLines->addWidget(ratiosTitle);
+  for (const QString& label :
+       {QStringLiteral("Gross Margin"), QStringLiteral("Net Margin"), QStringLiteral("Expense Ratio")}) {
+    auto* row = ui::row(10);
+    auto* bar = new QFrame(ratios);
+    bar->setFixedSize(4, 22);
+    row->addWidget(bar);
+    row->addWidget(ui::label(label, ui::Text::Body, ui::Tone::Normal, ratios), 1);
+    auto* value = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, ratios);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(value);
+    ratioLines->addLayout(row);
+    m_values.insert(label, value);
+    m_ratioBars.append(bar);
+  }
+  column->addWidget(ratios);
+  column->addStretch(1);
+  setWidget(page);
+
+  m_incomeSub = container.listen(incomeProvider, [this](IncomeNotifier& n) {
+    m_incomes = n.state();
+    if (m_ready) refresh();
+  });
+  m_expensesSub = container.listen(expensesProvider, [this](ExpensesNotifier& n) {
+    m_expenses = n.state();
+    if (m_ready) refresh();
+  });
+  m_salesSub = container.listen(salesProvider, [this](SalesNotifier& n) {
+    m_sales = n.state();
+    if (m_ready) refresh();
+  });
+  m_ready = true;
+  refresh();
+}
+
+QString ProfitReport::valueOf(const QString& line) const {
+  if (line == QLatin1String("Net Profit") || line == QLatin1String("Net Loss"))
+    return m_resultLabel->text() == line ? m_resultValue->text() : QString();
+  const QLabel* value = m_values.value(line);
+  return value ? value->text() : QString();
+}
+
+QString ProfitReport::resultLabel() const { return m_resultLabel->text(); }
+
+void ProfitReport::refresh() {
+  const quint64 generation = ++m_generation;
+  if (m_sales.size() + m_expenses.size() + m_incomes.size() < CardReportView::kOffLoopFrom) {
+    m_figures = reportfigures::profit(m_sales, m_expenses, m_incomes);
+    render();
+    return;
+  }
+  ++m_running;
+  async::start(runOnWorker(m_sales, m_expenses, m_incomes, generation), QStringLiteral("Profit figures"));
+}
+
+QCoro::Task<void> ProfitReport::runOnWorker(QList<Sale> sales, QList<Expense> expenses, QList<Income> incomes,
+                                            quint64 generation) {
+  QPointer<ProfitReport> self(this);
+  auto task = async::compute([sales = std::move(sales), expenses = std::move(expenses), incomes = std::move(incomes)] {
+    return reportfigures::profit(sales, expenses, incomes);
+  });
+  std::optional<ProfitFigures> figures;
+  std::exception_ptr failure;
+  try {
+    figures = co_await std::move(task);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  --m_running;
+  if (failure) std::rethrow_exception(failure);
+  if (generation != m_generation) co_return;
+  m_figures = *figures;
+  render();
+}
+
+void ProfitReport::render() {
+  const ProfitFigures& f = m_figures;
+  const QColor resultColor = f.isLoss() ? AppColors::red : AppColors::green;
+  m_values[QStringLiteral("Revenue (Sales)")]->setText(Formatters::currency(f.revenue));
+  m_values[QStringLiteral("Less: Cost of Goods Sold")]->setText(bracketed(f.costOfGoods));
+  m_values[QStringLiteral("Gross Profit")]->setText(Formatters::currency(f.grossProfit));
+  m_values[QStringLiteral("Add: Other Income")]->setText(Formatters::currency(f.otherIncome));
+  m_values[QStringLiteral("Less: Operating Expenses")]->setText(bracketed(f.operatingExpenses));
+  m_resultLabel->setText(f.isLoss() ? QStringLiteral("Net Loss") : QStringLiteral("Net Profit"));
+  m_resultLabel->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(resultColor.name()));
+  m_resultValue->setText(Formatters::currency(std::abs(f.net)));
+  m_resultValue->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;").arg(resultColor.name()));
+  m_resultBox->setStyleSheet(QStringLiteral("QFrame#profitResult { background: %1; border-radius: 12px; }")
+                                 .arg(AppColors::withAlpha(resultColor, 0.10).name(QColor::HexArgb)));
+  const std::array<std::pair<QString, QColor>, 3> ratios{{{QStringLiteral("Gross Margin"), AppColors::brandBlue},
+                                                          {QStringLiteral("Net Margin"), resultColor},
+                                                          {QStringLiteral("Expense Ratio"), AppColors::orange}}};
+  const std::array<std::optional<double>, 3> values{f.grossMargin, f.netMargin, f.expenseRatio};
+  for (size_t i = 0; i < ratios.size(); ++i) {
+    QLabel* value = m_values[ratios[i].first];
+    value->setText(reportfigures::ratioText(values[i]));
+    value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ratios[i].second.name()));
+    m_ratioBars[static_cast<int>(i)]->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 2px;").arg(ratios[i].second.name()));
+  }
+  Q_EMIT computed();
+}

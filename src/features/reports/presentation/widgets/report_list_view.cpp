@@ -1,0 +1,219 @@
+#include "features/reports/presentation/widgets/report_list_view.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
+#include "features/reports/presentation/widgets/report_card_model.h"
+#include "shared/widgets/card_row_delegate.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+class ReportCardDelegate : public CardRowDelegate {
+ public:
+  explicit ReportCardDelegate(QObject* parent) : CardRowDelegate(kRowHeight, parent) {}
+
+  void setHeaderHeight(int height) { m_headerHeight = height; }
+  [[nodiscard]] int headerHeight() const { return m_headerHeight; }
+
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize card = CardRowDelegate::sizeHint(option, index);
+    if (ReportCardModel::isHeader(index)) return QSize(card.width(), m_headerHeight);
+    const auto kind = static_cast<ReportCard::Kind>(index.data(ReportCardModel::KindRole).toInt());
+    // A category card carries its bar and share under the name; an empty card is one line.
+    if (kind == ReportCard::Kind::Category || kind == ReportCard::Kind::Credit) return card + QSize(0, 14);
+    if (kind == ReportCard::Kind::Empty) return card - QSize(0, 8);
+    return card;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  static constexpr int kRowHeight = 72;
+  static constexpr int kBadge = 40;
+  static constexpr int kTrailingWidth = 130;
+
+  int m_headerHeight = 0;
+};
+
+namespace {
+
+void drawText(QPainter* p, const QRect& box, int flags, const QString& text, const QFont& font, const QColor& color) {
+  p->setFont(font);
+  p->setPen(color);
+  p->drawText(
+      box, flags,
+      QFontMetrics(font).elidedText(text, (flags & Qt::AlignRight) ? Qt::ElideLeft : Qt::ElideRight, box.width()));
+}
+
+}  // namespace
+
+void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (ReportCardModel::isHeader(index)) return;
+  const auto* model = static_cast<const ReportCardModel*>(index.model());
+  const ReportCard& c = model->cardAt(index.row());
+  const ThemeColors& colors = AppTheme::current().colors();
+  const QRect card = cardRect(option.rect);
+
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  applyEntrance(painter, index, card);
+  painter->setPen(QPen(colors.outline, 1.2));
+  painter->setBrush(colors.surface);
+  painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+
+  const QFont titleFont = AppFonts::sized(option.font, 15, QFont::Bold);
+  const QFont bodyFont = AppFonts::sized(option.font, 13, QFont::Normal);
+  const QFont smallFont = AppFonts::sized(option.font, 12, QFont::Normal);
+  const QFont amountFont = AppFonts::sized(option.font, 15, QFont::Bold);
+  const QRect inner = card.adjusted(kPadding + 4, kPadding, -(kPadding + 4), -kPadding);
+  const QColor amountColor = c.trailingTone.isValid() ? c.trailingTone : colors.text;
+
+  if (c.kind == ReportCard::Kind::Empty) {
+    drawText(painter, inner, Qt::AlignCenter, c.title, bodyFont, colors.mutedText);
+    painter->restore();
+    return;
+  }
+
+  if (c.kind == ReportCard::Kind::Category) {
+    const int top = inner.top();
+    drawText(painter, QRect(inner.left(), top, inner.width() - kTrailingWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+             c.title, AppFonts::sized(option.font, 14, QFont::DemiBold), colors.text);
+    drawText(painter, QRect(inner.right() - kTrailingWidth + 1, top, kTrailingWidth, 20),
+             Qt::AlignRight | Qt::AlignVCenter, c.trailing, AppFonts::sized(option.font, 14, QFont::Bold), colors.text);
+    const QRectF track(inner.left(), top + 28, inner.width(), 6);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(colors.outline);
+    painter->drawRoundedRect(track, 3, 3);
+    if (c.share > 0) {
+      painter->setBrush(c.tone);
+      painter->drawRoundedRect(
+          QRectF(track.left(), track.top(), track.width() * std::min(1.0, c.share), track.height()), 3, 3);
+    }
+    drawText(painter, QRect(inner.left(), top + 38, inner.width(), 16), Qt::AlignRight | Qt::AlignVCenter,
+             c.trailingCaption, smallFont, colors.mutedText);
+    painter->restore();
+    return;
+  }
+
+  int textLeft = inner.left();
+  if (c.kind != ReportCard::Kind::Credit) {
+    const QRect badge(inner.left(), card.center().y() - kBadge / 2, kBadge, kBadge);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(AppColors::withAlpha(c.tone, 0.14));
+    painter->drawEllipse(badge);
+    if (c.badgeIcon) {
+      AppIcons::line(c.badgeIcon).paint(painter, QRectF(badge).adjusted(10, 10, -10, -10), c.tone);
+    } else if (!c.badgeLetter.isEmpty()) {
+      drawText(painter, badge, Qt::AlignCenter, c.badgeLetter, AppFonts::sized(option.font, 16, QFont::Bold), c.tone);
+    }
+    textLeft = badge.right() + 1 + kPadding;
+  }
+
+  // The right-hand column: the amount with its caption below, or, on a credit card, the
+  // "Balance" caption above it.
+  // The amounts keep up to a third of a narrow card.
+  const int trailingWidth = std::clamp(inner.width() / 3, 96, kTrailingWidth);
+  const QRect trailing(inner.right() - trailingWidth + 1, inner.top(), trailingWidth, inner.height());
+  const int mid = card.center().y();
+  const QRect upper(trailing.left(), mid - 21, trailing.width(), 20);
+  const QRect lower(trailing.left(), mid + 1, trailing.width(), 18);
+  if (c.kind == ReportCard::Kind::Credit) {
+    drawText(painter, upper.adjusted(0, 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter, c.trailingCaption, smallFont,
+             colors.mutedText);
+    drawText(painter, lower.adjusted(0, 0, 0, 2), Qt::AlignRight | Qt::AlignVCenter, c.trailing, amountFont,
+             amountColor);
+  } else if (c.kind == ReportCard::Kind::Debtor) {
+    drawText(painter, QRect(trailing.left(), mid - 11, trailing.width(), 22), Qt::AlignRight | Qt::AlignVCenter,
+             c.trailing, amountFont, amountColor);
+  } else {
+    drawText(painter, upper, Qt::AlignRight | Qt::AlignVCenter, c.trailing,
+             AppFonts::sized(option.font, 14, QFont::Bold), colors.text);
+    const bool product = c.kind == ReportCard::Kind::Product;
+    drawText(painter, lower, Qt::AlignRight | Qt::AlignVCenter, c.trailingCaption,
+             AppFonts::sized(option.font, product ? 11 : 12, product ? QFont::DemiBold : QFont::Normal),
+             product ? c.tone : AppColors::green);
+  }
+
+  // The title over the subtitle.
+  const int textRight = trailing.left() - 8;
+  const int lift = c.kind == ReportCard::Kind::Credit ? 8 : 0;  // its subtitle takes two lines
+  int titleRight = textRight;
+  if (!c.titleTrailing.isEmpty()) {
+    const int dateWidth = QFontMetrics(smallFont).horizontalAdvance(c.titleTrailing) + 4;
+    titleRight = textRight - dateWidth - 8;
+    drawText(painter, QRect(titleRight + 8, mid - 21 - lift, dateWidth, 20), Qt::AlignRight | Qt::AlignVCenter,
+             c.titleTrailing, smallFont, colors.mutedText);
+  }
+  drawText(painter, QRect(textLeft, mid - 21 - lift, std::max(0, titleRight - textLeft), 20),
+           Qt::AlignLeft | Qt::AlignVCenter, c.title, titleFont, colors.text);
+  const QRect sub(textLeft, mid + 1, std::max(0, textRight - textLeft), 18);
+  if (c.subtitleAccent.isEmpty()) {
+    drawText(painter, sub, Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
+  } else {
+    // The credit card's total above what was paid, each on a line of its own so both
+    // stay whole in a narrow window.
+    drawText(painter, sub.translated(0, -4), Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
+    drawText(painter, sub.translated(0, 14), Qt::AlignLeft | Qt::AlignVCenter, c.subtitleAccent, bodyFont,
+             AppColors::green);
+  }
+  painter->restore();
+}
+
+ReportListView::ReportListView(QWidget* header, QWidget* parent)
+    : PaddedListView(parent), m_header(header), m_model(new ReportCardModel(this)),
+      m_delegate(new ReportCardDelegate(this)) {
+  setModel(m_model);
+  setItemDelegate(m_delegate);
+  setUniformItemSizes(false);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  verticalScrollBar()->setSingleStep(24);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFocusPolicy(Qt::NoFocus);
+  setFrameShape(QFrame::NoFrame);
+  viewport()->setAutoFillBackground(false);
+  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  m_header->setParent(viewport());
+  m_header->show();
+  headerChanged();
+}
+
+void ReportListView::setCards(ReportCardList cards) {
+  m_model->setCards(std::move(cards));
+  placeHeader();
+}
+
+void ReportListView::headerChanged() {
+  const int width = viewport()->width();
+  const int height = m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
+  if (height != m_delegate->headerHeight()) {
+    m_delegate->setHeaderHeight(height);
+    Q_EMIT m_delegate->sizeHintChanged(m_model->index(ReportCardModel::kHeaderRow));
+  }
+  placeHeader();
+}
+
+void ReportListView::placeHeader() {
+  const QRect row = visualRect(m_model->index(ReportCardModel::kHeaderRow));
+  m_header->setGeometry(0, row.isValid() ? row.top() : -verticalOffset(), viewport()->width(),
+                        m_delegate->headerHeight());
+}
+
+void ReportListView::resizeEvent(QResizeEvent* event) {
+  PaddedListView::resizeEvent(event);
+  headerChanged();
+}
+
+void ReportListView::scrollContentsBy(int dx, int dy) {
+  PaddedListView::scrollContentsBy(dx, dy);
+  placeHeader();
+}
+
+void ReportListView::updateGeometries() {
+  PaddedListView::updateGeometries();
+  placeHeader();
+}

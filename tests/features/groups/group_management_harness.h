@@ -1,0 +1,100 @@
+#pragma once
+// The group management page of one user signed in to a running varnok-service, in a
+// window of its own with the demo shop active.
+//
+//   GroupPage p(service, ServiceFixture::demoEmail());
+//   QVERIFY(p.card(p.idOf(ServiceFixture::memberEmail("Sale"))));
+#include "core/providers/group_provider.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_navigator.h"
+#include "features/groups/presentation/screens/group_management_screen.h"
+#include "features/groups/presentation/widgets/group_members_list.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/snack_bar.h"
+#include "support/service_fixture.h"
+#include "support/service_session.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+
+namespace groupstest {
+
+class GroupPage {
+ public:
+  GroupPage(const ServiceFixture& service, const QString& email, QSize size = QSize(1280, 900))
+      : session(service, email) {
+    if (!session.activate(ServiceFixture::businessGroupName())) qFatal("the demo shop is not there");
+    // The listing brings the members; wait for the details too, so nothing lands later.
+    auto& groups = session.container->read(groupProvider);
+    if (!QTest::qWaitFor([&] { return groups.state().activeGroup && groups.state().activeGroup->lastMessage; }))
+      qFatal("the shop's details never came");
+    window.resize(size);
+    window.show();
+    screen = new GroupManagementScreen(*session.container);
+    window.push(screen, Route{.transition = Route::Transition::None});
+    QCoreApplication::processEvents();
+  }
+
+  template <class W = QWidget>
+  W* find(const QString& name) const {
+    return window.findChild<W*>(name);
+  }
+  [[nodiscard]] GroupMembersList* members() const { return screen->membersList(); }
+  [[nodiscard]] QWidget* card(const QString& memberId) const { return members()->cardOf(memberId); }
+  template <class W = QWidget>
+  W* inCard(const QString& memberId, const char* name) const {
+    QWidget* c = card(memberId);
+    return c ? c->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+  }
+  [[nodiscard]] const BusinessGroup& group() { return *session.container->read(groupProvider).state().activeGroup; }
+  [[nodiscard]] QString idOf(const QString& email) {
+    for (const GroupMember& m : group().groupMembers)
+      if (m.email == email) return m.id;
+    return {};
+  }
+
+  [[nodiscard]] QString snack() const {
+    auto* host = SnackBarHost::of(const_cast<AppNavigator*>(&window));
+    return host ? host->currentText() : QString();
+  }
+  // The open dialog of that type, waiting for it.
+  template <class Content>
+  Content* dialog(const QString& name = {}) {
+    Content* found = nullptr;
+    (void)QTest::qWaitFor([&] {
+      for (Content* c : window.findChildren<Content*>(name))
+        if (c->isVisible()) found = c;
+      return found != nullptr;
+    });
+    return found;
+  }
+  static bool press(QWidget* in, const QString& text) {
+    for (QPushButton* b : in->findChildren<QPushButton*>()) {
+      if (b->text() == text) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // On the page's background: a part of the page has none of its own.
+  static void saveShot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    QPixmap shot(w->size() * w->devicePixelRatioF());
+    shot.setDevicePixelRatio(w->devicePixelRatioF());
+    shot.fill(AppTheme::current().colors().background);
+    w->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    shot.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+  }
+
+  ServiceSession session;
+  AppNavigator window;
+  GroupManagementScreen* screen = nullptr;
+};
+
+}  // namespace groupstest

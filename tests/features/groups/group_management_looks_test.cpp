@@ -1,0 +1,118 @@
+// The group management page as its users see it, wide and narrow, in both themes and
+// with motion on: what must hold for the page to read well is checked, then the window
+// and the whole scrolled page are saved to VARNOK_SHOT_DIR when that is set.
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/async.h"
+#include "core/utils/motion.h"
+#include "features/groups/presentation/widgets/group_settings_form.h"
+#include "group_management_harness.h"
+#include "shared/widgets/animated_list_item.h"
+#include "support/test_main.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+using namespace groupstest;
+
+class GroupManagementLooksTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(AppFonts::load().isEmpty());
+    m_service = std::make_unique<ServiceFixture>();
+    QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
+  }
+  void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  void thePageFitsItsWidthInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("motion");
+    QTest::newRow("admin light 1280") << false << 1280 << true << false;
+    QTest::newRow("admin dark 1280, motion on") << true << 1280 << true << true;
+    QTest::newRow("admin light 420, motion on") << false << 420 << true << true;
+    QTest::newRow("admin dark 420") << true << 420 << true << false;
+    QTest::newRow("member light 420") << false << 420 << false << false;
+    QTest::newRow("member dark 1280") << true << 1280 << false << false;
+  }
+  void thePageFitsItsWidthInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    QFETCH(bool, admin);
+    QFETCH(bool, motion);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Motion::ScopedMotion policy(motion);
+    GroupPage p(*m_service,
+                admin ? ServiceFixture::demoEmail() : ServiceFixture::memberEmail(QStringLiteral("Products Manager")),
+                QSize(width, 900));
+    // Every card ends its entrance where it belongs.
+    const auto rows = p.members()->findChildren<AnimatedListItem*>();
+    QCOMPARE(rows.size(), 8);
+    for (AnimatedListItem* row : rows) QTRY_VERIFY(row->hasFinished());
+    const auto last = std::max_element(
+        rows.begin(), rows.end(), [](AnimatedListItem* a, AnimatedListItem* b) { return a->index() < b->index(); });
+    QCOMPARE((*last)->delay(), std::chrono::milliseconds(7 * 55));
+    for (AnimatedListItem* row : rows) QCOMPARE(row->child()->pos(), QPoint(0, 0));
+
+    auto* scroll = p.find<QScrollArea>(QStringLiteral("groupScroll"));
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    QWidget* body = scroll->widget();
+    QVERIFY(body->width() <= scroll->viewport()->width());
+    // Nothing sticks out of its card at this width.
+    for (AnimatedListItem* row : rows) {
+      QWidget* card = row->child();
+      for (QWidget* part : card->findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(card)) continue;
+        QVERIFY2(card->rect().contains(part->geometry()), qPrintable(part->objectName()));
+      }
+    }
+    if (admin) {
+      QVERIFY(p.screen->settingsForm());
+      QPushButton* save = p.screen->settingsForm()->saveButton();
+      QVERIFY(body->rect().contains(QRect(save->mapTo(body, QPoint(0, 0)), save->size())));
+    }
+
+    const QString name = QStringLiteral("group-%1-%2-%3%4")
+                             .arg(admin ? "admin" : "member", dark ? "dark" : "light")
+                             .arg(width)
+                             .arg(motion ? "-motion" : "");
+    GroupPage::saveShot(&p.window, name);
+    GroupPage::saveShot(body, name + QStringLiteral("-full"));
+  }
+
+  void theBannerAndTheSavingButtonReadWell_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 420") << false << 420;
+    QTest::newRow("dark 1280") << true << 1280;
+  }
+  void theBannerAndTheSavingButtonReadWell() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    GroupPage p(*m_service, ServiceFixture::demoEmail(), QSize(width, 900));
+    async::start(p.screen->saveSettings(QStringLiteral("not-a-group-of-yours"),
+                                        GroupSettings{QStringLiteral("Shop"), QString()}),
+                 QStringLiteral("save"));
+    QTRY_VERIFY(p.screen->errorMessage().has_value());
+    QTRY_VERIFY(!p.screen->busy());
+    QCoreApplication::processEvents();
+    auto* banner = p.find(QStringLiteral("groupErrorBanner"));
+    QVERIFY(banner->isVisible());
+    QVERIFY(banner->height() >= banner->sizeHint().height() - 1);
+    const QString name = QStringLiteral("group-banner-%1-%2").arg(dark ? "dark" : "light").arg(width);
+    GroupPage::saveShot(&p.window, name);
+  }
+
+ private:
+  std::unique_ptr<ServiceFixture> m_service;
+};
+
+VARNOK_TEST_MAIN(GroupManagementLooksTest)
+#include "group_management_looks_test.moc"

@@ -1,0 +1,200 @@
+// The reports as the user sees them: the overview with local and with live data, and the
+// six other reports, wide and narrow, in both themes. Each case checks what must hold for
+// the picture to read well, then saves it to VARNOK_SHOT_DIR when that is set, for a
+// person to look at.
+#include "core/theme/app_theme.h"
+#include "core/utils/motion.h"
+#include "features/reports/presentation/widgets/overview_report.h"
+#include "features/reports/presentation/widgets/report_card_model.h"
+#include "features/reports/presentation/widgets/report_list_view.h"
+#include "reports_harness.h"
+#include "support/test_main.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+using namespace reportstest;
+
+namespace {
+
+Sale sale(const QString& id, const QString& person, double total, SaleType type, int daysAgo) {
+  return Sale{.id = id,
+              .customerId = std::nullopt,
+              .personName = person,
+              .items = {SaleItem{.productId = QStringLiteral("p1"),
+                                 .productName = QStringLiteral("Unga 2kg"),
+                                 .quantity = 3,
+                                 .unitPrice = total / 3,
+                                 .costPrice = total / 5}},
+              .subtotal = total,
+              .taxAmount = 0,
+              .total = total,
+              .amountPaid = type == SaleType::cash ? total : total / 4,
+              .type = type,
+              .createdAt = QDateTime::currentDateTime().addDays(-daysAgo).addSecs(-3600)};
+}
+
+void fillShop(DataStore& store) {
+  store.categories = {Category{.id = QStringLiteral("c1"), .name = QStringLiteral("Flour")},
+                      Category{.id = QStringLiteral("c2"), .name = QStringLiteral("Drinks")}};
+  const auto product = [](const char* name, const char* category, qint64 stock, qint64 reorder, double price) {
+    return Product{.id = QString::fromLatin1(name),
+                   .name = QString::fromLatin1(name),
+                   .description = {},
+                   .category = QString::fromLatin1(category),
+                   .code = {},
+                   .buyingPrice = price * 0.7,
+                   .sellingPrice = price,
+                   .wholesalePrice = 0,
+                   .specialPrice = 0,
+                   .taxRate = 16,
+                   .quantity = stock,
+                   .reorderLevel = reorder,
+                   .imagePath = std::nullopt};
+  };
+  store.products = {product("Unga Jogoo 2kg", "c1", 40, 10, 210), product("Soda 500ml", "c2", 6, 10, 60),
+                    product("Maziwa Lala 500ml with a very long name for narrow windows", "c2", 0, 5, 75),
+                    product("Sugar 1kg", "gone", 25, 5, 160)};
+  store.sales = {sale("1", "Achieng Otieno", 1260, SaleType::cash, 0), sale("2", "Juma", 4800, SaleType::credit, 1),
+                 sale("3", "", 350, SaleType::cash, 2), sale("4", "Wanjiru Kamau", 2200, SaleType::credit, 4),
+                 sale("5", "", 980, SaleType::cash, 6)};
+  const auto customer = [](const char* id, const char* name, double debt, double limit) {
+    return Customer{.id = QString::fromLatin1(id),
+                    .name = QString::fromLatin1(name),
+                    .phone = QStringLiteral("0712"),
+                    .email = std::nullopt,
+                    .address = std::nullopt,
+                    .creditLimit = limit,
+                    .totalDebt = debt,
+                    .notes = std::nullopt};
+  };
+  store.customers = {customer("k1", "Juma", 3600, 3000), customer("k2", "Wanjiru Kamau", 1650, 5000),
+                     customer("k3", "Baraka", 0, 1000)};
+  const auto expense = [](const char* category, double amount) {
+    return Expense{.id = QString::fromLatin1(category) + QString::number(amount),
+                   .category = QString::fromLatin1(category),
+                   .description = QString::fromLatin1(category),
+                   .amount = amount};
+  };
+  store.expenses = {expense("Rent", 15000), expense("Transport", 1200), expense("Utilities", 3400),
+                    expense("Transport", 800)};
+  store.incomes = {
+      Income{.id = QStringLiteral("i1"), .source = QStringLiteral("Commission"), .description = {}, .amount = 2500}};
+}
+
+Json liveAnswer() {
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  Json cash = Json::array(), credit = Json::array();
+  const char* names[] = {"Unga Jogoo 2kg", "Soda 500ml", "Sugar 1kg", "Maziwa Lala 500ml", "Bread", "Rice 5kg"};
+  for (int i = 0; i < 18; ++i) {
+    Json line = saleLine(std::to_string(i).c_str(), names[i % 6], 100.0 + 40 * (i % 6), 1 + i % 4,
+                         now - qint64(i % 7) * 86'400'000);
+    (i % 3 == 0 ? credit : cash).push_back(line);
+  }
+  Json stockIn = Json::array({Json{{"id", "s1"},
+                                   {"name", "Sugar"},
+                                   {"measuring_unit", "kg"},
+                                   {"buying_price", 140.0},
+                                   {"unit_price", 160.0},
+                                   {"quantity", 50},
+                                   {"date", now}}});
+  return reportsAnswer(cash, credit, stockIn);
+}
+
+}  // namespace
+
+class ReportsLooksTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  void everyReportFitsItsWidthInBothThemes_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (const char* key : ReportsScreen::kReportKeys)
+      for (bool dark : {false, true})
+        for (int width : {1280, 390})
+          QTest::addRow("%s %s %d", key, dark ? "dark" : "light", width) << QString::fromLatin1(key) << dark << width;
+  }
+  void everyReportFitsItsWidthInBothThemes() {
+    QFETCH(QString, key);
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness s(QSize(width, 820));
+    fillShop(s.h.store);
+    auto* screen = s.open();
+    screen->selectReport(key);
+    QCoreApplication::processEvents();
+    QWidget* report = screen->currentReport();
+    QVERIFY(report->isVisible());
+    QVERIFY(report->geometry().right() < screen->width());
+    if (auto* card = s.cardReport(screen)) {
+      QVERIFY(card->list()->cardModel()->cardCount() > 0);
+      for (auto* value : card->findChildren<QLabel*>()) {
+        if (!value->objectName().endsWith(QStringLiteral("StatValue"))) continue;
+        QVERIFY2(value->width() >= value->fontMetrics().horizontalAdvance(value->text()) - 1,
+                 qPrintable(value->objectName() + QStringLiteral(" ") + value->text()));
+      }
+    }
+    Harness::saveShot(s.window.get(), QStringLiteral("reports_%1_%2_%3")
+                                          .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                          .arg(width));
+  }
+
+  void theMetricGridTakesItsColumnsFromItsWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("390: one") << 390 << 1;
+    QTest::newRow("500: two") << 500 << 2;
+    QTest::newRow("700: three") << 700 << 3;
+    QTest::newRow("1280: three") << 1280 << 3;
+  }
+  void theMetricGridTakesItsColumnsFromItsWidth() {
+    QFETCH(int, width);
+    QFETCH(int, columns);
+    Harness s(QSize(width, 800));
+    auto* screen = s.open();
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QTRY_COMPARE(overview->metricColumns(), columns);
+    auto* revenue = s.find<QWidget>(QStringLiteral("totalRevenueMetric"));
+    const double ratio = double(revenue->width()) / revenue->height();
+    QVERIFY2(std::abs(ratio - (columns == 1 ? 2.5 : 1.6)) < 0.05, qPrintable(QString::number(ratio)));
+  }
+
+  // The live overview with motion on: the "Live" marks, the breakdown and top products.
+  void theLiveOverviewShowsItsMarksInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (bool dark : {false, true})
+      for (int width : {1280, 600, 390}) QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+  }
+  void theLiveOverviewShowsItsMarksInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    Motion::ScopedMotion motion(true);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness s(QSize(width, 1400), QStringLiteral("Duka"));
+    for (int i = 0; i < 2; ++i) s.h.fake.enqueue(FakeHttpService::json(200, liveAnswer()));
+    fillShop(s.h.store);
+    auto* screen = s.open();
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QTRY_VERIFY(overview->figures().live && overview->figures().stockLive);
+    QVERIFY(s.find<QWidget>(QStringLiteral("overviewLivePill"))->isVisible());
+    QVERIFY(s.find<QWidget>(QStringLiteral("totalRevenueMetricBadge"))->isVisible());
+    QVERIFY(!s.find<QWidget>(QStringLiteral("grossProfitMetricBadge"))->isVisible());
+    QVERIFY(s.find<QWidget>(QStringLiteral("revenueBreakdown"))->isVisible());
+    QVERIFY(s.find<QWidget>(QStringLiteral("topProducts"))->isVisible());
+    QVERIFY(!s.find<QWidget>(QStringLiteral("overviewBanner"))->isVisible());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("overviewSubtitle"))->text(), QStringLiteral("Live group data from server"));
+    QTRY_VERIFY(s.find<QWidget>(QStringLiteral("reportRefreshButton"))->isVisible());
+    Harness::saveShot(s.window.get(), QStringLiteral("reports_overview_live_%1_%2")
+                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                          .arg(width));
+  }
+};
+
+VARNOK_TEST_MAIN(ReportsLooksTest)
+#include "reports_looks_test.moc"

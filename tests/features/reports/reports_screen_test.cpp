@@ -1,0 +1,465 @@
+// The reports screen driven through its widgets: side menu or chips by window width,
+// the group reports each report watches (one load per switch), the refresh button per
+// report, one preview per double tap, each report's document builder and arguments, a
+// document that waits for its loading report and is refused when the load failed, and
+// the sales, credit and stock reports over their lists.
+#include "core/utils/async.h"
+#include "core/utils/clock.h"
+#include "core/utils/completion.h"
+#include "core/utils/formatters.h"
+#include "core/utils/friendly_error.h"
+#include "core/utils/motion.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/reports/presentation/widgets/overview_report.h"
+#include "features/reports/presentation/widgets/report_card_model.h"
+#include "features/reports/presentation/widgets/report_list_view.h"
+#include "features/reports/presentation/widgets/report_period_bar.h"
+#include "features/reports/presentation/widgets/report_stat.h"
+#include "features/reports/providers/group_reports_provider.h"
+#include "features/reports/services/report_request.h"
+#include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/donut_chart.h"
+#include "shared/widgets/seven_day_bar_chart.h"
+#include "reports_harness.h"
+#include "support/test_main.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace reportstest;
+
+namespace {
+
+// A recording stand-in for the report preview page, closed by hand.
+struct PreviewSpy {
+  PreviewSpy() {
+    ReportsScreen::setReportOpener([this](QWidget*, state::ProviderContainer&, ReportsScreen::ReportGenerator g,
+                                          QString fileName, QString title) -> QCoro::Task<void> {
+      return record(this, std::move(g), std::move(fileName), std::move(title));
+    });
+  }
+  ~PreviewSpy() { ReportsScreen::setReportOpener({}); }
+  static QCoro::Task<void> record(PreviewSpy* spy, ReportsScreen::ReportGenerator g, QString fileName, QString title) {
+    spy->generator = std::move(g);
+    spy->fileNames << fileName;
+    spy->titles << title;
+    auto closed = Completion<bool>::create();
+    spy->close = [closed] { QTimer::singleShot(0, [closed] { closed->complete(true); }); };
+    co_await Completion<bool>::wait(closed);
+  }
+  ReportsScreen::ReportGenerator generator;
+  QStringList fileNames;
+  QStringList titles;
+  std::function<void()> close;
+};
+
+// Runs a generator to its end: the document, or the sentence of its failure.
+struct Outcome {
+  QByteArray bytes;
+  QString failure;
+  bool done = false;
+};
+QCoro::Task<void> runInto(ReportsScreen::ReportGenerator g, std::shared_ptr<Outcome> out) {
+  try {
+    auto document = g();  // named before the wait (GCC 12)
+    out->bytes = co_await std::move(document);
+  } catch (...) {
+    out->failure =
+        friendlyError(std::current_exception(), QStringLiteral("Could not load the report. Please try again."));
+  }
+  out->done = true;
+}
+
+Sale sale(const QString& id, double total, SaleType type, const QDateTime& when, const QString& person = {},
+          double paid = -1) {
+  return Sale{.id = id,
+              .customerId = std::nullopt,
+              .personName = person,
+              .items = {SaleItem{.productId = QStringLiteral("p1"),
+                                 .productName = QStringLiteral("Sugar 1kg"),
+                                 .quantity = 2,
+                                 .unitPrice = total / 2,
+                                 .costPrice = total / 4}},
+              .subtotal = total,
+              .taxAmount = 0,
+              .total = total,
+              .amountPaid = paid >= 0 ? paid : (type == SaleType::cash ? total : 0),
+              .type = type,
+              .createdAt = when};
+}
+
+QString tile(Harness& s, const char* name) { return s.find<ReportStat>(QString::fromLatin1(name))->value(); }
+
+void choose(Harness& s, const QString& key) {
+  // Through the widgets the window shows: a menu tile when wide, a chip when narrow.
+  for (const QString& name : {QStringLiteral("reportMenu_") + key, QStringLiteral("reportChip_") + key}) {
+    auto* button = s.find<QPushButton>(name);
+    if (button && button->isVisible()) {
+      QTest::mouseClick(button, Qt::LeftButton);
+      s.container->flush();
+      QCoreApplication::processEvents();
+      return;
+    }
+  }
+  QFAIL(qPrintable(QStringLiteral("no visible entry for ") + key));
+}
+
+}  // namespace
+
+class ReportsScreenTest : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+
+  void theWindowWidthChoosesChipsOrASideMenu_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("menu");
+    QTest::addColumn<int>("menuWidth");
+    QTest::newRow("480: chips") << 480 << false << 0;
+    QTest::newRow("800: chips") << 800 << false << 0;
+    QTest::newRow("801: a menu of 200") << 801 << true << 200;
+    QTest::newRow("1199") << 1199 << true << 200;
+    QTest::newRow("1200: a menu of 240") << 1200 << true << 240;
+  }
+  void theWindowWidthChoosesChipsOrASideMenu() {
+    QFETCH(int, width);
+    QFETCH(bool, menu);
+    QFETCH(int, menuWidth);
+    Harness s(QSize(width, 760));
+    s.open();
+    QTRY_COMPARE(s.find<QWidget>(QStringLiteral("reportMenu"))->isVisible(), menu);
+    QCOMPARE(s.find<QWidget>(QStringLiteral("reportChips"))->isVisible(), !menu);
+    if (menu) QCOMPARE(s.find<QWidget>(QStringLiteral("reportMenu"))->width(), menuWidth);
+    if (!menu) QCOMPARE(s.find<QWidget>(QStringLiteral("reportChips"))->height(), 56);
+  }
+
+  void choosingAReportLightsItsEntryAndAKeyOfNoReportShowsTheOverview() {
+    Harness s(QSize(700, 760));
+    auto* screen = s.open();
+    QVERIFY(qobject_cast<OverviewReport*>(screen->currentReport()));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("reportChip_overview"))->isChecked());
+    choose(s, QStringLiteral("debts"));
+    QCOMPARE(screen->currentReport()->objectName(), QStringLiteral("debtsReport"));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("reportChip_debts"))->isChecked());
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("reportChip_overview"))->isChecked());
+    screen->selectReport(QStringLiteral("yearly"));
+    QVERIFY(qobject_cast<OverviewReport*>(screen->currentReport()));
+    QCOMPARE(reportrequest::title(QStringLiteral("yearly")), QStringLiteral("Business Overview Report"));
+    for (QPushButton* chip : s.window->findChildren<QPushButton*>())
+      if (chip->objectName().startsWith(QStringLiteral("reportChip_"))) QVERIFY(!chip->isChecked());
+  }
+
+  // Overview loads both reports; sales, credit and profit the sales report; stock the
+  // stock report; debts and expenses neither. A report left is let go, and the next
+  // one that needs it loads it afresh.
+  void eachReportLoadsTheGroupReportsItNeedsOncePerSwitch() {
+    Harness s(QSize(1280, 800), QStringLiteral("Duka"));
+    for (int i = 0; i < 30; ++i) s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()));
+    auto* screen = s.open();
+    struct Step {
+      const char* key;
+      int sales;
+      int stock;
+    };
+    const Step steps[] = {{"overview", 1, 1}, {"sales", 1, 1}, {"credit", 1, 1},   {"debts", 1, 1},   {"sales", 2, 1},
+                          {"profit", 2, 1},   {"stock", 2, 2}, {"expenses", 2, 2}, {"overview", 3, 3}};
+    for (const Step& step : steps) {
+      if (QString::fromLatin1(step.key) != screen->selectedKey()) choose(s, QString::fromLatin1(step.key));
+      QTRY_COMPARE(s.requests(kSalesPath), step.sales);
+      QTRY_COMPARE(s.requests(kStockPath), step.stock);
+      QCOMPARE(screen->watchesGroupSales(), reportrequest::needsGroupSales(QString::fromLatin1(step.key)));
+      QCOMPARE(screen->watchesGroupStock(), reportrequest::needsGroupStock(QString::fromLatin1(step.key)));
+    }
+  }
+
+  void theRefreshButtonReloadsWhatTheReportWatches_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("sales");
+    QTest::addColumn<int>("stock");
+    QTest::newRow("overview: both") << "overview" << 1 << 1;
+    QTest::newRow("profit: sales") << "profit" << 1 << 0;
+    QTest::newRow("stock: stock") << "stock" << 0 << 1;
+    QTest::newRow("expenses: shown, does nothing") << "expenses" << 0 << 0;
+  }
+  void theRefreshButtonReloadsWhatTheReportWatches() {
+    QFETCH(QString, key);
+    QFETCH(int, sales);
+    QFETCH(int, stock);
+    Harness s(QSize(1280, 800), QStringLiteral("Duka"));
+    for (int i = 0; i < 10; ++i) s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()));
+    auto* screen = s.open();
+    auto* refresh = s.find<QToolButton>(QStringLiteral("reportRefreshButton"));
+    QTRY_COMPARE(s.requests(kSalesPath), 1);
+    QTRY_COMPARE(s.requests(kStockPath), 1);
+    QTRY_VERIFY(refresh->isVisible());  // the overview's first loads have ended
+    choose(s, key);
+    QVERIFY(refresh->isVisible());
+    const int salesBefore = s.requests(kSalesPath);
+    const int stockBefore = s.requests(kStockPath);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTRY_COMPARE(s.requests(kSalesPath), salesBefore + sales);
+    QTRY_COMPARE(s.requests(kStockPath), stockBefore + stock);
+    QTRY_VERIFY(refresh->isVisible());
+    // Nothing more went out meanwhile.
+    QCOMPARE(s.requests(kSalesPath), salesBefore + sales);
+    QCOMPARE(s.requests(kStockPath), stockBefore + stock);
+    Q_UNUSED(screen);
+  }
+
+  void aSecondTapWhileThePreviewOpensDoesNothing() {
+    PreviewSpy spy;
+    Harness s(QSize(1280, 800), QStringLiteral("  Duka la Mama  "));
+    for (int i = 0; i < 4; ++i) s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()));
+    auto* screen = s.open();
+    choose(s, QStringLiteral("profit"));
+    auto* pdf = s.find<QToolButton>(QStringLiteral("reportPdfButton"));
+    QTest::mouseClick(pdf, Qt::LeftButton);
+    QVERIFY(screen->pdfInProgress());
+    QVERIFY(!pdf->isVisible());
+    QVERIFY(s.find<QWidget>(QStringLiteral("reportPdfBusy"))->isVisible());
+    QTest::mouseClick(pdf, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(spy.titles, QStringList{QStringLiteral("Profit & Loss Statement")});
+    QCOMPARE(spy.fileNames, QStringList{QStringLiteral("Duka la Mama_Profit & Loss Statement")});
+    spy.close();
+    QTRY_VERIFY(!screen->pdfInProgress());
+    QVERIFY(pdf->isVisible());
+  }
+
+  void withoutAGroupTheDocumentsCarryVarnokAndMember() {
+    Harness s;
+    auto* screen = s.open();
+    QCOMPARE(screen->groupName(), QStringLiteral("Varnok"));
+    QCOMPARE(screen->groupRole(), QStringLiteral("Member"));
+  }
+
+  // A document made while its report loads waits for the load; one whose load failed is
+  // refused with a sentence the preview page shows, never a document of no lines.
+  void aDocumentWaitsForItsLoadingReportAndIsRefusedWhenTheLoadFailed_data() {
+    QTest::addColumn<FakeHttpService::Answer>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the load succeeds") << FakeHttpService::json(200, reportsAnswer(Json::array({saleLine(
+                                                                         "a", "Milk", 60, 2, 1'700'000'000'000)})))
+                                       << false;
+    QTest::newRow("the service fails") << FakeHttpService::json(500, Json{{"error", "down"}}) << true;
+  }
+  void aDocumentWaitsForItsLoadingReportAndIsRefusedWhenTheLoadFailed() {
+    QFETCH(FakeHttpService::Answer, answer);
+    QFETCH(bool, refused);
+    PreviewSpy spy;
+    Harness s(QSize(1280, 800), QStringLiteral("Duka"));
+    for (int i = 0; i < 2; ++i) s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()));
+    auto* screen = s.open();
+    auto* refresh = s.find<QToolButton>(QStringLiteral("reportRefreshButton"));
+    QTRY_COMPARE(s.requests(kSalesPath), 1);
+    QTRY_COMPARE(s.requests(kStockPath), 1);
+    QTRY_VERIFY(refresh->isVisible());
+    choose(s, QStringLiteral("sales"));
+    s.h.fake.enqueue(answer.held());
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTRY_COMPARE(s.h.fake.heldCount(), 1);
+    QTest::mouseClick(s.find<QToolButton>(QStringLiteral("reportPdfButton")), Qt::LeftButton);
+    QVERIFY(spy.generator);
+    auto out = std::make_shared<Outcome>();
+    async::start(runInto(spy.generator, out), QStringLiteral("test document"));
+    QCoreApplication::processEvents();
+    QVERIFY(!out->done);  // waiting for the report
+    QVERIFY(s.h.fake.release());
+    QTRY_VERIFY(out->done);
+    if (refused) {
+      QCOMPARE(out->failure, ReportsScreen::kNoGroupDataText);
+      QVERIFY(out->bytes.isEmpty());
+    } else {
+      QVERIFY2(out->failure.isEmpty(), qPrintable(out->failure));
+      QVERIFY(out->bytes.startsWith("%PDF"));
+    }
+    // Once failed, every later document of it is refused too, until a load succeeds.
+    if (refused) {
+      auto again = std::make_shared<Outcome>();
+      async::start(runInto(spy.generator, again), QStringLiteral("test document"));
+      QTRY_VERIFY(again->done);
+      QCOMPARE(again->failure, ReportsScreen::kNoGroupDataText);
+    }
+    spy.close();
+    QTRY_VERIFY(!screen->pdfInProgress());
+  }
+
+  // The overview's charts: no sales leave two empty sections, "0%" in both legend lines
+  // and the 10,000 top; a local sale of today stands in today's bar.
+  void theOverviewChartsFollowTheLocalSales() {
+    Harness s(QSize(1280, 900));
+    auto* screen = s.open();
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QVERIFY(overview->typeChart()->isEmpty());
+    QVERIFY(overview->cashLegend().endsWith(QStringLiteral(" (0%)")));
+    QVERIFY(overview->creditLegend().endsWith(QStringLiteral(" (0%)")));
+    QCOMPARE(overview->trendChart()->maxY(), 10000.0);
+    QVERIFY(!s.find<QWidget>(QStringLiteral("salesTrendLive"))->isVisible());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("overviewSubtitle"))->text(),
+             QStringLiteral("Keep track of your key business metrics"));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("revenueBreakdown"))->isVisible());
+
+    s.container->read(salesProvider).addSale(sale("n", 300, SaleType::cash, QDateTime::currentDateTime()));
+    QTRY_COMPARE(overview->trendChart()->bars()[6].value, 300.0);
+    QCOMPARE(overview->cashLegend(), Formatters::currency(300) + QStringLiteral(" (100.0%)"));
+    QCOMPARE(overview->creditLegend(), Formatters::currency(0) + QStringLiteral(" (0.0%)"));
+    QCOMPARE(s.find<QLabel>(QStringLiteral("totalRevenueMetricValue"))->text(), Formatters::compactCurrency(300));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("totalRevenueMetricBadge"))->isVisible());
+  }
+
+  // A failed stock load shows the banner while the sales figures stay live.
+  void aFailedStockLoadShowsTheBannerBesideLiveSales() {
+    Harness s(QSize(1280, 900), QStringLiteral("Duka"));
+    const Json live = reportsAnswer(Json::array({saleLine("a", "Milk", 450, 2, QDateTime::currentMSecsSinceEpoch())}));
+    for (int i = 0; i < 2; ++i) s.h.fake.enqueue(FakeHttpService::json(200, live));
+    auto* screen = s.open();
+    auto* refresh = s.find<QToolButton>(QStringLiteral("reportRefreshButton"));
+    QTRY_COMPARE(s.requests(kStockPath), 1);
+    QTRY_VERIFY(refresh->isVisible());
+    QVERIFY(!s.find<QWidget>(QStringLiteral("overviewBanner"))->isVisible());
+    choose(s, QStringLiteral("stock"));
+    s.h.fake.enqueue(FakeHttpService::json(503, Json{{"error", "busy"}}));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTRY_VERIFY(s.container->read(groupStockReportProvider).state().error.has_value());
+    s.h.fake.enqueue(FakeHttpService::json(200, live));
+    choose(s, QStringLiteral("overview"));
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QTRY_VERIFY(overview->figures().live);
+    QVERIFY(s.find<QWidget>(QStringLiteral("overviewBanner"))->isVisible());
+    QCOMPARE(s.find<QLabel>(QStringLiteral("totalRevenueMetricValue"))->text(), Formatters::compactCurrency(900));
+    QVERIFY(s.find<QWidget>(QStringLiteral("totalRevenueMetricBadge"))->isVisible());
+  }
+
+  void theSalesReportFollowsItsPeriod() {
+    const QDateTime now(QDate(2024, 12, 16), QTime(15, 30));
+    clock_::ScopedFixedClock clock(now);
+    Harness s(QSize(1280, 800));
+    s.h.store.sales = {sale("t", 116, SaleType::cash, now.addSecs(-3600), QStringLiteral("Ann")),
+                       sale("y", 500, SaleType::credit, QDateTime(QDate(2024, 12, 15), QTime(23, 59))),
+                       sale("old", 1000, SaleType::cash, now.addDays(-20))};
+    auto* screen = s.open();
+    choose(s, QStringLiteral("sales"));
+    CardReportView* view = s.cardReport(screen);
+    QVERIFY(view);
+    QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("3"));
+    QCOMPARE(tile(s, "revenueStat"), Formatters::compactCurrency(1616));
+    QCOMPARE(view->list()->cardModel()->cardCount(), 3);
+    auto* label = s.find<QLabel>(QStringLiteral("periodLabel"));
+    QCOMPARE(label->text(), QStringLiteral("All Time"));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("periodClear"))->isVisible());
+
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("periodChip_today")), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("From 16 Dec 2024"));
+    QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("1"));
+    QCOMPARE(tile(s, "cashSalesStat"), Formatters::compactCurrency(116));
+    QCOMPARE(tile(s, "creditSalesStat"), Formatters::compactCurrency(0));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("periodChip_today"))->isChecked());
+    QVERIFY(!s.find<QPushButton>(QStringLiteral("periodChip_all"))->isChecked());
+
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("periodChip_7days")), Qt::LeftButton);
+    QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("2"));
+    QTest::mouseClick(s.find<QWidget>(QStringLiteral("periodClear")), Qt::LeftButton);
+    QCOMPARE(label->text(), QStringLiteral("All Time"));
+    QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("3"));
+
+    view->setPickedRange(QDate(2024, 11, 1), QDate(2024, 11, 30));
+    QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("1"));
+    view->setPickedRange(QDate(2024, 12, 1), QDate(2024, 12, 2));
+    QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("0"));
+    QCOMPARE(view->list()->cardModel()->cardAt(1).title, QStringLiteral("No sales in selected period"));
+    for (const char* key : reportperiods::kPresetKeys)
+      QVERIFY(!s.find<QPushButton>(QStringLiteral("periodChip_") + QString::fromLatin1(key))->isChecked());
+  }
+
+  void theCreditReportFollowsTheCustomersDebts() {
+    Harness s(QSize(1280, 800));
+    const QDateTime now = QDateTime::currentDateTime();
+    s.h.store.sales = {sale("a", 600, SaleType::credit, now.addDays(-1), QStringLiteral("Bob")),
+                       sale("b", 400, SaleType::credit, now, QStringLiteral("Dan"), 100),
+                       sale("c", 999, SaleType::cash, now)};
+    s.h.store.customers = {Customer{.id = QStringLiteral("c1"),
+                                    .name = QStringLiteral("bob "),
+                                    .phone = {},
+                                    .email = std::nullopt,
+                                    .address = std::nullopt,
+                                    .creditLimit = 1000,
+                                    .totalDebt = 100,
+                                    .notes = std::nullopt}};
+    auto* screen = s.open();
+    choose(s, QStringLiteral("credit"));
+    CardReportView* view = s.cardReport(screen);
+    QCOMPARE(tile(s, "creditTotalStat"), Formatters::compactCurrency(1000));
+    QCOMPARE(tile(s, "outstandingStat"), Formatters::compactCurrency(100));
+    QCOMPARE(tile(s, "amountCollectedStat"), Formatters::compactCurrency(900));
+    ReportCardModel* model = view->list()->cardModel();
+    QCOMPARE(model->cardAt(1).title, QStringLiteral("Dan"));  // newest first
+    QCOMPARE(model->cardAt(1).trailing, Formatters::currency(300));
+    QCOMPARE(model->cardAt(2).trailing, Formatters::currency(100));
+    s.container->read(customersProvider).addDebt(QStringLiteral("c1"), 1400);
+    QTRY_COMPARE(model->cardAt(2).trailing, Formatters::currency(1500));
+    QCOMPARE(tile(s, "amountCollectedStat"), Formatters::compactCurrency(0));
+  }
+
+  // Ten thousand products are worked out on a worker and painted as rows of a model.
+  void aLongStockListIsWorkedOutOffTheEventLoop() {
+    Harness s(QSize(1280, 800));
+    for (int i = 0; i < 10'000; ++i)
+      s.h.store.products << Product{.id = QString::number(i),
+                                    .name = QStringLiteral("Item %1").arg(i),
+                                    .description = {},
+                                    .category = {},
+                                    .code = {},
+                                    .buyingPrice = 1,
+                                    .sellingPrice = 2,
+                                    .wholesalePrice = 0,
+                                    .specialPrice = 0,
+                                    .taxRate = 0,
+                                    .quantity = i % 3,
+                                    .reorderLevel = 1,
+                                    .imagePath = std::nullopt};
+    auto* screen = s.open();
+    choose(s, QStringLiteral("stock"));
+    auto* view = qobject_cast<CardReportView*>(screen->currentReport());
+    QVERIFY(view->computing());
+    QTRY_VERIFY(!view->computing());
+    QCOMPARE(view->list()->cardModel()->cardCount(), 10'000);
+    QCOMPARE(tile(s, "outOfStockStat"), QStringLiteral("3334"));
+    QCOMPARE(tile(s, "lowStockStat"), QStringLiteral("3333"));
+    QCOMPARE(tile(s, "stockValueStat"), Formatters::currency(2 * (3333 * 1 + 3333 * 2)));
+  }
+
+  // With motion on, the header keeps riding on top of the first card as the list scrolls.
+  void theHeaderScrollsWithTheCardsWithMotionOn() {
+    Motion::ScopedMotion motion(true);
+    Harness s(QSize(900, 600));
+    for (int i = 0; i < 60; ++i)
+      s.h.store.customers << Customer{.id = QString::number(i),
+                                      .name = QStringLiteral("Customer %1").arg(i),
+                                      .phone = {},
+                                      .email = std::nullopt,
+                                      .address = std::nullopt,
+                                      .creditLimit = 100,
+                                      .totalDebt = 10.0 + i,
+                                      .notes = std::nullopt};
+    auto* screen = s.open();
+    choose(s, QStringLiteral("debts"));
+    CardReportView* view = s.cardReport(screen);
+    ReportListView* list = view->list();
+    QWidget* header = list->header();
+    QTRY_VERIFY(header->height() > 0);
+    const QRect firstCard = list->visualRect(list->model()->index(1, 0));
+    QCOMPARE(header->geometry().bottom() + 1, firstCard.top());
+    list->verticalScrollBar()->setValue(120);
+    QTRY_COMPARE(header->geometry().top(), -120);
+    QCOMPARE(list->visualRect(list->model()->index(1, 0)).top(), header->geometry().bottom() + 1);
+    QCOMPARE(list->cardModel()->cardAt(1).title, QStringLiteral("Customer 59"));  // largest debt first
+  }
+};
+
+VARNOK_TEST_MAIN(ReportsScreenTest)
+#include "reports_screen_test.moc"
