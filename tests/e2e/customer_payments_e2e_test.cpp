@@ -4,6 +4,7 @@
 #include "core/services/outbox_sender.h"
 #include "core/services/record_outbox.h"
 #include "features/customers/providers/customer_payments_provider.h"
+#include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/sales/providers/sales_provider.h"
 #include "support/service_client.h"
@@ -217,6 +218,68 @@ class CustomerPaymentsE2eTest : public QObject {
     QCoro::waitFor(people.refresh());
     QCOMPARE(people.find(QStringLiteral("c-paid"))->totalDebt, 2820.0);
     QCOMPARE(people.find(QStringLiteral("c-owes"))->totalDebt, 640.0);
+  }
+
+  // Credit sales, one rung up on this device and one from elsewhere, then paid in full on
+  // this device: once everything reached the service and the sales were fetched again,
+  // both read paid in the customer's detail, not only after a restart.
+  void creditSalesPaidInFullHereReadPaidAfterTheNextFetch() {
+    ServiceFixture service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    ServiceSession s(service, ServiceFixture::demoEmail());
+    QVERIFY(s.activate(ServiceFixture::businessGroupName()));
+    ServiceClient client(service);
+    const QString token = client.token(ServiceFixture::demoEmail());
+    const QString shop = s.activeGroupId();
+    QVERIFY(addCustomer(client, token, shop, QStringLiteral("c-full")));
+    QCOMPARE(client
+                 .send("POST", QStringLiteral("/groups/") + shop + QStringLiteral("/sales"),
+                       creditSaleBody(QStringLiteral("c-full"), 50), token)
+                 .status,
+             201);
+    auto& people = s.hold(customersProvider);
+    auto& sold = s.hold(salesProvider);
+    auto& sender = s.container->read(outboxSenderProvider);
+    QCoro::waitFor(people.refresh());
+    QCoro::waitFor(sold.refresh());
+    // Two lines with tax: the service keeps a record per line, each owing its share.
+    Sale here = creditSale(QStringLiteral("c-full"), 40);
+    here.items.append(SaleItem{.productId = QStringLiteral("p-salt"),
+                               .productName = QStringLiteral("Salt"),
+                               .quantity = 2,
+                               .unitPrice = 10,
+                               .costPrice = 1});
+    here.subtotal = 60;
+    here.taxAmount = 20;
+    here.total = 80;
+    sold.addSale(here);
+    sendNow(sender);
+    QCoro::waitFor(sold.refresh());
+    QCoro::waitFor(people.refresh());
+    QCOMPARE(people.find(QStringLiteral("c-full"))->totalDebt, 130.0);
+
+    people.recordPayment(QStringLiteral("c-full"), PaymentMethod::cash, std::nullopt, 130);
+    sendNow(sender);
+    QCOMPARE(s.outbox.pending(s.api.user()->id, shop).size(), 0);
+    const auto open = [&] {
+      QStringList unpaid;
+      const double debt = people.find(QStringLiteral("c-full"))->totalDebt;
+      for (const Sale& sale : customers::creditSalesOf(sold.state(), QStringLiteral("c-full")))
+        if (customers::openAmount(sale, debt) > 0 || sale.amountPaid < sale.total)
+          unpaid << QStringLiteral("%1 of %2 paid").arg(sale.amountPaid).arg(sale.total);
+      return unpaid.join(QStringLiteral(", "));
+    };
+    QVERIFY(!customers::creditSalesOf(sold.state(), QStringLiteral("c-full")).isEmpty());
+    QCOMPARE(open(), QString());
+    for (int fetch = 0; fetch < 2; ++fetch) {
+      QCoro::waitFor(people.refresh());
+      QCoro::waitFor(sold.refresh());
+      QCOMPARE(people.find(QStringLiteral("c-full"))->totalDebt, 0.0);
+      // The service keeps one record per line: the one sale from elsewhere and the two
+      // lines of this device's.
+      QCOMPARE(customers::creditSalesOf(sold.state(), QStringLiteral("c-full")).size(), 3);
+      QCOMPARE(open(), QString());
+    }
   }
 
   // After a restart the payments list starts empty, but a payment the service has not
