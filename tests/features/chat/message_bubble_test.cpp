@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QListView>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -316,6 +317,33 @@ class MessageBubbleTest : public QObject {
     const int posts = p.h.fake.count("POST", "/groups//messages/m1/vote");
     (void)posts;
     p.shot(QStringLiteral("chat_poll_light"));
+  }
+
+  void newMessagesScrollIntoViewOnlyNearTheEnd_data() {
+    QTest::addColumn<int>("above");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("119 px above the end") << 119 << true;
+    QTest::newRow("120 px above the end") << 120 << false;
+  }
+  void newMessagesScrollIntoViewOnlyNearTheEnd() {
+    QFETCH(int, above);
+    QFETCH(bool, follows);
+    Panel p(QSize(700, 500));
+    QScrollBar* bar = p.list()->verticalScrollBar();
+    for (int i = 0; i < 50; ++i) p.add(from(qPrintable(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0'))), "u2"));
+    // The conversation opened at its newest message.
+    QTRY_VERIFY(bar->maximum() > 1000);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    bar->setValue(bar->maximum() - above);
+    const int reading = bar->value();
+    p.add(from("new", "u2", "Just in"));
+    QTRY_COMPARE(p.panel->messageModel()->rowCount(), 51);
+    if (follows) {
+      QTRY_COMPARE(bar->value(), bar->maximum());
+    } else {
+      QCoreApplication::processEvents();
+      QCOMPARE(bar->value(), reading);
+    }
   }
 
   void cardsAndBubblesLookRight_data() {

@@ -235,6 +235,12 @@ void ChatScreen::resizeEvent(QResizeEvent* event) {
 void ChatScreen::render() {
   const GroupState& s = m_container.read(groupProvider).state();
   if (s.groups.isEmpty()) {
+    // The last group is gone (left, or removed): nothing stays open behind the page.
+    if (!s.isLoading && m_selected) {
+      m_selected.reset();
+      delete m_panel;
+      setInfoOpen(false);
+    }
     m_pages->setCurrentIndex(s.isLoading ? Loading : None);
     return;
   }
@@ -246,23 +252,23 @@ void ChatScreen::render() {
   }
   m_pages->setCurrentIndex(Wide);
   // A conversation the user is no longer in (left, or removed) is not kept open.
-  if (m_selected && std::none_of(s.groups.cbegin(), s.groups.cend(),
-                                 [&](const BusinessGroup& g) { return g.id == m_selected->id; })) {
-    if (!s.activeGroup || s.activeGroup->id == m_selected->id) {
-      m_selected.reset();
-      delete m_panel;
-      setInfoOpen(false);
-    }
+  const auto listed = [&](const QString& id) {
+    return std::any_of(s.groups.cbegin(), s.groups.cend(), [&](const BusinessGroup& g) { return g.id == id; });
+  };
+  if (m_selected && !listed(m_selected->id)) {
+    m_selected.reset();
+    delete m_panel;
+    setInfoOpen(false);
   }
   // Follow the active group when it moves to another one; keep the shown one otherwise.
   if (!m_selected) {
-    if (s.activeGroup) {
+    if (s.activeGroup && listed(s.activeGroup->id)) {
       showInWide(*s.activeGroup);
     } else {
       showInWide(s.groups.first());
       async::start(m_container.read(groupProvider).hydrateGroup(s.groups.first().id), QStringLiteral("Hydrate group"));
     }
-  } else if (s.activeGroup && s.activeGroup->id != m_selected->id) {
+  } else if (s.activeGroup && s.activeGroup->id != m_selected->id && listed(s.activeGroup->id)) {
     showInWide(*s.activeGroup);
   } else if (s.activeGroup && s.activeGroup->groupMembers.size() != m_selected->groupMembers.size()) {
     m_selected = *s.activeGroup;
@@ -320,6 +326,7 @@ void ChatScreen::renderInfo() {
   delete m_infoBody;
   m_infoBody = new QWidget(m_info);
   m_info->layout()->addWidget(m_infoBody);
+  m_infoBody->show();
   auto* column = ui::column(0, m_infoBody);
 
   auto* header = new QWidget(m_infoBody);
