@@ -5,6 +5,7 @@
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/painted_button.h"
 #include "shared/widgets/user_avatar.h"
 #include "support/test_main.h"
@@ -14,8 +15,12 @@
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -87,11 +92,16 @@ class WidgetsTest : public QObject {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("cart total") << 7.5 << "KES " << "" << 2 << "KES 7.50";
-    QTest::newRow("no grouping") << 1234567.891 << "KES " << "" << 0 << "KES 1234568";
-    QTest::newRow("large, two decimals") << 9876543.2 << "KES " << "" << 2 << "KES 9876543.20";
-    QTest::newRow("suffix") << 16.0 << "" << "%" << 1 << "16.0%";
-    QTest::newRow("rounds to zero without a sign") << -0.001 << "" << "" << 2 << "0.00";
+    QTest::newRow("cart total") << 7.5 << "KES "
+                                << "" << 2 << "KES 7.50";
+    QTest::newRow("no grouping") << 1234567.891 << "KES "
+                                 << "" << 0 << "KES 1234568";
+    QTest::newRow("large, two decimals") << 9876543.2 << "KES "
+                                         << "" << 2 << "KES 9876543.20";
+    QTest::newRow("suffix") << 16.0 << ""
+                            << "%" << 1 << "16.0%";
+    QTest::newRow("rounds to zero without a sign") << -0.001 << ""
+                                                   << "" << 2 << "0.00";
   }
   void countUpTextShowsItsFinalTextAtOnceWithMotionOff() {
     QFETCH(double, value);
@@ -134,7 +144,8 @@ class WidgetsTest : public QObject {
     QFETCH(int, elapsedMs);
     QFETCH(double, opacity);
     QFETCH(double, offsetY);
-    const Entrance::Frame frame = Entrance::frameAt(Entrance::productsList(), index, std::chrono::milliseconds(elapsedMs));
+    const Entrance::Frame frame =
+        Entrance::frameAt(Entrance::productsList(), index, std::chrono::milliseconds(elapsedMs));
     QCOMPARE(frame.opacity, opacity);
     QVERIFY(qAbs(frame.offset.y() - offsetY) < 1e-9);
     QCOMPARE(frame.offset.x(), 0.0);
@@ -146,6 +157,39 @@ class WidgetsTest : public QObject {
     entrance.start(10);
     QVERIFY(!entrance.isRunning());
     QCOMPARE(entrance.frame(3), Entrance::Frame{});
+  }
+
+  void aDelegatesEntranceMovesOnlyTheRowsItsViewShows_data() {
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("list") << false;
+    QTest::newRow("grid") << true;
+  }
+  void aDelegatesEntranceMovesOnlyTheRowsItsViewShows() {
+    QFETCH(bool, grid);
+    Motion::ScopedMotion motion(true);
+    QStringList rows;
+    for (int i = 0; i < 5000; ++i) rows << QString::number(i);
+    QStringListModel model(rows);
+    QListView view;
+    view.setUniformItemSizes(true);
+    if (grid) {
+      view.setViewMode(QListView::IconMode);
+      view.setGridSize(QSize(50, 30));
+      view.setMovement(QListView::Static);
+      view.setResizeMode(QListView::Adjust);
+    }
+    view.setModel(&model);
+    view.resize(300, 200);
+    StaggeredEntrance entrance(Entrance::salesHistory());
+    // Started before the view is on screen, as a screen fills its list while it is built.
+    entrance.start(&view, model.rowCount());
+    QVERIFY(entrance.frame(4000) != Entrance::Frame{});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // Rows well below the screenful stand still once the view is shown...
+    QTRY_COMPARE(entrance.frame(300), Entrance::Frame{});
+    // ...and the ticker ends once the screenful has come in, not after 5,000 staggers.
+    QTRY_VERIFY(!entrance.isRunning());
   }
 
   void anAnimatedListItemShowsItsChildUnchangedWithMotionOff() {
@@ -179,7 +223,8 @@ class WidgetsTest : public QObject {
 
   void anAnimatedListItemRemovedBeforeItsTurnNeverStarts() {
     Motion::ScopedMotion motion(true);
-    QPointer<AnimatedListItem> item = new AnimatedListItem(new QLabel(QStringLiteral("5")), 5, {40ms, 250ms, {0, 0.12}});
+    QPointer<AnimatedListItem> item =
+        new AnimatedListItem(new QLabel(QStringLiteral("5")), 5, {40ms, 250ms, {0, 0.12}});
     item->show();
     delete item.data();
     QTest::qWait(260);  // past its delay: the pending start must have gone with it
@@ -294,6 +339,34 @@ class WidgetsTest : public QObject {
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(60, 60));
     QCOMPARE(clicks.size(), 1);
+  }
+
+  void aPaddedListReachesTheBottomAndScrollsItsLastRowAboveItsRoom() {
+    // Rows of 40 px.
+    class Rows : public QStyledItemDelegate {
+     public:
+      using QStyledItemDelegate::QStyledItemDelegate;
+      QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, 40}; }
+    };
+    QStringListModel model(QStringList(30, QStringLiteral("row")));
+    PaddedListView list;
+    list.setFrameShape(QFrame::NoFrame);
+    list.setItemDelegate(new Rows(&list));
+    list.setModel(&model);
+    list.setPadding(QMargins(16, 8, 16, 80));
+    list.resize(300, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    // No empty band: the rows run to the list's bottom edge.
+    QCOMPARE(list.viewport()->geometry().bottom(), list.height() - 1);
+    QCOMPARE(list.viewport()->geometry().top(), 8);
+    list.scrollToBottom();
+    const QRect last = list.visualRect(model.index(29, 0));
+    QCOMPARE(last.bottom() + 1, list.viewport()->height() - 80);
+    // A short list that fits with its room does not scroll.
+    model.setStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QCoreApplication::processEvents();
+    QCOMPARE(list.verticalScrollBar()->maximum(), 0);
   }
 
   void avatarsAndAnEmptyStateLookRight() {
