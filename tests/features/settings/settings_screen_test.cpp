@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
+#include "core/utils/completion.h"
 #include "core/utils/motion.h"
 #include "core/widgets/update_dialog.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
@@ -159,6 +160,20 @@ struct Hub {
   std::unique_ptr<AppNavigator> window;
   SettingsScreen* hub = nullptr;  // Owned by the window.
   std::vector<Snack> snacks;
+};
+
+// A verification that waits until the test answers it.
+class HeldVerifier : public UserVerifier {
+ public:
+  QCoro::Task<bool> isSupported() override { co_return true; }
+  QCoro::Task<bool> canCheckBiometrics() override { co_return true; }
+  QCoro::Task<Outcome> verify(QString) override {
+    ++asked;
+    co_return co_await Completion<Outcome>::wait(answer);
+  }
+
+  std::shared_ptr<Completion<Outcome>> answer = Completion<Outcome>::create();
+  int asked = 0;
 };
 
 // Stands in for the sign-in gate around the shell: once the session ends it drops what
@@ -444,6 +459,49 @@ class SettingsScreenTest : public QObject {
     QCOMPARE(h.verifier->verifyCount(), verifications);
     if (verifications > 0)
       QCOMPARE(h.verifier->lastReason(), QStringLiteral("Confirm biometric lock setup for Varnok"));
+  }
+
+  void whileTheVerificationRunsTheSwitchIsASpinner_data() {
+    QTest::addColumn<bool>("leaves");
+    QTest::newRow("the page stays") << false;
+    QTest::newRow("the page has gone meanwhile") << true;
+  }
+  void whileTheVerificationRunsTheSwitchIsASpinner() {
+    QFETCH(bool, leaves);
+    Hub h;
+    QCoro::waitFor(PinService().setPin(QStringLiteral("1234")));
+    auto held = std::make_unique<HeldVerifier>();
+    HeldVerifier* verifier = held.get();
+    h.biometrics = std::make_unique<BiometricService>(std::move(held));
+    h.open();
+    QPointer<SettingsScreen> hub(h.hub);
+    auto* toggle = h.find<ToggleSwitch>(QStringLiteral("biometricLockSwitch"));
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QTRY_COMPARE(verifier->asked, 1);
+    QVERIFY(h.hub->biometricBusy());
+    QVERIFY(!toggle->isVisible());
+    QVERIFY(h.find(QStringLiteral("biometricLockSpinner"))->isVisible());
+    // A tap on the entry meanwhile starts nothing.
+    h.click(QStringLiteral("biometricLockTile"));
+    QCOMPARE(verifier->asked, 1);
+
+    if (leaves) {
+      async::start(h.window->replaceAll(new QWidget, Route{.transition = Route::Transition::None}),
+                   QStringLiteral("Leaving the hub"));
+      QTRY_VERIFY(hub.isNull());
+    }
+    verifier->answer->complete({UserVerifier::Result::Verified, {}});
+    // The confirmed choice is stored either way; only a page still shown says so.
+    QTRY_VERIFY(h.settings().state().biometricLock);
+    if (leaves) {
+      QCoreApplication::processEvents();
+      QVERIFY(h.snacks.empty());
+      return;
+    }
+    QTRY_COMPARE(h.snackTexts(), QStringList{"Biometric lock enabled"});
+    QVERIFY(!h.hub->biometricBusy());
+    QVERIFY(toggle->isVisible() && toggle->isChecked());
+    QVERIFY(!h.find(QStringLiteral("biometricLockSpinner"))->isVisible());
   }
 
   void turningTheBiometricLockOffAsksNothing() {
