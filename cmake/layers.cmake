@@ -24,7 +24,7 @@ set(VARNOK_LAYER_USES_app "*")
 # Uses between features, beyond the layers above. "*" means every feature.
 set(VARNOK_FEATURE_USES_shell "*")                # the shell composes every feature's screens
 set(VARNOK_FEATURE_USES_auth settings)            # the PIN page reads the biometric-lock setting
-set(VARNOK_FEATURE_USES_settings products)        # the categories page edits the products' categories
+set(VARNOK_FEATURE_USES_settings products auth)   # the categories page edits the products' categories; signing out shows the sign-in gate
 set(VARNOK_FEATURE_USES_sales settings products customers)  # the cart's tax; selling products to customers
 set(VARNOK_FEATURE_USES_customers sales reports settings)  # payments settle sales and reload the sales report
 set(VARNOK_FEATURE_USES_expenses reports)          # the report button opens the expenses or income report
@@ -32,4 +32,4 @@ set(VARNOK_FEATURE_USES_products stock)           # a product's "Add Stock" reco
 set(VARNOK_FEATURE_USES_stock products)           # stock movements name and pick products
 set(VARNOK_FEATURE_USES_dashboard sales products customers expenses reports)  # the figures of every list; sales open from it
 set(VARNOK_FEATURE_USES_reports sales products customers expenses)  # the report views read the local lists
-set(VARNOK_FEATURE_USES_chat groups)             # the chat panel shows the group's accounts
+set(VARNOK_FEATURE_USES_chat groups sales products stock expenses customers reports)  # the accounts strip; the attach menu opens the business screens
