@@ -117,7 +117,6 @@ StaggeredEntrance::StaggeredEntrance(EntranceStyle style, QObject* parent)
     : QObject(parent), m_style(style), m_ticker(new QTimer(this)) {
   m_ticker->setInterval(16);
   connect(m_ticker, &QTimer::timeout, this, [this] {
-    if (m_view && measure()) m_view = nullptr;
     if (!isRunning()) m_ticker->stop();
     Q_EMIT frameChanged();
   });
@@ -125,14 +124,25 @@ StaggeredEntrance::StaggeredEntrance(EntranceStyle style, QObject* parent)
 
 void StaggeredEntrance::start(QAbstractItemView* view, int rowCount) {
   start(rowCount);
-  m_view = m_rowCount > 0 ? view : nullptr;
-  if (m_view && measure()) m_view = nullptr;
+  if (m_rowCount == 0 || !view) return;
+  // Measured when the viewport next paints: only then are its size and its rows the
+  // ones on screen (a list filled while its screen is built is not laid out yet).
+  m_view = view;
+  view->viewport()->installEventFilter(this);
 }
 
-bool StaggeredEntrance::measure() {
-  if (!m_view->isVisible()) return false;
+bool StaggeredEntrance::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport()) {
+    watched->removeEventFilter(this);
+    measure();
+    m_view = nullptr;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void StaggeredEntrance::measure() {
   const QRect area = m_view->viewport()->rect();
-  if (area.isEmpty()) return false;
+  if (area.isEmpty()) return;
   // From the bottom edge up, the first line that meets a row, and along it the row with
   // the highest index (a grid holds several rows on a line). Nothing met at all: the
   // view shows no row, and nothing needs to move.
@@ -142,10 +152,10 @@ bool StaggeredEntrance::measure() {
     for (int x = area.left(); x <= area.right(); x += step)
       if (const QModelIndex index = m_view->indexAt(QPoint(x, y)); index.isValid()) last = std::max(last, index.row());
   m_rowCount = std::min(m_rowCount, last + 1);
-  return true;
 }
 
 void StaggeredEntrance::start(int rowCount) {
+  if (m_view) m_view->viewport()->removeEventFilter(this);
   m_view = nullptr;
   m_rowCount = Motion::enabled() ? std::max(0, rowCount) : 0;
   m_clock.start();

@@ -86,9 +86,9 @@ class StaggeredEntrance : public QObject {
 
   // Starts the entrance of rows 0 .. rowCount - 1 now; rows beyond stand still.
   void start(int rowCount);
-  // Starts the entrance of the rows the view shows (of rowCount in all): once the view is
-  // on screen and laid out, the rows below its last visible one stand still, so a list of
-  // 50,000 rows animates for as long as one screenful takes, not for minutes.
+  // Starts the entrance of the rows the view shows (of rowCount in all): from the view's
+  // next paint, the rows below its last visible one stand still, so a list of 50,000
+  // rows animates for as long as one screenful takes, not for minutes.
   void start(QAbstractItemView* view, int rowCount);
   [[nodiscard]] Entrance::Frame frame(int row) const;
   [[nodiscard]] bool isRunning() const;
@@ -97,12 +97,13 @@ class StaggeredEntrance : public QObject {
   void frameChanged();
 
  private:
-  // Cuts the rows that animate down to those the view shows; false while it is not shown.
-  bool measure();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Cuts the rows that animate down to those the view shows.
+  void measure();
 
   EntranceStyle m_style;
   int m_rowCount = 0;
   QElapsedTimer m_clock;
   QTimer* m_ticker;                    // Owned (child).
-  QPointer<QAbstractItemView> m_view;  // until measured
+  QPointer<QAbstractItemView> m_view;  // until its viewport first paints
 };
