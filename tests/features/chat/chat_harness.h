@@ -35,7 +35,7 @@ inline FakeHttpService::Answer page(std::vector<Json> messages, int delayMs = 0)
 }
 
 struct Harness {
-  explicit Harness(bool signIn = true)
+  explicit Harness(bool signIn = true, std::vector<state::Override> extra = {})
       : api(std::make_unique<MemorySecretStore>(),
             ApiService::Options{std::chrono::milliseconds(400), 2000ms, 2000ms}) {
     testenv::pointEnvironmentAt(fake.baseUrl(), QStringLiteral("test-key"));
@@ -47,12 +47,14 @@ struct Harness {
       if (QCoro::waitFor(api.signIn(QStringLiteral("jane@shop.test"), QStringLiteral("pw")))) qFatal("no sign-in");
       signInRequests = 1;
     }
-    container = std::make_unique<state::ProviderContainer>(std::vector<state::Override>{
+    std::vector<state::Override> overrides{
         apiServiceProvider.overrideWith([this](state::Ref&) { return &api; }),
         lifecycleSourceProvider.overrideWith([this](state::Ref&) -> LifecycleSource* { return &lifecycle; }),
         chatPollIntervalProvider.overrideWith([](state::Ref&) { return std::chrono::milliseconds(1h); }),
         groupAccountsPollIntervalProvider.overrideWith([](state::Ref&) { return std::chrono::milliseconds(1h); }),
-    });
+    };
+    for (state::Override& o : extra) overrides.push_back(std::move(o));
+    container = std::make_unique<state::ProviderContainer>(std::move(overrides));
   }
   ~Harness() {
     m_held.clear();

@@ -124,6 +124,7 @@ class ChatScreenTest : public QObject {
     QTRY_COMPARE(*w.session.container->read(activeGroupIdProvider),
                  w.session.container->read(groupProvider).state().groups.at(1).id);
     QTRY_VERIFY(w.shows(QStringLiteral("Next meeting on Saturday at 10 am.")));
+    QTRY_COMPARE(page->mapTo(&w.navigator, QPoint()).x(), 0);  // slid in
     w.shot(QStringLiteral("chat_narrow_conversation_light_420"));
     QTest::keyClick(page, Qt::Key_Escape);
     QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("conversationPage")));
@@ -240,6 +241,7 @@ class ChatScreenTest : public QObject {
     QStringList entries;
     for (QAbstractButton* b : menu->findChildren<QAbstractButton*>()) entries << b->objectName();
     QCOMPARE(entries, QStringList({"attachImage", "attachHistory", "attachSales", "attachCustomers", "attachReports"}));
+    QTRY_VERIFY(menu->isVisible() && menu->mapTo(&w.navigator, QPoint()).y() + menu->height() <= w.navigator.height());
     w.shot(QStringLiteral("chat_attach_menu_light_1280"));
     QTest::mouseClick(menu->findChild<QAbstractButton*>(QStringLiteral("attachSales")), Qt::LeftButton);
     QTRY_VERIFY(w.find<QWidget>(QStringLiteral("attachedPage")));

@@ -1,10 +1,11 @@
 // The message list's rows, painted by the bubble delegate inside a real chat panel: what
 // a message shows (first match wins), the poll's shares, bars and footer, voice-note
-// durations, pictures by address or Base64 (and what is never fetched), initials, the
+// durations and playing with a fake player, pictures by address or Base64 (and what is never fetched), initials, the
 // reaction picker opened by a long press, chips that toggle at once, votes, replies and
 // the reply bar's previews. The conversation is the one of an empty group id, which
 // never polls: messages are put in place as the chat's own shown messages are.
 #include "chat_harness.h"
+#include "core/services/audio_platform.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
@@ -68,7 +69,14 @@ QString pngBase64() {
 
 // A signed-in member's panel over a conversation the test fills.
 struct Panel {
-  explicit Panel(QSize size = QSize(900, 700)) {
+  explicit Panel(QSize size = QSize(900, 700))
+      : factory([this] {
+          auto player = std::make_unique<FakeAudioPlayer>();
+          player->refusePlay = refusePlay;
+          made.push_back(player.get());
+          return player;
+        }),
+        h(true, {audioPlayerFactoryProvider.overrideWith([this](state::Ref&) { return &factory; })}) {
     group.name = QStringLiteral("Mama Mboga Shop");
     group.isGroup = true;
     GroupMember jane{.id = QStringLiteral("u1"), .name = QStringLiteral("Jane")};
@@ -106,6 +114,9 @@ struct Panel {
     if (!dir.isEmpty()) window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
 
+  QString refusePlay;
+  std::vector<FakeAudioPlayer*> made;  // Owned by the panel's players.
+  AudioPlayerFactory factory;
   Harness h;
   BusinessGroup group;
   ChatMessagesNotifier* conversation = nullptr;
@@ -317,6 +328,71 @@ class MessageBubbleTest : public QObject {
     const int posts = p.h.fake.count("POST", "/groups//messages/m1/vote");
     (void)posts;
     p.shot(QStringLiteral("chat_poll_light"));
+  }
+
+  void aVoiceNotePlaysPausesAndComesBackToPlay() {
+    Panel p;
+    ChatMessage m = from("v1", "u2");
+    m.isVoiceNote = true;
+    m.voiceNoteUrl = QStringLiteral("http://127.0.0.1:9/media/note.wav");
+    m.voiceNoteDuration = 65;
+    p.add(m);
+    ChatMessage other = m;
+    other.id = QStringLiteral("v2");
+    p.add(other);
+    QTRY_VERIFY(p.target(QStringLiteral("v2"), Kind::VoiceButton));
+    const QString v1 = QStringLiteral("v1"), v2 = QStringLiteral("v2");
+    p.click(v1, Kind::VoiceButton);
+    QTRY_VERIFY(p.panel->rowStates()->playing(v1));
+    QCOMPARE(p.made.size(), size_t(1));
+    QCOMPARE(p.made.at(0)->plays, std::vector<QUrl>{QUrl(m.voiceNoteUrl)});
+    // Another note plays beside it, on its own player.
+    p.click(v2, Kind::VoiceButton);
+    QTRY_VERIFY(p.panel->rowStates()->playing(v2));
+    QCOMPARE(p.made.size(), size_t(2));
+    QVERIFY(p.panel->rowStates()->playing(v1));
+    // Pause, then play hands the address over again.
+    p.click(v1, Kind::VoiceButton);
+    QTRY_VERIFY(!p.panel->rowStates()->playing(v1));
+    QCOMPARE(p.made.at(0)->pauses, 1);
+    p.click(v1, Kind::VoiceButton);
+    QTRY_VERIFY(p.panel->rowStates()->playing(v1));
+    QCOMPARE(p.made.at(0)->plays.size(), size_t(2));
+    // The end of the note, and an error while playing, bring back the play icon.
+    p.made.at(0)->finish();
+    QVERIFY(!p.panel->rowStates()->playing(v1));
+    p.made.at(1)->fail(QStringLiteral("The voice note could not be played."));
+    QVERIFY(!p.panel->rowStates()->playing(v2));
+  }
+
+  void aNoteThatCannotPlayStaysOnPlay_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("flips");
+    QTest::newRow("the player refuses") << "http://127.0.0.1:9/media/gone.wav" << true << false;
+    QTest::newRow("no address: nothing plays, the icon flips") << "" << false << true;
+    QTest::newRow("a local file is never handed over") << "file:///tmp/note.wav" << false << true;
+    QTest::newRow("a UNC path is never handed over") << "\\\\server\\share\\note.wav" << false << true;
+  }
+  void aNoteThatCannotPlayStaysOnPlay() {
+    QFETCH(QString, url);
+    QFETCH(bool, refused);
+    QFETCH(bool, flips);
+    Panel p;
+    p.refusePlay = refused ? QStringLiteral("The voice note could not be played.") : QString();
+    ChatMessage m = from("v1", "u2");
+    m.isVoiceNote = true;
+    m.voiceNoteUrl = url;
+    p.add(m);
+    QTRY_VERIFY(p.target(QStringLiteral("v1"), Kind::VoiceButton));
+    p.click(QStringLiteral("v1"), Kind::VoiceButton);
+    QTRY_VERIFY(!p.panel->rowStates()->busy(QStringLiteral("v1")));
+    QCOMPARE(p.panel->rowStates()->playing(QStringLiteral("v1")), flips);
+    for (FakeAudioPlayer* player : p.made) QVERIFY(refused || player->plays.empty());
+    if (flips) {
+      p.click(QStringLiteral("v1"), Kind::VoiceButton);
+      QTRY_VERIFY(!p.panel->rowStates()->playing(QStringLiteral("v1")));
+    }
   }
 
   void newMessagesScrollIntoViewOnlyNearTheEnd_data() {

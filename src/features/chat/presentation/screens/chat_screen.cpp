@@ -135,7 +135,8 @@ class ConversationPage : public QWidget {
  public:
   ConversationPage(state::ProviderContainer& container, const BusinessGroup& group) {
     setObjectName(QStringLiteral("conversationPage"));
-    setAttribute(Qt::WA_StyledBackground, true);
+    // Opaque, so the "Chats" page under it never shows through.
+    setAutoFillBackground(true);
     auto* root = ui::column(0, this);
     auto* panel = new ChatPanel(container, group, true, false, this);
     root->addWidget(panel);

@@ -2,6 +2,7 @@
 
 #include "core/providers/group_provider.h"
 #include "core/services/api_service.h"
+#include "core/services/audio_platform.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
@@ -16,6 +17,7 @@
 #include "features/chat/presentation/widgets/image_viewer.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
+#include "features/chat/presentation/widgets/voice_note_players.h"
 #include "features/chat/providers/chat_provider.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/expenses/presentation/screens/expenses_screen.h"
@@ -175,6 +177,12 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   connect(m_delegate, &MessageBubbleDelegate::voteRequested, this, [this](const QString& id, const QString& option) {
     async::start(m_container.read(chatNotifierProvider).votePoll(m_group.id, id, option), QStringLiteral("Vote"));
   });
+  AudioPlayerFactory* players = m_container.read(audioPlayerFactoryProvider);
+  m_players = new VoiceNotePlayers(m_states, players ? *players : AudioPlayerFactory{}, this);
+  connect(m_delegate, &MessageBubbleDelegate::voiceToggleRequested, this, [this](const QString& id) {
+    if (const auto m = shownMessage(id))
+      async::start(m_players->toggle(id, m->voiceNoteUrl), QStringLiteral("Play voice note"));
+  });
   connect(m_delegate, &MessageBubbleDelegate::imageOpened, this,
           [this](const QString& id) { async::start(openImage(id), QStringLiteral("Open picture")); });
 
@@ -286,6 +294,7 @@ void ChatPanel::renderMessages() {
   const bool follow = changedCount && (firstLoad || isNearBottom());
   const int offset = m_list->verticalScrollBar()->value();
   m_model->setConversation(s, userId(), m_group.isGroup, clock_::now().date());
+  m_players->keepOnly([this](const QString& id) { return m_model->rowOf(id) >= 0; });
   m_pages->setCurrentIndex(count == 0 ? Empty : List);
   m_lastMessageCount = count;
   if (follow) {
