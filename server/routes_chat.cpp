@@ -1,6 +1,6 @@
-// A conversation's messages, sending, poll votes and reactions, and the group's money
-// accounts. Every route is for the group's members only; the service, not the sender,
-// says who sent a message, when, and what a reply quotes.
+// A conversation's messages, sending, poll votes and reactions, the decisions on loan
+// approval requests and guarantor invitations, and the group's money accounts. Every route is for the group's members
+// only; the service, not the sender, says who sent a message, when, and what a reply quotes.
 #include "chat_records.h"
 #include "database.h"
 #include "group_records.h"
@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <limits>
@@ -145,6 +146,62 @@ Response react(Call& call) {
   return jsonResponse(200, chat::messageObject(db, call.context().publicBaseUrl, messageId));
 }
 
+// The two decisions a card can wait for: who takes each, and what each action records.
+struct Decision {
+  enum class Taker { Admin, Guarantor };
+  Taker taker;
+  QHash<QString, QString> outcomes;  // action -> the outcome recorded
+};
+
+const Decision kLoanDecision{
+    Decision::Taker::Admin,
+    {{QStringLiteral("approve"), QStringLiteral("approved")}, {QStringLiteral("reject"), QStringLiteral("rejected")}}};
+const Decision kGuarantorDecision{
+    Decision::Taker::Guarantor,
+    {{QStringLiteral("accept"), QStringLiteral("accepted")}, {QStringLiteral("decline"), QStringLiteral("declined")}}};
+
+bool flagged(const Json& fields, const char* flag) {
+  const auto it = fields.find(flag);
+  return it != fields.end() && it->is_boolean() && it->get<bool>();
+}
+
+QString textField(const Json& fields, const char* key) {
+  const auto it = fields.find(key);
+  return it != fields.end() && it->is_string() ? qtext(*it) : QString();
+}
+
+// A loan approval request is the group admin's to decide, a guarantor invitation the
+// requested guarantor's; a message that is both is decided as a loan approval request.
+// A card is decided once: a second decision is refused with 409, whoever sends it.
+Response decide(Call& call, const Decision& decision) {
+  const auto member = groups::requireMember(call, call.arg(0));
+  const QString messageId = messageInGroup(call, member);
+  Database& db = *call.context().db;
+  const Json fields = chat::fieldsOf(db, messageId).value_or(Json::object());
+  const bool loan = flagged(fields, "isLoanApprovalRequest");
+  if (decision.taker == Decision::Taker::Admin) {
+    if (!loan) throw HttpError(400, QStringLiteral("This message is not a loan approval request"));
+    if (!member.isAdmin) throw HttpError(403, QStringLiteral("Only the group's admin can decide a loan request"));
+  } else {
+    if (!flagged(fields, "isGuarantorInvitation") || loan)
+      throw HttpError(400, QStringLiteral("This message is not a guarantor invitation"));
+    const QString guarantor = textField(fields, "requestedGuarantorId");
+    if (guarantor.isEmpty() || guarantor != member.userId)
+      throw HttpError(403, QStringLiteral("Only the invited guarantor can answer this invitation"));
+  }
+  const QString action = requiredText(call.jsonObject(), "action", limits::kId);
+  const auto outcome = decision.outcomes.constFind(action);
+  if (outcome == decision.outcomes.constEnd()) {
+    QStringList actions = decision.outcomes.keys();
+    actions.sort();
+    throw HttpError(400, QStringLiteral("\"action\" must be \"%1\"").arg(actions.join(QStringLiteral("\" or \""))));
+  }
+  if (!textField(fields, "actionStatus").isEmpty())
+    throw HttpError(409, QStringLiteral("This request has already been decided"));
+  chat::recordOutcome(db, messageId, *outcome);
+  return jsonResponse(200, chat::messageObject(db, call.context().publicBaseUrl, messageId));
+}
+
 Response listAccounts(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
   return jsonResponse(200, Json{{"accounts", chat::accountsOf(*call.context().db, member.groupId)}});
@@ -174,6 +231,10 @@ void addChatRoutes(Router& router) {
   router.add(Method::Post, QStringLiteral("/groups/<arg>/messages/<arg>/poll/vote"), Access::Bearer,
              withMessageKey(votePoll));
   router.add(Method::Put, QStringLiteral("/groups/<arg>/messages/<arg>/react"), Access::Bearer, withMessageKey(react));
+  router.add(Method::Post, QStringLiteral("/groups/<arg>/messages/<arg>/loan-action"), Access::Bearer,
+             withMessageKey([](Call& call) { return decide(call, kLoanDecision); }));
+  router.add(Method::Post, QStringLiteral("/groups/<arg>/messages/<arg>/guarantor-action"), Access::Bearer,
+             withMessageKey([](Call& call) { return decide(call, kGuarantorDecision); }));
   router.add(Method::Get, QStringLiteral("/groups/<arg>/accounts"), Access::Bearer, withMessageKey(listAccounts));
   router.add(Method::Get, QStringLiteral("/media/<arg>"), Access::Open, serveMedia);
 }
