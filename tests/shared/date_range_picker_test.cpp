@@ -4,9 +4,12 @@
 #include "shared/widgets/date_range_picker.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -27,7 +30,9 @@ struct Window {
 };
 
 DateRangePicker::Options march() {
-  return {.firstDate = QDate(2024, 3, 1), .lastDate = QDate(2024, 3, 20), .initialRange = std::nullopt,
+  return {.firstDate = QDate(2024, 3, 1),
+          .lastDate = QDate(2024, 3, 20),
+          .initialRange = std::nullopt,
           .primary = QColor(0xFF1976D2u)};
 }
 
@@ -116,6 +121,32 @@ class DateRangePickerTest : public QObject {
     QTest::keyClick(save, Qt::Key_Return);
     QCOMPARE(QCoro::waitFor(std::move(task)),
              std::optional<DateRange>(DateRange{QDate(2024, 3, 9), QDate(2024, 3, 16)}));
+  }
+
+  void enterInTheYearBoxTakesTheYearAndKeepsThePickerOpen() {
+    Window win;
+    QApplication::setActiveWindow(&win.w);
+    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    auto o = march();
+    o.firstDate = QDate(2020, 1, 1);
+    auto task = DateRangePicker::pick(&win.w, o);
+    DateRangePicker* p = win.picker();
+    QVERIFY(p);
+    QTest::mouseClick(p->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton")), Qt::LeftButton);
+    auto* year = p->calendar()->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    QTRY_VERIFY(year->isVisible() && year->hasFocus());
+    year->selectAll();
+    QTest::keyClicks(year, QStringLiteral("2022"));
+    QTest::keyClick(year, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(!task.isReady());
+    QVERIFY(p->isVisible());
+    QCOMPARE(p->calendar()->yearShown(), 2022);
+    QTRY_COMPARE(QApplication::focusWidget(), calendarView(p));
+    p->choose(QDate(2022, 3, 4));
+    QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("dateRangeSave")), Qt::LeftButton);
+    QCOMPARE(QCoro::waitFor(std::move(task)),
+             std::optional<DateRange>(DateRange{QDate(2022, 3, 4), QDate(2022, 3, 4)}));
   }
 };
 

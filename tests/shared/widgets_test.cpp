@@ -5,6 +5,7 @@
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/painted_button.h"
 #include "shared/widgets/user_avatar.h"
 #include "support/test_main.h"
@@ -14,7 +15,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -80,11 +84,16 @@ class WidgetsTest : public QObject {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("cart total") << 7.5 << "KES " << "" << 2 << "KES 7.50";
-    QTest::newRow("no grouping") << 1234567.891 << "KES " << "" << 0 << "KES 1234568";
-    QTest::newRow("large, two decimals") << 9876543.2 << "KES " << "" << 2 << "KES 9876543.20";
-    QTest::newRow("suffix") << 16.0 << "" << "%" << 1 << "16.0%";
-    QTest::newRow("rounds to zero without a sign") << -0.001 << "" << "" << 2 << "0.00";
+    QTest::newRow("cart total") << 7.5 << "KES "
+                                << "" << 2 << "KES 7.50";
+    QTest::newRow("no grouping") << 1234567.891 << "KES "
+                                 << "" << 0 << "KES 1234568";
+    QTest::newRow("large, two decimals") << 9876543.2 << "KES "
+                                         << "" << 2 << "KES 9876543.20";
+    QTest::newRow("suffix") << 16.0 << ""
+                            << "%" << 1 << "16.0%";
+    QTest::newRow("rounds to zero without a sign") << -0.001 << ""
+                                                   << "" << 2 << "0.00";
   }
   void countUpTextShowsItsFinalTextAtOnceWithMotionOff() {
     QFETCH(double, value);
@@ -127,7 +136,8 @@ class WidgetsTest : public QObject {
     QFETCH(int, elapsedMs);
     QFETCH(double, opacity);
     QFETCH(double, offsetY);
-    const Entrance::Frame frame = Entrance::frameAt(Entrance::productsList(), index, std::chrono::milliseconds(elapsedMs));
+    const Entrance::Frame frame =
+        Entrance::frameAt(Entrance::productsList(), index, std::chrono::milliseconds(elapsedMs));
     QCOMPARE(frame.opacity, opacity);
     QVERIFY(qAbs(frame.offset.y() - offsetY) < 1e-9);
     QCOMPARE(frame.offset.x(), 0.0);
@@ -172,7 +182,8 @@ class WidgetsTest : public QObject {
 
   void anAnimatedListItemRemovedBeforeItsTurnNeverStarts() {
     Motion::ScopedMotion motion(true);
-    QPointer<AnimatedListItem> item = new AnimatedListItem(new QLabel(QStringLiteral("5")), 5, {40ms, 250ms, {0, 0.12}});
+    QPointer<AnimatedListItem> item =
+        new AnimatedListItem(new QLabel(QStringLiteral("5")), 5, {40ms, 250ms, {0, 0.12}});
     item->show();
     delete item.data();
     QTest::qWait(260);  // past its delay: the pending start must have gone with it
@@ -275,6 +286,34 @@ class WidgetsTest : public QObject {
     QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(20, 20));
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(60, 60));
     QCOMPARE(clicks.size(), 1);
+  }
+
+  void aPaddedListReachesTheBottomAndScrollsItsLastRowAboveItsRoom() {
+    // Rows of 40 px.
+    class Rows : public QStyledItemDelegate {
+     public:
+      using QStyledItemDelegate::QStyledItemDelegate;
+      QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, 40}; }
+    };
+    QStringListModel model(QStringList(30, QStringLiteral("row")));
+    PaddedListView list;
+    list.setFrameShape(QFrame::NoFrame);
+    list.setItemDelegate(new Rows(&list));
+    list.setModel(&model);
+    list.setPadding(QMargins(16, 8, 16, 80));
+    list.resize(300, 400);
+    list.show();
+    QCoreApplication::processEvents();
+    // No empty band: the rows run to the list's bottom edge.
+    QCOMPARE(list.viewport()->geometry().bottom(), list.height() - 1);
+    QCOMPARE(list.viewport()->geometry().top(), 8);
+    list.scrollToBottom();
+    const QRect last = list.visualRect(model.index(29, 0));
+    QCOMPARE(last.bottom() + 1, list.viewport()->height() - 80);
+    // A short list that fits with its room does not scroll.
+    model.setStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    QCoreApplication::processEvents();
+    QCOMPARE(list.verticalScrollBar()->maximum(), 0);
   }
 
   void avatarsAndAnEmptyStateLookRight() {

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/focus_ring.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -307,9 +308,7 @@ void takePlatformSnapshot() {
 }  // namespace
 
 AppTheme::AppTheme(Brightness brightness, ThemeColors colors)
-    : m_brightness(brightness),
-      m_colors(colors),
-      m_palette(buildPalette(m_colors)),
+    : m_brightness(brightness), m_colors(colors), m_palette(buildPalette(m_colors)),
       m_styleSheet(buildStyleSheet(m_colors, brightness == Brightness::Dark)) {}
 
 const AppTheme& AppTheme::light() {
@@ -340,4 +339,5 @@ void AppTheme::apply(const AppTheme& theme) {
   QApplication::setFont(AppFonts::font(14, QFont::Medium));
   QApplication::setPalette(theme.palette());
   app->setStyleSheet(theme.styleSheet());
+  FocusRing::install();
 }

@@ -21,14 +21,10 @@ QCoro::Task<QVariant> awaitCompletion(std::shared_ptr<Completion<QVariant>> done
 
 }  // namespace
 
-ModalOverlay::ModalOverlay(QWidget* anyWidgetInWindow, QWidget* content, bool barrierDismissible,
-                           Timing timing)
+ModalOverlay::ModalOverlay(QWidget* anyWidgetInWindow, QWidget* content, bool barrierDismissible, Timing timing)
     : QWidget(anyWidgetInWindow ? anyWidgetInWindow->window() : nullptr),
-      m_window(anyWidgetInWindow ? anyWidgetInWindow->window() : nullptr),
-      m_content(content),
-      m_barrierDismissible(barrierDismissible),
-      m_timing(timing),
-      m_done(Completion<QVariant>::create()) {
+      m_window(anyWidgetInWindow ? anyWidgetInWindow->window() : nullptr), m_content(content),
+      m_barrierDismissible(barrierDismissible), m_timing(timing), m_done(Completion<QVariant>::create()) {
   setObjectName(QStringLiteral("modalOverlay"));
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
@@ -58,8 +54,8 @@ void ModalOverlay::open() {
     return;
   }
   m_window->installEventFilter(this);
-  m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
-                         [this](QWidget*, QWidget* now) { keepFocusInside(now); });
+  m_focusWatch =
+      connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { keepFocusInside(now); });
   setGeometry(m_window->rect());
   QWidget* focused = QApplication::focusWidget();
   if (focused && focused->window() == m_window) m_focusBefore = focused;
@@ -99,8 +95,7 @@ void ModalOverlay::animateTo(qreal target, std::chrono::milliseconds duration, c
   animation->setEndValue(target);
   animation->setDuration(static_cast<int>(duration.count()));
   animation->setEasingCurve(curve);
-  connect(animation, &QVariantAnimation::valueChanged, this,
-          [this](const QVariant& v) { setProgress(v.toReal()); });
+  connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setProgress(v.toReal()); });
   connect(animation, &QAbstractAnimation::finished, this, [this, animation, target] {
     setProgress(target);
     if (m_animation == animation) m_animation = nullptr;
@@ -229,7 +224,24 @@ QList<ModalOverlay*> ModalOverlay::openOverlays(const QWidget* anyWidgetInWindow
 
 ModalOverlay* ModalOverlay::topmost(const QWidget* anyWidgetInWindow) {
   const QList<ModalOverlay*> open = openOverlays(anyWidgetInWindow);
-  return open.isEmpty() ? nullptr : open.last();
+  for (auto it = open.crbegin(); it != open.crend(); ++it) {
+    if (!(*it)->m_steppedAside) return *it;
+  }
+  return nullptr;
+}
+
+void ModalOverlay::stepAside() {
+  if (m_closing || m_steppedAside) return;
+  m_steppedAside = true;
+  hide();
+}
+
+void ModalOverlay::stepBack() {
+  if (m_closing || !m_steppedAside) return;
+  m_steppedAside = false;
+  show();
+  raise();
+  focusInside();
 }
 
 bool ModalOverlay::closeEnclosing(const QWidget* widget, QVariant value) {

@@ -35,6 +35,14 @@ class ModalOverlay : public QWidget {
   void done(QVariant value = {});
 
   [[nodiscard]] bool isClosing() const { return m_closing; }
+
+  // While a page is pushed from inside it (the customer detail's statement), the overlay
+  // steps aside: hidden, left out of topmost() (so the focus, Escape and pop() belong to
+  // the page), yet still open, so replaceAll() closes it with the others. stepBack()
+  // shows it again when the page has gone.
+  void stepAside();
+  void stepBack();
+  [[nodiscard]] bool isSteppedAside() const { return m_steppedAside; }
   [[nodiscard]] bool barrierDismissible() const { return m_barrierDismissible; }
   [[nodiscard]] QWidget* content() const { return m_content; }
   // 0 (hidden) to 1 (fully shown), following the entrance and exit animations.
@@ -42,7 +50,8 @@ class ModalOverlay : public QWidget {
 
   // The overlay `widget` lies in, if any.
   [[nodiscard]] static ModalOverlay* enclosing(const QWidget* widget);
-  // The top-most overlay of `anyWidgetInWindow`'s window that is not closing.
+  // The top-most overlay of `anyWidgetInWindow`'s window that is neither closing nor
+  // stepped aside.
   [[nodiscard]] static ModalOverlay* topmost(const QWidget* anyWidgetInWindow);
   // Every open (not closing) overlay of that window, bottom first.
   [[nodiscard]] static QList<ModalOverlay*> openOverlays(const QWidget* anyWidgetInWindow);
@@ -90,6 +99,7 @@ class ModalOverlay : public QWidget {
   bool m_barrierDismissible;
   Timing m_timing;
   bool m_closing = false;
+  bool m_steppedAside = false;
   qreal m_progress = 0.0;
   QVariantAnimation* m_animation = nullptr;  // Owned (child).
   QPointer<QWidget> m_focusBefore;

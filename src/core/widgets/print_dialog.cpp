@@ -86,8 +86,7 @@ QString failureText(std::exception_ptr failure, const QString& fallback) {
     std::rethrow_exception(failure);
   } catch (const PrintTimedOut& timedOut) {
     return timedOut.message();
-  } catch (...) {
-  }
+  } catch (...) {}
   return friendlyError(failure, fallback);
 }
 
@@ -99,11 +98,8 @@ QCoro::Task<void> PrintDialog::show(QWidget* context, state::ProviderContainer& 
 }
 
 PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, QWidget* parent)
-    : QFrame(parent),
-      m_options(std::move(options)),
-      m_printerAccess(container.read(printerAccessProvider)),
-      m_fileDialogs(container.read(fileDialogsProvider)),
-      m_selectedSize(m_options.initialSize) {
+    : QFrame(parent), m_options(std::move(options)), m_printerAccess(container.read(printerAccessProvider)),
+      m_fileDialogs(container.read(fileDialogsProvider)), m_selectedSize(m_options.initialSize) {
   setObjectName(QStringLiteral("printDialog"));
   setProperty("card", true);
   setMaximumWidth(kMaxWidth);
@@ -163,8 +159,8 @@ PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, Q
   auto* locationRow = ui::row(ui::kGap);
   auto* folderBox = new QFrame(this);
   folderBox->setObjectName(QStringLiteral("saveFolderBox"));
-  folderBox->setStyleSheet(
-      QStringLiteral("#saveFolderBox { background: palette(base); border: 1px solid palette(mid); border-radius: 10px; }"));
+  folderBox->setStyleSheet(QStringLiteral(
+      "#saveFolderBox { background: palette(base); border: 1px solid palette(mid); border-radius: 10px; }"));
   auto* folderLayout = ui::row(ui::kGap, folderBox);
   folderLayout->setContentsMargins(12, 8, 12, 8);
   folderLayout->addWidget(iconLabel(AppIcons::material(QStringLiteral("folder_open")), 18,
@@ -175,7 +171,8 @@ PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, Q
   locationRow->addWidget(folderBox, 1);
   m_browse = ui::button(QStringLiteral("Browse"), ui::Button::Outlined, QStringLiteral("browseButton"), this);
   m_browse->setIcon(AppIcons::material(QStringLiteral("folder")).icon(AppColors::brandBlue));
-  connect(m_browse, &QPushButton::clicked, this, [this] { async::start(browseSaveFolder(), QStringLiteral("Save folder pick")); });
+  connect(m_browse, &QPushButton::clicked, this,
+          [this] { async::start(browseSaveFolder(), QStringLiteral("Save folder pick")); });
   locationRow->addWidget(m_browse);
   location->addLayout(locationRow);
   column->addLayout(location);
@@ -189,7 +186,8 @@ PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, Q
   detecting->setObjectName(QStringLiteral("detectingPrinters"));
   auto* detectingRow = ui::row(ui::kGap, detecting);
   detectingRow->addWidget(new BusyIndicator(16, {}, 2, detecting));
-  detectingRow->addWidget(ui::label(QStringLiteral("Detecting printers…"), ui::Text::Body, ui::Tone::Muted, detecting), 1);
+  detectingRow->addWidget(ui::label(QStringLiteral("Detecting printers…"), ui::Text::Body, ui::Tone::Muted, detecting),
+                          1);
   m_printerArea->addWidget(detecting);
   auto* none = new QWidget(m_printerArea);
   none->setObjectName(QStringLiteral("noPrintersFound"));
@@ -197,7 +195,8 @@ PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, Q
   noneRow->addWidget(iconLabel(AppIcons::material(QStringLiteral("warning_amber")), 20, AppColors::orange, none));
   noneRow->addWidget(ui::label(QStringLiteral("No printers found"), ui::Text::Body, ui::Tone::Normal, none), 1);
   auto* retry = ui::button(QStringLiteral("Retry"), ui::Button::Text, QStringLiteral("retryPrintersButton"), none);
-  connect(retry, &QPushButton::clicked, this, [this] { async::start(loadPrinters(), QStringLiteral("Printer discovery")); });
+  connect(retry, &QPushButton::clicked, this,
+          [this] { async::start(loadPrinters(), QStringLiteral("Printer discovery")); });
   noneRow->addWidget(retry);
   m_printerArea->addWidget(none);
   m_printerField = new ElidingComboBox(m_printerArea);
@@ -303,8 +302,9 @@ void PrintDialog::render() {
   m_statusRow->setVisible(m_status.has_value());
   if (m_status) {
     const QColor color = m_statusIsError ? AppTheme::current().colors().error : AppColors::successText;
-    m_statusIcon->setPixmap(AppIcons::material(m_statusIsError ? QStringLiteral("error_outline") : QStringLiteral("check_circle"))
-                                .pixmap(16, color, devicePixelRatioF()));
+    m_statusIcon->setPixmap(
+        AppIcons::material(m_statusIsError ? QStringLiteral("error_outline") : QStringLiteral("check_circle"))
+            .pixmap(16, color, devicePixelRatioF()));
     m_statusLabel->setText(*m_status);
     m_statusLabel->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
   }
@@ -351,7 +351,13 @@ QCoro::Task<void> PrintDialog::browseSaveFolder() {
 }
 
 QCoro::Task<std::optional<QString>> PrintDialog::savePdfBytesWithPicker(FileDialogs* dialogs, QPointer<QWidget> over,
-                                                                   FileDialogs::SaveRequest request, QByteArray bytes) {
+                                                                        FileDialogs::SaveRequest request,
+                                                                        QByteArray bytes) {
+  // The dialog names its folder (Downloads, at first); a folder that is not there yet
+  // is made, or the file dialog would open wherever the application was started from.
+  const QString folder = QDir::fromNativeSeparators(request.startFolder);
+  if (!folder.isEmpty() && QDir::isAbsolutePath(folder) && !QDir(folder).exists() && !QDir().mkpath(folder))
+    devlog::write(QStringLiteral("Could not make the save folder ") + request.startFolder);
   const std::optional<QString> chosen = co_await dialogs->saveFile(over, std::move(request));
   if (!chosen) co_return std::nullopt;
   co_return writeVerifiedPdf(*chosen, bytes);

@@ -1,5 +1,6 @@
 #include "features/shell/navigation_table.h"
 
+#include "features/chat/presentation/screens/chat_screen.h"
 #include "features/customers/presentation/screens/customers_screen.h"
 #include "features/dashboard/presentation/screens/dashboard_screen.h"
 #include "features/expenses/presentation/screens/expenses_screen.h"
@@ -34,7 +35,7 @@ std::vector<ShellEntry> buildTable() {
       {ShellScreen::Stock, "Stock", line(0xE9FB), line(0xE9FB), "stock", screen<StockScreen>},
       {ShellScreen::Customers, "Customers", line(0xEE54), line(0xEE54), "customers", screen<CustomersScreen>},
       {ShellScreen::Expenses, "Expenses", line(0xF0A2), line(0xF0A2), "expenses", screen<ExpensesScreen>},
-      {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, {}},
+      {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, screen<ChatScreen>},
       {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, screen<ReportsScreen>},
       {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, screen<GroupManagementScreen>},
       {ShellScreen::Settings, "Settings", line(0xEF45), line(0xEF45), always, screen<SettingsPlaceholder>},

@@ -10,7 +10,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTextCharFormat>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,8 +112,34 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
     const auto r = range();
     if (r) BarrierDialog::close(this, QVariant(QVariantList{r->start, r->end}));
   });
+  cancel->installEventFilter(this);
+  m_save->installEventFilter(this);
+  if (auto* year = m_calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit")))
+    year->installEventFilter(this);
   render();
   setFocusProxy(m_calendar);
+}
+
+bool DateRangePicker::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Buttons outside a QDialog ignore Enter; here it presses the one it was typed on.
+      if (auto* button = qobject_cast<QPushButton*>(watched)) {
+        if (button->isEnabled()) button->click();
+        return true;
+      }
+      // Enter in the year box takes the year; the calendar hides the box, and the days
+      // get the keyboard back rather than whatever comes next in the focus chain.
+      if (qobject_cast<QSpinBox*>(watched)) {
+        QTimer::singleShot(0, m_calendar, [calendar = m_calendar] {
+          if (auto* days = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+            days->setFocus(Qt::OtherFocusReason);
+        });
+      }
+    }
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 void DateRangePicker::choose(const QDate& day) {
@@ -163,12 +191,11 @@ void DateRangePicker::paintEvent(QPaintEvent*) {
 }
 
 void DateRangePicker::keyPressEvent(QKeyEvent* event) {
-  // Buttons outside a QDialog ignore Enter; here it presses the focused one.
+  // An Enter nothing inside took (the year box passes it on) ends here: it neither
+  // presses a button the focus moved to meanwhile nor reaches the window.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
-      button->click();
-      return;
-    }
+    event->accept();
+    return;
   }
   QFrame::keyPressEvent(event);
 }

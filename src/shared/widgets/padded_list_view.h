@@ -1,7 +1,8 @@
 #pragma once
 // A list view of cards that span its width: its items keep a margin from its edges (the
-// page's padding, and room at the bottom for a floating button) while the scroll bar stays
-// at the edge, and they follow the width when the window narrows or widens.
+// page's padding) while the scroll bar stays at the edge, and they follow the width when
+// the window narrows or widens. The bottom padding is room to scroll into, not a band: the
+// list reaches the bottom edge, and its last row can scroll up above a floating button.
 //
 // Delegates size their rows from the width they are given; with uniform item sizes the
 // view keeps the first row's size until it lays its items out again, so every change of
@@ -14,9 +15,15 @@ class PaddedListView : public QListView {
  public:
   explicit PaddedListView(QWidget* parent = nullptr) : QListView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   }
-  void setPadding(const QMargins& margins) { setViewportMargins(margins); }
+  void setPadding(const QMargins& margins);
+  [[nodiscard]] int bottomRoom() const { return m_bottomRoom; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void updateGeometries() override;
+
+ private:
+  int m_bottomRoom = 0;
 };

@@ -90,8 +90,8 @@ class SnackBarWidget : public QWidget {
   [[nodiscard]] QRect restingGeometry(const QSize& window) const {
     const int width =
         std::max(0, m_floating ? std::min(window.width() - 2 * kFloatingMargin, kFloatingMaxWidth) : window.width());
-    const int height = std::max(kMinHeight, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                                         : sizeHint().height());
+    const int height = std::max(
+        kMinHeight, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height());
     const int x = (window.width() - width) / 2;
     const int y = window.height() - height - (m_floating ? kFloatingMargin : 0);
     return {x, y, width, height};
@@ -129,10 +129,79 @@ class SnackBarWidget : public QWidget {
   QLabel* m_label;
 };
 
+// Moves its button up while the window's bar would cover it. The screen places the button
+// where it rests; moves made here are told apart from the screen's by `m_moving`.
+class ClearanceKeeper : public QObject {
+ public:
+  explicit ClearanceKeeper(QWidget* button) : QObject(button), m_button(button) {
+    setObjectName(QStringLiteral("snackBarClearance"));
+    button->installEventFilter(this);
+    if (button->isVisible()) follow();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_button) {
+      if (event->type() == QEvent::Move && !m_moving) {
+        m_rest = m_button->pos();
+        apply();
+      } else if (event->type() == QEvent::Show) {
+        follow();
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void follow() {
+    m_rest = m_button->pos();
+    SnackBarHost* host = SnackBarHost::of(m_button);
+    if (host && host != m_host) {
+      if (m_host) disconnect(m_host, nullptr, this, nullptr);
+      m_host = host;
+      connect(host, &SnackBarHost::barMoved, this, [this](const QRect& bar) {
+        m_bar = bar;
+        apply();
+      });
+      m_bar = host->currentBar() ? host->currentBar()->geometry() : QRect();
+    }
+    apply();
+  }
+
+  void apply() {
+    QWidget* parent = m_button->parentWidget();
+    if (!parent) return;
+    int lift = 0;
+    if (!m_bar.isEmpty()) {
+      const QRect rest(parent->mapTo(m_button->window(), m_rest), m_button->size());
+      const bool under = rest.right() >= m_bar.left() && rest.left() <= m_bar.right();
+      if (under) lift = std::max(0, rest.bottom() + kClearance - m_bar.top() + 1);
+    }
+    const QPoint target = m_rest - QPoint(0, lift);
+    if (m_button->pos() == target) return;
+    m_moving = true;
+    m_button->move(target);
+    m_moving = false;
+  }
+
+  static constexpr int kClearance = 12;
+  QWidget* m_button;
+  QPointer<SnackBarHost> m_host;
+  QPoint m_rest;
+  QRect m_bar;
+  bool m_moving = false;
+};
+
 }  // namespace
 
-void SnackBar::show(QWidget* anyWidgetInWindow, const QString& text, SnackKind kind,
-                    std::chrono::milliseconds duration, bool floating, const QIcon& icon) {
+void SnackBar::keepClear(QWidget* floatingButton) {
+  if (floatingButton &&
+      !floatingButton->findChild<QObject*>(QStringLiteral("snackBarClearance"), Qt::FindDirectChildrenOnly))
+    new ClearanceKeeper(floatingButton);
+}
+
+void SnackBar::show(QWidget* anyWidgetInWindow, const QString& text, SnackKind kind, std::chrono::milliseconds duration,
+                    bool floating, const QIcon& icon) {
   if (SnackBarHost* host = SnackBarHost::of(anyWidgetInWindow)) {
     host->enqueue(SnackBarHost::Request{text, kind, duration, floating, icon});
   }
@@ -215,6 +284,7 @@ void SnackBarHost::hideCurrent() {
       m_bar->deleteLater();
       m_bar = nullptr;
     }
+    Q_EMIT barMoved(QRect());
     Q_EMIT barHidden(text);
     showNext();
   });
@@ -237,6 +307,7 @@ void SnackBarHost::place() {
   const int travel = bar->floating() ? 12 : r.height();
   r.translate(0, qRound((1.0 - m_progress) * travel));
   bar->setGeometry(r);
+  Q_EMIT barMoved(r);
 }
 
 bool SnackBarHost::eventFilter(QObject* watched, QEvent* event) {

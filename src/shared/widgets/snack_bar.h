@@ -9,7 +9,8 @@
 //
 // Success shows on green, failure on red, info on the neutral dark bar. A floating bar is
 // an inset card above the window's bottom edge; the other kind spans the bottom edge.
-// Clicking a bar dismisses it. The text is always shown as plain text.
+// Clicking a bar dismisses it; floating buttons that keepClear() rise above it. The text
+// is always shown as plain text.
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -31,6 +32,10 @@ class SnackBar {
                    std::chrono::milliseconds duration = kDefaultDuration, bool floating = false,
                    const QIcon& icon = {});
   static void hideCurrent(QWidget* anyWidgetInWindow);
+  // A floating button at the foot of a screen rises above a bar that would cover it, and
+  // settles back when the bar goes; the screen keeps placing it as before.
+  //   SnackBar::keepClear(m_fab);
+  static void keepClear(QWidget* floatingButton);
 };
 
 // The per-window queue behind SnackBar; created on first use as a child of the window.
@@ -58,6 +63,9 @@ class SnackBarHost : public QObject {
  Q_SIGNALS:
   void barShown(const QString& text);
   void barHidden(const QString& text);
+  // The showing bar's rectangle in the window, at every step of its motion; empty once
+  // it has gone.
+  void barMoved(const QRect& geometry);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -47,10 +47,11 @@ QCoro::Task<QByteArray> produce(std::shared_ptr<Generator> g, PrintPaperSize siz
 const QList<PrintPaperSize> kReceiptSizes{PrintPaperSize::a4, PrintPaperSize::thermal58, PrintPaperSize::thermal80,
                                           PrintPaperSize::letter};
 
-PrintDialog::Options receiptOptions(std::shared_ptr<Generator> g, PrintPaperSize initial = PrintPaperSize::thermal58,
-                                    std::optional<QString> suggested = QStringLiteral("mama_mboga_shop_receipt_1A2B3C4D")) {
-  return {kReceiptSizes, [g](PrintPaperSize size) { return produce(g, size); }, initial, QStringLiteral("Print Receipt"),
-          std::move(suggested)};
+PrintDialog::Options receiptOptions(
+    std::shared_ptr<Generator> g, PrintPaperSize initial = PrintPaperSize::thermal58,
+    std::optional<QString> suggested = QStringLiteral("mama_mboga_shop_receipt_1A2B3C4D")) {
+  return {kReceiptSizes, [g](PrintPaperSize size) { return produce(g, size); }, initial,
+          QStringLiteral("Print Receipt"), std::move(suggested)};
 }
 
 PrintDialog* open(Fixture& f, PrintDialog::Options options) {
@@ -91,10 +92,10 @@ class PrintDialogTest : public QObject {
     QTest::addColumn<PrintPaperSize>("initial");
     QTest::addColumn<QStringList>("tiles");
     QTest::newRow("thermal receipt") << kReceiptSizes << PrintPaperSize::thermal58
-                                     << QStringList{"paperSizeTile_a4", "paperSizeTile_thermal58", "paperSizeTile_thermal80",
-                                                    "paperSizeTile_letter"};
-    QTest::newRow("statement") << QList<PrintPaperSize>{PrintPaperSize::a4, PrintPaperSize::letter} << PrintPaperSize::a4
-                               << QStringList{"paperSizeTile_a4", "paperSizeTile_letter"};
+                                     << QStringList{"paperSizeTile_a4", "paperSizeTile_thermal58",
+                                                    "paperSizeTile_thermal80", "paperSizeTile_letter"};
+    QTest::newRow("statement") << QList<PrintPaperSize>{PrintPaperSize::a4, PrintPaperSize::letter}
+                               << PrintPaperSize::a4 << QStringList{"paperSizeTile_a4", "paperSizeTile_letter"};
   }
   void theDialogOffersItsSizesAndStartsOnTheInitialOne() {
     QFETCH(QList<PrintPaperSize>, sizes);
@@ -115,12 +116,16 @@ class PrintDialogTest : public QObject {
     QTest::addColumn<QString>("tile");
     QTest::addColumn<QString>("expected");
     QTest::newRow("receipt on 80 mm") << std::optional<QString>("mama_mboga_shop_receipt_1A2B3C4D") << "Print Receipt"
-                                      << "paperSizeTile_thermal80" << "mama_mboga_shop_receipt_1a2b3c4d_thermal80.pdf";
-    QTest::newRow("statement on A4") << std::optional<QString>() << "Print Statement" << "paperSizeTile_a4"
+                                      << "paperSizeTile_thermal80"
+                                      << "mama_mboga_shop_receipt_1a2b3c4d_thermal80.pdf";
+    QTest::newRow("statement on A4") << std::optional<QString>() << "Print Statement"
+                                     << "paperSizeTile_a4"
                                      << "print_statement_a4.pdf";
-    QTest::newRow("statement on Letter") << std::optional<QString>() << "Print Statement" << "paperSizeTile_letter"
+    QTest::newRow("statement on Letter") << std::optional<QString>() << "Print Statement"
+                                         << "paperSizeTile_letter"
                                          << "print_statement_letter.pdf";
-    QTest::newRow("nothing left") << std::optional<QString>("¡¡ !!") << "Print Receipt" << "paperSizeTile_a4"
+    QTest::newRow("nothing left") << std::optional<QString>("¡¡ !!") << "Print Receipt"
+                                  << "paperSizeTile_a4"
                                   << "receipt_a4.pdf";
   }
   void theFileNameIsTheSlugOfTheSuggestedNameOrTitleWithTheSize() {
@@ -234,10 +239,12 @@ class PrintDialogTest : public QObject {
     QCOMPARE(f.printers.prints.size(), size_t(1));
     const auto& sent = f.printers.prints[0];
     QCOMPARE(sent.printerName, QStringLiteral("Thermal"));
-    QCOMPARE(sent.pdfPath,
-             QDir(privatefiles::tempFolder()).filePath(QStringLiteral("mama_mboga_shop_receipt_1a2b3c4d_thermal80.pdf")));
+    QCOMPARE(
+        sent.pdfPath,
+        QDir(privatefiles::tempFolder()).filePath(QStringLiteral("mama_mboga_shop_receipt_1a2b3c4d_thermal80.pdf")));
     QCOMPARE(sent.bytes, kPdf);
-    QCOMPARE(QFileInfo(privatefiles::tempFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QFileInfo(privatefiles::tempFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
     QCOMPARE(d->status(), std::optional<QString>(QStringLiteral("Sent to \"Thermal\"")));
     QVERIFY(!d->statusIsError());
   }
@@ -255,7 +262,8 @@ class PrintDialogTest : public QObject {
     f.dialogs.queueSave(out.filePath(QStringLiteral("receipt.pdf")));
     click(d, QStringLiteral("printButton"));
     QVERIFY(waitIdle(d));
-    QCOMPARE(d->status(), std::optional(QStringLiteral("Saved PDF: ") + QDir::toNativeSeparators(out.filePath("receipt.pdf"))));
+    QCOMPARE(d->status(),
+             std::optional(QStringLiteral("Saved PDF: ") + QDir::toNativeSeparators(out.filePath("receipt.pdf"))));
     QVERIFY(f.printers.prints.empty());
     QCOMPARE(f.printers.opened, QStringList{out.filePath(QStringLiteral("receipt.pdf"))});
   }
@@ -273,9 +281,12 @@ class PrintDialogTest : public QObject {
   void aFailedPrintShowsWhyAndLeavesTheDialogUsable_data() {
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("printer gone") << "Printer not found: Thermal" << "Printer not found: Thermal";
-    QTest::newRow("technical text") << "Start-Process : InvalidOperationException" << "Printing failed. Check the printer and try again.";
-    QTest::newRow("never ends") << "timeout" << "Printing timed out";
+    QTest::newRow("printer gone") << "Printer not found: Thermal"
+                                  << "Printer not found: Thermal";
+    QTest::newRow("technical text") << "Start-Process : InvalidOperationException"
+                                    << "Printing failed. Check the printer and try again.";
+    QTest::newRow("never ends") << "timeout"
+                                << "Printing timed out";
   }
   void aFailedPrintShowsWhyAndLeavesTheDialogUsable() {
     QFETCH(QString, failure);
@@ -329,7 +340,8 @@ class PrintDialogTest : public QObject {
   void theSaveLocationStartsInDownloadsAndBrowseChangesItOnlyWhenPicked() {
     Fixture f;
     auto* d = open(f, receiptOptions(std::make_shared<Generator>()));
-    const QString downloads = QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+    const QString downloads =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     QCOMPARE(d->saveFolder(), downloads);
     QCOMPARE(in<QLabel>(d, QStringLiteral("saveFolderLabel"))->text(), downloads);
     f.printers.folderAnswers = {std::nullopt, QStringLiteral("/srv/receipts")};
@@ -341,6 +353,18 @@ class PrintDialogTest : public QObject {
     click(d, QStringLiteral("savePdfButton"));
     QVERIFY(waitIdle(d));
     QCOMPARE(f.dialogs.saveRequests().back().startFolder, QStringLiteral("/srv/receipts"));
+  }
+
+  void aMissingDownloadsFolderIsMadeBeforeTheSaveDialogOpensInIt() {
+    Fixture f;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(QDir(downloads).removeRecursively());
+    QVERIFY(!QDir(downloads).exists());
+    auto* d = open(f, receiptOptions(std::make_shared<Generator>()));
+    click(d, QStringLiteral("savePdfButton"));  // the picker is cancelled
+    QVERIFY(waitIdle(d));
+    QCOMPARE(f.dialogs.saveRequests().back().startFolder, QDir::toNativeSeparators(downloads));
+    QVERIFY(QDir(downloads).exists());
   }
 
   void aWindowsProfileGivesItsDownloadsFolder() {
@@ -363,7 +387,6 @@ class PrintDialogTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !f.window->findChild<PrintDialog*>(); }));
   }
 };
-
 
 VARNOK_TEST_MAIN(PrintDialogTest)
 #include "print_dialog_test.moc"

@@ -32,6 +32,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -199,6 +200,44 @@ class CustomersScreenTest : public QObject {
     QCOMPARE(details->balanceDue(), 30.0);
   }
 
+  void aSnackBarWaitsForTheOneShowingAndLeavesThePlusButtonClickable_data() {
+    QTest::addColumn<bool>("motion");
+    QTest::newRow("motion on") << true;
+    QTest::newRow("motion reduced") << false;
+  }
+  void aSnackBarWaitsForTheOneShowingAndLeavesThePlusButtonClickable() {
+    QFETCH(bool, motion);
+    Motion::ScopedMotion policy(motion);
+    open();
+    clickPayment(1);
+    auto* field = waitFor<QLineEdit>("recordPaymentAmount");
+    QVERIFY(field);
+    QTest::mouseClick(find<QPushButton>("recordPaymentSave"), Qt::LeftButton);
+    QVERIFY(waitForSnack(QStringLiteral("Enter a valid amount")));
+    QTest::keyClicks(field, QStringLiteral("70"));
+    QTest::mouseClick(find<QPushButton>("recordPaymentSave"), Qt::LeftButton);
+    QTRY_VERIFY(!find<QLineEdit>("recordPaymentAmount"));
+    // The bar showing keeps its time; the payment's waits for it, then shows.
+    SnackBarHost* host = SnackBarHost::of(m_window.get());
+    QCOMPARE(host->currentText(), QStringLiteral("Enter a valid amount"));
+    QCOMPARE(host->waitingCount(), 1);
+
+    // Meanwhile the "+" stands clear of the bar and a click on it reaches it.
+    auto* fab = find<QToolButton>("addCustomerFab");
+    QTRY_VERIFY(host->currentBar() && host->currentBar()->geometry().bottom() == m_window->height() - 1);
+    const auto fabInWindow = [&] { return QRect(fab->mapTo(m_window.get(), QPoint(0, 0)), fab->size()); };
+    QTRY_VERIFY(!fabInWindow().intersects(host->currentBar()->geometry()));
+    QTest::mouseClick(fab, Qt::LeftButton);
+    QVERIFY(waitFor<QWidget>("customerNameField"));
+    QCOMPARE(host->currentText(), QStringLiteral("Enter a valid amount"));
+    m_window->pop();
+    QTRY_COMPARE_WITH_TIMEOUT(host->currentText(), QStringLiteral("Payment of KSh 70.00 recorded for Brian Ochieng"),
+                              8000);
+    // When the bars have gone the "+" is back in its corner.
+    QTRY_VERIFY_WITH_TIMEOUT(!host->currentBar(), 8000);
+    QCOMPARE(fab->geometry().bottom(), fab->parentWidget()->height() - 24 - 1);
+  }
+
   void theFormAddsACustomerWithTheDefaultLimitAndAsksForTheRequiredFields() {
     open();
     QTest::mouseClick(find<QToolButton>("addCustomerButton"), Qt::LeftButton);
@@ -288,6 +327,37 @@ class CustomersScreenTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(empty->lines().isEmpty());
     QCOMPARE(empty->findChild<QLabel*>(QStringLiteral("statementPill"))->text(), QStringLiteral("CLEARED"));
+  }
+
+  void theStatementOpensOverTheDetailWhichIsThereAgainAfter() {
+    // As in the application, the pages lie in a navigator inside the window, and dialogs
+    // over the window itself.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* nav = new AppNavigator(&window);
+    layout->addWidget(nav);
+    window.resize(1280, 800);
+    window.show();
+    nav->push(new CustomersScreen(*m_container), Route{.transition = Route::Transition::None});
+    QCoreApplication::processEvents();
+    auto* list = window.findChild<QListView*>(QStringLiteral("customerList"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).topLeft() + QPoint(80, 30));
+    const auto shownOnTop = [&](const char* name) {
+      auto* w = window.findChild<QWidget*>(QString::fromLatin1(name));
+      if (!w || !w->isVisible()) return false;
+      QWidget* hit = window.childAt(w->mapTo(&window, w->rect().center()));
+      return hit == w || w->isAncestorOf(hit);
+    };
+    QTRY_VERIFY(shownOnTop("customerDetail"));
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("statementButton")), Qt::LeftButton);
+    QTRY_VERIFY(shownOnTop("statementScreen"));
+    QVERIFY(!window.findChild<QWidget*>(QStringLiteral("customerDetail"))->isVisible());
+    // Back from the statement: the detail is there again, on top.
+    QVERIFY(nav->pop());
+    QTRY_VERIFY(shownOnTop("customerDetail"));
+    QTRY_VERIFY(!window.findChild<QWidget*>(QStringLiteral("statementScreen")));
   }
 
   void theScreensReadWellWideAndNarrowInBothThemes_data() {

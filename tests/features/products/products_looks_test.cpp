@@ -1,16 +1,17 @@
 // The products and stock screens as the user sees them, wide and narrow, in both themes.
 // Each test checks what must hold for the picture to read well, then saves it to
 // VARNOK_SHOT_DIR when that is set, for a person to look at.
-#include "products_harness.h"
-
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
 #include "features/stock/presentation/screens/stock_screen.h"
+#include "products_harness.h"
 #include "support/test_main.h"
 
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
@@ -41,8 +42,12 @@ Json lines(const char* key) {
   Json list = Json::array();
   const char* names[] = {"Coca-Cola 500ml", "Unga wa Ugali 2kg", "Fresh Milk 500ml", "Bar Soap 800g"};
   for (int i = 0; i < 4; ++i)
-    list.push_back(Json{{"id", std::to_string(i)}, {"name", names[i]}, {"measuring_unit", i % 2 ? "pkt" : "pcs"},
-                        {"buying_price", 45 + i * 10}, {"unit_price", 60 + i * 10}, {"quantity", 12 + i * 6},
+    list.push_back(Json{{"id", std::to_string(i)},
+                        {"name", names[i]},
+                        {"measuring_unit", i % 2 ? "pkt" : "pcs"},
+                        {"buying_price", 45 + i * 10},
+                        {"unit_price", 60 + i * 10},
+                        {"quantity", 12 + i * 6},
                         {"date", now - i * 86400000LL}});
   return Json{{key, list}};
 }
@@ -90,7 +95,26 @@ class ProductsLooksTest : public QObject {
     async::start(ProductFormDialog::show(screen, *s.container, s.h.store.products.at(1)), QStringLiteral("form"));
     QVERIFY(s.dialog<ProductFormDialog>());
     QCoreApplication::processEvents();
-    ScreenHarness::saveShot(s.window.get(), QStringLiteral("product-form-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    ScreenHarness::saveShot(s.window.get(),
+                            QStringLiteral("product-form-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    s.window->pop();
+
+    // A new product's form: the empty description shows no scroll bar, the picture box
+    // keeps its height whatever the window's.
+    async::start(ProductFormDialog::show(screen, *s.container, std::nullopt), QStringLiteral("form"));
+    QTRY_VERIFY(s.dialog<ProductFormDialog>() && s.dialog<ProductFormDialog>()->isVisible());
+    QCoreApplication::processEvents();
+    auto* description = s.find<QPlainTextEdit>(QStringLiteral("descriptionField"));
+    QVERIFY(!description->verticalScrollBar()->isVisible());
+    QCOMPARE(s.find(QStringLiteral("imagePickerBox"))->height(), 140);
+    for (QWidget* w = description; w; w = w->parentWidget()) {
+      if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        area->ensureWidgetVisible(s.find(QStringLiteral("imagePickerBox")));
+        break;
+      }
+    }
+    ScreenHarness::saveShot(s.window.get(),
+                            QStringLiteral("product-form-new-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   void theStockScreenFitsItsWidthInBothThemes_data() { theProductsScreenFitsItsWidthInBothThemes_data(); }
@@ -113,6 +137,9 @@ class ProductsLooksTest : public QObject {
     screen->tabs()->setCurrentIndex(1);
     QTRY_COMPARE(s.find<QListView>(QStringLiteral("stockOutList"))->model()->rowCount(), 4);
     QCoreApplication::processEvents();
+    // The list runs to the window's bottom edge, with no empty band below it.
+    auto* out = s.find<QListView>(QStringLiteral("stockOutList"))->viewport();
+    QCOMPARE(out->mapTo(s.window.get(), QPoint(0, out->height())).y(), s.window->height());
     ScreenHarness::saveShot(s.window.get(), QStringLiteral("stock-out-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 };

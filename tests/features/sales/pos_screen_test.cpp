@@ -2,6 +2,7 @@
 // width, the cart panel's rows and buttons, the customer picker, and the road from a tile
 // to a recorded sale.
 #include "core/services/outbox_sender.h"
+#include "core/services/preferences.h"
 #include "core/services/record_outbox.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -13,25 +14,33 @@
 #include "features/sales/providers/cart_provider.h"
 #include "features/sales/providers/sales_provider.h"
 #include "features/settings/providers/settings_provider.h"
-#include "core/services/preferences.h"
 #include "support/record_harness.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 Json productRecord(const char* id, const char* name, qint64 stock, const char* category = "", bool active = true) {
-  return Json{{"id", id}, {"name", name}, {"unit_price", 250.0}, {"buying_price", 180.0}, {"available_stock", stock},
-              {"reorder_level", 2}, {"category", category}, {"isActive", active}};
+  return Json{{"id", id},
+              {"name", name},
+              {"unit_price", 250.0},
+              {"buying_price", 180.0},
+              {"available_stock", stock},
+              {"reorder_level", 2},
+              {"category", category},
+              {"isActive", active}};
 }
 
 Json catalogue() {
@@ -52,10 +61,12 @@ void save(QWidget* w, const QString& name) {
 // A screen on a container whose products come from the cache (the fake service answers
 // the first poll with the same list) and whose customers are the three below.
 struct Screen {
-  explicit Screen(int width, int height = 760, bool signedIn = false) {
+  // `hostWidth` above `width` puts the screen beside a filler in a window that wide, as
+  // the shell puts it beside its rail.
+  explicit Screen(int width, int height = 760, bool signedIn = false, int hostWidth = 0) {
     if (signedIn) {
-      h.fake.enqueue(FakeHttpService::json(200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}},
-                                                     {"accessToken", "t"}, {"refreshToken", "r"}}));
+      h.fake.enqueue(FakeHttpService::json(
+          200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}}, {"accessToken", "t"}, {"refreshToken", "r"}}));
       if (QCoro::waitFor(h.api.signIn(QStringLiteral("a@shop.test"), QStringLiteral("pw")))) qFatal("no sign-in");
     }
     h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), catalogue());
@@ -66,11 +77,41 @@ struct Screen {
     h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array()}});
     for (int i = 0; i < 4; ++i) h.fake.enqueue(FakeHttpService::json(200, catalogue()));
     container = h.container();
-    held.push_back(container->listen(productsProvider, [](auto&) {}, false));
+    held.push_back(container->listen(
+        productsProvider, [](auto&) {}, false));
     screen = std::make_unique<PosScreen>(*container);
-    screen->resize(width, height);
-    screen->show();
+    if (hostWidth > width) {
+      host = std::make_unique<QWidget>();
+      auto* row = new QHBoxLayout(host.get());
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(0);
+      auto* filler = new QWidget(host.get());
+      filler->setFixedWidth(hostWidth - width);
+      row->addWidget(filler);
+      row->addWidget(screen.get(), 1);
+      host->resize(hostWidth, height);
+      host->show();
+    } else {
+      screen->resize(width, height);
+      screen->show();
+    }
     QTest::qWait(0);
+  }
+  ~Screen() {
+    if (host) screen.release()->deleteLater();  // the host's layout owns it
+  }
+  QWidget* window() const { return screen->window(); }
+  // Tiles side by side in the grid's first row.
+  int columns() const {
+    const QRect first = grid()->visualRect(grid()->model()->index(0, 0));
+    int count = 0;
+    for (int i = 0; i < shown(); ++i) count += grid()->visualRect(grid()->model()->index(i, 0)).top() == first.top();
+    return count;
+  }
+  // The key goes where the keyboard's focus is, as a real key does.
+  void key(Qt::Key k) {
+    QWidget* target = window()->focusWidget();
+    QTest::keyClick(target ? target : window(), k);
   }
   template <class T = QWidget>
   T* find(const QString& name) const {
@@ -95,6 +136,7 @@ struct Screen {
   RecordHarness h;
   std::unique_ptr<state::ProviderContainer> container;
   std::vector<state::ProviderSubscription> held;
+  std::unique_ptr<QWidget> host;
   std::unique_ptr<PosScreen> screen;
 };
 
@@ -132,6 +174,101 @@ class PosScreenTest : public QObject {
     s.tap(sugar);
     QCOMPARE(s.cart().state().itemCount(), 3);
     QCOMPARE(s.find<QLabel>(QStringLiteral("cartTitle"))->text(), QStringLiteral("Cart (3)"));
+  }
+
+  void quickTapsOnATileEachAddOne() {
+    Screen s(1200);
+    QWindow* window = s.window()->windowHandle();
+    const QRect cell = s.grid()->visualRect(s.grid()->model()->index(s.rowOf(QStringLiteral("Milk 500ml")), 0));
+    const QPointF at = s.grid()->viewport()->mapTo(s.window(), cell.center());
+    const QPointF global = window->mapToGlobal(at.toPoint());
+    // Six taps 250 ms apart through the window system, which makes every second press of
+    // the pairs a double click.
+    ulong t = QTest::lastMouseTimestamp + 1000;
+    for (int i = 0; i < 6; ++i) {
+      qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, {}, int(t));
+      qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, {},
+                          int(t + 60));
+      t += 250;
+    }
+    QTest::lastMouseTimestamp = int(t + 1000);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.cart().state().itemCount(), 6);
+  }
+
+  void theGridCountsItsColumnsFromItsOwnWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("hostWidth");
+    QTest::addColumn<int>("columns");
+    // The grid is the window less the cart panel and its divider in the wide layout.
+    QTest::newRow("801: a 480 grid beside the cart") << 801 << 0 << 2;
+    QTest::newRow("1280: a 939 grid") << 1280 << 0 << 3;
+    QTest::newRow("1600: a 1259 grid, at most four") << 1600 << 0 << 4;
+    QTest::newRow("700: the whole width") << 700 << 0 << 2;
+    QTest::newRow("a 600 screen in a 1300 window: a 259 grid") << 600 << 1300 << 1;
+  }
+  void theGridCountsItsColumnsFromItsOwnWidth() {
+    QFETCH(int, width);
+    QFETCH(int, hostWidth);
+    QFETCH(int, columns);
+    Screen s(width, 760, false, hostWidth);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.columns(), columns);
+    const auto* tiles = static_cast<PosTileDelegate*>(s.grid()->itemDelegate());
+    const QRect last = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(columns - 1, 0)));
+    QVERIFY(last.right() < s.grid()->viewport()->width());
+  }
+
+  void aCashierSellsWithTheKeyboard() {
+    AppTheme::apply(AppTheme::light());
+    Screen s(1200);
+    QApplication::setActiveWindow(s.window());
+    QVERIFY(QTest::qWaitForWindowActive(s.window()));
+    // The search field has the focus from the start.
+    auto* search = s.find<QLineEdit>(QStringLiteral("posSearchField"));
+    QTRY_COMPARE(QApplication::focusWidget(), search);
+
+    // Every Tab shows where the focus went.
+    QImage before = s.window()->grab().toImage();
+    QWidget* customerRow = s.find(QStringLiteral("cartCustomerRow"));
+    bool reachedGrid = false;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != customerRow; ++i) {
+      s.key(Qt::Key_Tab);
+      QCoreApplication::processEvents();
+      const QImage after = s.window()->grab().toImage();
+      QVERIFY2(after != before, qPrintable(QStringLiteral("Tab %1 to %2 changed nothing")
+                                               .arg(i + 1)
+                                               .arg(QApplication::focusWidget()->objectName())));
+      before = after;
+      save(s.window(), QStringLiteral("pos-keyboard-%1").arg(i + 1));
+      if (QApplication::focusWidget() == s.grid()) {
+        reachedGrid = true;
+        // Enter or Space on the tile the keyboard is on adds it; the arrows move along.
+        QCOMPARE(s.grid()->currentIndex().row(), 0);
+        s.key(Qt::Key_Right);
+        const QString second = s.shownName(s.grid()->currentIndex().row());
+        s.key(Qt::Key_Return);
+        s.key(Qt::Key_Space);
+        QCOMPARE(s.cart().state().items.size(), 1);
+        QCOMPARE(s.cart().state().items.first().productName, second);
+        QCOMPARE(s.cart().state().itemCount(), 2);
+      }
+    }
+    QVERIFY(reachedGrid);
+    QCOMPARE(QApplication::focusWidget(), customerRow);
+
+    // The picker opens from the keyboard and a customer is chosen without the mouse.
+    s.key(Qt::Key_Return);
+    auto* picker = s.window()->findChild<QWidget*>(QStringLiteral("customerPicker"));
+    QVERIFY(picker);
+    QTRY_COMPARE(QApplication::focusWidget(), picker->findChild<QWidget*>(QStringLiteral("customerSearchField")));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("brian"));
+    QTRY_COMPARE(picker->findChildren<QWidget*>(QStringLiteral("customerEntry")).size(), 1);
+    s.key(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("customerEntry"));
+    s.key(Qt::Key_Return);
+    QCOMPARE(s.cart().state().customerId, QStringLiteral("c2"));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("creditButton"))->isEnabled());
   }
 
   void theLayoutFollowsTheWindowsWidth_data() {
@@ -238,7 +375,7 @@ class PosScreenTest : public QObject {
     QCoreApplication::processEvents();
     // Every tile of the first row is inside the grid.
     const auto* tiles = static_cast<PosTileDelegate*>(s.grid()->itemDelegate());
-    const int columns = std::clamp(width / 240, 1, 4);
+    const int columns = std::clamp(s.find(QStringLiteral("productGrid"))->width() / 240, 1, 4);
     const QRect last = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(columns - 1, 0)));
     const QRect first = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(0, 0)));
     QCOMPARE(last.top(), first.top());  // a full row of columns

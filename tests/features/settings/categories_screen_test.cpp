@@ -138,6 +138,34 @@ class CategoriesScreenTest : public QObject {
              QStringLiteral("Unknown"));
   }
 
+  void theCardMenuOpensInsideTheWindowWithDeleteInRed() {
+    ScreenHarness s;
+    s.container->read(categoriesProvider).add(Category{.name = QStringLiteral("Dairy")});
+    s.open<CategoriesScreen>();
+    auto* more = s.find<QToolButton>(QStringLiteral("categoryMenuButton"));
+    QTest::mouseClick(more, Qt::LeftButton);
+    auto* menu = more->findChild<QMenu*>(QStringLiteral("categoryMenu"));
+    QTRY_VERIFY(menu->isVisible());
+    const QRect window(s.window->mapToGlobal(QPoint(0, 0)), s.window->size());
+    QVERIFY2(window.contains(menu->geometry()), "the menu runs past the window");
+    // Only "Delete" is written in red.
+    const QImage picture = menu->grab().toImage();
+    const auto redIn = [&](const char* name) {
+      const QRect r = menu->actionGeometry(menu->findChild<QAction*>(QString::fromLatin1(name)));
+      int red = 0;
+      for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+          const QColor c =
+              picture.pixelColor(x * picture.width() / menu->width(), y * picture.height() / menu->height());
+          red += c.red() > 200 && c.green() < 140 && c.blue() < 130;
+        }
+      return red;
+    };
+    QVERIFY(redIn("deleteCategoryAction") > 10);
+    QCOMPARE(redIn("editCategoryAction"), 0);
+    menu->close();
+  }
+
   void theSettingsPageOpensTheCategoriesAndBackReturns() {
     ScreenHarness s;
     auto* settings = new SettingsPlaceholder(*s.container);

@@ -1,14 +1,14 @@
-#include "shell_harness.h"
-
 #include "core/services/pin_service.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
 #include "features/shell/screen_registry.h"
 #include "shared/widgets/user_avatar.h"
+#include "shell_harness.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
+#include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPushButton>
@@ -50,6 +50,32 @@ class ProbeScreen : public QWidget {
   }
   ~ProbeScreen() override { --g_alive; }
 };
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  void watch(QWidget* w) { w->installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+// Whether `w` can be seen whole in its tab strip and a click on its middle reaches it.
+bool clickable(const Harness& h, QWidget* w) {
+  auto* strip = h.find(QStringLiteral("openTabs"));
+  const QRect inStrip(w->mapTo(strip, QPoint(0, 0)), w->size());
+  int left = 0;
+  int right = strip->width();
+  if (auto* arrow = h.find(QStringLiteral("tabsScrollLeft")); arrow->isVisible()) left = arrow->geometry().right() + 1;
+  if (auto* arrow = h.find(QStringLiteral("tabsScrollRight")); arrow->isVisible()) right = arrow->geometry().left();
+  if (inStrip.left() < left || inStrip.right() >= right) return false;
+  QWidget* hit = h.window->childAt(w->mapTo(h.window.get(), w->rect().center()));
+  return hit == w || w->isAncestorOf(hit);
+}
 
 }  // namespace
 
@@ -104,16 +130,16 @@ class AppScaffoldTest : public QObject {
     QTest::addColumn<int>("position");
     QTest::newRow("junk, repeats and an index past the list")
         << QStringList{"3", "x", "3", "12", "5"} << QVariant(5) << true << QList<int>{3, 5} << 1;
-    QTest::newRow("no active index saved: the first") << QStringList{"7", "2"} << QVariant() << true
-                                                      << QList<int>{7, 2} << 0;
+    QTest::newRow("no active index saved: the first")
+        << QStringList{"7", "2"} << QVariant() << true << QList<int>{7, 2} << 0;
     QTest::newRow("an active index that is not open: position 0")
         << QStringList{"7", "2"} << QVariant(9) << true << QList<int>{7, 2} << 0;
-    QTest::newRow("negative and blank entries") << QStringList{"-1", "", "10"} << QVariant(10) << true
-                                                << QList<int>{10} << 0;
-    QTest::newRow("nothing readable: the default") << QStringList{"x", "11"} << QVariant(3) << true
-                                                   << QList<int>{0} << 0;
-    QTest::newRow("tabs the user may no longer see") << QStringList{"1", "2"} << QVariant(2) << false
-                                                     << QList<int>{0} << 0;
+    QTest::newRow("negative and blank entries")
+        << QStringList{"-1", "", "10"} << QVariant(10) << true << QList<int>{10} << 0;
+    QTest::newRow("nothing readable: the default")
+        << QStringList{"x", "11"} << QVariant(3) << true << QList<int>{0} << 0;
+    QTest::newRow("tabs the user may no longer see")
+        << QStringList{"1", "2"} << QVariant(2) << false << QList<int>{0} << 0;
   }
   void savedTabsAreRestoredWithoutJunkOrRepeats() {
     QFETCH(QStringList, saved);
@@ -156,7 +182,8 @@ class AppScaffoldTest : public QObject {
     QCOMPARE(h.shell->openTabs(), tabs);
     QCOMPARE(h.shell->activeTabPosition(), expectedPosition);
     QCOMPARE(h.shell->activeNavIndex(), expectedEntry);
-    QVERIFY(QTest::qWaitFor([&] { return !h.find(QStringLiteral("tab_3")) && !h.find(QStringLiteral("railDestination_3")); }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !h.find(QStringLiteral("tab_3")) && !h.find(QStringLiteral("railDestination_3")); }));
     QCOMPARE(shownTitle(h), AppScaffold::navItems()[expectedEntry].label);
     QCOMPARE(savedTabs(), (QStringList{"0", "3", "5"}));
   }
@@ -186,6 +213,76 @@ class AppScaffoldTest : public QObject {
     for (int i : tabs) expected << QString::number(i);
     QCOMPARE(savedTabs(), expected);
     QCOMPARE(savedActive().toInt(), tabs[position]);
+  }
+
+  void anIdleTabStripPaintsNothing_data() {
+    QTest::addColumn<bool>("motion");
+    QTest::newRow("motion on") << true;
+    QTest::newRow("motion reduced") << false;
+  }
+  void anIdleTabStripPaintsNothing() {
+    QFETCH(bool, motion);
+    Motion::ScopedMotion policy(motion);
+    saveTabs({"0", "3", "5"}, 3);
+    Harness h;
+    h.openShell();
+    PaintCounter paints;
+    for (int index : {0, 3, 5}) {
+      paints.watch(h.find(QStringLiteral("tab_%1").arg(index)));
+      paints.watch(h.find(QStringLiteral("tabClose_%1").arg(index)));
+    }
+    // Once the decoration has settled, nothing asks for another frame.
+    const auto paintedWhileIdle = [&] {
+      paints.count = 0;
+      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+      return paints.count;
+    };
+    QTRY_COMPARE(paintedWhileIdle(), 0);
+    // A change still shows: the tapped tab repaints, with its close button's tint.
+    shelltest::click(h.find(QStringLiteral("tab_0")));
+    QTRY_VERIFY(paints.count > 0);
+    QTRY_COMPARE(paintedWhileIdle(), 0);
+  }
+
+  void everyOpenTabCanBeReachedAndTapped_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("800") << 800;
+    QTest::newRow("700") << 700;
+  }
+  void everyOpenTabCanBeReachedAndTapped() {
+    QFETCH(int, width);
+    QStringList all;
+    for (int i = 0; i < ScreenRegistry::kNavigationEntries; ++i) all << QString::number(i);
+    saveTabs(all, ScreenRegistry::kNavigationEntries - 1);
+    Harness h({.windowSize = QSize(width, 800)});
+    h.openShell();
+    QCoreApplication::processEvents();
+    auto* left = h.find(QStringLiteral("tabsScrollLeft"));
+    auto* right = h.find(QStringLiteral("tabsScrollRight"));
+    // The last tab is active and in view; the first lies behind the left arrow.
+    QTRY_VERIFY(clickable(h, h.find(QStringLiteral("tab_10"))));
+    QVERIFY(left->isVisible());
+    QVERIFY(!clickable(h, h.find(QStringLiteral("tab_0"))));
+    // Going left, then right, every tab comes into view whole through the arrows alone.
+    for (int index = ScreenRegistry::kNavigationEntries - 1; index >= 0; --index) {
+      auto* chip = h.find(QStringLiteral("tab_%1").arg(index));
+      for (int clicks = 0; !clickable(h, chip) && clicks < 12; ++clicks) shelltest::click(left);
+      QVERIFY2(clickable(h, chip), qPrintable(QStringLiteral("tab %1 out of reach").arg(index)));
+    }
+    QVERIFY(!left->isVisible());
+    for (int index = 0; index < ScreenRegistry::kNavigationEntries; ++index) {
+      auto* chip = h.find(QStringLiteral("tab_%1").arg(index));
+      for (int clicks = 0; !clickable(h, chip) && clicks < 12; ++clicks) shelltest::click(right);
+      QVERIFY2(clickable(h, chip), qPrintable(QStringLiteral("tab %1 out of reach").arg(index)));
+      shelltest::click(chip);
+      QCOMPARE(h.shell->activeTabPosition(), index);
+    }
+    QVERIFY(!right->isVisible());
+    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty()) {
+      shelltest::click(left);
+      h.window->grab().save(QDir(dir).filePath(QStringLiteral("shell-all-tabs-%1.png").arg(width)));
+    }
   }
 
   void theLastTabCannotBeClosed() {
@@ -420,7 +517,8 @@ class AppScaffoldTest : public QObject {
     h.openShell();
     click(h.find(QStringLiteral("bottomNavMore")));
     click(h.find(QStringLiteral("moreSignOut")));
-    QVERIFY(QTest::qWaitFor([&] { return h.find(QStringLiteral("signOutDialog")) && !h.find(QStringLiteral("moreSheet")); }));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return h.find(QStringLiteral("signOutDialog")) && !h.find(QStringLiteral("moreSheet")); }));
     click(h.find(QStringLiteral("signOutConfirmButton")));
     QVERIFY(QTest::qWaitFor([&] { return qobject_cast<AuthWrapper*>(h.window->currentPage()) != nullptr; }));
     QCOMPARE(h.window->depth(), 1);

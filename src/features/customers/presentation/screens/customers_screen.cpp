@@ -148,6 +148,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(AppColors::white));
   m_fab->setIconSize(QSize(26, 26));
   m_fab->setFixedSize(56, 56);
+  SnackBar::keepClear(m_fab);
   m_fab->setToolTip(QStringLiteral("Add Customer"));
   m_fab->setCursor(Qt::PointingHandCursor);
   m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"

@@ -6,6 +6,7 @@
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/formatters.h"
+#include "core/utils/modal_overlay.h"
 #include "features/customers/presentation/screens/statement_screen.h"
 #include "features/customers/providers/customer_payments_provider.h"
 #include "features/customers/providers/customer_rules.h"
@@ -137,7 +138,8 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
   row->addLayout(texts, 1);
   auto* state = ui::column(2);
   if (open > 0) {
-    auto* balance = ui::label(QStringLiteral("Bal: ") + Formatters::currency(open), ui::Text::Subtitle, ui::Tone::Error);
+    auto* balance =
+        ui::label(QStringLiteral("Bal: ") + Formatters::currency(open), ui::Text::Subtitle, ui::Tone::Error);
     balance->setObjectName(QStringLiteral("creditSaleBalance"));
     balance->setAlignment(Qt::AlignRight);
     state->addWidget(balance);
@@ -188,7 +190,8 @@ QWidget* paymentRow(const CustomerPayment& payment, const std::optional<OutboxEn
 
 }  // namespace
 
-QCoro::Task<CustomerDetailDialog::Choice> CustomerDetailDialog::show(QWidget* context, state::ProviderContainer& container,
+QCoro::Task<CustomerDetailDialog::Choice> CustomerDetailDialog::show(QWidget* context,
+                                                                     state::ProviderContainer& container,
                                                                      Customer customer) {
   auto* content = new CustomerDetailDialog(
       container, customer, customers::creditSalesOf(container.read(salesProvider).state(), customer.id),
@@ -281,11 +284,11 @@ CustomerDetailDialog::CustomerDetailDialog(state::ProviderContainer& container, 
 QCoro::Task<void> CustomerDetailDialog::payDebt() {
   QPointer<CustomerDetailDialog> self(this);
   state::ProviderContainer& container = m_container;
-  auto* form = new PaymentDialog(m_customer.id, m_customer.name, m_customer.totalDebt,
-                                 [&container](const QString& id, PaymentMethod method, const std::optional<QString>& notes,
-                                              double amount) {
-                                   container.read(customersProvider).recordPayment(id, method, notes, amount);
-                                 });
+  auto* form = new PaymentDialog(
+      m_customer.id, m_customer.name, m_customer.totalDebt,
+      [&container](const QString& id, PaymentMethod method, const std::optional<QString>& notes, double amount) {
+        container.read(customersProvider).recordPayment(id, method, notes, amount);
+      });
   const QVariant saved = co_await ResponsiveDialog::show(this, QStringLiteral("Record Payment"), form);
   if (!AppNavigator::isShown(self)) co_return;
   if (saved.toBool()) ResponsiveDialog::close(self);
@@ -294,5 +297,10 @@ QCoro::Task<void> CustomerDetailDialog::payDebt() {
 QCoro::Task<void> CustomerDetailDialog::openStatement() {
   AppNavigator* nav = AppNavigator::of(this);
   if (!nav) co_return;
+  // Dialogs lie over the window's pages: the detail steps aside while the statement is
+  // shown, and is there again, as it was, when the statement is left.
+  QPointer<ModalOverlay> overlay = ModalOverlay::enclosing(this);
+  if (overlay) overlay->stepAside();
   co_await nav->push(new StatementScreen(m_container, m_customer.id, StatementType::customer), slideRoute());
+  if (overlay) overlay->stepBack();
 }

@@ -56,7 +56,10 @@ QCoro::Task<void> openReportPreview(QWidget* context, state::ProviderContainer& 
 }
 
 // What the preview gets when the page that asked for it is gone.
-QCoro::Task<QByteArray> noDocument() { throw PlainError(QStringLiteral("The expenses page was closed")); co_return {}; }
+QCoro::Task<QByteArray> noDocument() {
+  throw PlainError(QStringLiteral("The expenses page was closed"));
+  co_return {};
+}
 
 // The icon of an expense category; categories of the user's own get the general one.
 Glyph categoryIcon(const QString& category) {
@@ -85,8 +88,7 @@ QString lineOf(const QString& label, const QDateTime& date, PaymentMethod method
 template <class Mark>
 QString statusOf(const Mark* mark) {
   if (!mark) return {};
-  if (mark->removal)
-    return QStringLiteral("Delete refused by the service: ") + mark->error;
+  if (mark->removal) return QStringLiteral("Delete refused by the service: ") + mark->error;
   if (mark->refused) return QStringLiteral("Refused by the service: ") + mark->error;
   return QStringLiteral("Waiting to be sent");
 }
@@ -196,9 +198,9 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
 
   // The bar: the title and the report button (or its spinner).
   auto* bar = ui::titleBar(QStringLiteral("Expenses & Income"), QStringLiteral("expensesTitle"));
-  m_reportButton = ui::iconButton(AppIcons::material(QStringLiteral("picture_as_pdf")),
-                                  QStringLiteral("Preview / Print / Export PDF"), QStringLiteral("reportButton"), 24,
-                                  this);
+  m_reportButton =
+      ui::iconButton(AppIcons::material(QStringLiteral("picture_as_pdf")),
+                     QStringLiteral("Preview / Print / Export PDF"), QStringLiteral("reportButton"), 24, this);
   bar->addWidget(m_reportButton);
   m_reportSpinner = new Spinner(this);
   m_reportSpinner->setObjectName(QStringLiteral("reportSpinner"));
@@ -283,6 +285,7 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
   m_fab->setIconSize(QSize(26, 26));
   m_fab->setFixedSize(56, 56);
+  SnackBar::keepClear(m_fab);
   m_fab->setCursor(Qt::PointingHandCursor);
   m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"
                                       "QToolButton:hover { background: %2; }")
@@ -327,8 +330,9 @@ void ExpensesScreen::followFailures() {
   if (m_followedExpenses != &expenses) {
     disconnect(m_expenseFailures);
     m_followedExpenses = &expenses;
-    m_expenseFailures = connect(&expenses.events(), &records::RecordEvents::writeFailed, this,
-                                [this](const QString& sentence) { SnackBar::show(this, sentence, SnackKind::Failure); });
+    m_expenseFailures =
+        connect(&expenses.events(), &records::RecordEvents::writeFailed, this,
+                [this](const QString& sentence) { SnackBar::show(this, sentence, SnackKind::Failure); });
   }
   auto& income = m_container.read(incomeProvider);
   if (m_followedIncome != &income) {
@@ -427,8 +431,9 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
     auto* icon = new QLabel(chip);
     icon->setPixmap(categoryIcon(category).pixmap(16, AppColors::red, devicePixelRatioF()));
     row->addWidget(icon);
-    auto* text = ui::label(category + QStringLiteral(": ") +
-                           Formatters::compactCurrency(money::sum(amounts.value(category), [](double v) { return v; })));
+    auto* text =
+        ui::label(category + QStringLiteral(": ") +
+                  Formatters::compactCurrency(money::sum(amounts.value(category), [](double v) { return v; })));
     text->setObjectName(QStringLiteral("chipText"));
     text->setStyleSheet(QStringLiteral("font-weight: 600;"));
     row->addWidget(text);
@@ -475,12 +480,22 @@ QCoro::Task<void> ExpensesScreen::openAddForm() {
     const EntryDraft& d = result.draft;
     if (kind == EntryKind::Expense) {
       m_container.read(expensesProvider)
-          .add(Expense{.id = newRecordId(), .category = d.label, .description = d.description, .amount = d.amount,
-                       .date = clock_::now(), .notes = d.notes, .paymentMethod = d.paymentMethod});
+          .add(Expense{.id = newRecordId(),
+                       .category = d.label,
+                       .description = d.description,
+                       .amount = d.amount,
+                       .date = clock_::now(),
+                       .notes = d.notes,
+                       .paymentMethod = d.paymentMethod});
     } else {
       m_container.read(incomeProvider)
-          .add(Income{.id = newRecordId(), .source = d.label, .description = d.description, .amount = d.amount,
-                      .date = clock_::now(), .notes = d.notes, .paymentMethod = d.paymentMethod});
+          .add(Income{.id = newRecordId(),
+                      .source = d.label,
+                      .description = d.description,
+                      .amount = d.amount,
+                      .date = clock_::now(),
+                      .notes = d.notes,
+                      .paymentMethod = d.paymentMethod});
     }
     co_return;
   }
@@ -491,9 +506,15 @@ QCoro::Task<void> ExpensesScreen::showExpense(Expense e) {
   const auto& marks = m_container.read(expensesProvider).marks();
   const auto mark = marks.constFind(e.id);
   // Built before the wait: GCC 12 destroys a temporary made inside a co_await expression twice.
-  EntryDetails details{.title = QStringLiteral("Expense Details"), .icon = categoryIcon(e.category),
-                       .tone = AppColors::red, .description = e.description, .label = e.category,
-                       .amount = e.amount, .date = e.date, .paymentMethod = e.paymentMethod, .notes = e.notes,
+  EntryDetails details{.title = QStringLiteral("Expense Details"),
+                       .icon = categoryIcon(e.category),
+                       .tone = AppColors::red,
+                       .description = e.description,
+                       .label = e.category,
+                       .amount = e.amount,
+                       .date = e.date,
+                       .paymentMethod = e.paymentMethod,
+                       .notes = e.notes,
                        .status = statusOf(mark == marks.cend() ? nullptr : &*mark)};
   auto shown = EntryDetailsDialog::show(this, std::move(details));
   const bool remove = co_await std::move(shown);
@@ -505,9 +526,15 @@ QCoro::Task<void> ExpensesScreen::showIncome(Income i) {
   QPointer<ExpensesScreen> self(this);
   const auto& marks = m_container.read(incomeProvider).marks();
   const auto mark = marks.constFind(i.id);
-  EntryDetails details{.title = QStringLiteral("Income Details"), .icon = incomeIcon(), .tone = AppColors::green,
-                       .description = i.description, .label = i.source, .amount = i.amount, .date = i.date,
-                       .paymentMethod = i.paymentMethod, .notes = i.notes,
+  EntryDetails details{.title = QStringLiteral("Income Details"),
+                       .icon = incomeIcon(),
+                       .tone = AppColors::green,
+                       .description = i.description,
+                       .label = i.source,
+                       .amount = i.amount,
+                       .date = i.date,
+                       .paymentMethod = i.paymentMethod,
+                       .notes = i.notes,
                        .status = statusOf(mark == marks.cend() ? nullptr : &*mark)};
   auto shown = EntryDetailsDialog::show(this, std::move(details));
   const bool remove = co_await std::move(shown);

@@ -46,11 +46,13 @@ const Chip kChips[] = {
 QString chipStyle(const QColor& color, bool selected) {
   const QString c = color.name();
   if (selected)
-    return QStringLiteral("QPushButton { background: %1; color: white; border: 1.5px solid %1; border-radius: 15px;"
-                          " padding: 0px 14px; min-height: 0px; font-weight: 600; }")
+    return QStringLiteral(
+               "QPushButton { background: %1; color: white; border: 1.5px solid %1; border-radius: 15px;"
+               " padding: 0px 14px; min-height: 0px; font-weight: 600; }")
         .arg(c);
-  return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-                        " border-radius: 15px; padding: 0px 14px; min-height: 0px; font-weight: 600; }")
+  return QStringLiteral(
+             "QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
+             " border-radius: 15px; padding: 0px 14px; min-height: 0px; font-weight: 600; }")
       .arg(c);
 }
 
@@ -126,8 +128,8 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_list->viewport()->setAutoFillBackground(false);
   m_list->setAutoFillBackground(false);
   m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  m_empty = new EmptyState(kProductIcon, QStringLiteral("No products found"), QStringLiteral("Try adjusting your filters"),
-                           m_body);
+  m_empty = new EmptyState(kProductIcon, QStringLiteral("No products found"),
+                           QStringLiteral("Try adjusting your filters"), m_body);
   m_empty->setObjectName(QStringLiteral("productsEmptyState"));
   m_body->addWidget(m_list);
   m_body->addWidget(m_empty);
@@ -135,6 +137,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
 
   m_fab = new QToolButton(this);
   m_fab->setObjectName(QStringLiteral("addProductFab"));
+  SnackBar::keepClear(m_fab);
   m_fab->setToolTip(QStringLiteral("Add Product"));
   m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
   m_fab->setIconSize(QSize(26, 26));
@@ -172,9 +175,8 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
     if (first) m_entrance->start(m_filter->rowCount());
     render();
   });
-  m_categoriesSub = m_container.listen(categoriesProvider, [this](CategoriesNotifier& categories) {
-    m_model->setCategories(categories.state());
-  });
+  m_categoriesSub = m_container.listen(
+      categoriesProvider, [this](CategoriesNotifier& categories) { m_model->setCategories(categories.state()); });
   setStockFilter(StockFilter::All);
   QTimer::singleShot(0, m_search, [search = QPointer<QLineEdit>(m_search)] {
     if (search) search->setFocus(Qt::OtherFocusReason);

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QStackedLayout>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -59,7 +60,9 @@ QCoro::Task<QString> uploadWithService(ApiService* api, QString path, QString pr
                                                            QStringLiteral("product"));
 }
 
-QCoro::Task<QImage> loadNetworkImage(QString address) { co_return co_await NetworkImageLoader::instance().load(address); }
+QCoro::Task<QImage> loadNetworkImage(QString address) {
+  co_return co_await NetworkImageLoader::instance().load(address);
+}
 
 QLabel* sectionHeading(const QString& text) {
   auto* heading = ui::label(text, ui::Text::Overline, ui::Tone::Primary);
@@ -134,8 +137,8 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
           {formfields::labelled(QStringLiteral("Tax Group"), m_tax, this), 31}});
   m_wholesale = formfields::lineEdit(QStringLiteral("wholesalePriceField"),
                                      p ? text(p->wholesalePrice) : QStringLiteral("0"), {}, this);
-  m_special =
-      formfields::lineEdit(QStringLiteral("specialPriceField"), p ? text(p->specialPrice) : QStringLiteral("0"), {}, this);
+  m_special = formfields::lineEdit(QStringLiteral("specialPriceField"), p ? text(p->specialPrice) : QStringLiteral("0"),
+                                   {}, this);
   addRow({{formfields::labelled(QStringLiteral("Wholesale Price"), m_wholesale, this), 48},
           {formfields::labelled(QStringLiteral("Special Price"), m_special, this), 48}});
 
@@ -153,7 +156,14 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   m_description = new QPlainTextEdit(p ? p->description : QString(), this);
   m_description->setObjectName(QStringLiteral("descriptionField"));
   m_description->setTabChangesFocus(true);
-  m_description->setFixedHeight(QFontMetrics(font()).lineSpacing() * 2 + 28);
+  // Two lines of the field's own font and its document margins. The height goes in the
+  // field's own style rule: the theme's minimum for fields would otherwise win the next
+  // time the style is applied, and the form's layout would squash an empty field to one
+  // line with a scroll bar.
+  m_description->ensurePolished();
+  const int lines =
+      2 * QFontMetrics(m_description->font()).lineSpacing() + int(2 * m_description->document()->documentMargin()) + 2;
+  m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(lines));
   column->addWidget(formfields::labelled(QStringLiteral("Product Description"), m_description, this));
   column->addSpacing(16);
 
@@ -162,6 +172,9 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   column->addSpacing(6);
   m_imageBox = new QPushButton(this);
   m_imageBox->setObjectName(QStringLiteral("imagePickerBox"));
+  // The theme gives buttons a 40 px minimum, which would let the form's layout squash
+  // the box to a strip; its own rule keeps it 140 high (138 inside its 1 px border).
+  m_imageBox->setStyleSheet(QStringLiteral("QPushButton { min-height: 138px; max-height: 138px; padding: 0px; }"));
   m_imageBox->setFixedHeight(140);
   m_imageBox->setCursor(Qt::PointingHandCursor);
   m_imageBox->setAccessibleName(QStringLiteral("Product Image"));
@@ -195,14 +208,16 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   connect(m_imageBox, &QPushButton::clicked, this, &ProductFormDialog::pickImage);
   connect(change, &QPushButton::clicked, this, &ProductFormDialog::pickImage);
   connect(remove, &QPushButton::clicked, this, [this] { setImageText(QString()); });
-  connect(m_category, &QComboBox::activated, this, [this](int index) { m_catId = m_category->itemData(index).toString(); });
+  connect(m_category, &QComboBox::activated, this,
+          [this](int index) { m_catId = m_category->itemData(index).toString(); });
   connect(m_tax, &QComboBox::activated, this, [this](int index) {
     const QVariant rate = m_tax->itemData(index);
     m_selectedTax = rate.isValid() ? rate.toDouble() : 16;
   });
   connect(addCategoryButton, &QToolButton::clicked, this, [this] { async::start(addCategory(), "New category"); });
   connect(m_cancel, &QPushButton::clicked, this, [this] { ResponsiveDialog::close(m_cancel); });
-  connect(m_save, &QPushButton::clicked, this, [this] { async::start(onSavePressed(), QStringLiteral("Save product")); });
+  connect(m_save, &QPushButton::clicked, this,
+          [this] { async::start(onSavePressed(), QStringLiteral("Save product")); });
 
   auto& categories = container.read(categoriesProvider);
   m_catId = p ? p->category : (categories.state().isEmpty() ? QString() : categories.state().first().id);
@@ -234,8 +249,9 @@ void ProductFormDialog::fillCategories() {
 
 QCoro::Task<void> ProductFormDialog::addCategory() {
   QPointer<ProductFormDialog> self(this);
-  const QVariant name = co_await showTextPrompt(
-      this, TextPrompt{QStringLiteral("New Category"), QStringLiteral("Category Name"), QStringLiteral("Add"), QString(), false});
+  const QVariant name =
+      co_await showTextPrompt(this, TextPrompt{QStringLiteral("New Category"), QStringLiteral("Category Name"),
+                                               QStringLiteral("Add"), QString(), false});
   if (!self || !name.isValid() || !m_container) co_return;
   m_container->read(categoriesProvider).add(Category{.name = name.toString()});
 }
@@ -278,7 +294,8 @@ void ProductFormDialog::showImage() {
     QPointer<QLabel> preview(m_imagePreview);
     QPointer<ProductFormDialog> self(this);
     async::start(
-        [](QPointer<QLabel> preview, QPointer<ProductFormDialog> self, QString address, int height) -> QCoro::Task<void> {
+        [](QPointer<QLabel> preview, QPointer<ProductFormDialog> self, QString address,
+           int height) -> QCoro::Task<void> {
           const QImage loaded = co_await loadNetworkImage(address);
           if (!preview || !self || self->m_imageText.trimmed() != address || loaded.isNull()) co_return;
           preview->setPixmap(QPixmap::fromImage(loaded.scaledToHeight(height, Qt::SmoothTransformation)));
@@ -320,9 +337,8 @@ QCoro::Task<bool> ProductFormDialog::saveProduct() {
   const QString code = m_code->text().trimmed();
   const QList<Product> products = m_container->read(productsProvider).state();
   const auto other = [this](const Product& p) { return !m_product || p.id != m_product->id; };
-  const bool nameTaken = std::any_of(products.begin(), products.end(), [&](const Product& p) {
-    return other(p) && folded(p.name) == folded(name);
-  });
+  const bool nameTaken = std::any_of(products.begin(), products.end(),
+                                     [&](const Product& p) { return other(p) && folded(p.name) == folded(name); });
   const bool codeTaken = !code.isEmpty() && std::any_of(products.begin(), products.end(), [&](const Product& p) {
     return other(p) && folded(p.code) == folded(code);
   });

@@ -11,10 +11,10 @@
 #include "features/customers/providers/customers_provider.h"
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/products/providers/products_provider.h"
+#include "features/sales/presentation/widgets/checkout_flow.h"
 #include "features/sales/presentation/widgets/pos_product_filter.h"
 #include "features/sales/presentation/widgets/pos_tile_delegate.h"
 #include "features/sales/providers/cart_provider.h"
-#include "features/sales/presentation/widgets/checkout_flow.h"
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/bottom_sheet.h"
@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -51,6 +52,11 @@ constexpr char32_t kCashIcon = 0xEDCB;      // 60875
 constexpr int kNarrowUpTo = 800;
 
 int windowWidthOf(const QWidget* w) { return ResponsiveUtils::windowWidth(w); }
+
+bool isActivation(const QKeyEvent* event) {
+  return event->modifiers() == Qt::NoModifier &&
+         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space);
+}
 
 // The settings' tax rate as the tax row names it: 16 for 16, 7.5 for 7.5.
 QString ratePercent(double rate) {
@@ -82,17 +88,26 @@ QLabel* iconLabel(char32_t code, int size, const QColor& color, QWidget* parent)
   return l;
 }
 
-// A row that is one big button: the customer row of the cart panel.
+// A row that is one big button: the customer row of the cart panel and the picker's
+// entries. Tab reaches it; Enter or Space acts as a click.
 class ClickableRow : public QFrame {
  public:
   explicit ClickableRow(std::function<void()> onClick, QWidget* parent = nullptr)
       : QFrame(parent), m_onClick(std::move(onClick)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
   }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick) m_onClick();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (isActivation(event) && m_onClick) {
+      m_onClick();
+      return;
+    }
+    QFrame::keyPressEvent(event);
   }
 
  private:
@@ -107,6 +122,7 @@ class CategoryChip : public QPushButton {
       : QPushButton(label, parent) {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(32);
+    setProperty("focusRadius", 16);
     setCheckable(true);
     setChecked(selected);
     const QString primary = AppTheme::current().colors().primary.name();
@@ -151,6 +167,7 @@ class ProductGrid : public QWidget {
     chips->setFixedHeight(40);
     chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips->setFocusPolicy(Qt::NoFocus);  // the chips themselves take the focus
     chips->viewport()->setAutoFillBackground(false);
     controls->addWidget(chips);
     root->addLayout(controls);
@@ -180,6 +197,7 @@ class ProductGrid : public QWidget {
     m_delegate = new PosTileDelegate(m_view->viewport(), m_entrance, &NetworkImageLoader::instance(), this);
     m_view->setItemDelegate(m_delegate);
     m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
     m_empty = ui::label(QStringLiteral("No products found"), ui::Text::Body, ui::Tone::Muted, m_body);
     m_empty->setObjectName(QStringLiteral("noProductsFound"));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -192,11 +210,7 @@ class ProductGrid : public QWidget {
       m_filter->setSearchText(text);
       showBody();
     });
-    connect(m_delegate, &PosTileDelegate::tileClicked, this, [this](const QModelIndex& index) {
-      const Product* product = m_filter->productAt(index);
-      // A product with nothing on hand does not react.
-      if (product && product->quantity > 0 && onProductTapped) onProductTapped(*product);
-    });
+    connect(m_delegate, &PosTileDelegate::tileClicked, this, [this](const QModelIndex& index) { tapped(index); });
 
     m_productsSub = container.listen(productsProvider, [this](ProductsNotifier& products) {
       const bool first = m_model->rowCount() == 0;
@@ -208,19 +222,22 @@ class ProductGrid : public QWidget {
       m_categories = categories.state();
       m_model->setCategories(m_categories);
       // A chosen category that is gone leaves nothing chosen but "All".
-      if (m_filter->category() &&
-          std::none_of(m_categories.cbegin(), m_categories.cend(),
-                       [this](const Category& c) { return c.id == *m_filter->category(); }))
+      if (m_filter->category() && std::none_of(m_categories.cbegin(), m_categories.cend(),
+                                               [this](const Category& c) { return c.id == *m_filter->category(); }))
         m_filter->setCategory(std::nullopt);
       rebuildChips();
       showBody();
     });
   }
 
+  void focusSearch() { m_search->setFocus(Qt::OtherFocusReason); }
+
   void updateMetrics() {
     const int window = windowWidthOf(this);
     const int gap = window < 600 ? 10 : window < 1200 ? 12 : 15;
-    const int columns = ResponsiveUtils::adaptiveColumns(window);
+    // Columns follow the grid's own width: beside the cart, or inside the shell beside its
+    // rail, the window's width would cram in columns the grid has no room for.
+    const int columns = ResponsiveUtils::adaptiveColumns(width());
     // Half a gap around the grid and half around each card: a whole gap everywhere.
     const int outer = gap - gap / 2;
     m_body->setContentsMargins(outer, outer, outer, 0);
@@ -239,29 +256,52 @@ class ProductGrid : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) updateMetrics();
+    if (watched == m_view && event->type() == QEvent::FocusIn && !m_view->currentIndex().isValid() &&
+        m_filter->rowCount() > 0)
+      m_view->setCurrentIndex(m_filter->index(0, 0));
+    // Enter or Space on the tile the keyboard is on is a tap on it.
+    if (watched == m_view && event->type() == QEvent::KeyPress && isActivation(static_cast<QKeyEvent*>(event))) {
+      tapped(m_view->currentIndex());
+      return true;
+    }
     return QWidget::eventFilter(watched, event);
   }
 
  private:
   void showBody() { m_body->setCurrentWidget(m_filter->rowCount() > 0 ? static_cast<QWidget*>(m_view) : m_empty); }
 
+  void tapped(const QModelIndex& index) {
+    const Product* product = index.isValid() ? m_filter->productAt(index) : nullptr;
+    // A product with nothing on hand does not react.
+    if (product && product->quantity > 0 && onProductTapped) onProductTapped(*product);
+  }
+
   void rebuildChips() {
     while (QLayoutItem* item = m_chipRow->takeAt(0)) {
       if (QWidget* w = item->widget()) w->deleteLater();
       delete item;
     }
-    auto* all = new CategoryChip(QStringLiteral("All"), !m_filter->category(), [this] { choose(std::nullopt); },
-                                 m_chipStrip);
+    auto* all = new CategoryChip(
+        QStringLiteral("All"), !m_filter->category(), [this] { choose(std::nullopt); }, m_chipStrip);
     all->setObjectName(QStringLiteral("categoryChipAll"));
     m_chipRow->addWidget(all);
     for (const Category& c : m_categories) {
-      auto* chip = new CategoryChip(c.name, m_filter->category() == c.id, [this, id = c.id] { choose(id); },
-                                    m_chipStrip);
+      auto* chip = new CategoryChip(
+          c.name, m_filter->category() == c.id, [this, id = c.id] { choose(id); }, m_chipStrip);
       chip->setObjectName(QStringLiteral("categoryChip"));
       chip->setProperty("categoryId", c.id);
       m_chipRow->addWidget(chip);
     }
     m_chipRow->addStretch(1);
+    // Tab goes as the eye does: the search, the chips, then the tiles.
+    QWidget* previous = m_search;
+    for (int i = 0; i < m_chipRow->count(); ++i) {
+      if (QWidget* chip = m_chipRow->itemAt(i)->widget()) {
+        QWidget::setTabOrder(previous, chip);
+        previous = chip;
+      }
+    }
+    QWidget::setTabOrder(previous, m_view);
   }
 
   void choose(std::optional<QString> category) {
@@ -310,6 +350,7 @@ class CustomerSearchSheet : public QWidget {
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus);  // the entries take the focus
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("customerList"));
     m_rows = ui::column(0, m_list);
@@ -357,9 +398,9 @@ class CustomerSearchSheet : public QWidget {
     auto* avatar = new QLabel(initial, row);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(40, 40);
-    avatar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; font-weight: 700; }")
-                              .arg(AppTheme::current().colors().primaryTint.name(),
-                                   AppTheme::current().colors().primary.name()));
+    avatar->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; font-weight: 700; }")
+            .arg(AppTheme::current().colors().primaryTint.name(), AppTheme::current().colors().primary.name()));
     line->addWidget(avatar);
     auto* text = ui::column(2);
     auto* name = ui::label(c.name, ui::Text::Body);
@@ -427,15 +468,17 @@ class CartPanel : public QFrame {
 
     // Customer row.
     auto* customer = new ClickableRow([this] { showCustomerSearch(); }, this);
+    m_customerRow = customer;
     customer->setObjectName(QStringLiteral("cartCustomerRow"));
     auto* customerRow = ui::row(12, customer);
     customerRow->setContentsMargins(16, 10, 16, 10);
     auto* iconBox = new QLabel(customer);
     iconBox->setFixedSize(40, 40);
     iconBox->setAlignment(Qt::AlignCenter);
-    iconBox->setPixmap(AppIcons::line(kCustomerIcon).pixmap(20, AppTheme::current().colors().primary, devicePixelRatioF()));
-    iconBox->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 10px; }").arg(AppTheme::current().colors().primaryTint.name()));
+    iconBox->setPixmap(
+        AppIcons::line(kCustomerIcon).pixmap(20, AppTheme::current().colors().primary, devicePixelRatioF()));
+    iconBox->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
+                               .arg(AppTheme::current().colors().primaryTint.name()));
     customerRow->addWidget(iconBox);
     auto* who = ui::column(2);
     who->addWidget(ui::label(QStringLiteral("Customer"), ui::Text::Caption, ui::Tone::Muted, customer));
@@ -454,7 +497,8 @@ class CartPanel : public QFrame {
     empty->setObjectName(QStringLiteral("emptyCart"));
     auto* emptyCol = ui::column(ui::kGap, empty);
     emptyCol->addStretch(1);
-    emptyCol->addWidget(iconLabel(kEmptyCart, 56, AppTheme::current().colors().disabledText, empty), 0, Qt::AlignHCenter);
+    emptyCol->addWidget(iconLabel(kEmptyCart, 56, AppTheme::current().colors().disabledText, empty), 0,
+                        Qt::AlignHCenter);
     auto* emptyText = ui::label(QStringLiteral("Cart is empty"), ui::Text::Body, ui::Tone::Muted, empty);
     emptyText->setAlignment(Qt::AlignCenter);
     emptyCol->addWidget(emptyText);
@@ -464,6 +508,7 @@ class CartPanel : public QFrame {
     m_lines->setFrameShape(QFrame::NoFrame);
     m_lines->setWidgetResizable(true);
     m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lines->setFocusPolicy(Qt::NoFocus);  // its buttons take the focus
     m_lines->viewport()->setAutoFillBackground(false);
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
@@ -523,7 +568,8 @@ class CartPanel : public QFrame {
     m_subtotal->set(QStringLiteral("Subtotal"), cart.subtotal());
     const bool taxed = m_settings.taxEnabled && cart.subtotal() * cart.taxRate > 0;
     m_tax->setVisible(taxed);
-    if (taxed) m_tax->set(QStringLiteral("Tax (") + ratePercent(m_settings.taxRate) + QStringLiteral("%)"), cart.taxAmount());
+    if (taxed)
+      m_tax->set(QStringLiteral("Tax (") + ratePercent(m_settings.taxRate) + QStringLiteral("%)"), cart.taxAmount());
     m_total->setValue(cart.total());
     m_credit->setEnabled(cart.hasCustomer());
   }
@@ -543,6 +589,14 @@ class CartPanel : public QFrame {
     delete m_lines->takeWidget();
     m_lines->setWidget(list);
     m_lines->verticalScrollBar()->setValue(scroll);
+    // Tab goes from the customer through the lines' buttons to the two ways to pay.
+    QWidget* previous = m_customerRow;
+    for (QToolButton* button : list->findChildren<QToolButton*>()) {
+      QWidget::setTabOrder(previous, button);
+      previous = button;
+    }
+    QWidget::setTabOrder(previous, m_credit);
+    QWidget::setTabOrder(m_credit, m_pay);
   }
 
   QWidget* lineWidget(const SaleItem& item, QWidget* parent) {
@@ -573,8 +627,8 @@ class CartPanel : public QFrame {
     connect(plus, &QToolButton::clicked, this,
             [this, id, quantity] { m_container.read(cartProvider).updateQuantity(id, quantity + 1); });
     row->addWidget(plus);
-    auto* amount = ui::label(Formatters::currency(item.unitPrice * double(item.quantity)), ui::Text::Body,
-                             ui::Tone::Normal, w);
+    auto* amount =
+        ui::label(Formatters::currency(item.unitPrice * double(item.quantity)), ui::Text::Body, ui::Tone::Normal, w);
     amount->setObjectName(QStringLiteral("lineAmount"));
     amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
     amount->setMinimumWidth(80);
@@ -604,6 +658,7 @@ class CartPanel : public QFrame {
   QLabel* m_title;
   QPushButton* m_clear;
   QLabel* m_customer;
+  QWidget* m_customerRow;
   QStackedWidget* m_body;
   QScrollArea* m_lines;
   QWidget* m_totals;
@@ -631,8 +686,8 @@ PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWi
   auto* title = ui::label(QStringLiteral("Point of Sale"), ui::Text::Title, ui::Tone::Normal, m_bar);
   title->setObjectName(QStringLiteral("posTitle"));
   bar->addWidget(title, 1);
-  m_cartButton = ui::iconButton(AppIcons::line(kCartIcon), QStringLiteral("Cart"), QStringLiteral("posCartButton"), 24,
-                                m_bar);
+  m_cartButton =
+      ui::iconButton(AppIcons::line(kCartIcon), QStringLiteral("Cart"), QStringLiteral("posCartButton"), 24, m_bar);
   m_cartButton->setFixedSize(44, 44);
   m_badge = new QLabel(m_cartButton);
   m_badge->setObjectName(QStringLiteral("posCartBadge"));
@@ -684,6 +739,8 @@ void PosScreen::resizeEvent(QResizeEvent* event) {
 void PosScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   relayout();
+  // A cashier starts by typing what the customer asks for.
+  static_cast<ProductGrid*>(m_grid)->focusSearch();
 }
 
 void PosScreen::relayout() {

@@ -5,6 +5,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/focus_ring.h"
 #include "core/utils/async.h"
 #include "core/utils/formatters.h"
 #include "features/products/presentation/widgets/product_list_model.h"
@@ -15,6 +16,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+
+#include <utility>
 
 namespace {
 
@@ -96,6 +99,12 @@ void PosTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   painter->fillPath(shape, c.surface);
   painter->setPen(QPen(hovered && !product->isOutOfStock() ? c.primary : c.outline, 1));
   painter->drawPath(shape);
+  // The tile the keyboard is on gets the same ring as every other control.
+  if ((option.state & QStyle::State_HasFocus) && FocusRing::keyboardActive()) {
+    QPainterPath ring;
+    ring.addRoundedRect(card.adjusted(-1, -1, 1, 1), kRadius + 1, kRadius + 1);
+    painter->strokePath(ring, QPen(c.primary, 2));
+  }
 
   // Text area below the picture: the name (two lines), the price and the stock line.
   QFont nameFont = AppFonts::font(14, QFont::Bold);
@@ -167,12 +176,30 @@ void PosTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 bool PosTileDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) {
-  if (event->type() == QEvent::MouseButtonRelease) {
+  const auto onCard = [&] {
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() == Qt::LeftButton && cardRect(option.rect).contains(mouse->position().toPoint())) {
-      Q_EMIT tileClicked(index);
-      return true;
-    }
+    return mouse->button() == Qt::LeftButton && cardRect(option.rect).contains(mouse->position().toPoint());
+  };
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: m_releaseAfterDoubleClick = false; break;
+    case QEvent::MouseButtonDblClick:
+      // The second press of quick taps arrives as a double click, and the view keeps the
+      // release that follows it to itself: this tap counts here. Should the release come
+      // after all, it is not counted twice.
+      if (onCard()) {
+        m_releaseAfterDoubleClick = true;
+        Q_EMIT tileClicked(index);
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (std::exchange(m_releaseAfterDoubleClick, false)) return true;
+      if (onCard()) {
+        Q_EMIT tileClicked(index);
+        return true;
+      }
+      break;
+    default: break;
   }
   return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

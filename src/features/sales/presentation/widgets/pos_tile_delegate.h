@@ -2,8 +2,9 @@
 // One product of the point of sale's grid as a painted card: the picture area (the
 // product's picture, or a placeholder in the primary colour while in stock and grey
 // otherwise), the name in bold on at most two lines, the selling price, and the stock
-// line with its dot. A click on a tile leaves as tileClicked; the screen decides whether
-// it adds anything (a product out of stock does not react).
+// line with its dot. A click on a tile leaves as tileClicked, once for every tap however
+// quick; the screen decides whether it adds anything (a product out of stock does not
+// react). The tile the keyboard is on carries the focus ring.
 //
 // Tiles enter with the grid's staggered entrance: the delegate paints each row at the
 // frame StaggeredEntrance gives it.
@@ -49,4 +50,5 @@ class PosTileDelegate : public QStyledItemDelegate {
   QSize m_cellSize{192, 252};
   int m_gap = 12;
   mutable QSet<QString> m_requested;
+  bool m_releaseAfterDoubleClick = false;
 };

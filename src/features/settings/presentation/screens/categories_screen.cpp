@@ -20,9 +20,38 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
+
+// The cards' pop-up menu: an action marked "destructive" reads in red.
+class CardMenu : public QMenu {
+ public:
+  using QMenu::QMenu;
+
+ protected:
+  void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+    QMenu::initStyleOption(option, action);
+    if (action && action->property("destructive").toBool()) {
+      for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText, QPalette::HighlightedText})
+        option->palette.setColor(role, AppColors::red);
+    }
+  }
+};
+
+// Below the button, right edges together, and inside the button's window: the button sits
+// at the card's right end, so a menu hung from its left edge would run past the window.
+QPoint menuPosition(QWidget* button, QMenu* menu) {
+  const QSize size = menu->sizeHint();
+  QPoint at = button->mapToGlobal(QPoint(button->width() - size.width(), button->height()));
+  const QRect window(button->window()->mapToGlobal(QPoint(0, 0)), button->window()->size());
+  at.setX(std::clamp(at.x(), window.left(), std::max(window.left(), window.right() + 1 - size.width())));
+  if (at.y() + size.height() > window.bottom() + 1) at.setY(button->mapToGlobal(QPoint(0, 0)).y() - size.height());
+  return at;
+}
 
 constexpr char32_t kCategoryIcon = 0xEA80;
 
@@ -148,7 +177,7 @@ void CategoriesScreen::render() {
     row->addLayout(text, 1);
     auto* more = ui::iconButton(AppIcons::material(QStringLiteral("more_vert")), QStringLiteral("More"),
                                 QStringLiteral("categoryMenuButton"), 22, card);
-    auto* menu = new QMenu(more);
+    auto* menu = new CardMenu(more);
     menu->setObjectName(QStringLiteral("categoryMenu"));
     QAction* edit = menu->addAction(QStringLiteral("Edit"));
     edit->setObjectName(QStringLiteral("editCategoryAction"));
@@ -156,8 +185,8 @@ void CategoriesScreen::render() {
     QAction* remove = menu->addAction(QStringLiteral("Delete"));
     remove->setObjectName(QStringLiteral("deleteCategoryAction"));
     remove->setData(QStringLiteral("delete"));
-    connect(more, &QToolButton::clicked, menu,
-            [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+    remove->setProperty("destructive", true);
+    connect(more, &QToolButton::clicked, menu, [more, menu] { menu->popup(menuPosition(more, menu)); });
     connect(edit, &QAction::triggered, this,
             [this, category] { async::start(showAddEditDialog(category), QStringLiteral("Edit category")); });
     connect(remove, &QAction::triggered, this,

@@ -82,14 +82,20 @@ void TabChip::paintEvent(QPaintEvent*) {
   p.setFont(sizedFont(13, m_t >= 0.5 ? QFont::ExtraBold : QFont::Medium));
   const int right = m_closable ? width() - 14 - 16 - 8 : width() - 14;
   p.drawText(QRectF(38, 0, right - 38, height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
-  m_close->setTint(m_t);
+}
+
+void TabChip::setDecoration(double t) {
+  m_t = t;
+  // The close button is tinted here, never from paintEvent: its repaint repaints this chip
+  // behind it, and tinting it while painting would never stop.
+  m_close->setTint(t);
+  update();
 }
 
 void TabChip::animateTo(double target, bool instant) {
   if (m_animation) m_animation->stop();
   if (instant || !Motion::enabled()) {
-    m_t = target;
-    update();
+    setDecoration(target);
     return;
   }
   auto* a = new QVariantAnimation(this);
@@ -97,10 +103,7 @@ void TabChip::animateTo(double target, bool instant) {
   a->setEndValue(target);
   a->setDuration(Motion::durationMs(kTabDecoration));
   a->setEasingCurve(Motion::easeOut());
-  connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    m_t = v.toReal();
-    update();
-  });
+  connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setDecoration(v.toReal()); });
   m_animation = a;
   Motion::run(a, QAbstractAnimation::DeleteWhenStopped);
 }

@@ -33,6 +33,7 @@ class TabChip : public PaintedButton {
 
  private:
   void animateTo(double target, bool instant);
+  void setDecoration(double t);
 
   int m_navIndex;
   QString m_label;

@@ -14,6 +14,7 @@ TabCloseButton::TabCloseButton(QWidget* parent) : PaintedButton(parent) {
 }
 
 void TabCloseButton::setTint(double activeness) {
+  if (activeness == m_activeness) return;
   m_activeness = activeness;
   update();
 }

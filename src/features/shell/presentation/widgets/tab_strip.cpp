@@ -1,7 +1,9 @@
 #include "features/shell/presentation/widgets/tab_strip.h"
 
+#include "core/theme/app_icons.h"
 #include "features/shell/presentation/widgets/shell_style.h"
 #include "features/shell/presentation/widgets/tab_chip.h"
+#include "shared/widgets/painted_button.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -10,37 +12,63 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace shell {
 
 namespace {
 
-constexpr int kFadeWidth = 28;
+constexpr int kArrowWidth = 36;  // a solid part under the chevron, then a soft edge
+constexpr int kArrowSolid = 24;
+constexpr char32_t kChevronLeft = 0xE967;
+constexpr char32_t kChevronRight = 0xE971;
 
-// The soft edge over one end of the row.
-class EdgeFade : public QWidget {
+}  // namespace
+
+// The end of the row where more tabs lie out of sight: a soft edge with a chevron that
+// brings the next hidden tab into view.
+class TabStripArrow : public PaintedButton {
  public:
-  EdgeFade(Qt::Edge edge, QWidget* parent) : QWidget(parent), m_edge(edge) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+  TabStripArrow(Qt::Edge edge, QWidget* parent) : PaintedButton(parent), m_edge(edge) {
+    setObjectName(edge == Qt::LeftEdge ? QStringLiteral("tabsScrollLeft") : QStringLiteral("tabsScrollRight"));
+    setToolTip(edge == Qt::LeftEdge ? QStringLiteral("Earlier tabs") : QStringLiteral("Later tabs"));
+    // The tabs themselves take the focus; Tab scrolls them into view.
+    setFocusPolicy(Qt::NoFocus);
     hide();
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
-    QLinearGradient g(0, 0, width(), 0);
-    QColor solid = colors().surface;
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool left = m_edge == Qt::LeftEdge;
+    const QColor solid = colors().surface;
     QColor clear = solid;
     clear.setAlpha(0);
-    g.setColorAt(0, m_edge == Qt::LeftEdge ? solid : clear);
-    g.setColorAt(1, m_edge == Qt::LeftEdge ? clear : solid);
-    p.fillRect(rect(), g);
+    const QRectF body =
+        left ? QRectF(0, 0, kArrowSolid, height()) : QRectF(width() - kArrowSolid, 0, kArrowSolid, height());
+    const QRectF edge =
+        left ? QRectF(kArrowSolid, 0, width() - kArrowSolid, height()) : QRectF(0, 0, width() - kArrowSolid, height());
+    p.fillRect(body, solid);
+    QLinearGradient g(edge.left(), 0, edge.right(), 0);
+    g.setColorAt(0, left ? solid : clear);
+    g.setColorAt(1, left ? clear : solid);
+    p.fillRect(edge, g);
+    // The chevron stands level with the tabs, which sit at the strip's foot.
+    const qreal middle = (height() + kTabRowTop) / 2.0;
+    const QRectF glyph(body.center().x() - 9, middle - 9, 18, 18);
+    if (underMouse()) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(colors().fieldHover);
+      p.drawEllipse(glyph.adjusted(-3, -3, 3, 3));
+    }
+    AppIcons::line(left ? kChevronLeft : kChevronRight)
+        .paint(&p, glyph, underMouse() ? colors().primary : colors().mutedText);
   }
 
  private:
   Qt::Edge m_edge;
 };
-
-}  // namespace
 
 TabStrip::TabStrip(QWidget* parent) : QScrollArea(parent) {
   setObjectName(QStringLiteral("openTabs"));
@@ -52,14 +80,16 @@ TabStrip::TabStrip(QWidget* parent) : QScrollArea(parent) {
   setFixedHeight(kTabBarHeight - 1);
   auto* row = new QWidget(this);
   m_row = new QHBoxLayout(row);
-  m_row->setContentsMargins(12, 16, 12, 0);
+  m_row->setContentsMargins(12, kTabRowTop, 12, 0);
   m_row->setSpacing(4);
   m_row->addStretch(1);
   setWidget(row);
-  m_leftFade = new EdgeFade(Qt::LeftEdge, this);
-  m_rightFade = new EdgeFade(Qt::RightEdge, this);
-  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeFades(); });
-  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeFades(); });
+  m_leftArrow = new TabStripArrow(Qt::LeftEdge, this);
+  m_rightArrow = new TabStripArrow(Qt::RightEdge, this);
+  connect(m_leftArrow, &QAbstractButton::clicked, this, [this] { reveal(false); });
+  connect(m_rightArrow, &QAbstractButton::clicked, this, [this] { reveal(true); });
+  connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { placeArrows(); });
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeArrows(); });
 }
 
 void TabStrip::setTabs(const QList<int>& tabs, int activePosition) {
@@ -79,6 +109,7 @@ void TabStrip::setTabs(const QList<int>& tabs, int activePosition) {
     TabChip*& chip = m_chips[index];
     if (!chip) {
       chip = new TabChip(index, widget());
+      chip->installEventFilter(this);
       // A chip keeps its navigation index; its position is read when it is clicked.
       connect(chip, &QAbstractButton::clicked, this, [this, index] { Q_EMIT tabTapped(m_tabs.indexOf(index)); });
       connect(chip, &TabChip::closeRequested, this, [this, index] { Q_EMIT closeRequested(m_tabs.indexOf(index)); });
@@ -91,13 +122,53 @@ void TabStrip::setTabs(const QList<int>& tabs, int activePosition) {
   if (auto it = m_chips.find(tabs.value(activePosition, -1)); it != m_chips.end()) {
     QPointer<TabChip> active(it->second);
     QMetaObject::invokeMethod(
-        this, [this, active] { if (active) ensureWidgetVisible(active, 24, 0); }, Qt::QueuedConnection);
+        this,
+        [this, active] {
+          if (active) ensureWidgetVisible(active, kArrowWidth + 4, 0);
+        },
+        Qt::QueuedConnection);
   }
 }
 
 void TabStrip::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
-  placeFades();
+  placeArrows();
+}
+
+bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
+  // A tab reached by Tab comes out from under the arrows.
+  if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+      widget()->isAncestorOf(static_cast<QWidget*>(watched)))
+    ensureWidgetVisible(static_cast<QWidget*>(watched), kArrowWidth + 4, 0);
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void TabStrip::reveal(bool later) {
+  QScrollBar* bar = horizontalScrollBar();
+  const int left = bar->value() + kArrowWidth;
+  const int right = bar->value() + viewport()->width() - kArrowWidth;
+  int target = later ? bar->maximum() : bar->minimum();
+  // The next tab cut off or hidden at that end comes fully into view beside the arrow.
+  QList<TabChip*> chips;
+  for (int index : m_tabs) {
+    if (auto it = m_chips.find(index); it != m_chips.end()) chips.append(it->second);
+  }
+  if (later) {
+    for (TabChip* chip : chips) {
+      if (chip->geometry().right() > right) {
+        target = chip->geometry().right() + 1 + kArrowWidth + 4 - viewport()->width();
+        break;
+      }
+    }
+  } else {
+    for (auto it = chips.crbegin(); it != chips.crend(); ++it) {
+      if ((*it)->geometry().left() < left) {
+        target = (*it)->geometry().left() - kArrowWidth - 4;
+        break;
+      }
+    }
+  }
+  bar->setValue(std::clamp(target, bar->minimum(), bar->maximum()));
 }
 
 void TabStrip::wheelEvent(QWheelEvent* event) {
@@ -107,14 +178,14 @@ void TabStrip::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void TabStrip::placeFades() {
+void TabStrip::placeArrows() {
   const QScrollBar* bar = horizontalScrollBar();
-  m_leftFade->setGeometry(0, 0, kFadeWidth, height());
-  m_rightFade->setGeometry(width() - kFadeWidth, 0, kFadeWidth, height());
-  m_leftFade->setVisible(bar->value() > bar->minimum());
-  m_rightFade->setVisible(bar->value() < bar->maximum());
-  m_leftFade->raise();
-  m_rightFade->raise();
+  m_leftArrow->setGeometry(0, 0, kArrowWidth, height());
+  m_rightArrow->setGeometry(width() - kArrowWidth, 0, kArrowWidth, height());
+  m_leftArrow->setVisible(bar->value() > bar->minimum());
+  m_rightArrow->setVisible(bar->value() < bar->maximum());
+  m_leftArrow->raise();
+  m_rightArrow->raise();
 }
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #pragma once
-// The open tabs in a row that scrolls sideways (a plain wheel scrolls it too), with soft
-// edges where more tabs lie out of sight.
+// The open tabs in a row that scrolls sideways. Where more tabs lie out of sight, that end
+// shows an arrow over a soft edge; a click on it brings the next hidden tab into view. A
+// plain wheel scrolls the row too, and a tab reached by Tab scrolls into view.
 #include <QList>
 #include <QScrollArea>
 
@@ -11,6 +12,10 @@ class QHBoxLayout;
 namespace shell {
 
 class TabChip;
+class TabStripArrow;
+
+// How far below the strip's top the tabs begin.
+inline constexpr int kTabRowTop = 16;
 
 class TabStrip : public QScrollArea {
   Q_OBJECT
@@ -28,14 +33,16 @@ class TabStrip : public QScrollArea {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void placeFades();
+  void placeArrows();
+  void reveal(bool later);
 
   QHBoxLayout* m_row;
-  std::map<int, TabChip*> m_chips;  // by navigation index
-  QWidget* m_leftFade = nullptr;
-  QWidget* m_rightFade = nullptr;
+  std::map<int, TabChip*> m_chips;        // by navigation index
+  TabStripArrow* m_leftArrow = nullptr;   // Owned (child).
+  TabStripArrow* m_rightArrow = nullptr;  // Owned (child).
   QList<int> m_tabs;
 };
 

@@ -83,6 +83,7 @@ StockScreen::StockScreen(state::ProviderContainer& container, QWidget* parent)
 
   m_fab = new QToolButton(this);
   m_fab->setObjectName(QStringLiteral("addStockInButton"));
+  SnackBar::keepClear(m_fab);
   m_fab->setText(QStringLiteral("Add Stock"));
   m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
   m_fab->setIconSize(QSize(22, 22));

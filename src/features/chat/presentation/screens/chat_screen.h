@@ -1,0 +1,53 @@
+#pragma once
+// "Chat": the user's conversations (groups and direct ones) and one conversation at a
+// time. Wider than 700 px: the 280 px "Chats" column, the open conversation (or "Select
+// a group to start chatting") and, on demand, the members beside it. Narrower: the
+// "Chats" page, from which a conversation opens as a pushed page with a way back (its
+// back button, or Escape). Choosing a conversation makes its group the active one.
+#include "core/state/provider.h"
+#include "data/models/business_group.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class ChatPanel;
+class QLabel;
+class QListView;
+class QStackedWidget;
+
+class ChatScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ChatScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+
+  [[nodiscard]] bool isWide() const { return m_wide; }
+  // The conversation open in the wide layout; null in the narrow one or before a choice.
+  [[nodiscard]] ChatPanel* openPanel() const;
+  // Opens the group's conversation as the user's tap on it does.
+  void openGroup(const BusinessGroup& group);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void render();
+  void showInWide(const BusinessGroup& group);
+  void setInfoOpen(bool open);
+  void renderInfo();
+
+  state::ProviderContainer& m_container;
+  state::ProviderSubscription m_groupsSub;
+  QStackedWidget* m_pages;  // loading, none, wide, narrow
+  QListView* m_wideList;
+  QListView* m_narrowList;
+  QStackedWidget* m_centre;  // "Select a group", the panel
+  QWidget* m_panelHost;
+  QPointer<ChatPanel> m_panel;
+  QWidget* m_info;
+  QWidget* m_infoDivider;
+  QListView* m_members;
+  QLabel* m_infoTitle;
+  std::optional<BusinessGroup> m_selected;
+  bool m_wide = false;
+  bool m_infoOpen = false;
+};

@@ -1,0 +1,221 @@
+// The chat screen in the real widgets against varnok-service: its two layouts and where
+// the window's width puts the line between them, the narrow page and the way back, the
+// day separators, what one member sends showing in another's panel, a refused message
+// shown as not sent, and how it all looks (saved to VARNOK_SHOT_DIR when that is set).
+#include "core/providers/group_provider.h"
+#include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
+#include "core/utils/motion.h"
+#include "features/chat/presentation/screens/chat_screen.h"
+#include "features/chat/presentation/widgets/chat_message_model.h"
+#include "features/chat/presentation/widgets/chat_panel.h"
+#include "features/chat/presentation/widgets/chat_text.h"
+#include "features/chat/providers/chat_provider.h"
+#include "support/service_fixture.h"
+#include "support/service_session.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A signed-in member's window: a navigator holding the chat screen.
+struct Window {
+  Window(const ServiceFixture& service, const QString& email, QSize size) : session(service, email) {
+    if (!session.activate(ServiceFixture::businessGroupName())) qFatal("no demo shop");
+    navigator.resize(size);
+    screen = new ChatScreen(*session.container);
+    async::start(navigator.push(screen, slideRoute()), QStringLiteral("Open chat"));
+    navigator.show();
+  }
+  template <class T>
+  T* find(const QString& name) const {
+    return navigator.findChild<T*>(name);
+  }
+  [[nodiscard]] bool shows(const QString& text) const {
+    for (QListView* list : navigator.findChildren<QListView*>(QStringLiteral("messageList"))) {
+      if (!list->isVisible()) continue;
+      for (int row = 0; row < list->model()->rowCount(); ++row)
+        if (list->model()->index(row, 0).data().toString() == text) return true;
+    }
+    return false;
+  }
+  void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
+    if (!dir.isEmpty()) navigator.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+  }
+
+  ServiceSession session;
+  AppNavigator navigator;
+  ChatScreen* screen = nullptr;
+};
+
+}  // namespace
+
+class ChatScreenTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<ServiceFixture> m_service;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(AppFonts::load().isEmpty());
+    m_service = std::make_unique<ServiceFixture>();
+    QVERIFY2(m_service->isRunning(), qPrintable(m_service->errorString()));
+  }
+  void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  void theLayoutIsWideOnlyAbove700_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("700") << 700 << false;
+    QTest::newRow("701") << 701 << true;
+  }
+  void theLayoutIsWideOnlyAbove700() {
+    QFETCH(int, width);
+    QFETCH(bool, wide);
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(width, 700));
+    QTRY_VERIFY(
+        w.find<QWidget>(wide ? QStringLiteral("chatWideLayout") : QStringLiteral("chatNarrowLayout"))->isVisible());
+    QCOMPARE(w.screen->isWide(), wide);
+    if (wide) {
+      // The active group's conversation is open, at its newest message.
+      QTRY_VERIFY(w.screen->openPanel());
+      QCOMPARE(w.screen->openPanel()->group().name, ServiceFixture::businessGroupName());
+      QTRY_VERIFY(w.shows(QStringLiteral("Thank you all for a good week!")));
+      QTRY_VERIFY(w.screen->openPanel()->isNearBottom());
+    }
+  }
+
+  // Motion on, as users have it: the page slides in and out.
+  void theNarrowPageOpensAConversationAndGoesBack() {
+    Motion::ScopedMotion motion(true);
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(420, 760));
+    auto* list = w.find<QListView>(QStringLiteral("chatGroupListNarrow"));
+    QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("conversationPage")));
+    auto* page = w.find<QWidget>(QStringLiteral("conversationPage"));
+    QTRY_COMPARE(w.navigator.findChild<QLabel*>(QStringLiteral("chatTitle"))->text(),
+                 ServiceFixture::savingsGroupName());
+    QTRY_COMPARE(*w.session.container->read(activeGroupIdProvider),
+                 w.session.container->read(groupProvider).state().groups.at(1).id);
+    QTRY_VERIFY(w.shows(QStringLiteral("Next meeting on Saturday at 10 am.")));
+    w.shot(QStringLiteral("chat_narrow_conversation_light_420"));
+    QTest::keyClick(page, Qt::Key_Escape);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("conversationPage")));
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QTRY_VERIFY(w.find<QToolButton>(QStringLiteral("chatBackButton")));
+    QTest::mouseClick(w.find<QToolButton>(QStringLiteral("chatBackButton")), Qt::LeftButton);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("conversationPage")));
+  }
+
+  void daysAreLabelledFromToday_data() {
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("today") << QDate(2026, 3, 1) << QDate(2026, 3, 1) << "Today";
+    QTest::newRow("the last of February") << QDate(2026, 2, 28) << QDate(2026, 3, 1) << "Yesterday";
+    QTest::newRow("New Year's Eve") << QDate(2025, 12, 31) << QDate(2026, 1, 1) << "Yesterday";
+    QTest::newRow("two days back") << QDate(2026, 2, 27) << QDate(2026, 3, 1) << "February 27, 2026";
+    QTest::newRow("a year back") << QDate(2025, 3, 5) << QDate(2026, 3, 1) << "March 5, 2025";
+  }
+  void daysAreLabelledFromToday() {
+    QFETCH(QDate, day);
+    QFETCH(QDate, today);
+    QFETCH(QString, label);
+    QCOMPARE(chattext::dayLabel(day, today), label);
+  }
+
+  void aSeparatorStandsOverTheFirstMessageOfEachDay() {
+    ChatMessagesState s;
+    s.phase = ChatMessagesState::Phase::Data;
+    const auto at = [](int day, int hour) {
+      return QDateTime(QDate(2026, 3, day), QTime(hour, 0)).toMSecsSinceEpoch();
+    };
+    for (const auto& [id, t] : std::vector<std::pair<const char*, qint64>>{
+             {"a", at(1, 9)}, {"b", at(1, 18)}, {"c", at(2, 8)}, {"d", at(3, 7)}, {"e", at(3, 22)}}) {
+      ChatMessage m;
+      m.id = QString::fromLatin1(id);
+      m.timestamp = t;
+      s.messages.append(m);
+    }
+    ChatMessageModel model;
+    model.setConversation(s, QStringLiteral("u1"), true, QDate(2026, 3, 3));
+    QStringList labels;
+    for (int row = 0; row < model.rowCount(); ++row)
+      labels << model.index(row, 0).data(ChatMessageModel::DaySeparatorRole).toString();
+    QCOMPARE(labels, QStringList({"March 1, 2026", "", "Yesterday", "Today", ""}));
+    QCOMPARE(chattext::timeText(QDateTime::fromMSecsSinceEpoch(0)), QStringLiteral("03:00 AM"));
+    QCOMPARE(chattext::initial(QStringLiteral("😀 Smile"), QStringLiteral("G")), QStringLiteral("😀"));
+    QCOMPARE(chattext::initial(QString(), QStringLiteral("G")), QStringLiteral("G"));
+  }
+
+  void whatOneMemberTypesShowsInTheOthersPanel() {
+    Window owner(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    Window seller(*m_service, ServiceFixture::memberEmail(QStringLiteral("Sale")), QSize(1280, 800));
+    QTRY_VERIFY(owner.screen->openPanel() && seller.screen->openPanel());
+    auto* composer = owner.find<QPlainTextEdit>(QStringLiteral("composer"));
+    composer->setFocus();
+    QTest::keyClicks(composer, QStringLiteral("Delivery arrives at noon"));
+    QTest::keyClick(composer, Qt::Key_Return);
+    QCOMPARE(composer->toPlainText(), QString());
+    QVERIFY(owner.shows(QStringLiteral("Delivery arrives at noon")));  // at once
+    auto& theirs = seller.session.container->read(chatMessagesProvider(seller.screen->openPanel()->group().id));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          QCoro::waitFor(theirs.pollData());
+          return seller.shows(QStringLiteral("Delivery arrives at noon"));
+        }(),
+        10000);
+  }
+
+  void aRefusedMessageShowsAsNotSent() {
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    w.screen->openPanel()->send();  // blank: nothing
+    auto* composer = w.find<QPlainTextEdit>(QStringLiteral("composer"));
+    composer->setPlainText(QString(4001, u'a'));
+    w.screen->openPanel()->send();
+    auto* list = w.screen->openPanel()->messageList();
+    QTRY_VERIFY(list->model()->index(list->model()->rowCount() - 1, 0).data(ChatMessageModel::NotSentRole).toBool());
+  }
+
+  void theChatLooksRightInBothThemes_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 1280") << false << 1280;
+    QTest::newRow("dark 1280") << true << 1280;
+    QTest::newRow("light 420") << false << 420;
+    QTest::newRow("dark 420") << true << 420;
+  }
+  void theChatLooksRightInBothThemes() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(width, 800));
+    const QString name = QStringLiteral("chat_%1_%2").arg(dark ? "dark" : "light").arg(width);
+    if (width > 700) {
+      QTRY_VERIFY(w.screen->openPanel());
+      QTRY_VERIFY(w.shows(QStringLiteral("Thank you all for a good week!")));
+      QTest::mouseClick(w.find<QToolButton>(QStringLiteral("groupInfoButton")), Qt::LeftButton);
+      QTRY_VERIFY(w.find<QWidget>(QStringLiteral("groupInfoPanel"))->isVisible());
+      QVERIFY(w.find<QWidget>(QStringLiteral("accountsStrip")));
+      QTRY_VERIFY(w.find<QWidget>(QStringLiteral("accountsStrip"))->isVisible());
+    } else {
+      QTRY_VERIFY(w.find<QListView>(QStringLiteral("chatGroupListNarrow"))->model()->rowCount() == 3);
+    }
+    w.shot(name);
+  }
+};
+
+VARNOK_TEST_MAIN(ChatScreenTest)
+#include "chat_screen_test.moc"
