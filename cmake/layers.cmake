@@ -24,7 +24,7 @@ set(VARNOK_LAYER_USES_app "*")
 # Uses between features, beyond the layers above. "*" means every feature.
 set(VARNOK_FEATURE_USES_shell "*")                # the shell composes every feature's screens
 set(VARNOK_FEATURE_USES_auth settings)            # the PIN page reads the biometric-lock setting
-set(VARNOK_FEATURE_USES_settings products)        # the categories page edits the products' categories
+set(VARNOK_FEATURE_USES_settings products auth)   # the categories page edits the products' categories; signing out shows the sign-in gate
 set(VARNOK_FEATURE_USES_sales settings products customers)  # the cart's tax; selling products to customers
 set(VARNOK_FEATURE_USES_customers sales reports settings)  # payments settle sales and reload the sales report
 set(VARNOK_FEATURE_USES_expenses reports)          # the report button opens the expenses or income report

@@ -92,8 +92,10 @@ const char* const kSchema[] = {
          body TEXT NOT NULL,
          created_at INTEGER NOT NULL,
          PRIMARY KEY (group_id, key)))",
+    // A customer's id is the till's own and unique within its group only, so that taking
+    // an id says nothing of other groups.
     R"(CREATE TABLE IF NOT EXISTS customers (
-         id TEXT PRIMARY KEY,
+         id TEXT NOT NULL,
          group_id TEXT NOT NULL REFERENCES business_groups(id) ON DELETE CASCADE,
          name TEXT NOT NULL,
          phone TEXT NOT NULL DEFAULT '',
@@ -103,7 +105,8 @@ const char* const kSchema[] = {
          credit_limit REAL NOT NULL DEFAULT 0,
          notes TEXT,
          is_active INTEGER NOT NULL DEFAULT 1,
-         created_at INTEGER NOT NULL))",
+         created_at INTEGER NOT NULL,
+         PRIMARY KEY (group_id, id)))",
     R"(CREATE INDEX IF NOT EXISTS customers_group ON customers (group_id))",
     // One row per sold product line; a posted sale with three lines is three records.
     // amount_due is the line's share of the sale's total (its tax included), what a
@@ -281,6 +284,21 @@ void Database::transaction(const std::function<void()>& work) {
 }
 
 void Database::createSchema() {
+  // Files from before customers' ids were per group hold them unique across groups: the
+  // table is copied into the new shape once, in one transaction.
+  const QString customers =
+      scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'customers'")).toString();
+  if (!customers.isEmpty() && !customers.contains(QLatin1String("PRIMARY KEY (group_id, id)"))) {
+    transaction([&] {
+      exec(QStringLiteral("ALTER TABLE customers RENAME TO customers_before_group_ids"));
+      for (const char* statement : kSchema) exec(QString::fromUtf8(statement));
+      exec(
+          QStringLiteral("INSERT INTO customers (id, group_id, name, phone, email, address, balance, credit_limit, "
+                         "notes, is_active, created_at) SELECT id, group_id, name, phone, email, address, balance, "
+                         "credit_limit, notes, is_active, created_at FROM customers_before_group_ids"));
+      exec(QStringLiteral("DROP TABLE customers_before_group_ids"));
+    });
+  }
   for (const char* statement : kSchema) exec(QString::fromUtf8(statement));
   // Names from the table above only; nothing from a request reaches this SQL.
   for (const AddedColumn& added : kAddedColumns) {

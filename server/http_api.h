@@ -47,8 +47,10 @@ inline constexpr qsizetype kId = 128;     // ids, codes, roles, kinds, versions
 inline constexpr qsizetype kName = 300;   // names, titles, e-mail addresses, phone numbers
 inline constexpr qsizetype kUrl = 2048;   // addresses, e.g. of pictures
 inline constexpr qsizetype kText = 4000;  // free text: descriptions, notes, messages
+// The largest amount of money a route takes or a balance may reach.
+inline constexpr double kMaxAmount = 1e12;
 
-inline constexpr qsizetype kJsonBodyBytes = 1024 * 1024;        // the default of every route
+inline constexpr qsizetype kJsonBodyBytes = 1024 * 1024;                     // the default of every route
 inline constexpr qsizetype kUploadBodyBytes = 10 * 1024 * 1024 + 64 * 1024;  // a 10 MB file and its form
 }  // namespace limits
 

@@ -73,8 +73,12 @@ int main(int argc, char** argv) {
       QStringLiteral("What a pushed M-Pesa prompt does: confirm:N (confirmed on status query N), cancel:N "
                      "(cancelled by the customer, 1032), fail:N:CODE, or pending (never answered)."),
       QStringLiteral("OUTCOME"), QStringLiteral("confirm:3"));
+  const QCommandLineOption mpesaPushesPerMinute(
+      QStringLiteral("mpesa-pushes-per-minute"),
+      QStringLiteral("How many M-Pesa prompts one group may push in any minute (429 past that)."), QStringLiteral("N"),
+      QStringLiteral("6"));
   parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout,
-                     demoProducts, seedScale, mpesaOutcome});
+                     demoProducts, seedScale, mpesaOutcome, mpesaPushesPerMinute});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -86,6 +90,9 @@ int main(int argc, char** argv) {
   const auto idleSeconds = wholeNumber(parser.value(idleTimeout), 24 * 3600);
   if (!idleSeconds || *idleSeconds == 0)
     return fail(QStringLiteral("--idle-timeout-seconds takes a number from 1 to 86400"));
+  const auto pushesPerMinute = wholeNumber(parser.value(mpesaPushesPerMinute), 100000);
+  if (!pushesPerMinute || *pushesPerMinute == 0)
+    return fail(QStringLiteral("--mpesa-pushes-per-minute takes a number from 1 to 100000"));
   std::optional<qint64> generatedProducts;
   if (parser.isSet(demoProducts)) {
     generatedProducts = wholeNumber(parser.value(demoProducts), 1000000);
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
   options.refreshTtl = std::chrono::seconds(*refreshSeconds);
   options.idleTimeout = std::chrono::seconds(*idleSeconds);
   options.mpesaOutcome = parser.value(mpesaOutcome);
+  options.mpesaPushesPerMinute = int(*pushesPerMinute);
   if (!service::MpesaOutcome::parse(options.mpesaOutcome))
     return fail(QStringLiteral("--mpesa-outcome takes confirm:N, cancel:N, fail:N:CODE or pending"));
 

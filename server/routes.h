@@ -41,6 +41,6 @@ void addReportRoutes(Router& router);
 void addDashboardRoutes(Router& router);
 void addExpenseRoutes(Router& router);
 void addChatRoutes(Router& router);
-void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator);
+void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator, int pushesPerMinute);
 
 }  // namespace service

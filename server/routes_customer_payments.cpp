@@ -111,8 +111,9 @@ QHttpServerResponse recordPayment(Call& call) {
         QStringLiteral("UPDATE customers SET balance = MAX(0, ROUND(balance - ?, 2)) WHERE id = ? AND group_id = ?"),
         {payment.amount, customerId, caller.groupId});
     const Json settled = settleOpenSales(db, caller.groupId, customerId, payment.amount);
-    const double balance =
-        db.scalar(QStringLiteral("SELECT balance FROM customers WHERE id = ?"), {customerId}).toDouble();
+    const double balance = db.scalar(QStringLiteral("SELECT balance FROM customers WHERE id = ? AND group_id = ?"),
+                                     {customerId, caller.groupId})
+                               .toDouble();
     return idempotency::Answer{201, Json{{"payment",
                                           {{"id", id.toStdString()},
                                            {"customerId", customerId.toStdString()},

@@ -101,7 +101,8 @@ QHttpServerResponse addCustomer(Call& call) {
   if (id.isEmpty() || id.size() > kMaxIdLength) refuse(QStringLiteral("\"id\" must be a short non-empty text"));
   const CustomerFields f = readFields(body);
   Database& db = *call.context().db;
-  if (db.scalar(QStringLiteral("SELECT 1 FROM customers WHERE id = ?"), {id}).isValid())
+  if (db.scalar(QStringLiteral("SELECT 1 FROM customers WHERE id = ? AND group_id = ?"), {id, caller.groupId})
+          .isValid())
     throw HttpError(409, QStringLiteral("A customer with this id already exists"));
   db.exec(QStringLiteral("INSERT INTO customers (id, group_id, name, phone, email, address, balance, credit_limit, "
                          "notes, is_active, created_at) VALUES (?, ?, ?, ?, ?, ?, ROUND(?, 2), ?, ?, ?, ?)"),

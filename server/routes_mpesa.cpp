@@ -2,7 +2,8 @@
 // names its group in the body and is refused (403) to anyone not a member of it (a push
 // also to a member whose role does not sell), and a prompt is only ever answered to the
 // group that pushed it. Two control routes script the simulator for tests and demos:
-// they take the service key and answer only callers on this machine.
+// they take the service key and answer only callers on this machine. A group may push
+// only so many prompts a minute (429 past that), since each one rings a customer.
 #include "group_records.h"
 #include "http_api.h"
 #include "mpesa_simulator.h"
@@ -10,8 +11,12 @@
 
 #include <QRegularExpression>
 
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace service {
 
@@ -43,6 +48,29 @@ double exactAmount(const Json& body) {
 
 qint64 cents(double amount) { return std::llround(amount * 100.0); }
 
+// The prompts each group pushed in the last minute, on the steady clock.
+class PushRateLimit {
+ public:
+  explicit PushRateLimit(int perMinute) : m_perMinute(perMinute) {}
+
+  // Counts a push for the group; false, counting nothing, when the group has had its
+  // share of the last minute.
+  bool admit(const QString& groupId) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(m_lock);
+    std::deque<std::chrono::steady_clock::time_point>& times = m_pushes[groupId];
+    while (!times.empty() && now - times.front() >= std::chrono::minutes(1)) times.pop_front();
+    if (std::ssize(times) >= m_perMinute) return false;
+    times.push_back(now);
+    return true;
+  }
+
+ private:
+  const int m_perMinute;
+  std::mutex m_lock;
+  std::map<QString, std::deque<std::chrono::steady_clock::time_point>> m_pushes;
+};
+
 void requireLocalCaller(const Call& call) {
   if (!call.request().remoteAddress().isLoopback())
     throw HttpError(403, QStringLiteral("The simulator is controlled from this machine only"));
@@ -50,8 +78,9 @@ void requireLocalCaller(const Call& call) {
 
 }  // namespace
 
-void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator) {
-  router.add(Method::Post, QStringLiteral("/mpesa/stk-push"), Access::Bearer, [simulator](Call& call) {
+void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator, int pushesPerMinute) {
+  auto rateLimit = std::make_shared<PushRateLimit>(pushesPerMinute);
+  router.add(Method::Post, QStringLiteral("/mpesa/stk-push"), Access::Bearer, [simulator, rateLimit](Call& call) {
     const Json body = call.jsonObject();
     const QString groupId = requiredText(body, "groupId", limits::kId);
     // A prompt asks a customer for money on the group's behalf: only those who sell may.
@@ -60,6 +89,8 @@ void addMpesaRoutes(Router& router, std::shared_ptr<MpesaSimulator> simulator) {
     (void)requiredText(body, "reference", limits::kName);
     if (!validPhone(phone)) throw HttpError(400, QStringLiteral("Invalid phone number"));
     const qint64 amount = wholeAmount(body);
+    if (!rateLimit->admit(groupId))
+      throw HttpError(429, QStringLiteral("Too many payment prompts in the last minute. Please wait and try again."));
     const QString id = simulator->push(groupId, phone, amount);
     return jsonResponse(200, Json{{"merchantRequestId", text(QStringLiteral("MR-") + id.mid(6))},
                                   {"checkoutRequestId", text(id)},

@@ -40,7 +40,7 @@ QString textOf(const Json& object, const char* key, const QString& where, qsizet
 
 double amountOf(const Json& object, const char* key, const QString& where) {
   const Json& v = member(object, key, where);
-  if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > 1e12)
+  if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0 || v.get<double>() > limits::kMaxAmount)
     refuse(QStringLiteral("\"%1\" of %2 must be an amount of 0 or more").arg(QLatin1String(key), where));
   return v.get<double>();
 }
@@ -90,6 +90,18 @@ sales::NewSale readSale(const Json& body) {
   return sale;
 }
 
+// A credit sale is a debt: it needs a customer of this group to owe it, and may not take
+// that customer's balance past the largest amount the service stores.
+void requireDebtor(Database& db, const QString& groupId, const sales::NewSale& sale) {
+  if (!sale.isCredit) return;
+  if (!sales::namesCustomer(sale)) refuse(QStringLiteral("A credit sale needs a customer"));
+  const QVariant balance = db.scalar(QStringLiteral("SELECT balance FROM customers WHERE id = ? AND group_id = ?"),
+                                     {sale.customerId, groupId});
+  if (!balance.isValid()) refuse(QStringLiteral("The customer of this credit sale does not exist"));
+  if (balance.toDouble() + sales::totalOf(sale) > limits::kMaxAmount)
+    refuse(QStringLiteral("This credit sale would take the customer's balance past the largest amount"));
+}
+
 QHttpServerResponse listSales(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
   if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
@@ -102,6 +114,7 @@ QHttpServerResponse postSale(Call& call) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
   const sales::NewSale sale = readSale(call.jsonObject());
   return idempotency::once(call, caller.groupId, [&] {
+    requireDebtor(*call.context().db, caller.groupId, sale);
     const QStringList ids = sales::record(*call.context().db, caller.groupId, caller.userId, sale);
     Json records = Json::array();
     for (const QString& id : ids) records.push_back(sales::recordObject(*call.context().db, id));

@@ -40,6 +40,14 @@ bool isCustomer(const QString& customerId) { return !customerId.isEmpty() && cus
 
 }  // namespace
 
+double totalOf(const NewSale& sale) {
+  double linesSum = 0;
+  for (const NewLine& line : sale.lines) linesSum += line.unitPrice * double(line.quantity);
+  return roundCents(sale.total.value_or(linesSum));
+}
+
+bool namesCustomer(const NewSale& sale) { return isCustomer(sale.customerId); }
+
 double roundCents(double amount) { return std::round(amount * 100.0 + (amount >= 0 ? 1e-9 : -1e-9)) / 100.0; }
 
 QStringList record(Database& db, const QString& groupId, const QString& userId, const NewSale& sale, qint64 atMs) {
@@ -47,7 +55,7 @@ QStringList record(Database& db, const QString& groupId, const QString& userId, 
   const QVariant customer = isCustomer(sale.customerId) ? QVariant(sale.customerId) : QVariant();
   double linesSum = 0;
   for (const NewLine& line : sale.lines) linesSum += line.unitPrice * double(line.quantity);
-  const double total = roundCents(sale.total.value_or(linesSum));
+  const double total = totalOf(sale);
   // Each line's share of the total, in cents, the last taking what rounding left over so
   // the shares add up to the total exactly.
   QList<double> shares;

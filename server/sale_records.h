@@ -49,6 +49,12 @@ struct NewSale {
 // Money is kept in whole cents: a balance never carries 52.00000000000001.
 [[nodiscard]] double roundCents(double amount);
 
+// What the sale costs in all: the total the till sent, or the lines' sum, to the cent.
+[[nodiscard]] double totalOf(const NewSale& sale);
+
+// Whether the sale names a customer record (the walk-in customer is none).
+[[nodiscard]] bool namesCustomer(const NewSale& sale);
+
 // A line's share of its sale's total, in SQL over the sales row `s`; a line recorded
 // without a total owes its price times quantity.
 inline constexpr const char* kLineDueSql = "COALESCE(s.amount_due, s.unit_price * s.quantity)";

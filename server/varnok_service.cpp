@@ -36,7 +36,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
   addChatRoutes(m_router);
   const auto outcome = MpesaOutcome::parse(options.mpesaOutcome);
   if (!outcome) throw std::runtime_error("Unknown M-Pesa outcome " + options.mpesaOutcome.toStdString());
-  addMpesaRoutes(m_router, std::make_shared<MpesaSimulator>(*outcome));
+  addMpesaRoutes(m_router, std::make_shared<MpesaSimulator>(*outcome), options.mpesaPushesPerMinute);
 
   HttpServerOptions http;
   http.idleTimeout = options.idleTimeout;

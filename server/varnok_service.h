@@ -6,10 +6,10 @@
 #include "revisions.h"
 #include "service_context.h"
 
+#include <QString>
+
 #include <chrono>
 #include <memory>
-
-#include <QString>
 
 namespace service {
 
@@ -24,6 +24,9 @@ struct ServiceOptions {
   // What a pushed M-Pesa prompt does unless the control route set another outcome for
   // the next push (mpesa_simulator.h): by default it is confirmed on the third query.
   QString mpesaOutcome = QStringLiteral("confirm:3");
+  // How many payment prompts one group may push in any minute: each one rings a
+  // customer's phone, so a stolen session or a stuck till cannot flood them.
+  int mpesaPushesPerMinute = 6;
 };
 
 class VarnokService {

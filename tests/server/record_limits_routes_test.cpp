@@ -1,11 +1,16 @@
 // What the service keeps for an optional field left out, and the records it refuses
 // rather than store: prices and rates out of range, a stock figure past the limit (never
-// quietly clamped), a negative customer balance, and prompts for money pushed by members
-// who do not sell.
+// quietly clamped), a negative customer balance, a credit sale nobody of the group owes
+// or that takes a balance past the largest amount, prompts for money pushed by members
+// who do not sell or past a group's share of a minute; and customer ids, which are each
+// group's own.
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/test_main.h"
 
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 #include <QUuid>
 
@@ -22,6 +27,28 @@ Json product(const QString& id, const Json& extra = Json::object()) {
   return p;
 }
 
+Json creditSale(const QString& productId, const QString& customerId) {
+  return Json{{"items", Json::array({{{"productId", productId.toStdString()},
+                                      {"productName", "Limit test"},
+                                      {"unitPrice", 100},
+                                      {"costPrice", 80},
+                                      {"quantity", 1}}})},
+              {"isCredit", true},
+              {"customerId", customerId.toStdString()},
+              {"personName", "Debtor"}};
+}
+
+Json customer(const QString& id, const char* name, double balance = 0) {
+  return Json{{"id", id.toStdString()}, {"name", name}, {"balance", balance}};
+}
+
+QString groupNamed(ServiceClient& client, const QString& token, const QString& name) {
+  const auto listing = client.send("GET", QStringLiteral("/groups"), nullptr, token);
+  for (const Json& g : listing.json["groups"])
+    if (json::toQString(g["name"]) == name) return json::toQString(g["id"]);
+  return {};
+}
+
 }  // namespace
 
 class RecordLimitsRoutesTest : public QObject {
@@ -33,7 +60,8 @@ class RecordLimitsRoutesTest : public QObject {
     m_client = std::make_unique<ServiceClient>(*m_service);
     m_token = m_client->token(ServiceFixture::demoEmail());
     m_shop = m_client->shopId(m_token);
-    QVERIFY(!m_shop.isEmpty());
+    m_savings = groupNamed(*m_client, m_token, ServiceFixture::savingsGroupName());
+    QVERIFY(!m_shop.isEmpty() && !m_savings.isEmpty());
   }
 
   void optionalFieldsLeftOutAreStoredAsEmptyText() {
@@ -119,6 +147,131 @@ class RecordLimitsRoutesTest : public QObject {
     QCOMPARE(stockOf(id), 999999);
   }
 
+  void aCreditSaleNeedsADebtorOfThisGroupWithinTheLargestAmount_data() {
+    QTest::addColumn<QString>("debtor");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("walk-in") << "walk-in" << 400 << "A credit sale needs a customer";
+    QTest::newRow("no customer") << "" << 400 << "A credit sale needs a customer";
+    QTest::newRow("unknown") << "unknown" << 400 << "The customer of this credit sale does not exist";
+    QTest::newRow("another group's") << "other group" << 400 << "The customer of this credit sale does not exist";
+    QTest::newRow("past the largest amount")
+        << "near the limit" << 400 << "This credit sale would take the customer's balance past the largest amount";
+    QTest::newRow("a customer of the group") << "known" << 201 << "";
+  }
+  void aCreditSaleNeedsADebtorOfThisGroupWithinTheLargestAmount() {
+    QFETCH(QString, debtor);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    const QString productId = newId();
+    QCOMPARE(m_client->send("POST", "/groups/" + m_shop + "/products", product(productId), m_token).status, 201);
+    QString customerId = debtor;
+    double balance = 0;
+    if (debtor == "unknown") customerId = newId();
+    if (debtor == "other group") {
+      customerId = newId();
+      QCOMPARE(
+          m_client->send("POST", "/groups/" + m_savings + "/customers", customer(customerId, "Saver"), m_token).status,
+          201);
+    }
+    if (debtor == "near the limit" || debtor == "known") {
+      customerId = newId();
+      balance = debtor == "known" ? 0 : 1e12 - 50;
+      QCOMPARE(
+          m_client->send("POST", "/groups/" + m_shop + "/customers", customer(customerId, "Debtor", balance), m_token)
+              .status,
+          201);
+    }
+
+    const auto sold =
+        m_client->send("POST", "/groups/" + m_shop + "/sales", creditSale(productId, customerId), m_token);
+    QCOMPARE(sold.status, status);
+    if (status == 201) {
+      QCOMPARE(balanceOf(m_shop, customerId), 100.0);
+      QCOMPARE(stockOf(productId), 9);
+      return;
+    }
+    QCOMPARE(sold.error(), error);
+    // Nothing of the refused sale stays: neither the stock nor a debt moved.
+    QCOMPARE(stockOf(productId), 10);
+    if (debtor == "near the limit") QCOMPARE(balanceOf(m_shop, customerId), balance);
+    if (debtor == "other group") QCOMPARE(balanceOf(m_savings, customerId), 0.0);
+  }
+
+  void aCustomerIdIsTheGroupsOwnAndSaysNothingOfOtherGroups() {
+    const QString id = newId();
+    QCOMPARE(m_client->send("POST", "/groups/" + m_savings + "/customers", customer(id, "Saver"), m_token).status, 201);
+    // The id is taken in another group: here it is free, and nothing says otherwise.
+    QCOMPARE(m_client->send("POST", "/groups/" + m_shop + "/customers", customer(id, "Shopper", 40), m_token).status,
+             201);
+    const auto again = m_client->send("POST", "/groups/" + m_shop + "/customers", customer(id, "Shopper"), m_token);
+    QCOMPARE(again.status, 409);
+    QCOMPARE(balanceOf(m_shop, id), 40.0);
+    QCOMPARE(balanceOf(m_savings, id), 0.0);
+    QCOMPARE(m_client->send("DELETE", "/groups/" + m_shop + "/customers/" + id, nullptr, m_token).status, 200);
+    QCOMPARE(balanceOf(m_savings, id), 0.0);
+  }
+
+  void aDatabaseFromBeforeKeepsItsCustomersAndTakesPerGroupIds() {
+    ServiceFixture service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    ServiceClient client(service);
+    const QString token = client.token(ServiceFixture::demoEmail());
+    const QString shop = client.shopId(token);
+    const QString savings = groupNamed(client, token, ServiceFixture::savingsGroupName());
+    const QString id = newId();
+    QCOMPARE(client.send("POST", "/groups/" + shop + "/customers", customer(id, "Old Debtor", 25), token).status, 201);
+    service.stop();
+    {
+      // The customers table as files of the earlier shape hold it: ids unique across groups.
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier-shape"));
+      db.setDatabaseName(service.databasePath());
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      for (const char* statement :
+           {"CREATE TABLE customers_earlier (id TEXT PRIMARY KEY, group_id TEXT NOT NULL REFERENCES "
+            "business_groups(id) ON DELETE CASCADE, name TEXT NOT NULL, phone TEXT NOT NULL DEFAULT '', email TEXT, "
+            "address TEXT, balance REAL NOT NULL DEFAULT 0, credit_limit REAL NOT NULL DEFAULT 0, notes TEXT, "
+            "is_active INTEGER NOT NULL DEFAULT 1, created_at INTEGER NOT NULL)",
+            "INSERT INTO customers_earlier SELECT id, group_id, name, phone, email, address, balance, credit_limit, "
+            "notes, is_active, created_at FROM customers",
+            "DROP TABLE customers", "ALTER TABLE customers_earlier RENAME TO customers"})
+        QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("earlier-shape"));
+    QVERIFY2(service.start(), qPrintable(service.errorString()));
+
+    const auto listed = client.send("GET", "/groups/" + shop + "/customers", nullptr, token);
+    QCOMPARE(listed.status, 200);
+    bool kept = false;
+    for (const Json& c : listed.json["customers"])
+      if (c["id"] == id.toStdString()) kept = c["balance"].get<double>() == 25.0;
+    QVERIFY(kept);
+    QCOMPARE(client.send("POST", "/groups/" + savings + "/customers", customer(id, "Saver"), token).status, 201);
+  }
+
+  void aGroupPushesOnlySoManyPromptsAMinute() {
+    ServiceFixture service({QStringLiteral("--mpesa-pushes-per-minute"), QStringLiteral("3")});
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    ServiceClient client(service);
+    const QString token = client.token(ServiceFixture::demoEmail());
+    const QString shop = client.shopId(token);
+    const QString savings = groupNamed(client, token, ServiceFixture::savingsGroupName());
+    const auto push = [&](const QString& group) {
+      return client.send(
+          "POST", QStringLiteral("/mpesa/stk-push"),
+          Json{{"groupId", group.toStdString()}, {"phone", "0712345678"}, {"amount", 100}, {"reference", "POS1"}},
+          token);
+    };
+    for (int i = 0; i < 3; ++i) QCOMPARE(push(shop).status, 200);
+    const auto fourth = push(shop);
+    QCOMPARE(fourth.status, 429);
+    QCOMPARE(fourth.error(), QStringLiteral("Too many payment prompts in the last minute. Please wait and try again."));
+    // The share is each group's own.
+    QCOMPARE(push(savings).status, 200);
+  }
+
   void onlyMembersWhoSellPushAPaymentPrompt_data() {
     QTest::addColumn<QString>("role");
     QTest::addColumn<int>("status");
@@ -139,6 +292,12 @@ class RecordLimitsRoutesTest : public QObject {
   }
 
  private:
+  double balanceOf(const QString& group, const QString& customerId) {
+    const auto listed = m_client->send("GET", "/groups/" + group + "/customers", nullptr, m_token);
+    for (const Json& c : listed.json["customers"])
+      if (c["id"] == customerId.toStdString()) return c["balance"].get<double>();
+    return -1;
+  }
   qint64 stockOf(const QString& productId) {
     const auto listed = m_client->send("GET", "/groups/" + m_shop + "/products", nullptr, m_token);
     for (const Json& p : listed.json["products"])
@@ -153,6 +312,7 @@ class RecordLimitsRoutesTest : public QObject {
   std::unique_ptr<ServiceClient> m_client;
   QString m_token;
   QString m_shop;
+  QString m_savings;
 };
 
 VARNOK_TEST_MAIN(RecordLimitsRoutesTest)

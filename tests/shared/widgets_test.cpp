@@ -14,6 +14,7 @@
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -149,6 +150,39 @@ class WidgetsTest : public QObject {
     entrance.start(10);
     QVERIFY(!entrance.isRunning());
     QCOMPARE(entrance.frame(3), Entrance::Frame{});
+  }
+
+  void aDelegatesEntranceMovesOnlyTheRowsItsViewShows_data() {
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("list") << false;
+    QTest::newRow("grid") << true;
+  }
+  void aDelegatesEntranceMovesOnlyTheRowsItsViewShows() {
+    QFETCH(bool, grid);
+    Motion::ScopedMotion motion(true);
+    QStringList rows;
+    for (int i = 0; i < 5000; ++i) rows << QString::number(i);
+    QStringListModel model(rows);
+    QListView view;
+    view.setUniformItemSizes(true);
+    if (grid) {
+      view.setViewMode(QListView::IconMode);
+      view.setGridSize(QSize(50, 30));
+      view.setMovement(QListView::Static);
+      view.setResizeMode(QListView::Adjust);
+    }
+    view.setModel(&model);
+    view.resize(300, 200);
+    StaggeredEntrance entrance(Entrance::salesHistory());
+    // Started before the view is on screen, as a screen fills its list while it is built.
+    entrance.start(&view, model.rowCount());
+    QVERIFY(entrance.frame(4000) != Entrance::Frame{});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    // Rows well below the screenful stand still once the view is shown...
+    QTRY_COMPARE(entrance.frame(300), Entrance::Frame{});
+    // ...and the ticker ends once the screenful has come in, not after 5,000 staggers.
+    QTRY_VERIFY(!entrance.isRunning());
   }
 
   void anAnimatedListItemShowsItsChildUnchangedWithMotionOff() {

@@ -30,11 +30,14 @@ ServiceFixture::ServiceFixture(const QStringList& extraArguments)
 bool ServiceFixture::launch(quint16 port) {
   m_error.clear();
   QStringList arguments{QStringLiteral("--port"),      QString::number(port),
-                        QStringLiteral("--db"),        m_dir.filePath(QStringLiteral("service.sqlite")),
+                        QStringLiteral("--db"),        databasePath(),
                         QStringLiteral("--data-dir"),  dataDir(),
                         QStringLiteral("--api-key"),   m_apiKey,
                         QStringLiteral("--seed-demo"), QStringLiteral("--demo-password"),
                         m_demoPassword};
+  // Tests push prompts back to back; the per-minute limit is tested with its own figure.
+  if (!m_extraArguments.contains(QStringLiteral("--mpesa-pushes-per-minute")))
+    arguments << QStringLiteral("--mpesa-pushes-per-minute") << QStringLiteral("100000");
   arguments << m_extraArguments;
   m_process.setProgram(QStringLiteral(VARNOK_SERVICE_BINARY));
   m_process.setArguments(arguments);
@@ -89,6 +92,8 @@ bool ServiceFixture::isRunning() const { return m_port != 0 && m_process.state()
 QString ServiceFixture::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
 QString ServiceFixture::dataDir() const { return m_dir.filePath(QStringLiteral("files")); }
+
+QString ServiceFixture::databasePath() const { return m_dir.filePath(QStringLiteral("service.sqlite")); }
 
 QString ServiceFixture::envFile() const { return m_dir.filePath(QStringLiteral("service.env")); }
 

@@ -45,6 +45,8 @@ class ServiceFixture {
   [[nodiscard]] QString apiKey() const { return m_apiKey; }
   [[nodiscard]] QString demoPassword() const { return m_demoPassword; }
   [[nodiscard]] QString dataDir() const;
+  // The service's SQLite file, for tests that shape it while the service is stopped.
+  [[nodiscard]] QString databasePath() const;
   // An environment file naming this service (BASE_URL, API_KEY), for VARNOK_ENV_FILE.
   [[nodiscard]] QString envFile() const;
 

@@ -3,6 +3,7 @@
 #include "core/constants/api_constants.h"
 #include "core/services/preferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -26,9 +27,9 @@ QString writeEnvironment(const QString& name, const QByteArray& content) {
 
 }  // namespace
 
-void pointEnvironmentAt(const QString& baseUrl, const QString& apiKey) {
-  const QString path = writeEnvironment(QStringLiteral("test.env"),
-                                        "BASE_URL=" + baseUrl.toUtf8() + "\nAPI_KEY=" + apiKey.toUtf8() + "\n");
+void pointEnvironmentAt(const QString& baseUrl, const QString& apiKey, const QByteArray& moreLines) {
+  const QString path = writeEnvironment(
+      QStringLiteral("test.env"), "BASE_URL=" + baseUrl.toUtf8() + "\nAPI_KEY=" + apiKey.toUtf8() + "\n" + moreLines);
   if (!ApiConstants::loadEnvironmentFrom(path)) qFatal("environment not loaded");
 }
 
@@ -38,6 +39,16 @@ void forgetPreferences() {
   auto settings = prefs::open();
   settings->clear();
   settings->sync();
+}
+
+UnwritablePreferences::UnwritablePreferences() : m_path(prefs::filePath()) {
+  forgetPreferences();
+  if (!QFile::remove(m_path) || !QDir().mkpath(m_path)) qFatal("cannot make the preference file unwritable");
+}
+
+UnwritablePreferences::~UnwritablePreferences() {
+  QDir(m_path).removeRecursively();
+  forgetPreferences();  // a fresh, empty file again
 }
 
 QCoro::Task<bool> throws(QCoro::Task<void> task) {

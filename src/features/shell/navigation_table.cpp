@@ -10,7 +10,7 @@
 #include "features/sales/presentation/screens/pos_screen.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
 #include "features/settings/presentation/screens/profile_edit_screen.h"
-#include "features/settings/presentation/screens/settings_placeholder.h"
+#include "features/settings/presentation/screens/settings_screen.h"
 #include "features/shell/screen_registry.h"
 #include "features/stock/presentation/screens/stock_screen.h"
 
@@ -38,7 +38,7 @@ std::vector<ShellEntry> buildTable() {
       {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, screen<ChatScreen>},
       {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, screen<ReportsScreen>},
       {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, screen<GroupManagementScreen>},
-      {ShellScreen::Settings, "Settings", line(0xEF45), line(0xEF45), always, screen<SettingsPlaceholder>},
+      {ShellScreen::Settings, "Settings", line(0xEF45), line(0xEF45), always, screen<SettingsScreen>},
       {ShellScreen::ProfileEdit, "Edit Profile", {}, {}, always, screen<ProfileEditScreen>},
   };
 }

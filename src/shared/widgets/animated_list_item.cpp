@@ -2,6 +2,7 @@
 
 #include "core/utils/motion.h"
 
+#include <QAbstractItemView>
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -96,7 +97,8 @@ void AnimatedListItem::apply(qreal t) {
     m_child->move(0, 0);
     return;
   }
-  const Entrance::Frame frame = Entrance::frameAt(m_style, 0, std::chrono::milliseconds(qRound(t * m_style.duration.count())));
+  const Entrance::Frame frame =
+      Entrance::frameAt(m_style, 0, std::chrono::milliseconds(qRound(t * m_style.duration.count())));
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_child->graphicsEffect());
   if (!effect) {
     effect = new QGraphicsOpacityEffect(m_child);
@@ -115,12 +117,36 @@ StaggeredEntrance::StaggeredEntrance(EntranceStyle style, QObject* parent)
     : QObject(parent), m_style(style), m_ticker(new QTimer(this)) {
   m_ticker->setInterval(16);
   connect(m_ticker, &QTimer::timeout, this, [this] {
+    if (m_view && measure()) m_view = nullptr;
     if (!isRunning()) m_ticker->stop();
     Q_EMIT frameChanged();
   });
 }
 
+void StaggeredEntrance::start(QAbstractItemView* view, int rowCount) {
+  start(rowCount);
+  m_view = m_rowCount > 0 ? view : nullptr;
+  if (m_view && measure()) m_view = nullptr;
+}
+
+bool StaggeredEntrance::measure() {
+  if (!m_view->isVisible()) return false;
+  const QRect area = m_view->viewport()->rect();
+  if (area.isEmpty()) return false;
+  // From the bottom edge up, the first line that meets a row, and along it the row with
+  // the highest index (a grid holds several rows on a line). Nothing met at all: the
+  // view shows no row, and nothing needs to move.
+  int last = -1;
+  const int step = std::max(1, area.width() / 16);
+  for (int y = area.bottom(); y >= area.top() && last < 0; y -= 4)
+    for (int x = area.left(); x <= area.right(); x += step)
+      if (const QModelIndex index = m_view->indexAt(QPoint(x, y)); index.isValid()) last = std::max(last, index.row());
+  m_rowCount = std::min(m_rowCount, last + 1);
+  return true;
+}
+
 void StaggeredEntrance::start(int rowCount) {
+  m_view = nullptr;
   m_rowCount = Motion::enabled() ? std::max(0, rowCount) : 0;
   m_clock.start();
   if (m_rowCount > 0) m_ticker->start();

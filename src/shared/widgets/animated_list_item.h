@@ -14,6 +14,7 @@
 
 #include <chrono>
 
+class QAbstractItemView;
 class QTimer;
 class QVariantAnimation;
 
@@ -85,6 +86,10 @@ class StaggeredEntrance : public QObject {
 
   // Starts the entrance of rows 0 .. rowCount - 1 now; rows beyond stand still.
   void start(int rowCount);
+  // Starts the entrance of the rows the view shows (of rowCount in all): once the view is
+  // on screen and laid out, the rows below its last visible one stand still, so a list of
+  // 50,000 rows animates for as long as one screenful takes, not for minutes.
+  void start(QAbstractItemView* view, int rowCount);
   [[nodiscard]] Entrance::Frame frame(int row) const;
   [[nodiscard]] bool isRunning() const;
 
@@ -92,8 +97,12 @@ class StaggeredEntrance : public QObject {
   void frameChanged();
 
  private:
+  // Cuts the rows that animate down to those the view shows; false while it is not shown.
+  bool measure();
+
   EntranceStyle m_style;
   int m_rowCount = 0;
   QElapsedTimer m_clock;
-  QTimer* m_ticker;  // Owned (child).
+  QTimer* m_ticker;                    // Owned (child).
+  QPointer<QAbstractItemView> m_view;  // until measured
 };

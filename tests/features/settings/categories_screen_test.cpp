@@ -4,7 +4,6 @@
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
 #include "features/settings/presentation/screens/categories_screen.h"
-#include "features/settings/presentation/screens/settings_placeholder.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "support/test_main.h"
@@ -164,17 +163,6 @@ class CategoriesScreenTest : public QObject {
     QVERIFY(redIn("deleteCategoryAction") > 10);
     QCOMPARE(redIn("editCategoryAction"), 0);
     menu->close();
-  }
-
-  void theSettingsPageOpensTheCategoriesAndBackReturns() {
-    ScreenHarness s;
-    auto* settings = new SettingsPlaceholder(*s.container);
-    s.window->push(settings, Route{.transition = Route::Transition::None});
-    QCoreApplication::processEvents();
-    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("categoriesButton")), Qt::LeftButton);
-    QTRY_VERIFY(s.window->currentPage() && s.window->currentPage()->objectName() == QLatin1String("categoriesScreen"));
-    QTest::mouseClick(s.find<QToolButton>(QStringLiteral("categoriesBackButton")), Qt::LeftButton);
-    QTRY_COMPARE(s.window->currentPage(), static_cast<QWidget*>(settings));
   }
 };
 

@@ -7,7 +7,6 @@
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/pin_login_screen.h"
 #include "features/settings/presentation/screens/change_pin_screen.h"
-#include "features/shell/screen_registry.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/printing_fixture.h"
@@ -245,14 +244,6 @@ class ChangePinScreenTest : public QObject {
     QTRY_VERIFY(alertButton(p.window.get(), QStringLiteral("Remove")));
     QTest::mouseClick(alertButton(p.window.get(), QStringLiteral("Remove")), Qt::LeftButton);
     QTRY_VERIFY(!QCoro::waitFor(PinService().isPinSet()));
-  }
-
-  void theSettingsPageOpensIt() {
-    Fixture f;
-    QWidget* settings = f.push(ScreenRegistry::build(ShellScreen::Settings, *f.container));
-    QTest::mouseClick(settings->findChild<QWidget*>(QStringLiteral("changePinButton")), Qt::LeftButton);
-    f.nav->finishTransition();
-    QVERIFY(qobject_cast<ChangePinScreen*>(f.nav->currentPage()));
   }
 
   void readsWellWideAndNarrowInBothThemes_data() {

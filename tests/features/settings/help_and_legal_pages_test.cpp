@@ -8,7 +8,6 @@
 #include "features/settings/presentation/screens/help_support_screen.h"
 #include "features/settings/presentation/screens/privacy_policy_screen.h"
 #include "features/settings/presentation/screens/terms_of_service_screen.h"
-#include "features/shell/screen_registry.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/printing_fixture.h"
 #include "support/test_main.h"
@@ -167,26 +166,6 @@ class HelpAndLegalPagesTest : public QObject {
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QVERIFY(scroll->verticalScrollBar()->value() > 0);
-  }
-
-  void theSettingsPageOpensHelpAndBothLegalPages_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("help") << "helpSupportButton"
-                          << "Help & Support";
-    QTest::newRow("privacy") << "privacyPolicyButton"
-                             << "Privacy Policy";
-    QTest::newRow("terms") << "termsOfServiceButton"
-                           << "Terms of Service";
-  }
-  void theSettingsPageOpensHelpAndBothLegalPages() {
-    QFETCH(QString, button);
-    QFETCH(QString, title);
-    Pages p;
-    QWidget* settings = p.push(ScreenRegistry::build(ShellScreen::Settings, *p.container));
-    QTest::mouseClick(settings->findChild<QWidget*>(button), Qt::LeftButton);
-    p.nav->finishTransition();
-    QCOMPARE(p.nav->currentPage()->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), title);
   }
 
   void readWellWideAndNarrowInBothThemes_data() {

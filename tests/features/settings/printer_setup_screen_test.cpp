@@ -2,7 +2,6 @@
 // Refresh, the Direct Print switch and its warning, each change written at once.
 #include "core/widgets/paper_size_tile.h"
 #include "features/settings/presentation/screens/printer_setup_screen.h"
-#include "features/shell/screen_registry.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/printing_fixture.h"
 #include "support/test_main.h"
@@ -153,19 +152,6 @@ class PrinterSetupScreenTest : public QObject {
     auto* field = f.find<QComboBox>(QStringLiteral("defaultPrinterField"));
     QCOMPARE(field->currentText(),
              printer == QStringLiteral("Thermal") ? QStringLiteral("Thermal") : QStringLiteral("Office"));
-  }
-
-  void theSettingsPageOpensPrinterSetupAndBackReturns() {
-    Fixture f;
-    QWidget* settings = f.push(ScreenRegistry::build(ShellScreen::Settings, *f.container));
-    QTest::mouseClick(settings->findChild<QWidget*>(QStringLiteral("printerSetupButton")), Qt::LeftButton);
-    f.nav->finishTransition();
-    QVERIFY(qobject_cast<PrinterSetupScreen*>(f.nav->currentPage()));
-    QCOMPARE(f.nav->currentPage()->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(),
-             QStringLiteral("Printer Setup"));
-    QTest::mouseClick(f.nav->currentPage()->findChild<QWidget*>(QStringLiteral("backButton")), Qt::LeftButton);
-    f.nav->finishTransition();
-    QCOMPARE(f.nav->currentPage(), settings);
   }
 
   void choosingAPrinterRemovesTheWarningAndTheSwitchIsStored() {

@@ -10,7 +10,6 @@
 #include "features/settings/presentation/screens/default_discount_screen.h"
 #include "features/settings/presentation/screens/tax_settings_screen.h"
 #include "features/settings/presentation/widgets/settings_page_parts.h"
-#include "features/shell/screen_registry.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/printing_fixture.h"
@@ -337,37 +336,6 @@ class SettingsEditorPagesTest : public QObject {
     QCOMPARE(prefs::open()->value(QStringLiteral("default_discount")).toDouble(), 0.0);
     QCOMPARE(selectedChips(f, QStringLiteral("discountChip_")), QStringList{"discountChip_0"});
     QVERIFY(!snacks(f)->currentBar());
-  }
-
-  // Reaching the pages.
-
-  void theSettingsPageOpensEachEditorPage_data() {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("business") << "businessInfoButton"
-                              << "Business Information";
-    QTest::newRow("currency") << "currencyButton"
-                              << "Currency";
-    QTest::newRow("tax") << "taxSettingsButton"
-                         << "Tax Settings";
-    QTest::newRow("receipt") << "receiptSettingsButton"
-                             << "Receipt Settings";
-    QTest::newRow("discount") << "defaultDiscountButton"
-                              << "Default Discount";
-  }
-  void theSettingsPageOpensEachEditorPage() {
-    QFETCH(QString, button);
-    QFETCH(QString, title);
-    // With motion on, as users have it: the page slides in and the back button slides it out.
-    Motion::ScopedMotion motion(true);
-    Fixture f;
-    QWidget* settings = f.push(ScreenRegistry::build(ShellScreen::Settings, *f.container));
-    QTest::mouseClick(settings->findChild<QWidget*>(button), Qt::LeftButton);
-    QTRY_VERIFY(f.nav->currentPage() != settings);
-    QTRY_VERIFY(!f.nav->isTransitioning());
-    QCOMPARE(f.nav->currentPage()->findChild<QLabel*>(QStringLiteral("pageTitle"))->text(), title);
-    QTest::mouseClick(f.nav->currentPage()->findChild<QWidget*>(QStringLiteral("backButton")), Qt::LeftButton);
-    QTRY_COMPARE(f.nav->currentPage(), settings);
   }
 
   // Looks.

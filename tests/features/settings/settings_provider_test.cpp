@@ -141,6 +141,26 @@ class SettingsProviderTest : public QObject {
     QCOMPARE(SettingsNotifier::load(), n.state());
   }
 
+  // Nothing is shown that was not stored: when the store refuses the write, the setter
+  // throws and the settings stay as they were.
+  void aSetterWhoseWriteFailsThrowsAndLeavesTheSettingsAsTheyWere() {
+    Fixture f;
+    SettingsNotifier& n = f.settings();
+    QCoro::waitFor(n.setTaxRate(16));
+    const AppSettings before = n.state();
+    int changes = 0;
+    auto sub = f.container->listen(
+        settingsProvider, [&](SettingsNotifier&) { ++changes; }, false);
+    {
+      testenv::UnwritablePreferences unwritable;
+      QVERIFY(QCoro::waitFor(throws(n.setTaxRate(18))));
+      QVERIFY(QCoro::waitFor(throws(n.setBarcodeScanner(true))));
+    }
+    QCOMPARE(n.state(), before);
+    QCOMPARE(changes, 0);
+    QCOMPARE(n.state().taxRate, 16.0);
+  }
+
   void thePrinterNameStaysOnceSetUntilReset() {
     Fixture f;
     SettingsNotifier& n = f.settings();

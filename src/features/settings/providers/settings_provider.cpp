@@ -84,8 +84,7 @@ AppSettings SettingsNotifier::load() {
   return s;
 }
 
-void SettingsNotifier::save() {
-  const AppSettings& s = state();
+void SettingsNotifier::save(const AppSettings& s) {
   auto p = prefs::open();
   p->setValue(key::bizName, s.businessInfo.name);
   p->setValue(key::bizAddress, s.businessInfo.address);
@@ -113,8 +112,11 @@ void SettingsNotifier::save() {
 }
 
 QCoro::Task<void> SettingsNotifier::change(std::function<void(AppSettings&)> edit) {
-  update(edit);
-  save();
+  AppSettings next = state();
+  edit(next);
+  // Written first: a value the store refused is never shown as the setting.
+  save(next);
+  setState(std::move(next));
   co_return;
 }
 

@@ -20,8 +20,9 @@ class SettingsNotifier : public state::StateNotifier<AppSettings> {
   // resetAll empties of the session tokens.
   explicit SettingsNotifier(ApiService* api);
 
-  // Each changes the state at once, then writes every key; it throws when the
-  // preference store cannot be written.
+  // Each writes every key with the change, then shows it, at once (the store answers
+  // synchronously). When the preference store cannot be written it throws and the state
+  // stays as it was.
   [[nodiscard]] QCoro::Task<void> updateBusinessInfo(BusinessInfo info);
   [[nodiscard]] QCoro::Task<void> setCurrency(QString code, QString symbol);
   [[nodiscard]] QCoro::Task<void> setTaxRate(double percent);
@@ -45,9 +46,9 @@ class SettingsNotifier : public state::StateNotifier<AppSettings> {
   [[nodiscard]] static AppSettings load();
 
  private:
-  // Changes the state at once (copy, change, publish), then writes every key.
+  // Copies the state, changes the copy, writes every key of it, then publishes it.
   [[nodiscard]] QCoro::Task<void> change(std::function<void(AppSettings&)> edit);
-  void save();
+  static void save(const AppSettings& settings);
 
   ApiService* m_api;  // Not owned.
 };

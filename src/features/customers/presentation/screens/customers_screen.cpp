@@ -168,7 +168,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   // Each tab's list enters afresh, as when it is first filled.
   connect(m_tabs, &QTabBar::currentChanged, this, [this] {
     render();
-    m_entrance->start(m_model->rowCount());
+    m_entrance->start(m_list, m_model->rowCount());
   });
   connect(m_delegate, &CustomerRowDelegate::rowClicked, this, [this](const QModelIndex& index) {
     async::start(showCustomerDetail(m_model->customerAt(index.row())), QStringLiteral("Customer detail"));
@@ -197,7 +197,7 @@ void CustomersScreen::render() {
   const QList<Customer>& shown = m_tabs->currentIndex() == 1 ? owing : m_tabs->currentIndex() == 2 ? over : found;
   const bool first = m_model->rowCount() == 0;
   m_model->setCustomers(shown);
-  if (first) m_entrance->start(m_model->rowCount());
+  if (first) m_entrance->start(m_list, m_model->rowCount());
   m_delegate->setSpacing(int(ResponsiveUtils::spacing(width())));
   m_stack->setCurrentIndex(shown.isEmpty() ? 1 : 0);
 }

@@ -172,7 +172,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
     // The rows enter once, when the list first has any; later changes stand still.
     const bool first = m_filter->rowCount() == 0;
     m_model->setProducts(notifier.state());
-    if (first) m_entrance->start(m_filter->rowCount());
+    if (first) m_entrance->start(m_list, m_filter->rowCount());
     render();
   });
   m_categoriesSub = m_container.listen(

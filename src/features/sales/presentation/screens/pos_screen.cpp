@@ -215,7 +215,7 @@ class ProductGrid : public QWidget {
     m_productsSub = container.listen(productsProvider, [this](ProductsNotifier& products) {
       const bool first = m_model->rowCount() == 0;
       m_model->setProducts(products.state());
-      if (first) m_entrance->start(m_filter->rowCount());
+      if (first) m_entrance->start(m_view, m_filter->rowCount());
       showBody();
     });
     m_categoriesSub = container.listen(categoriesProvider, [this](CategoriesNotifier& categories) {

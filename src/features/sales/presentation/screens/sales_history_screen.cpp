@@ -165,7 +165,7 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_salesSub = m_container.listen(salesProvider, [this](SalesNotifier& sales) {
     const bool first = m_model->rowCount() == 0;
     publishSales(sales);
-    if (first) m_entrance->start(tab(m_tabBar->currentIndex())->rowCount());
+    if (first) m_entrance->start(list(m_tabBar->currentIndex()), tab(m_tabBar->currentIndex())->rowCount());
     render();
   });
   refilter();

@@ -308,13 +308,15 @@ void SwitchTile::mouseReleaseEvent(QMouseEvent* event) {
 
 SettingsTile::SettingsTile(const Glyph& glyph, const QString& title, const QString& subtitle, const QString& objectName,
                            QWidget* parent)
-    : PaintedButton(parent) {
+    : PaintedButton(parent), m_glyph(glyph) {
   setObjectName(objectName);
   setAccessibleName(title);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_row = ui::row(ui::kGapLarge, this);
   m_row->setContentsMargins(16, 12, 16, 12);
-  m_row->addWidget(settingsui::iconBox(glyph, AppColors::brandBlue, 40, this));
+  QWidget* box = settingsui::iconBox(glyph, AppColors::brandBlue, 40, this);
+  m_icon = box->findChild<QLabel*>();
+  m_row->addWidget(box);
   auto* texts = ui::column(2);
   m_title = ui::label(title, ui::Text::Body, ui::Tone::Normal, this);
   m_title->setObjectName(objectName + QStringLiteral("Title"));
@@ -335,6 +337,12 @@ SettingsTile::SettingsTile(const Glyph& glyph, const QString& title, const QStri
 }
 
 void SettingsTile::setSubtitle(const QString& subtitle) { m_subtitle->setText(subtitle); }
+
+void SettingsTile::setGlyph(const Glyph& glyph) {
+  if (glyph == m_glyph) return;
+  m_glyph = glyph;
+  m_icon->setPixmap(glyph.pixmap(m_icon->width(), AppColors::brandBlue, devicePixelRatioF()));
+}
 
 void SettingsTile::setTitleColor(const QColor& color) {
   m_title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));

@@ -123,6 +123,9 @@ class SettingsTile : public PaintedButton {
                QWidget* parent = nullptr);
 
   void setSubtitle(const QString& subtitle);
+  // Shows another icon in the box.
+  void setGlyph(const Glyph& glyph);
+  [[nodiscard]] const Glyph& glyph() const { return m_glyph; }
   void setTitleColor(const QColor& color);
   // Puts `trailing` in place of the arrow (null brings the arrow back); the tile owns it.
   void setTrailing(QWidget* trailing);
@@ -133,6 +136,8 @@ class SettingsTile : public PaintedButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  Glyph m_glyph;
+  QLabel* m_icon;
   QLabel* m_title;
   QLabel* m_subtitle;
   QWidget* m_arrow;
