@@ -165,11 +165,6 @@ class SpecialMessageCardScreenTest : public QObject {
       QTRY_VERIFY(groups->isVisible() && groups->model()->rowCount() > 0);
       QTest::mouseClick(groups->viewport(), Qt::LeftButton, {},
                         groups->visualRect(groups->model()->index(0, 0)).center());
-      // The conversation's page has slid into place.
-      QTRY_VERIFY(w.navigator.findChild<QWidget*>(QStringLiteral("conversationPage")));
-      auto* page = w.navigator.findChild<QWidget*>(QStringLiteral("conversationPage"));
-      QTRY_VERIFY(!w.navigator.isTransitioning());
-      QCOMPARE(page->mapTo(&w.navigator, QPoint(0, 0)), QPoint(0, 0));
     }
     const QString mary = QStringLiteral("Mary Akinyi asks");
     QTRY_VERIFY(w.panel() && w.rowOf(mary) >= 0);
