@@ -10,7 +10,6 @@
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/chat_text.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
-#include "features/chat/presentation/widgets/special_message_card_state.h"
 #include "features/chat/providers/chat_provider.h"
 #include "features/groups/providers/group_accounts_provider.h"
 #include "shared/widgets/busy_indicator.h"
@@ -115,9 +114,6 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   auto* delegate = new MessageBubbleDelegate(m_list);
   m_list->setModel(m_model);
   m_list->setItemDelegate(delegate);
-  auto* cards = new SpecialMessageCardState(m_container, m_group, userId(), m_list);
-  delegate->setSpecialCards(cards);
-  connect(cards, &SpecialMessageCardState::changed, m_list->viewport(), qOverload<>(&QWidget::update));
   m_states->addWidget(m_list);
   root->addWidget(m_states, 1);
   connect(delegate, &MessageBubbleDelegate::resendRequested, this, [this](const QString& id) {

@@ -5,15 +5,12 @@
 #include "data/models/chat_message.h"
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/chat_text.h"
-#include "features/chat/presentation/widgets/special_message_card_state.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-
-#include <optional>
 
 namespace {
 
@@ -63,8 +60,7 @@ struct MessageBubbleDelegate::Layout {
   QRect text;
   QRect time;
   QRect notSent;
-  QList<QPair<QString, QRect>> chips;      // emoji -> chip
-  std::optional<SpecialMessageCard> card;  // a system message's card, in the bubble's place
+  QList<QPair<QString, QRect>> chips;  // emoji -> chip
   QString body;
   int height = 0;
 };
@@ -123,15 +119,7 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layOut(const QStyleOptionVi
     contentWidth = std::max(contentWidth, std::min(inner, 160));
   }
   h += nameHeight + quoteHeight + textBounds.height() + 2 + smallMetrics.height() + kPadY;
-  int bubbleWidth = std::min(maxBubble, contentWidth + 2 * kPadX);
-  if (m_cards && SpecialMessageCard::handles(*m)) {
-    l.card = m_cards->card(*m, time);
-    const int room = r.width() - 2 * kSide - (mine ? 0 : kAvatar + kAvatarGap);
-    const QSize card = l.card->sizeFor(std::min(room, std::max(maxBubble, SpecialMessageCard::kMinWidth)), option.font);
-    bubbleWidth = card.width();
-    h = card.height();
-    nameHeight = quoteHeight = 0;
-  }
+  const int bubbleWidth = std::min(maxBubble, contentWidth + 2 * kPadX);
   const int left = mine ? r.right() - kSide - bubbleWidth + 1 : r.left() + kSide + kAvatar + kAvatarGap;
   l.bubble = QRect(left, y, bubbleWidth, h);
   if (!mine) l.avatar = QRect(r.left() + kSide, l.bubble.bottom() - kAvatar + 1, kAvatar, kAvatar);
@@ -235,10 +223,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
   bubble.closeSubpath();
   p->setPen(Qt::NoPen);
   p->setBrush(background);
-  if (l.card)
-    l.card->paint(p, l.bubble, option.font, {std::nullopt, m_cards->progressPhase()});
-  else
-    p->drawPath(bubble);
+  p->drawPath(bubble);
 
   if (l.name.isValid()) {
     p->setPen(c.primary);
@@ -261,14 +246,12 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     p->drawText(preview, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                 QFontMetrics(small).elidedText(m->replyToText, Qt::ElideRight, preview.width() * 2 - 8));
   }
-  if (!l.card) {
-    p->setPen(text);
-    p->setFont(sized(option.font, 15));
-    p->drawText(l.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, l.body);
-    p->setFont(small);
-    p->setPen(AppColors::withAlpha(text, 0.6));
-    p->drawText(l.time, Qt::AlignRight | Qt::AlignVCenter, chattext::timeText(m->dateTime()));
-  }
+  p->setPen(text);
+  p->setFont(sized(option.font, 15));
+  p->drawText(l.text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, l.body);
+  p->setFont(small);
+  p->setPen(AppColors::withAlpha(text, 0.6));
+  p->drawText(l.time, Qt::AlignRight | Qt::AlignVCenter, chattext::timeText(m->dateTime()));
 
   for (const auto& [emoji, rect] : l.chips) {
     const QStringList users = m->reactedBy(emoji);
@@ -299,12 +282,6 @@ bool MessageBubbleDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
   if (!m) return false;
   const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
   const Layout l = layOut(option, index);
-  if (l.card) {
-    if (const auto action = l.card->actionAt(l.bubble, option.font, at)) {
-      m_cards->requestDecision(*m, *action);
-      return true;
-    }
-  }
   for (const auto& [emoji, rect] : l.chips) {
     if (rect.contains(at)) {
       Q_EMIT reactionToggled(m->id, emoji);

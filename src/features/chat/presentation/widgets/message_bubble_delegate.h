@@ -3,13 +3,10 @@
 // the sender's initial and name for others' messages, the bubble with its reply quote,
 // text and time, the reaction chips under it, and "Not sent" under an own message the
 // service never took. A click on a chip toggles the user's reaction; a click on a message
-// that was not sent sends it again. A system message is painted as its special card,
-// whose buttons start the card's decision.
-#include <QPointer>
+// that was not sent sends it again.
 #include <QStyledItemDelegate>
 
 struct ChatMessage;
-class SpecialMessageCardState;
 
 class MessageBubbleDelegate : public QStyledItemDelegate {
   Q_OBJECT
@@ -18,10 +15,6 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
 
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-  // The state of the conversation's special cards (not owned); without it system
-  // messages show as text.
-  void setSpecialCards(SpecialMessageCardState* cards) { m_cards = cards; }
 
   // What the bubble shows as text for a message of any kind.
   [[nodiscard]] static QString contentText(const ChatMessage& message);
@@ -37,6 +30,4 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
  private:
   struct Layout;
   [[nodiscard]] Layout layOut(const QStyleOptionViewItem& option, const QModelIndex& index) const;
-
-  QPointer<SpecialMessageCardState> m_cards;
 };
