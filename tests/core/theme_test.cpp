@@ -7,20 +7,26 @@
 #include "core/theme/app_theme.h"
 #include "support/test_main.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoroTask>
 #include <QFile>
 #include <QFontInfo>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFrame>
-#include <QProgressBar>
-#include <QRadioButton>
-#include <QSpinBox>
+#include <QGlyphRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QSpinBox>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_DECLARE_METATYPE(Glyph)
 Q_DECLARE_METATYPE(ThemeMode)
@@ -217,6 +223,48 @@ class ThemeTest : public QObject {
     const QFontInfo info(AppFonts::font(14, QFont::Weight(weight)));
     QCOMPARE(info.family(), QStringLiteral("Plus Jakarta Sans"));
     QCOMPARE(info.weight(), weight);
+  }
+
+  // The chat's reactions and cards: the text font has none of them, so each must come from
+  // the colour emoji font, never an empty box or a monochrome system glyph.
+  void chatEmojiDrawInColourInTheTextFont_data() {
+    QTest::addColumn<QString>("emoji");
+    QTest::newRow("thumbs up") << QStringLiteral("\U0001F44D");
+    QTest::newRow("red heart with emoji selector") << QStringLiteral("\u2764\uFE0F");
+    QTest::newRow("tears of joy") << QStringLiteral("\U0001F602");
+    QTest::newRow("open mouth") << QStringLiteral("\U0001F62E");
+    QTest::newRow("crying") << QStringLiteral("\U0001F622");
+    QTest::newRow("thumbs down") << QStringLiteral("\U0001F44E");
+    QTest::newRow("money with wings") << QStringLiteral("\U0001F4B8");
+    QTest::newRow("handshake") << QStringLiteral("\U0001F91D");
+  }
+  void chatEmojiDrawInColourInTheTextFont() {
+    QFETCH(QString, emoji);
+    const QFont font = AppFonts::font(28);
+    QTextLayout layout(emoji, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    // The emoji font draws the picture; an emoji selector (U+FE0F), which it has no glyph
+    // for, may come from another font as an empty mark.
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    const auto drawn = std::find_if(runs.begin(), runs.end(), [](const QGlyphRun& run) {
+      return run.rawFont().familyName() == AppFonts::emojiFamily;
+    });
+    QVERIFY(drawn != runs.end());
+    QVERIFY(!drawn->glyphIndexes().contains(0));
+
+    QImage image(48, 48, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, emoji);
+    painter.end();
+    int coloured = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) coloured += image.pixelColor(x, y).hsvSaturation() > 100 ? 1 : 0;
+    QVERIFY2(coloured > 40, qPrintable(QString::number(coloured)));
   }
 
   void everyLineIconDrawsItsGlyph_data() {

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
+#include <QImageWriter>
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
@@ -28,15 +29,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Serves one PNG to every request and keeps what each request said.
+// Serves one green 8 x 8 picture (a PNG, or another format) to every request and keeps
+// what each request said.
 class PictureServer : public QObject {
  public:
-  PictureServer() {
+  explicit PictureServer(const char* format = "PNG") {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(QColor(0xFF4CAF50u));
     QBuffer buffer(&m_png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(100);  // lossless where the format has both
+    writer.write(image);
+    m_type = QByteArray(format).toLower();
     m_server.listen(QHostAddress::LocalHost);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = m_server.nextPendingConnection()) {
@@ -44,8 +49,9 @@ class PictureServer : public QObject {
           m_pending[socket] += socket->readAll();
           if (!m_pending[socket].contains("\r\n\r\n")) return;
           requests.append(QString::fromLatin1(m_pending.take(socket)));
-          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                        QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
+          socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/" + m_type +
+                        "\r\nConnection: close\r\nContent-Length: " + QByteArray::number(m_png.size()) + "\r\n\r\n" +
+                        m_png);
           socket->disconnectFromHost();
         });
       }
@@ -56,7 +62,8 @@ class PictureServer : public QObject {
 
  private:
   QTcpServer m_server;
-  QByteArray m_png;
+  QByteArray m_png;  // the picture's bytes, whatever its format
+  QByteArray m_type;
   QHash<QTcpSocket*, QByteArray> m_pending;
 };
 
@@ -285,6 +292,18 @@ class WidgetsTest : public QObject {
     QVERIFY(!request.contains(QLatin1String("authorization:")));
     QVERIFY(!request.contains(QLatin1String("x-api-key:")));
     QVERIFY(!request.contains(QLatin1String("cookie:")));
+  }
+
+  // The service accepts WebP pictures; Qt reads them through its image format plugins.
+  void aWebPPictureLoadsAsAPngDoes() {
+    QVERIFY2(QImageWriter::supportedImageFormats().contains("webp"),
+             "Qt has no WebP plugin here (Debian's qt6-image-formats-plugins, see scripts/setup)");
+    PictureServer server("WEBP");
+    QTemporaryDir cache;
+    NetworkImageLoader loader(NetworkImageLoader::Options{cache.path()});
+    const QImage picture = QCoro::waitFor(loader.load(server.url()));
+    QCOMPARE(picture.size(), QSize(8, 8));
+    QCOMPARE(picture.pixelColor(4, 4), QColor(0xFF4CAF50u));
   }
 
   void aTappableAvatarCallsItsHandlerOnAClickInsideTheDisc() {

@@ -19,6 +19,10 @@ const char* const kFontFiles[] = {
 
 const QString kFileFamily = QStringLiteral("Plus Jakarta Sans");
 
+// Debian's fonts-noto-color-emoji. It is too large to embed in every executable, so it is
+// read from where the package puts it.
+const QString kEmojiFile = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+
 }  // namespace
 
 QStringList load() {
@@ -32,6 +36,10 @@ QStringList load() {
       devlog::write(QStringLiteral("Font not loaded: %1").arg(QString::fromLatin1(path)));
     }
   }
+  if (QFontDatabase::addApplicationFont(kEmojiFile) < 0) {
+    failed << kEmojiFile;
+    devlog::write(QStringLiteral("Font not loaded: %1").arg(kEmojiFile));
+  }
   QFont::insertSubstitution(family, kFileFamily);
   return failed;
 }
@@ -42,7 +50,10 @@ bool hasFamily(const QString& name) {
 }
 
 QFont font(int pixelSize, QFont::Weight weight) {
-  QFont f(family);
+  QFont f;
+  // The emoji font comes right after the text font, before the system's fall-backs, whose
+  // emoji are missing or monochrome (a heart from DejaVu Sans).
+  f.setFamilies({kFileFamily, emojiFamily});
   f.setPixelSize(pixelSize);
   f.setWeight(weight);
   return f;

@@ -1,7 +1,8 @@
 #pragma once
 // The fonts embedded as Qt resources (made at set-up time by scripts/fonts/build-fonts):
 // the text family "PlusJakartaSans", the line-icon font, the three Material icon styles,
-// and Liberation Sans for PDF documents.
+// and Liberation Sans for PDF documents; and the colour emoji font that the text family
+// falls back to (Noto Color Emoji, from the system's font folder).
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ inline const QString lineIconFamily = QStringLiteral("LineIcons");
 inline const QString materialFamily = QStringLiteral("Material Icons");
 inline const QString materialRoundFamily = QStringLiteral("Material Icons Round");
 inline const QString materialOutlinedFamily = QStringLiteral("Material Icons Outlined");
+inline const QString emojiFamily = QStringLiteral("Noto Color Emoji");
 
 // Resource paths of the PDF font faces and the Material code-point list ("name hex" lines).
 inline const QString pdfRegular = QStringLiteral(":/fonts/LiberationSans-Regular.ttf");
@@ -26,9 +28,9 @@ inline const QString textBold = QStringLiteral(":/fonts/PlusJakartaSans-Bold.ttf
 inline const QString textItalic = QStringLiteral(":/fonts/PlusJakartaSans-Italic.ttf");
 inline const QString materialCodePoints = QStringLiteral(":/fonts/material-icons.codepoints");
 
-// Registers every embedded font once (later calls only report). Returns the resource
-// files that could not be loaded; empty when all loaded. Never throws; a missing font
-// is written to the developer log and its glyphs draw nothing.
+// Registers every font once (later calls only report). Returns the files that could not
+// be loaded; empty when all loaded. Never throws; a missing font is written to the
+// developer log and its glyphs draw nothing.
 QStringList load();
 
 // True once a font of that family is registered with the font database.

@@ -1,0 +1,9 @@
+#pragma once
+// How voice-note cards get their players: a factory making the system's player, or a
+// test's fakes through an override.
+//
+//   std::unique_ptr<AudioPlayer> player = (*container.read(audioPlayerFactoryProvider))();
+#include "core/state/provider.h"
+#include "platform/audio_player.h"
+
+extern const state::Provider<AudioPlayerFactory*> audioPlayerFactoryProvider;
