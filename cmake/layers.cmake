@@ -32,4 +32,4 @@ set(VARNOK_FEATURE_USES_products stock)           # a product's "Add Stock" reco
 set(VARNOK_FEATURE_USES_stock products)           # stock movements name and pick products
 set(VARNOK_FEATURE_USES_dashboard sales products customers expenses reports)  # the figures of every list; sales open from it
 set(VARNOK_FEATURE_USES_reports sales products customers expenses)  # the report views read the local lists
-set(VARNOK_FEATURE_USES_chat groups)             # the chat panel shows the group's accounts
+set(VARNOK_FEATURE_USES_chat groups sales products stock expenses customers reports)  # the accounts strip; the attach menu opens the business screens

@@ -59,6 +59,16 @@ inline const QColor darkDisabledFill{0xFF2C2E31u};
                           lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
 }
 
+// The chat: the conversation's page in the dark theme, and the attach menu's entries.
+inline const QColor chatDarkBackground{0xFF0F0F1Au};
+inline const QColor attachBlue{0xFF2196F3u};
+inline const QColor attachBlueGrey{0xFF607D8Bu};
+inline const QColor attachIndigo{0xFF3F51B5u};
+inline const QColor attachBrown{0xFF795548u};
+inline const QColor attachRed{0xFFF44336u};
+inline const QColor attachCyan{0xFF00BCD4u};
+inline const QColor attachDeepPurple{0xFF673AB7u};
+
 // Shadows: black, named by what casts them. Layered shadows paint one step per ring,
 // each a little wider; the dark theme needs more to show at all.
 [[nodiscard]] inline QColor keyShadow(bool dark) { return withAlpha(QColor(Qt::black), dark ? 0.28 : 0.07); }

@@ -66,6 +66,9 @@ QPushButton[variant="outlined"]:hover { background: {primaryTint}; border-color:
 QPushButton[variant="outlined"]:pressed { background: {primaryTint}; }
 QPushButton[variant="outlined"]:disabled { color: {disabledText}; border-color: {outline}; background: transparent; }
 
+QPushButton[variant="outlined"][tone="error"] { color: {error}; border-color: {error}; }
+QPushButton[variant="outlined"][tone="error"]:hover { background: transparent; border-color: {errorHover}; }
+
 QPushButton[variant="text"] { color: {primary}; background: transparent; border: none; padding: 0px 12px; }
 QPushButton[variant="text"]:hover { background: {primaryTint}; }
 QPushButton[variant="text"]:pressed { background: {primaryTint}; }
@@ -76,6 +79,8 @@ QToolButton {
 }
 QToolButton:hover { background: {fieldHover}; }
 QToolButton:pressed, QToolButton:checked { background: {primaryTint}; color: {primary}; }
+QToolButton[variant="send"] { background: {primary}; border-radius: 20px; min-width: 28px; min-height: 28px; }
+QToolButton[variant="send"]:hover { background: {primaryHover}; }
 QToolButton[variant="icon"] { border-radius: 20px; min-width: 28px; min-height: 28px; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QDateTimeEdit {
@@ -169,6 +174,8 @@ QListView, QTreeView, QTableView {
   selection-background-color: {primaryTint}; selection-color: {text};
   alternate-background-color: {background};
 }
+QListView#messageList { background: {chatBackground}; }
+
 QHeaderView::section {
   color: {mutedText}; background: {surface}; border: none; border-bottom: 1px solid {outline};
   padding: 8px 10px; font-size: 12px; font-weight: 700;
@@ -209,6 +216,7 @@ QString buildStyleSheet(const ThemeColors& c, bool dark) {
       {"{secondary}", c.secondary},
       {"{error}", c.error},
       {"{tertiary}", c.tertiary},
+      {"{chatBackground}", dark ? AppColors::chatDarkBackground : c.surface},
   };
   for (const auto& [token, color] : tokens) {
     qss.replace(QLatin1String(token), color.name(QColor::HexRgb));

@@ -132,4 +132,6 @@ struct ChatMessage {
   [[nodiscard]] bool isOptimistic() const { return id.startsWith(kOptimisticPrefix); }
   // The users who reacted with `emoji`; empty when nobody did.
   [[nodiscard]] QStringList reactedBy(const QString& emoji) const;
+
+  bool operator==(const ChatMessage&) const = default;
 };

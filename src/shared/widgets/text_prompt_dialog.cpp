@@ -29,7 +29,8 @@ QString capitalizedWords(const QString& text) {
 
 }  // namespace
 
-TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent) : QFrame(parent) {
+TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent)
+    : QFrame(parent), m_allowEmpty(prompt.allowEmpty) {
   setObjectName(QStringLiteral("textPromptDialog"));
   setMinimumWidth(280);
   setMaximumWidth(460);
@@ -40,13 +41,14 @@ TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent) : 
   heading->setWordWrap(true);
   column->addWidget(heading);
   column->addSpacing(16);
-  auto* caption = ui::label(prompt.fieldLabel, ui::Text::Caption);
-  column->addWidget(caption);
-  column->addSpacing(6);
+  if (!prompt.fieldLabel.isEmpty()) {
+    column->addWidget(ui::label(prompt.fieldLabel, ui::Text::Caption));
+    column->addSpacing(6);
+  }
   m_field = new QLineEdit(prompt.initialText, this);
   m_field->setObjectName(QStringLiteral("textPromptField"));
   m_field->setPlaceholderText(prompt.hint.isEmpty() ? prompt.fieldLabel : prompt.hint);
-  m_field->setAccessibleName(prompt.fieldLabel);
+  m_field->setAccessibleName(prompt.fieldLabel.isEmpty() ? prompt.hint : prompt.fieldLabel);
   if (prompt.capitalizeWords) {
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
       const QString fixed = capitalizedWords(text);
@@ -72,7 +74,7 @@ TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent) : 
 
 void TextPromptDialog::confirm() {
   const QString text = m_field->text().trimmed();
-  if (text.isEmpty()) return;
+  if (text.isEmpty() && !m_allowEmpty) return;
   BarrierDialog::close(this, text);
 }
 

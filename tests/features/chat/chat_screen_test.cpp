@@ -1,7 +1,9 @@
 // The chat screen in the real widgets against varnok-service: its two layouts and where
 // the window's width puts the line between them, the narrow page and the way back, the
 // day separators, what one member sends showing in another's panel, a refused message
-// shown as not sent, and how it all looks (saved to VARNOK_SHOT_DIR when that is set).
+// shown as not sent, the attach menu by role with its pages, a picture sent with an empty
+// caption, switching conversations, leaving a group, and how it all looks (saved to
+// VARNOK_SHOT_DIR when that is set).
 #include "core/providers/group_provider.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -9,18 +11,27 @@
 #include "core/utils/async.h"
 #include "core/utils/motion.h"
 #include "features/chat/presentation/screens/chat_screen.h"
+#include "features/chat/presentation/widgets/attach_menu.h"
+#include "features/chat/presentation/widgets/chat_images.h"
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/chat_panel.h"
 #include "features/chat/presentation/widgets/chat_text.h"
+#include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/providers/chat_provider.h"
+#include "shared/widgets/image_upload.h"
+#include "shared/widgets/page_app_bar.h"
+#include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
 #include "support/test_main.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -38,6 +49,11 @@ struct Window {
   template <class T>
   T* find(const QString& name) const {
     return navigator.findChild<T*>(name);
+  }
+  [[nodiscard]] QPushButton* button(const QString& text) const {
+    for (QPushButton* b : navigator.findChildren<QPushButton*>())
+      if (b->isVisible() && b->text() == text) return b;
+    return nullptr;
   }
   [[nodiscard]] bool shows(const QString& text) const {
     for (QListView* list : navigator.findChildren<QListView*>(QStringLiteral("messageList"))) {
@@ -187,6 +203,183 @@ class ChatScreenTest : public QObject {
     w.screen->openPanel()->send();
     auto* list = w.screen->openPanel()->messageList();
     QTRY_VERIFY(list->model()->index(list->model()->rowCount() - 1, 0).data(ChatMessageModel::NotSentRole).toBool());
+  }
+
+  void attachEntriesFollowTheRole_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("isGroup");
+    QTest::addColumn<QStringList>("labels");
+    QTest::newRow("admin, group") << "admin" << true << QStringList{"Image",  "History",  "Products",  "Sales",
+                                                                    "Stocks", "Expenses", "Customers", "Reports"};
+    QTest::newRow("admin, direct") << "admin" << false << QStringList{"Image",    "Products",  "Sales",  "Stocks",
+                                                                      "Expenses", "Customers", "Reports"};
+    QTest::newRow("no permission, group") << "No Role" << true << QStringList{"Image", "History"};
+    QTest::newRow("no permission, direct") << "No Role" << false << QStringList{"Image"};
+    QTest::newRow("a seller sees reports")
+        << "Sale" << true << QStringList{"Image", "History", "Sales", "Customers", "Reports"};
+  }
+  void attachEntriesFollowTheRole() {
+    QFETCH(QString, role);
+    QFETCH(bool, isGroup);
+    QFETCH(QStringList, labels);
+    const GroupPermissions can =
+        role == QLatin1String("admin") ? GroupPermissions::all() : GroupPermissions::fromRole(role);
+    QStringList shown;
+    for (const AttachMenuEntry& e : attachMenuEntries(can, isGroup)) shown << e.label;
+    QCOMPARE(shown, labels);
+  }
+
+  // Motion on: the sheet rises and the page slides in.
+  void theAttachMenuOpensThePagesTheRoleAllows() {
+    Motion::ScopedMotion motion(true);
+    Window w(*m_service, ServiceFixture::memberEmail(QStringLiteral("Sale")), QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    QTest::mouseClick(w.find<QToolButton>(QStringLiteral("attachButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("attachMenu")));
+    auto* menu = w.find<QWidget>(QStringLiteral("attachMenu"));
+    QStringList entries;
+    for (QAbstractButton* b : menu->findChildren<QAbstractButton*>()) entries << b->objectName();
+    QCOMPARE(entries, QStringList({"attachImage", "attachHistory", "attachSales", "attachCustomers", "attachReports"}));
+    w.shot(QStringLiteral("chat_attach_menu_light_1280"));
+    QTest::mouseClick(menu->findChild<QAbstractButton*>(QStringLiteral("attachSales")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("attachedPage")));
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("attachMenu")));
+    auto* page = w.find<QWidget>(QStringLiteral("attachedPage"));
+    QCOMPARE(page->findChild<PageAppBar*>()->titleLabel()->text(), QStringLiteral("Point of Sale"));
+    QTest::keyClick(page, Qt::Key_Escape);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("attachedPage")));
+    QVERIFY(w.screen->openPanel());
+  }
+
+  void aPictureGoesUpAsAChatPictureWithAnEmptyCaption() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shelf.png"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QVERIFY(picture.save(path));
+    int picks = 0;
+    imageupload::setPicker([&](QWidget*, std::function<void(QString)> picked) {
+      ++picks;
+      picked(path);
+    });
+    const auto restore = qScopeGuard([] { imageupload::setPicker({}); });
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    ChatPanel* panel = w.screen->openPanel();
+    QTRY_VERIFY(panel->messageModel()->rowCount() > 0);
+    const int before = panel->messageModel()->rowCount();
+
+    // Cancelling the caption sends nothing.
+    async::start(panel->pickAndSendImage(), QStringLiteral("pick"));
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("textPromptDialog")));
+    QCOMPARE(w.find<QLineEdit>(QStringLiteral("textPromptField"))->placeholderText(),
+             QStringLiteral("Caption (optional)"));
+    QTest::mouseClick(w.find<QPushButton>(QStringLiteral("textPromptCancel")), Qt::LeftButton);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("textPromptDialog")));
+    QCOMPARE(panel->messageModel()->rowCount(), before);
+
+    // "Send" with nothing typed sends the picture with an empty caption.
+    QTest::mouseClick(w.find<QToolButton>(QStringLiteral("attachButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("attachMenu")));
+    QTest::mouseClick(
+        w.find<QWidget>(QStringLiteral("attachMenu"))->findChild<QAbstractButton*>(QStringLiteral("attachImage")),
+        Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("textPromptDialog")));
+    QTest::mouseClick(w.find<QPushButton>(QStringLiteral("textPromptConfirm")), Qt::LeftButton);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("textPromptDialog")));
+    QCOMPARE(picks, 2);
+    const auto last = [&] { return panel->messageModel()->messageAt(panel->messageModel()->rowCount() - 1); };
+    QTRY_VERIFY_WITH_TIMEOUT(last()->isImageShared && !last()->isOptimistic(), 10000);
+    QCOMPARE(last()->caption, QString());
+    QVERIFY2(last()->image.startsWith(m_service->baseUrl() + QStringLiteral("/")), qPrintable(last()->image));
+    // The stored picture is fetched from its web address and shown.
+    ChatImages images;
+    QTRY_COMPARE_WITH_TIMEOUT(int(images.picture(*last()).shows), int(ChatImages::Shows::Picture), 10000);
+  }
+
+  void switchingConversationsClearsTheReplyButKeepsTheDraft() {
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    QTRY_VERIFY(w.screen->openPanel()->messageModel()->rowCount() > 0);
+    w.screen->openPanel()->setDraft(QStringLiteral("Half a thou"));
+    w.screen->openPanel()->setReplyTo(*w.screen->openPanel()->messageModel()->messageAt(0));
+    const auto groups = w.session.container->read(groupProvider).state().groups;
+    const auto other = std::find_if(groups.cbegin(), groups.cend(),
+                                    [&](const BusinessGroup& g) { return g.id != w.screen->openPanel()->group().id; });
+    QVERIFY(other != groups.cend());
+    w.screen->openGroup(*other);
+    QCOMPARE(w.screen->openPanel()->group().id, other->id);
+    QCOMPARE(w.screen->openPanel()->draft(), QStringLiteral("Half a thou"));
+    QVERIFY(!w.screen->openPanel()->replyTo());
+    QVERIFY(!w.find<QWidget>(QStringLiteral("replyBar"))->isVisible());
+  }
+
+  void theOwnerHasNoLeaveButtonAndTheMembersAreMarked() {
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    QTest::mouseClick(w.find<QToolButton>(QStringLiteral("groupInfoButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("groupInfoPanel"))->isVisible());
+    QVERIFY(!w.find<QPushButton>(QStringLiteral("leaveGroupButton")));
+    QStringList names, roles;
+    for (QLabel* l :
+         w.find<QWidget>(QStringLiteral("groupInfoPanel"))->findChildren<QLabel*>(QStringLiteral("memberName")))
+      names << l->text();
+    for (QLabel* l :
+         w.find<QWidget>(QStringLiteral("groupInfoPanel"))->findChildren<QLabel*>(QStringLiteral("memberRole")))
+      roles << l->text();
+    QCOMPARE(names.filter(QStringLiteral(" (You)")).size(), 1);
+    QCOMPARE(roles.count(QStringLiteral("Owner")), 1);
+    QCOMPARE(
+        w.find<QWidget>(QStringLiteral("groupInfoPanel"))->findChildren<QLabel*>(QStringLiteral("ownerStar")).size(),
+        1);
+    // Pressed again, the button closes the panel.
+    QTest::mouseClick(w.find<QToolButton>(QStringLiteral("groupInfoButton")), Qt::LeftButton);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("groupInfoPanel"))->isVisible());
+  }
+
+  // No other test signs in as this member, who is gone from the shop for the rest of the run.
+  void leavingAGroupTakesTheMemberOutOnTheService() {
+    Motion::ScopedMotion motion(true);
+    const QString email = ServiceFixture::memberEmail(QStringLiteral("No Role"));
+    Window w(*m_service, email, QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    const QString groupId = w.screen->openPanel()->group().id;
+    QTest::mouseClick(w.find<QToolButton>(QStringLiteral("groupInfoButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QPushButton>(QStringLiteral("leaveGroupButton")));
+    QTRY_VERIFY(w.screen->openPanel()->messageModel()->rowCount() > 0);
+    w.shot(QStringLiteral("chat_members_light_1280"));
+
+    // "Cancel" leaves everything as it was.
+    QTest::mouseClick(w.find<QPushButton>(QStringLiteral("leaveGroupButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("alertDialog")));
+    QCOMPARE(w.find<QLabel>(QStringLiteral("alertMessage"))->text(),
+             QStringLiteral("Are you sure you want to leave \"") + ServiceFixture::businessGroupName() +
+                 QStringLiteral("\"?"));
+    QTest::mouseClick(w.button(QStringLiteral("Cancel")), Qt::LeftButton);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("alertDialog")));
+    ServiceClient client(*m_service);
+    const QString bearer = client.token(email);
+    QCOMPARE(
+        client.send("GET", QStringLiteral("/groups/") + groupId + QStringLiteral("/messages"), nullptr, bearer).status,
+        200);
+
+    QTest::mouseClick(w.find<QPushButton>(QStringLiteral("leaveGroupButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.button(QStringLiteral("Leave")));
+    QTest::mouseClick(w.button(QStringLiteral("Leave")), Qt::LeftButton);
+    const auto inGroup = [&] {
+      for (const BusinessGroup& g : w.session.container->read(groupProvider).state().groups)
+        if (g.id == groupId) return true;
+      return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!inGroup(), 10000);
+    // The shop was this member's only group.
+    QTRY_VERIFY(w.find<QLabel>(QStringLiteral("noGroupsText"))->isVisible());
+    QVERIFY(!w.screen->openPanel());
+    QTRY_COMPARE(w.find<QLabel>(QStringLiteral("snackBarText"))->text(),
+                 QStringLiteral("You left ") + ServiceFixture::businessGroupName());
+    QCOMPARE(
+        client.send("GET", QStringLiteral("/groups/") + groupId + QStringLiteral("/messages"), nullptr, bearer).status,
+        403);
   }
 
   void theChatLooksRightInBothThemes_data() {

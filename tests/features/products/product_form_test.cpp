@@ -5,6 +5,7 @@
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/add_stock_dialog.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
+#include "shared/widgets/image_upload.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "support/test_main.h"
@@ -40,7 +41,8 @@ struct Uploads {
 };
 Uploads* g_uploads = nullptr;
 
-QCoro::Task<QString> fakeUpload(QString path, QString productId) {
+QCoro::Task<QString> fakeUpload(QString path, QString productId, QString type) {
+  if (type != QLatin1String("product")) throw PlainError(QStringLiteral("not a product picture"));
   g_uploads->calls << path + QStringLiteral(" ") + productId;
   if (g_uploads->gate) co_await qCoro(g_uploads->gate, &Gate::opened);
   if (g_uploads->failWith) throw PlainError(*g_uploads->failWith);
@@ -58,15 +60,15 @@ class FormHarness : public ScreenHarness {
  public:
   explicit FormHarness(QSize size = QSize(1280, 800)) : ScreenHarness(size) {
     g_uploads = &uploads;
-    ProductFormDialog::setUploader(&fakeUpload);
-    ProductFormDialog::setImagePicker([this](QWidget*, std::function<void(QString)> picked) { picked(nextPick); });
+    imageupload::setUploader(&fakeUpload);
+    imageupload::setPicker([this](QWidget*, std::function<void(QString)> picked) { picked(nextPick); });
     h.store.products = {withCodes(product("milk", "Fresh Milk"), "MLK-1"), product("tea", "Tea")};
     page = new QWidget;
     window->push(page, Route{.transition = Route::Transition::None});
   }
   ~FormHarness() {
-    ProductFormDialog::setUploader({});
-    ProductFormDialog::setImagePicker({});
+    imageupload::setUploader({});
+    imageupload::setPicker({});
     g_uploads = nullptr;
   }
   static Product withCodes(Product p, const char* code) {

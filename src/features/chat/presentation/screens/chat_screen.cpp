@@ -2,20 +2,27 @@
 
 #include "core/providers/group_provider.h"
 #include "core/services/api_service.h"
+#include "core/services/groups_api.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
+#include "core/utils/friendly_error.h"
 #include "features/chat/presentation/widgets/chat_panel.h"
 #include "features/chat/presentation/widgets/chat_text.h"
+#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
+#include "shared/widgets/user_avatar.h"
 
 #include <QAbstractListModel>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 
@@ -100,30 +107,6 @@ class GroupTileDelegate : public QStyledItemDelegate {
   const GroupListModel* m_model;
 };
 
-// The members of the open group, with the signed-in user and the admin marked.
-class MembersModel : public QAbstractListModel {
- public:
-  using QAbstractListModel::QAbstractListModel;
-  void setGroup(const BusinessGroup& g, const QString& userId) {
-    beginResetModel();
-    m_rows.clear();
-    for (const GroupMember& m : g.groupMembers) {
-      const QString name = m.id == userId ? m.name + QStringLiteral(" (You)") : m.name;
-      const QString role = m.id == g.adminID ? QStringLiteral("Owner ★") : ::GroupRole::label(m.role);
-      m_rows.append(name + u'\n' + role);
-    }
-    endResetModel();
-  }
-  int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-  QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return m_rows.value(index.row());
-  }
-
- private:
-  QStringList m_rows;
-};
-
 QListView* groupList(QWidget* parent, const QString& name) {
   auto* list = new QListView(parent);
   list->setObjectName(name);
@@ -154,7 +137,7 @@ class ConversationPage : public QWidget {
     setObjectName(QStringLiteral("conversationPage"));
     setAttribute(Qt::WA_StyledBackground, true);
     auto* root = ui::column(0, this);
-    auto* panel = new ChatPanel(container, group, true, this);
+    auto* panel = new ChatPanel(container, group, true, false, this);
     root->addWidget(panel);
     QObject::connect(panel, &ChatPanel::backRequested, this, [this] {
       if (auto* nav = AppNavigator::of(this)) nav->popPage(this);
@@ -209,21 +192,7 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   m_info = new QWidget(wide);
   m_info->setObjectName(QStringLiteral("groupInfoPanel"));
   m_info->setFixedWidth(kColumn);
-  auto* infoColumn = ui::column(ui::kGap, m_info);
-  infoColumn->setContentsMargins(0, 12, 0, 0);
-  m_infoTitle = ui::label(QString(), ui::Text::Subtitle);
-  m_infoTitle->setAlignment(Qt::AlignCenter);
-  m_infoTitle->setObjectName(QStringLiteral("groupInfoTitle"));
-  infoColumn->addWidget(m_infoTitle);
-  auto* membersLabel = ui::label(QStringLiteral("Members"), ui::Text::Caption, ui::Tone::Muted);
-  membersLabel->setContentsMargins(16, 0, 16, 0);
-  infoColumn->addWidget(membersLabel);
-  m_members = new QListView(m_info);
-  m_members->setObjectName(QStringLiteral("groupMembersList"));
-  m_members->setFrameShape(QFrame::NoFrame);
-  m_members->setModel(new MembersModel(m_members));
-  m_members->setSpacing(4);
-  infoColumn->addWidget(m_members, 1);
+  (void)ui::column(0, m_info);
   m_infoDivider = divider(wide, true);
   wideRow->addWidget(m_infoDivider);
   wideRow->addWidget(m_info);
@@ -266,6 +235,12 @@ void ChatScreen::resizeEvent(QResizeEvent* event) {
 void ChatScreen::render() {
   const GroupState& s = m_container.read(groupProvider).state();
   if (s.groups.isEmpty()) {
+    // The last group is gone (left, or removed): nothing stays open behind the page.
+    if (!s.isLoading && m_selected) {
+      m_selected.reset();
+      delete m_panel;
+      setInfoOpen(false);
+    }
     m_pages->setCurrentIndex(s.isLoading ? Loading : None);
     return;
   }
@@ -276,19 +251,28 @@ void ChatScreen::render() {
     return;
   }
   m_pages->setCurrentIndex(Wide);
+  // A conversation the user is no longer in (left, or removed) is not kept open.
+  const auto listed = [&](const QString& id) {
+    return std::any_of(s.groups.cbegin(), s.groups.cend(), [&](const BusinessGroup& g) { return g.id == id; });
+  };
+  if (m_selected && !listed(m_selected->id)) {
+    m_selected.reset();
+    delete m_panel;
+    setInfoOpen(false);
+  }
   // Follow the active group when it moves to another one; keep the shown one otherwise.
   if (!m_selected) {
-    if (s.activeGroup) {
+    if (s.activeGroup && listed(s.activeGroup->id)) {
       showInWide(*s.activeGroup);
     } else {
       showInWide(s.groups.first());
       async::start(m_container.read(groupProvider).hydrateGroup(s.groups.first().id), QStringLiteral("Hydrate group"));
     }
-  } else if (s.activeGroup && s.activeGroup->id != m_selected->id) {
+  } else if (s.activeGroup && s.activeGroup->id != m_selected->id && listed(s.activeGroup->id)) {
     showInWide(*s.activeGroup);
   } else if (s.activeGroup && s.activeGroup->groupMembers.size() != m_selected->groupMembers.size()) {
     m_selected = *s.activeGroup;
-    renderInfo();
+    if (m_infoOpen) renderInfo();
   }
   modelOf(m_wideList)->setGroups(s.groups, m_selected ? m_selected->id : QString());
 }
@@ -297,8 +281,11 @@ void ChatScreen::showInWide(const BusinessGroup& group) {
   const bool same = m_selected && m_selected->id == group.id && m_panel;
   m_selected = group;
   if (!same) {
+    // A half-typed text stays in the composer across conversations.
+    const QString draft = m_panel ? m_panel->draft() : QString();
     delete m_panel;
-    m_panel = new ChatPanel(m_container, group, false, m_panelHost);
+    m_panel = new ChatPanel(m_container, group, false, true, m_panelHost);
+    m_panel->setDraft(draft);
     m_panelHost->layout()->addWidget(m_panel);
     connect(m_panel, &ChatPanel::infoRequested, this, [this] { setInfoOpen(!m_infoOpen); });
   }
@@ -323,13 +310,128 @@ void ChatScreen::setInfoOpen(bool open) {
   m_infoOpen = open && m_selected;
   m_info->setVisible(m_infoOpen);
   m_infoDivider->setVisible(m_infoOpen);
+  if (m_panel) m_panel->setInfoOpen(m_infoOpen);
   if (m_infoOpen) renderInfo();
+}
+
+QString ChatScreen::userId() const {
+  ApiService* api = m_container.read(apiServiceProvider);
+  return api && api->user() ? api->user()->id : QString();
 }
 
 void ChatScreen::renderInfo() {
   if (!m_selected) return;
-  ApiService* api = m_container.read(apiServiceProvider);
-  const QString userId = api && api->user() ? api->user()->id : QString();
-  m_infoTitle->setText(m_selected->name + u'\n' + membersText(m_selected->groupMembers.size()));
-  static_cast<MembersModel*>(m_members->model())->setGroup(*m_selected, userId);
+  const BusinessGroup& g = *m_selected;
+  const QString me = userId();
+  delete m_infoBody;
+  m_infoBody = new QWidget(m_info);
+  m_info->layout()->addWidget(m_infoBody);
+  m_infoBody->show();
+  auto* column = ui::column(0, m_infoBody);
+
+  auto* header = new QWidget(m_infoBody);
+  header->setObjectName(QStringLiteral("groupInfoHeader"));
+  header->setAttribute(Qt::WA_StyledBackground, true);
+  header->setStyleSheet(QStringLiteral("#groupInfoHeader { background: %1; border-bottom: 1px solid %2; }")
+                            .arg(AppColors::withAlpha(AppTheme::current().colors().primary, 0.12).name(QColor::HexArgb),
+                                 AppTheme::current().colors().outline.name()));
+  auto* headerColumn = ui::column(6, header);
+  headerColumn->setContentsMargins(16, 20, 16, 16);
+  headerColumn->addWidget(new UserAvatar(g.image, chattext::initial(g.name, QStringLiteral("G")), 64), 0,
+                          Qt::AlignHCenter);
+  auto* title = ui::label(g.name, ui::Text::Subtitle);
+  title->setObjectName(QStringLiteral("groupInfoTitle"));
+  title->setAlignment(Qt::AlignCenter);
+  title->setWordWrap(true);
+  headerColumn->addWidget(title);
+  auto* count = ui::label(membersText(g.groupMembers.size()), ui::Text::Caption, ui::Tone::Muted);
+  count->setObjectName(QStringLiteral("groupInfoCount"));
+  count->setAlignment(Qt::AlignCenter);
+  headerColumn->addWidget(count);
+  column->addWidget(header);
+
+  auto* membersLabel = ui::label(QStringLiteral("Members"), ui::Text::Caption, ui::Tone::Muted);
+  membersLabel->setContentsMargins(16, 12, 16, 4);
+  column->addWidget(membersLabel);
+
+  // A group's members are a short list: one small row each.
+  auto* scroll = new QScrollArea(m_infoBody);
+  scroll->setObjectName(QStringLiteral("groupMembersList"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* rows = new QWidget;
+  auto* rowsColumn = ui::column(2, rows);
+  rowsColumn->setContentsMargins(8, 0, 8, 8);
+  for (const GroupMember& m : g.groupMembers) {
+    auto* tile = new QWidget(rows);
+    tile->setObjectName(QStringLiteral("memberTile"));
+    auto* tileRow = ui::row(10, tile);
+    tileRow->setContentsMargins(8, 4, 8, 4);
+    tileRow->addWidget(new UserAvatar(m.image ? m.image : m.photoUrl, m.initials(), 36));
+    auto* texts = ui::column(0);
+    auto* name = ui::label(m.id == me ? m.name + QStringLiteral(" (You)") : m.name, ui::Text::Body);
+    name->setObjectName(QStringLiteral("memberName"));
+    texts->addWidget(name);
+    const bool owner = m.id == g.adminID;
+    auto* role = ui::label(owner ? QStringLiteral("Owner") : ::GroupRole::label(m.role), ui::Text::Caption,
+                           owner ? ui::Tone::Primary : ui::Tone::Muted);
+    role->setObjectName(QStringLiteral("memberRole"));
+    texts->addWidget(role);
+    tileRow->addLayout(texts, 1);
+    if (owner) {
+      auto* star = new QLabel(tile);
+      star->setObjectName(QStringLiteral("ownerStar"));
+      star->setPixmap(AppIcons::material(QStringLiteral("star")).pixmap(18, AppTheme::current().colors().primary));
+      tileRow->addWidget(star);
+    }
+    rowsColumn->addWidget(tile);
+  }
+  rowsColumn->addStretch(1);
+  scroll->setWidget(rows);
+  column->addWidget(scroll, 1);
+
+  if (!g.isAdmin(me)) {
+    auto* leave = ui::button(QStringLiteral("Leave Group"), ui::Button::Outlined, QStringLiteral("leaveGroupButton"));
+    leave->setProperty("tone", QStringLiteral("error"));
+    leave->setIcon(AppIcons::material(QStringLiteral("exit_to_app")).icon(AppColors::red));
+    ui::repolish(leave);
+    connect(leave, &QPushButton::clicked, this, [this] { async::start(leaveGroup(), QStringLiteral("Leave group")); });
+    auto* bottom = ui::row(0);
+    bottom->setContentsMargins(16, 8, 16, 16);
+    bottom->addWidget(leave, 1);
+    column->addLayout(bottom);
+  }
+}
+
+QCoro::Task<void> ChatScreen::leaveGroup() {
+  if (!m_selected) co_return;
+  const BusinessGroup group = *m_selected;
+  const QString me = userId();
+  if (me.isEmpty() || group.isAdmin(me)) co_return;
+  QPointer self(this);
+  QCoro::Task<QVariant> asked = showAlertDialog(
+      this, QStringLiteral("Leave Group"),
+      QStringLiteral("Are you sure you want to leave \"") + group.name + QStringLiteral("\"?"),
+      {{QStringLiteral("Cancel"), false}, {QStringLiteral("Leave"), true, AlertAction::Style::Destructive}});
+  const QVariant answer = co_await std::move(asked);
+  if (!self || !answer.toBool()) co_return;
+
+  std::exception_ptr failure;
+  QCoro::Task<void> sent = GroupsApi(m_container.read(apiServiceProvider)).removeMember(group.id, me);
+  try {
+    co_await std::move(sent);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return;
+  if (failure) {
+    SnackBar::show(this, friendlyError(failure, QStringLiteral("Could not leave the group. Please try again.")),
+                   SnackKind::Failure);
+    co_return;
+  }
+  QCoro::Task<void> reload = m_container.read(groupProvider).refresh();
+  co_await std::move(reload);
+  if (!self) co_return;
+  SnackBar::show(this, QStringLiteral("You left ") + group.name, SnackKind::Success);
 }

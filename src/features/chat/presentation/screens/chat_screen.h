@@ -1,19 +1,24 @@
 #pragma once
 // "Chat": the user's conversations (groups and direct ones) and one conversation at a
 // time. Wider than 700 px: the 280 px "Chats" column, the open conversation (or "Select
-// a group to start chatting") and, on demand, the members beside it. Narrower: the
-// "Chats" page, from which a conversation opens as a pushed page with a way back (its
-// back button, or Escape). Choosing a conversation makes its group the active one.
+// a group to start chatting") and, on demand, the members beside it with "Leave Group".
+// Narrower: the "Chats" page, from which a conversation opens as a pushed page with a way
+// back (its back button, or Escape). Choosing a conversation makes its group the active
+// one.
+//
+// "Leave Group" takes the user out of the group on the service (the owner cannot leave
+// and is not offered it); on success the groups are loaded again.
 #include "core/state/provider.h"
 #include "data/models/business_group.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 class ChatPanel;
-class QLabel;
 class QListView;
 class QStackedWidget;
+class QVBoxLayout;
 
 class ChatScreen : public QWidget {
   Q_OBJECT
@@ -23,8 +28,11 @@ class ChatScreen : public QWidget {
   [[nodiscard]] bool isWide() const { return m_wide; }
   // The conversation open in the wide layout; null in the narrow one or before a choice.
   [[nodiscard]] ChatPanel* openPanel() const;
+  [[nodiscard]] bool isInfoOpen() const { return m_infoOpen; }
   // Opens the group's conversation as the user's tap on it does.
   void openGroup(const BusinessGroup& group);
+  // Asks, and on "Leave" takes the user out of the open group.
+  [[nodiscard]] QCoro::Task<void> leaveGroup();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -34,6 +42,7 @@ class ChatScreen : public QWidget {
   void showInWide(const BusinessGroup& group);
   void setInfoOpen(bool open);
   void renderInfo();
+  [[nodiscard]] QString userId() const;
 
   state::ProviderContainer& m_container;
   state::ProviderSubscription m_groupsSub;
@@ -45,8 +54,7 @@ class ChatScreen : public QWidget {
   QPointer<ChatPanel> m_panel;
   QWidget* m_info;
   QWidget* m_infoDivider;
-  QListView* m_members;
-  QLabel* m_infoTitle;
+  QWidget* m_infoBody = nullptr;  // rebuilt for each group shown
   std::optional<BusinessGroup> m_selected;
   bool m_wide = false;
   bool m_infoOpen = false;

@@ -2,6 +2,11 @@
 // The conversation as the message list shows it: one row per message, oldest first, each
 // knowing whether a day separator stands above it, whether it is the user's own, and
 // where an own unconfirmed message stands. Painted by MessageBubbleDelegate.
+//
+// A poll's answer usually changes nothing or adds messages at the end, so the rows are
+// updated in place: unchanged rows keep their revision (the delegate keeps their measured
+// height by it), new ones are inserted, and the list is reset only when messages left or
+// moved. That keeps a conversation of thousands of messages cheap to refresh.
 #include "data/models/business_group.h"
 #include "features/chat/providers/chat_provider.h"
 
@@ -17,6 +22,8 @@ class ChatMessageModel : public QAbstractListModel {
     MineRole,                        // bool
     NotSentRole,                     // bool: the service never took it
     SenderNameShownRole,             // bool: another member's message in a group
+    RevisionRole,                    // quint64: changes whenever the row's look may change
+    IdRole,                          // QString: the message id
   };
 
   explicit ChatMessageModel(QObject* parent = nullptr);
@@ -27,6 +34,10 @@ class ChatMessageModel : public QAbstractListModel {
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
   [[nodiscard]] const ChatMessage* messageAt(int row) const;
+  // The row of a message id; -1 when it is not shown.
+  [[nodiscard]] int rowOf(const QString& messageId) const;
+  // Tells the views that a row's look changed (a picker opened, a card started playing).
+  void touch(const QString& messageId);
 
  private:
   struct Row {
@@ -34,7 +45,14 @@ class ChatMessageModel : public QAbstractListModel {
     QString separator;
     bool mine = false;
     bool notSent = false;
+    quint64 revision = 0;
+
+    [[nodiscard]] bool looksLike(const Row& other) const {
+      return mine == other.mine && notSent == other.notSent && separator == other.separator && message == other.message;
+    }
   };
   QList<Row> m_rows;
+  QHash<QString, int> m_rowOf;
   bool m_isGroup = true;
+  quint64 m_nextRevision = 1;
 };

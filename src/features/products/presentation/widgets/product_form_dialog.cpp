@@ -2,7 +2,6 @@
 
 #include "core/services/api_service.h"
 #include "core/services/network_image_loader.h"
-#include "core/services/photo_upload_service.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
@@ -13,13 +12,13 @@
 #include "features/products/presentation/widgets/form_fields.h"
 #include "features/products/providers/products_provider.h"
 #include "shared/widgets/busy_button.h"
+#include "shared/widgets/image_upload.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "shared/widgets/ui.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
@@ -35,31 +34,6 @@ namespace {
 
 const double kTaxRates[] = {0, 8, 16};
 
-ProductFormDialog::ImagePicker& pickerSeam() {
-  static ProductFormDialog::ImagePicker picker;
-  return picker;
-}
-
-ProductFormDialog::Uploader& uploaderSeam() {
-  static ProductFormDialog::Uploader uploader;
-  return uploader;
-}
-
-// The system's picker, opened without a nested event loop.
-void pickWithFileDialog(QWidget* parent, std::function<void(QString)> picked) {
-  auto* dialog = new QFileDialog(parent->window(), QStringLiteral("Choose a product image"));
-  dialog->setFileMode(QFileDialog::ExistingFile);
-  dialog->setNameFilter(QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp)"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(dialog, &QFileDialog::fileSelected, parent, [picked](const QString& path) { picked(path); });
-  dialog->open();
-}
-
-QCoro::Task<QString> uploadWithService(ApiService* api, QString path, QString productId) {
-  co_return co_await PhotoUploadService::instance().upload(*api, std::move(path), std::move(productId),
-                                                           QStringLiteral("product"));
-}
-
 QCoro::Task<QImage> loadNetworkImage(QString address) {
   co_return co_await NetworkImageLoader::instance().load(address);
 }
@@ -73,9 +47,6 @@ QLabel* sectionHeading(const QString& text) {
 QString folded(const QString& s) { return s.toLower(); }
 
 }  // namespace
-
-void ProductFormDialog::setImagePicker(ImagePicker picker) { pickerSeam() = std::move(picker); }
-void ProductFormDialog::setUploader(Uploader uploader) { uploaderSeam() = std::move(uploader); }
 
 ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::optional<Product> product,
                                      QWidget* parent)
@@ -263,11 +234,7 @@ void ProductFormDialog::pickImage() {
     self->m_pickedPath = path;
     self->setImageText(path);
   };
-  if (pickerSeam()) {
-    pickerSeam()(this, picked);
-  } else {
-    pickWithFileDialog(this, picked);
-  }
+  imageupload::pick(this, QStringLiteral("Choose a product image"), picked);
 }
 
 void ProductFormDialog::setImageText(const QString& text) {
@@ -362,9 +329,8 @@ QCoro::Task<bool> ProductFormDialog::saveProduct() {
     std::exception_ptr failure;
     QString uploaded;
     // Started outside the try block (GCC 12 mishandles a throwing task made inside it).
-    QCoro::Task<QString> upload = uploaderSeam()
-                                      ? uploaderSeam()(*image, m_productId)
-                                      : uploadWithService(container->read(apiServiceProvider), *image, m_productId);
+    QCoro::Task<QString> upload =
+        imageupload::upload(container->read(apiServiceProvider), *image, m_productId, QStringLiteral("product"));
     try {
       uploaded = co_await std::move(upload);
     } catch (...) {

@@ -26,13 +26,8 @@ class QBoxLayout;
 class ProductFormDialog : public QWidget {
   Q_OBJECT
  public:
-  // Test seams: how a picture is chosen (the callback gets the chosen path) and uploaded
-  // (gives the stored address or throws). Empty restores the real ones.
-  using ImagePicker = std::function<void(QWidget* parent, std::function<void(QString)> picked)>;
-  using Uploader = std::function<QCoro::Task<QString>(QString filePath, QString productId)>;
-  static void setImagePicker(ImagePicker picker);
-  static void setUploader(Uploader uploader);
-
+  // The picture is chosen and uploaded through shared/widgets/image_upload.h (tests put
+  // their own picker and uploader there).
   ProductFormDialog(state::ProviderContainer& container, std::optional<Product> product, QWidget* parent = nullptr);
   ~ProductFormDialog() override;
 
