@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace service {
@@ -207,6 +208,43 @@ Response listAccounts(Call& call) {
   return jsonResponse(200, Json{{"accounts", chat::accountsOf(*call.context().db, member.groupId)}});
 }
 
+// A media player seeks, and resumes after a pause, with a ranged request: one range of
+// bytes ("bytes=8-", "bytes=0-99", the last 500 as "bytes=-500") is answered with 206 and
+// that part; a range that starts past the end with 416; anything else (several ranges, a
+// malformed or backward range) with the whole file, as a server may always answer.
+Response mediaAnswer(const QByteArray& range, const QByteArray& contentType, const QByteArray& bytes) {
+  static const QRegularExpression single(QStringLiteral(R"(^bytes=(\d{0,18})-(\d{0,18})$)"));
+  const QRegularExpressionMatch match = single.match(QString::fromLatin1(range.trimmed()));
+  const qint64 size = bytes.size();
+  const QString from = match.captured(1);
+  const QString to = match.captured(2);
+  const bool backwards = !from.isEmpty() && !to.isEmpty() && to.toLongLong() < from.toLongLong();
+  if (!match.hasMatch() || (from.isEmpty() && to.isEmpty()) || backwards) {
+    Response whole(contentType, bytes);
+    whole.addHeader(QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes"));
+    return whole;
+  }
+  qint64 first = 0;
+  qint64 last = size - 1;
+  if (from.isEmpty()) {
+    const qint64 count = to.toLongLong();  // the last `count` bytes; none is unsatisfiable
+    first = count == 0 ? size : size - std::min(count, size);
+  } else {
+    first = from.toLongLong();
+    if (!to.isEmpty()) last = std::min(to.toLongLong(), size - 1);
+  }
+  if (first >= size || first > last) {
+    Response refused(QByteArrayLiteral("text/plain"), QByteArray(), 416);
+    refused.addHeader(QByteArrayLiteral("Content-Range"), "bytes */" + QByteArray::number(size));
+    return refused;
+  }
+  Response part(contentType, bytes.mid(first, last - first + 1), 206);
+  part.addHeader(QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes"));
+  part.addHeader(QByteArrayLiteral("Content-Range"), "bytes " + QByteArray::number(first) + '-' +
+                                                         QByteArray::number(last) + '/' + QByteArray::number(size));
+  return part;
+}
+
 // Voice notes are played by media players that send no service key; as with pictures,
 // the 128-bit random name is what grants access.
 Response serveMedia(Call& call) {
@@ -218,7 +256,7 @@ Response serveMedia(Call& call) {
   if (!contentType.isValid()) throw HttpError(404, QStringLiteral("No such file"));
   QFile file(QDir(call.context().dataDir).filePath(name));
   if (!file.open(QIODevice::ReadOnly)) throw HttpError(404, QStringLiteral("No such file"));
-  Response response(contentType.toByteArray(), file.readAll());
+  Response response = mediaAnswer(call.request().value("Range"), contentType.toByteArray(), file.readAll());
   response.addHeader(QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff"));
   return response;
 }
