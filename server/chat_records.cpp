@@ -169,6 +169,19 @@ QString senderName(Database& db, const QString& userId) {
   return name != profile.end() && name->is_string() ? qtext(*name) : QString();
 }
 
+std::optional<Json> fieldsOf(Database& db, const QString& messageId) {
+  const QVariant fields = db.scalar(QStringLiteral("SELECT fields FROM chat_messages WHERE id = ?"), {messageId});
+  if (!fields.isValid()) return std::nullopt;
+  return parsedObject(fields.toString());
+}
+
+void recordOutcome(Database& db, const QString& messageId, const QString& outcome) {
+  Json fields = fieldsOf(db, messageId).value_or(Json::object());
+  fields["actionStatus"] = outcome.toStdString();
+  db.exec(QStringLiteral("UPDATE chat_messages SET fields = ? WHERE id = ?"),
+          {QString::fromStdString(fields.dump()), messageId});
+}
+
 void toggleReaction(Database& db, const QString& messageId, const QString& emoji, const QString& userId) {
   const bool there = db.scalar(QStringLiteral("SELECT 1 FROM chat_reactions WHERE message_id = ? AND emoji = ? "
                                               "AND user_id = ?"),

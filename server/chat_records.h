@@ -49,6 +49,12 @@ struct NewMessage {
 // The sender's display name ("" when the profile has none).
 [[nodiscard]] QString senderName(Database& db, const QString& userId);
 
+// The message's own fields as stored (its text, card flags and card fields); none when
+// there is no such message.
+[[nodiscard]] std::optional<Json> fieldsOf(Database& db, const QString& messageId);
+// Records the outcome of the decision on a card as the message's "actionStatus".
+void recordOutcome(Database& db, const QString& messageId, const QString& outcome);
+
 // Adds the user's reaction, or takes it back when it is there.
 void toggleReaction(Database& db, const QString& messageId, const QString& emoji, const QString& userId);
 // The user's one vote: a first vote, the same again (nothing changes), or a move.

@@ -217,6 +217,12 @@ void seedShop(Database& db, const QString& dataDir, const QString& shop, qint64 
   chat::vote(db, poll, peter, QStringLiteral("0"));
   chat::vote(db, poll, mary, QStringLiteral("1"));
   chat::vote(db, poll, john, QStringLiteral("2"));
+  // An earlier request the demo owner has already approved: its card shows the outcome.
+  (void)c.say(peter, day3 + 3 * kHour,
+              Json{{"isLoanApprovalRequest", true},
+                   {"loanApprovalRequestId", "loan-approval-0"},
+                   {"message", "Peter Otieno asks for a loan of KES 4,000 over 1 month to repair his bicycle."},
+                   {"actionStatus", "approved"}});
 
   const qint64 day2 = day3 + kDay;
   db.exec(QStringLiteral("INSERT INTO chat_media (name, group_id, content_type) VALUES (?, ?, 'audio/wav')"),
@@ -243,6 +249,10 @@ void seedShop(Database& db, const QString& dataDir, const QString& shop, qint64 
                    {"message",
                     "Faith Chebet asks for a stock loan of KES 15,000 over 2 months to buy school "
                     "uniforms for the new term."}});
+  (void)c.say(mary, day1 + 2 * kHour + 30 * 60'000,
+              Json{{"isLoanApprovalRequest", true},
+                   {"loanApprovalRequestId", "loan-approval-2"},
+                   {"message", "Mary Akinyi asks for an advance of KES 3,000, to be repaid at the end of the month."}});
   (void)c.say(grace, day1 + 3 * kHour,
               Json{{"isMemberAccountTransactionCard", true},
                    {"memberAccountTransactionType", "Deposit"},
@@ -276,6 +286,12 @@ void seedSavings(Database& db, const QString& savings, qint64 now) {
                                              {"purpose", "School fees"},
                                              {"status", "pending"},
                                              {"senderName", "Grace Wanjiru"}}}});
+  // The chair decides this one; the demo owner only sees it.
+  (void)c.say(
+      grace, day5 + kDay + 30 * 60'000,
+      Json{{"isLoanApprovalRequest", true},
+           {"loanApprovalRequestId", "loan-approval-3"},
+           {"message", "Grace Wanjiru asks the group for a loan of KES 20,000 over 3 months for school fees."}});
   (void)c.say(grace, day5 + kDay + kHour,
               Json{{"isGuarantorInvitation", true},
                    {"guarantorInvitationId", "guarantor-invitation-1"},
@@ -287,6 +303,13 @@ void seedSavings(Database& db, const QString& savings, qint64 now) {
               Json{{"isGuarantorNotification", true},
                    {"requestedGuarantorName", "Esther Wambui"},
                    {"message", "Esther Wambui has agreed to guarantee Grace Wanjiru's loan."}});
+  // Addressed to Grace and without a text: the card composes its sentence.
+  (void)c.say(esther, day5 + 2 * kDay + kHour,
+              Json{{"isGuarantorInvitation", true},
+                   {"guarantorInvitationId", "guarantor-invitation-2"},
+                   {"invitationType", "loan"},
+                   {"requestedGuarantorId", grace.toStdString()},
+                   {"requestedGuarantorName", "Grace Wanjiru"}});
   (void)c.say(grace, day5 + 3 * kDay,
               Json{{"isMemberWithdrawalRequest", true},
                    {"memberWithdrawalRequestId", "withdrawal-1"},

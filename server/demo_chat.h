@@ -1,7 +1,9 @@
 #pragma once
 // --seed-demo: the demo groups' conversations over the last days (texts, a reply, a
-// picture, a money notice, a poll with voters, a voice note, reactions and one of each
-// system card), their money accounts, and a direct conversation of the demo owner. The
+// picture, a money notice, a poll with voters, a voice note, reactions and every kind of
+// system card, with loan approval requests for the demo owner to decide, one already
+// decided, and guarantor invitations to the demo owner and to another member), their
+// money accounts, and a direct conversation of the demo owner. The
 // picture and the voice note are made here and written to the data folder.
 #include <QString>
 

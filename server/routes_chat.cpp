@@ -1,6 +1,6 @@
-// A conversation's messages, sending, poll votes and reactions, and the group's money
-// accounts. Every route is for the group's members only; the service, not the sender,
-// says who sent a message, when, and what a reply quotes.
+// A conversation's messages, sending, poll votes and reactions, the decisions on loan
+// approval requests and guarantor invitations, and the group's money accounts. Every route is for the group's members
+// only; the service, not the sender, says who sent a message, when, and what a reply quotes.
 #include "chat_records.h"
 #include "database.h"
 #include "group_records.h"
@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 
 namespace service {
@@ -145,9 +147,102 @@ Response react(Call& call) {
   return jsonResponse(200, chat::messageObject(db, call.context().publicBaseUrl, messageId));
 }
 
+// The two decisions a card can wait for: who takes each, and what each action records.
+struct Decision {
+  enum class Taker { Admin, Guarantor };
+  Taker taker;
+  QHash<QString, QString> outcomes;  // action -> the outcome recorded
+};
+
+const Decision kLoanDecision{
+    Decision::Taker::Admin,
+    {{QStringLiteral("approve"), QStringLiteral("approved")}, {QStringLiteral("reject"), QStringLiteral("rejected")}}};
+const Decision kGuarantorDecision{
+    Decision::Taker::Guarantor,
+    {{QStringLiteral("accept"), QStringLiteral("accepted")}, {QStringLiteral("decline"), QStringLiteral("declined")}}};
+
+bool flagged(const Json& fields, const char* flag) {
+  const auto it = fields.find(flag);
+  return it != fields.end() && it->is_boolean() && it->get<bool>();
+}
+
+QString textField(const Json& fields, const char* key) {
+  const auto it = fields.find(key);
+  return it != fields.end() && it->is_string() ? qtext(*it) : QString();
+}
+
+// A loan approval request is the group admin's to decide, a guarantor invitation the
+// requested guarantor's; a message that is both is decided as a loan approval request.
+// A card is decided once: a second decision is refused with 409, whoever sends it.
+Response decide(Call& call, const Decision& decision) {
+  const auto member = groups::requireMember(call, call.arg(0));
+  const QString messageId = messageInGroup(call, member);
+  Database& db = *call.context().db;
+  const Json fields = chat::fieldsOf(db, messageId).value_or(Json::object());
+  const bool loan = flagged(fields, "isLoanApprovalRequest");
+  if (decision.taker == Decision::Taker::Admin) {
+    if (!loan) throw HttpError(400, QStringLiteral("This message is not a loan approval request"));
+    if (!member.isAdmin) throw HttpError(403, QStringLiteral("Only the group's admin can decide a loan request"));
+  } else {
+    if (!flagged(fields, "isGuarantorInvitation") || loan)
+      throw HttpError(400, QStringLiteral("This message is not a guarantor invitation"));
+    const QString guarantor = textField(fields, "requestedGuarantorId");
+    if (guarantor.isEmpty() || guarantor != member.userId)
+      throw HttpError(403, QStringLiteral("Only the invited guarantor can answer this invitation"));
+  }
+  const QString action = requiredText(call.jsonObject(), "action", limits::kId);
+  const auto outcome = decision.outcomes.constFind(action);
+  if (outcome == decision.outcomes.constEnd()) {
+    QStringList actions = decision.outcomes.keys();
+    actions.sort();
+    throw HttpError(400, QStringLiteral("\"action\" must be \"%1\"").arg(actions.join(QStringLiteral("\" or \""))));
+  }
+  if (!textField(fields, "actionStatus").isEmpty())
+    throw HttpError(409, QStringLiteral("This request has already been decided"));
+  chat::recordOutcome(db, messageId, *outcome);
+  return jsonResponse(200, chat::messageObject(db, call.context().publicBaseUrl, messageId));
+}
+
 Response listAccounts(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
   return jsonResponse(200, Json{{"accounts", chat::accountsOf(*call.context().db, member.groupId)}});
+}
+
+// A media player seeks, and resumes after a pause, with a ranged request: one range of
+// bytes ("bytes=8-", "bytes=0-99", the last 500 as "bytes=-500") is answered with 206 and
+// that part; a range that starts past the end with 416; anything else (several ranges, a
+// malformed or backward range) with the whole file, as a server may always answer.
+Response mediaAnswer(const QByteArray& range, const QByteArray& contentType, const QByteArray& bytes) {
+  static const QRegularExpression single(QStringLiteral(R"(^bytes=(\d{0,18})-(\d{0,18})$)"));
+  const QRegularExpressionMatch match = single.match(QString::fromLatin1(range.trimmed()));
+  const qint64 size = bytes.size();
+  const QString from = match.captured(1);
+  const QString to = match.captured(2);
+  const bool backwards = !from.isEmpty() && !to.isEmpty() && to.toLongLong() < from.toLongLong();
+  if (!match.hasMatch() || (from.isEmpty() && to.isEmpty()) || backwards) {
+    Response whole(contentType, bytes);
+    whole.addHeader(QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes"));
+    return whole;
+  }
+  qint64 first = 0;
+  qint64 last = size - 1;
+  if (from.isEmpty()) {
+    const qint64 count = to.toLongLong();  // the last `count` bytes; none is unsatisfiable
+    first = count == 0 ? size : size - std::min(count, size);
+  } else {
+    first = from.toLongLong();
+    if (!to.isEmpty()) last = std::min(to.toLongLong(), size - 1);
+  }
+  if (first >= size || first > last) {
+    Response refused(QByteArrayLiteral("text/plain"), QByteArray(), 416);
+    refused.addHeader(QByteArrayLiteral("Content-Range"), "bytes */" + QByteArray::number(size));
+    return refused;
+  }
+  Response part(contentType, bytes.mid(first, last - first + 1), 206);
+  part.addHeader(QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes"));
+  part.addHeader(QByteArrayLiteral("Content-Range"), "bytes " + QByteArray::number(first) + '-' +
+                                                         QByteArray::number(last) + '/' + QByteArray::number(size));
+  return part;
 }
 
 // Voice notes are played by media players that send no service key; as with pictures,
@@ -161,7 +256,7 @@ Response serveMedia(Call& call) {
   if (!contentType.isValid()) throw HttpError(404, QStringLiteral("No such file"));
   QFile file(QDir(call.context().dataDir).filePath(name));
   if (!file.open(QIODevice::ReadOnly)) throw HttpError(404, QStringLiteral("No such file"));
-  Response response(contentType.toByteArray(), file.readAll());
+  Response response = mediaAnswer(call.request().value("Range"), contentType.toByteArray(), file.readAll());
   response.addHeader(QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff"));
   return response;
 }
@@ -174,6 +269,10 @@ void addChatRoutes(Router& router) {
   router.add(Method::Post, QStringLiteral("/groups/<arg>/messages/<arg>/poll/vote"), Access::Bearer,
              withMessageKey(votePoll));
   router.add(Method::Put, QStringLiteral("/groups/<arg>/messages/<arg>/react"), Access::Bearer, withMessageKey(react));
+  router.add(Method::Post, QStringLiteral("/groups/<arg>/messages/<arg>/loan-action"), Access::Bearer,
+             withMessageKey([](Call& call) { return decide(call, kLoanDecision); }));
+  router.add(Method::Post, QStringLiteral("/groups/<arg>/messages/<arg>/guarantor-action"), Access::Bearer,
+             withMessageKey([](Call& call) { return decide(call, kGuarantorDecision); }));
   router.add(Method::Get, QStringLiteral("/groups/<arg>/accounts"), Access::Bearer, withMessageKey(listAccounts));
   router.add(Method::Get, QStringLiteral("/media/<arg>"), Access::Open, serveMedia);
 }

@@ -39,6 +39,17 @@ class CountingNotifier : public state::StateNotifier<int> {
 // Long enough that no tick comes during a test that does not wait for one.
 constexpr auto kNoTick = 1h;
 
+// Lets `periods` periods of 5 ms pass on the event loop, counted by a timer of that
+// period, so every tick that fell due meanwhile has been delivered. (A fixed wait proves
+// nothing on a busy machine: the loop may not have run a single timer in it.)
+void letPeriodsPass(int periods) {
+  QTimer witness;
+  int ticks = 0;
+  QObject::connect(&witness, &QTimer::timeout, [&ticks] { ++ticks; });
+  witness.start(5ms);
+  QVERIFY(QTest::qWaitFor([&ticks, periods] { return ticks >= periods; }));
+}
+
 }  // namespace
 
 class LifecycleAwarePollingTest : public QObject {
@@ -85,7 +96,7 @@ class LifecycleAwarePollingTest : public QObject {
     n.answer = Completion<bool>::create();
     QTRY_COMPARE(n.polls, 1);
     // Many periods pass, and the window comes to the front again, while the answer waits.
-    QTest::qWait(60);
+    letPeriodsPass(12);
     source.set(AppLifecycle::Resumed);
     QCoreApplication::processEvents();
     QCOMPARE(n.polls, 1);
@@ -128,7 +139,7 @@ class LifecycleAwarePollingTest : public QObject {
     FakeLifecycleSource source(AppLifecycle::Hidden);
     CountingNotifier n(&source, 5ms);
     QTRY_COMPARE(n.polls, 1);
-    QTest::qWait(40);
+    letPeriodsPass(8);
     QCOMPARE(n.polls, 1);
     source.set(AppLifecycle::Resumed);
     QTRY_VERIFY(n.polls >= 3);
@@ -141,7 +152,7 @@ class LifecycleAwarePollingTest : public QObject {
     n.dispose();
     QVERIFY(!n.polling.isTimerActive());
     source.set(AppLifecycle::Resumed);
-    QTest::qWait(40);
+    letPeriodsPass(8);
     QCOMPARE(n.polls, 0);
   }
 
@@ -150,7 +161,7 @@ class LifecycleAwarePollingTest : public QObject {
     CountingNotifier n(&source, 5ms, /*pollNow=*/false);
     n.disposeOnPoll = true;
     QTRY_COMPARE(n.polls, 1);
-    QTest::qWait(30);
+    letPeriodsPass(6);
     QCOMPARE(n.polls, 1);
     QVERIFY(!n.polling.isTimerActive());
   }
@@ -169,7 +180,8 @@ class LifecycleAwarePollingTest : public QObject {
     QCOMPARE(built, 2);
     source.set(AppLifecycle::Inactive);
     QTRY_COMPARE(container.read(provider).polls, 2);  // its own first poll and the move
-    QTest::qWait(20);
+    // A poll queued for the disposed one was queued before these two and would have run.
+    QCoreApplication::processEvents();
     QCOMPARE(CountingNotifier::s_allPolls, 2);
   }
 
@@ -182,7 +194,7 @@ class LifecycleAwarePollingTest : public QObject {
     stream->listen([&](int v) { values << v; });
     QTRY_COMPARE(values, QList<int>{1});
     QVERIFY(!stream->isTimerActive());
-    QTest::qWait(40);
+    letPeriodsPass(8);
     QCOMPARE(values, QList<int>{1});
     source.set(AppLifecycle::Resumed);
     QTRY_VERIFY(values.size() >= 3);
@@ -204,13 +216,18 @@ class LifecycleAwarePollingTest : public QObject {
   void aCancelledStreamDropsTheAnswerOfAFetchUnderWay() {
     FakeLifecycleSource source(AppLifecycle::Resumed);
     int started = 0;
+    int finished = 0;
     int delivered = 0;
+    const auto answer = Completion<bool>::create();
     auto stream = lifecycleAwarePollingStream<int>(
-        &source, [&started]() -> QCoro::Task<int> { return slowFetch(&started); }, kNoTick);
+        &source, [&started, &finished, answer]() -> QCoro::Task<int> { return slowFetch(&started, &finished, answer); },
+        kNoTick);
     stream->listen([&](int) { ++delivered; });
     QTRY_COMPARE(started, 1);
     stream.reset();
-    QTest::qWait(60);
+    answer->complete(true);
+    QTRY_COMPARE(finished, 1);  // the fetch ran to its end after the cancel
+    QCoreApplication::processEvents();
     QCOMPARE(delivered, 0);
   }
 
@@ -241,9 +258,11 @@ class LifecycleAwarePollingTest : public QObject {
     if (++*n == 1) throw std::runtime_error("offline");
     co_return *n;
   }
-  static QCoro::Task<int> slowFetch(int* started) {
+  // Waits for `answer`, as a fetch waits for a slow service.
+  static QCoro::Task<int> slowFetch(int* started, int* finished, std::shared_ptr<Completion<bool>> answer) {
     ++*started;
-    co_await QCoro::sleepFor(20ms);
+    co_await Completion<bool>::wait(answer);
+    ++*finished;
     co_return 1;
   }
 };

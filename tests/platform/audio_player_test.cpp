@@ -1,6 +1,6 @@
 // The voice-note player: only web addresses ever reach a backend; Qt Multimedia plays the
-// service's voice note to its end, and again, under a null audio sink of the test's own
-// PulseAudio server, and reports a playback error as a sentence.
+// service's voice note to its end, through a pause and again, under a null audio sink of
+// the test's own PulseAudio server, and reports a playback error as a sentence.
 #include "core/services/api_errors.h"
 #include "platform/audio_player.h"
 #include "support/service_client.h"
@@ -173,8 +173,14 @@ class AudioPlayerTest : public QObject {
     QSignalSpy completed(&player, &AudioPlayer::completed);
     QSignalSpy failed(&player, &AudioPlayer::failed);
 
+    // Paused a second in and played again: the address is handed over again, the player
+    // resumes (a ranged request to the service) and the note still reaches its end.
     QCoro::waitFor(player.play(m_voiceNote));
     QCOMPARE(backendSource(player), m_voiceNote);
+    QTRY_VERIFY_WITH_TIMEOUT(backend(player, "position").toLongLong() >= 1000 || !failed.isEmpty(), 30000);
+    QCoro::waitFor(player.pause());
+    QVERIFY(completed.isEmpty());
+    QCoro::waitFor(player.play(m_voiceNote));
     QTRY_VERIFY_WITH_TIMEOUT(completed.count() == 1 || !failed.isEmpty(), 30000);
     QVERIFY2(failed.isEmpty(), failed.isEmpty() ? "" : qPrintable(failed.first().first().toString()));
     QVERIFY(backend(player, "duration").toLongLong() >= 2900);  // the demo's three-second chime

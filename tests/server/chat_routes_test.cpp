@@ -60,6 +60,51 @@ class ChatRoutesTest : public QObject {
     QVERIFY(!m_shop.isEmpty() && !m_savings.isEmpty());
   }
 
+  // Media players resume after a pause and seek with ranged requests.
+  void aVoiceNoteIsServedInRanges_data() {
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<qint64>("first");  // from the end when negative
+    QTest::addColumn<qint64>("last");   // -1 for the last byte
+    QTest::newRow("no range") << QByteArray() << 200 << qint64(0) << qint64(-1);
+    QTest::newRow("the first four bytes") << QByteArray("bytes=0-3") << 206 << qint64(0) << qint64(3);
+    QTest::newRow("from byte 8 to the end") << QByteArray("bytes=8-") << 206 << qint64(8) << qint64(-1);
+    QTest::newRow("the last four bytes") << QByteArray("bytes=-4") << 206 << qint64(-4) << qint64(-1);
+    QTest::newRow("an end past the file") << QByteArray("bytes=8-99999999") << 206 << qint64(8) << qint64(-1);
+    QTest::newRow("a start past the file") << QByteArray("bytes=99999999-") << 416 << qint64(0) << qint64(0);
+    QTest::newRow("several ranges: the whole file") << QByteArray("bytes=0-1,4-5") << 200 << qint64(0) << qint64(-1);
+    QTest::newRow("another unit: the whole file") << QByteArray("items=0-3") << 200 << qint64(0) << qint64(-1);
+  }
+  void aVoiceNoteIsServedInRanges() {
+    QFETCH(QByteArray, range);
+    QFETCH(int, status);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    const Json messages = get(m_shop).json["messages"];
+    const Json* voice = findFlag(messages, "isVoiceNote");
+    QVERIFY(voice);
+    const QString path = json::toQString((*voice)["voiceNoteUrl"]).mid(m_service->baseUrl().size());
+    const QByteArray whole = m_client->send("GET", path).raw;
+    QVERIFY(whole.startsWith("RIFF"));
+    const qint64 size = whole.size();
+    ServiceClient::Headers headers;
+    if (!range.isEmpty()) headers.append({"Range", range});
+    const auto answer = m_client->send("GET", path, nullptr, {}, headers);
+    QCOMPARE(answer.status, status);
+    const QByteArray total = QByteArray::number(size);
+    if (status == 416) {
+      QCOMPARE(answer.header("Content-Range"), "bytes */" + total);
+      return;
+    }
+    QCOMPARE(answer.header("Accept-Ranges"), QByteArray("bytes"));
+    if (first < 0) first += size;
+    if (last < 0) last = size - 1;
+    QCOMPARE(answer.raw, whole.mid(first, last - first + 1));
+    if (status == 206)
+      QCOMPARE(answer.header("Content-Range"),
+               "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + total);
+  }
+
   void theDemoConversationsHoldEveryKindOfMessage() {
     const Json shop = get(m_shop).json["messages"];
     const Json savings = get(m_savings).json["messages"];

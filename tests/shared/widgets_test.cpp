@@ -381,7 +381,7 @@ class WidgetsTest : public QObject {
                                      QStringLiteral("Add customers to track debts and sales")));
     sheet.resize(760, 320);
     sheet.show();
-    QTest::qWait(30);
+    QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     sheet.grab().save(QStringLiteral("/tmp/avatars.png"));
     QVERIFY(!sheet.grab().isNull());
   }

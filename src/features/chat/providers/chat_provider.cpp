@@ -416,6 +416,16 @@ QCoro::Task<void> ChatNotifier::reactToMessage(QString groupId, QString emoji, Q
   }
 }
 
+QCoro::Task<ApiResponse> ChatNotifier::decide(QString groupId, ChatMessage message, QString action) {
+  QCoro::Task<ApiResponse> post = message.isLoanApprovalRequest ? m_chat.loanAction(groupId, message.id, action)
+                                                                : m_chat.guarantorAction(groupId, message.id, action);
+  co_return co_await std::move(post);
+}
+
+QCoro::Task<void> ChatNotifier::refreshConversation(QString groupId) {
+  if (auto* conversation = shownConversation(groupId)) co_await conversation->fetchInitialPage();
+}
+
 // ---- providers -----------------------------------------------------------------------
 
 const state::Provider<std::chrono::milliseconds> chatPollIntervalProvider{

@@ -9,7 +9,8 @@
 //     skipped and the next one catches up.
 //   * `chatNotifierProvider`: the one ChatNotifier, for the application's lifetime,
 //     which sends texts and pictures, votes and reacts, showing each at once in the
-//     conversation's notifier (when one is shown) before the service answers.
+//     conversation's notifier (when one is shown) before the service answers, and posts
+//     the decisions of the loan and guarantor cards.
 //
 // What the user sent is never lost and never shown as sent before the service has it:
 // an own message stays in the list, marked Sending, through every fetch until the
@@ -143,6 +144,13 @@ class ChatNotifier : public state::StateNotifier<ChatActionState> {
   // Shown at once; the service's answer is not examined (failures are logged).
   [[nodiscard]] QCoro::Task<void> votePoll(QString groupId, QString messageId, QString optionId);
   [[nodiscard]] QCoro::Task<void> reactToMessage(QString groupId, QString emoji, QString messageId, QString userId);
+
+  // Posts a decision on a card: to the loan action for a loan approval request (also
+  // when the message carries other flags too), to the guarantor action for any other.
+  // Gives the answer as sent; throws only for a failure on the way.
+  [[nodiscard]] QCoro::Task<ApiResponse> decide(QString groupId, ChatMessage message, QString action);
+  // The full fetch of the conversation, when one is shown; nothing otherwise.
+  [[nodiscard]] QCoro::Task<void> refreshConversation(QString groupId);
 
   // What a reply to `m` quotes: "Photo", "Voice note", the amount, or the text.
   [[nodiscard]] static QString replyPreview(const ChatMessage& m);

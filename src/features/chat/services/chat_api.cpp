@@ -29,6 +29,15 @@ QCoro::Task<ApiResponse> ChatApi::react(QString groupId, QString messageId, QStr
                     Json{{"emoji", json::fromQString(emoji)}, {"action", "toggle"}});
 }
 
+QCoro::Task<ApiResponse> ChatApi::loanAction(QString groupId, QString messageId, QString action) const {
+  return m_api->post(ApiConstants::loanMessageAction(groupId, messageId), Json{{"action", json::fromQString(action)}});
+}
+
+QCoro::Task<ApiResponse> ChatApi::guarantorAction(QString groupId, QString messageId, QString action) const {
+  return m_api->post(ApiConstants::guarantorMessageAction(groupId, messageId),
+                     Json{{"action", json::fromQString(action)}});
+}
+
 QList<ChatMessage> ChatApi::readMessages(const Json& body) {
   if (!body.is_object()) throw TypeError("the messages answer is not an object");
   QList<ChatMessage> messages;

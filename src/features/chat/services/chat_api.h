@@ -1,6 +1,7 @@
 #pragma once
 // The chat area of the service: a conversation's messages (the newest page, or those
-// newer than a time), sending a text or a picture, a poll vote and a reaction.
+// newer than a time), sending a text or a picture, a poll vote, a reaction, and the
+// decisions on a loan approval request or a guarantor invitation.
 //
 // The requests return the answer as sent (the notifiers examine the status, as each of
 // their steps says what a status means) and throw only for a failure on the way; the
@@ -41,6 +42,11 @@ class ChatApi {
   [[nodiscard]] QCoro::Task<ApiResponse> sendImage(QString groupId, QString imageUrl, QString caption) const;
   [[nodiscard]] QCoro::Task<ApiResponse> votePoll(QString groupId, QString messageId, QString optionId) const;
   [[nodiscard]] QCoro::Task<ApiResponse> react(QString groupId, QString messageId, QString emoji) const;
+  // POST {"action": action} for the message's decision: the group admin's "approve" or
+  // "reject" of a loan approval request, the guarantor's "accept" or "decline" of an
+  // invitation. Any 2xx means the service recorded it.
+  [[nodiscard]] QCoro::Task<ApiResponse> loanAction(QString groupId, QString messageId, QString action) const;
+  [[nodiscard]] QCoro::Task<ApiResponse> guarantorAction(QString groupId, QString messageId, QString action) const;
 
   // The messages under "messages" (absent or null: none), in the service's order.
   // Throws TypeError when the body is no object, "messages" is no list, an element is
