@@ -3,6 +3,7 @@
 #include "core/utils/motion.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QTimer>
 #include <QVBoxLayout>
