@@ -17,6 +17,7 @@
 #include "features/chat/presentation/widgets/image_viewer.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
+#include "features/chat/presentation/widgets/special_message_card_state.h"
 #include "features/chat/presentation/widgets/voice_note_players.h"
 #include "features/chat/providers/chat_provider.h"
 #include "features/customers/presentation/screens/customers_screen.h"
@@ -153,6 +154,8 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   m_delegate = new MessageBubbleDelegate(m_list, m_states, m_images);
   m_delegate->setGroup(m_group);
   m_delegate->setCurrentUserId(userId());
+  auto* cards = new SpecialMessageCardState(m_container, m_group, userId(), m_list);
+  m_delegate->setSpecialCards(cards);
   m_list->setModel(m_model);
   m_list->setItemDelegate(m_delegate);
   m_pages->addWidget(m_list);
@@ -160,6 +163,11 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
 
   connect(m_states, &MessageRowStates::changed, m_model, &ChatMessageModel::touch);
   connect(m_images, &ChatImages::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+  connect(cards, &SpecialMessageCardState::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+  connect(m_delegate, &MessageBubbleDelegate::decisionRequested, cards,
+          [this, cards](const QString& id, const QString& action) {
+            if (const ChatMessage* m = m_model->messageAt(m_model->rowOf(id))) cards->requestDecision(*m, action);
+          });
   connect(m_delegate, &MessageBubbleDelegate::resendRequested, this, [this](const QString& id) {
     async::start(m_container.read(chatNotifierProvider).resend(m_group.id, id), QStringLiteral("Send again"));
   });

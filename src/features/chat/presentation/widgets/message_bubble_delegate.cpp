@@ -8,6 +8,7 @@
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/chat_text.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
+#include "features/chat/presentation/widgets/special_message_card_state.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -242,6 +243,11 @@ void MessageBubbleDelegate::setGroup(BusinessGroup group) {
 
 void MessageBubbleDelegate::setCurrentUserId(QString userId) { m_userId = std::move(userId); }
 
+void MessageBubbleDelegate::setSpecialCards(const SpecialMessageCardState* cards) {
+  m_cards = cards;
+  m_heights.clear();
+}
+
 bool MessageBubbleDelegate::isSpecial(const ChatMessage& m) {
   return m.isLoanRequest || m.isMemberWithdrawalRequest || m.isMemberAccountTransactionCard || m.isAiAnalysis ||
          m.isAiReport || m.isGuarantorInvitation || m.isGuarantorNotification || m.isExtensionRequest ||
@@ -332,6 +338,16 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layOut(const QStyleOptionVi
       break;
     }
     case Content::Special:
+      if (m_cards) {
+        const SpecialMessageCard card = m_cards->card(*m, chattext::timeText(m->dateTime()));
+        const QSize size =
+            card.sizeFor(std::min(room, std::max(maxBubble, SpecialMessageCard::kMinWidth)), option.font);
+        place(size.width(), size.height());
+        for (const auto& [button, rect] : card.buttonAreas(l.content, option.font))
+          l.targets.append({Target::Kind::Decision, rect, button.action});
+        break;
+      }
+      [[fallthrough]];
     case Content::Text: {
       l.body = contentText(*m);
       const int inner = maxBubble - 2 * kPadX;
@@ -647,6 +663,11 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
       break;
     }
     case Content::Special:
+      if (m_cards) {
+        m_cards->card(*m, time).paint(p, l.content, option.font, {std::nullopt, m_cards->progressPhase()});
+        break;
+      }
+      [[fallthrough]];
     case Content::Text: {
       const bool frameless = isFrameless(*m);
       // On no frame of its own the text takes the page's colour, so an own message stays
@@ -802,6 +823,7 @@ void MessageBubbleDelegate::released(const QPoint& at) {
       case Target::Kind::Image: Q_EMIT imageOpened(id); return;
       case Target::Kind::VoiceButton: Q_EMIT voiceToggleRequested(id); return;
       case Target::Kind::Resend: Q_EMIT resendRequested(id); return;
+      case Target::Kind::Decision: Q_EMIT decisionRequested(id, t.value); return;
     }
   }
 }

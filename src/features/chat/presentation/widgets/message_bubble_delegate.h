@@ -7,8 +7,9 @@
 //
 // Controls inside a row are hit-tested here, on the rows shown: a chip toggles the
 // user's reaction, the picker's emoji react and its arrow replies, a poll option votes,
-// a picture opens the full-window view, the play button plays or pauses, and a press on
-// a message that was not sent sends it again. A long press on the bubble opens or closes
+// a picture opens the full-window view, the play button plays or pauses, a special
+// card's button asks for its decision, and a press on a message that was not sent sends
+// it again. A long press on the bubble opens or closes
 // the picker (there is no other way). Heights are measured once per row revision and
 // width, so a list of thousands refreshes without measuring every row again.
 #include "data/models/business_group.h"
@@ -23,6 +24,7 @@
 struct ChatMessage;
 class ChatImages;
 class MessageRowStates;
+class SpecialMessageCardState;
 class QAbstractItemView;
 
 class MessageBubbleDelegate : public QStyledItemDelegate {
@@ -32,10 +34,10 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
   enum class Content { Money, Image, Poll, VoiceNote, Special, Text };
   // A control inside a row.
   struct Target {
-    enum class Kind { Chip, PickerEmoji, PickerReply, PollOption, Image, VoiceButton, Resend };
+    enum class Kind { Chip, PickerEmoji, PickerReply, PollOption, Image, VoiceButton, Resend, Decision };
     Kind kind;
     QRect rect;
-    QString value;  // the emoji or the option id
+    QString value;  // the emoji, the option id or the decision's action
   };
 
   // The picker's emoji, in their order; a reaction is stored and sent as exactly these.
@@ -46,6 +48,9 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
 
   void setGroup(BusinessGroup group);
   void setCurrentUserId(QString userId);
+  // Where the special cards' decisions stand (the panel's); without it a special message
+  // shows as its text.
+  void setSpecialCards(const SpecialMessageCardState* cards);
 
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -71,6 +76,7 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
   void pickerToggleRequested(const QString& messageId);
   void imageOpened(const QString& messageId);
   void voiceToggleRequested(const QString& messageId);
+  void decisionRequested(const QString& messageId, const QString& action);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -86,6 +92,7 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
   QPointer<QAbstractItemView> m_view;
   const MessageRowStates* m_states;  // Not owned.
   ChatImages* m_images;              // Not owned.
+  QPointer<const SpecialMessageCardState> m_cards;
   BusinessGroup m_group;
   QString m_userId;
 
