@@ -17,7 +17,7 @@
 #include "features/chat/presentation/widgets/image_viewer.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
-#include "features/chat/presentation/widgets/special_message_card_state.h"
+#include "features/chat/presentation/widgets/system_message_card_state.h"
 #include "features/chat/presentation/widgets/voice_note_players.h"
 #include "features/chat/providers/chat_provider.h"
 #include "features/customers/presentation/screens/customers_screen.h"

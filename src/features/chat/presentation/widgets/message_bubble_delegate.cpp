@@ -8,7 +8,7 @@
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/chat_text.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
-#include "features/chat/presentation/widgets/special_message_card_state.h"
+#include "features/chat/presentation/widgets/system_message_card_state.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -5,7 +5,7 @@
 // decision and looks tests drive it like a user: clicks on the buttons, the question,
 // its answers and the snack bars.
 #include "features/chat/chat_harness.h"
-#include "features/chat/presentation/widgets/special_message_card_state.h"
+#include "features/chat/presentation/widgets/system_message_card_state.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/snack_bar.h"

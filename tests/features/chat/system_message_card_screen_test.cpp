@@ -130,7 +130,7 @@ class SpecialMessageCardScreenTest : public QObject {
     w.list()->scrollTo(w.model()->index(w.rowOf(faith)), QAbstractItemView::PositionAtCenter);
     QTRY_VERIFY(w.filledButton(w.rowOf(faith)));
     QCOMPARE(w.actions(w.rowOf(faith)), QStringList({"reject", "approve"}));
-    w.shot(QStringLiteral("special_cards_before_approval_light_1100"));
+    w.shot(QStringLiteral("system_cards_before_approval_light_1100"));
 
     QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {}, *w.filledButton(w.rowOf(faith)));
     QTRY_VERIFY(w.navigator.findChild<AlertDialog*>());
@@ -148,7 +148,7 @@ class SpecialMessageCardScreenTest : public QObject {
     QTRY_VERIFY(!w.navigator.findChild<BarrierDialog*>());
     QVERIFY(!w.filledButton(w.rowOf(faith)));
     QVERIFY(w.actions(w.rowOf(faith)).isEmpty());
-    w.shot(QStringLiteral("special_cards_after_approval_light_1100"));
+    w.shot(QStringLiteral("system_cards_after_approval_light_1100"));
     ServiceClient client(*m_service);
     const QString token = client.token(ServiceFixture::demoEmail());
     const auto listing = client.send("GET", "/groups/" + w.panel()->group().id + "/messages", nullptr, token);
@@ -190,9 +190,9 @@ class SpecialMessageCardScreenTest : public QObject {
     QTRY_VERIFY(w.filledButton(row));
     const QRect item = w.list()->visualRect(w.model()->index(row));
     QVERIFY(w.filledButton(row)->x() < item.right() - 8);
-    w.shot(QStringLiteral("special_cards_in_chat_%1_%2").arg(dark ? "dark" : "light").arg(width));
+    w.shot(QStringLiteral("system_cards_in_chat_%1_%2").arg(dark ? "dark" : "light").arg(width));
   }
 };
 
 VARNOK_TEST_MAIN(SpecialMessageCardScreenTest)
-#include "special_message_card_screen_test.moc"
+#include "system_message_card_screen_test.moc"

@@ -1,4 +1,4 @@
-#include "features/chat/presentation/widgets/special_message_card.h"
+#include "features/chat/presentation/widgets/system_message_card.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"

@@ -6,7 +6,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
-#include "features/chat/special_card_list.h"
+#include "features/chat/system_card_list.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -144,9 +144,9 @@ class SpecialMessageCardLooksTest : public QObject {
     QVERIFY(near(shot.pixelColor(item.left() + 16, item.bottom() - 10), c.surface));
     QVERIFY(list.card(QStringLiteral("posting")).showsProgress());
 
-    saveShot(&list.window, QStringLiteral("special-cards-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    saveShot(&list.window, QStringLiteral("system-cards-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 };
 
 VARNOK_TEST_MAIN(SpecialMessageCardLooksTest)
-#include "special_message_card_looks_test.moc"
+#include "system_message_card_looks_test.moc"

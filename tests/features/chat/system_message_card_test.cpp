@@ -3,7 +3,7 @@
 // fields with their numbers, the fall-back text, who sees which decision buttons, and
 // the card's size and hit areas for a width.
 #include "core/theme/app_fonts.h"
-#include "features/chat/presentation/widgets/special_message_card.h"
+#include "features/chat/presentation/widgets/system_message_card.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -317,4 +317,4 @@ class SpecialMessageCardTest : public QObject {
 };
 
 VARNOK_TEST_MAIN(SpecialMessageCardTest)
-#include "special_message_card_test.moc"
+#include "system_message_card_test.moc"

@@ -18,7 +18,7 @@
 #include "core/state/provider.h"
 #include "data/models/business_group.h"
 #include "data/models/chat_message.h"
-#include "features/chat/presentation/widgets/special_message_card.h"
+#include "features/chat/presentation/widgets/system_message_card.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "features/chat/presentation/widgets/special_message_card_state.h"
+#include "features/chat/presentation/widgets/system_message_card_state.h"
 
 #include "core/services/api_service.h"
 #include "core/utils/async.h"

@@ -6,7 +6,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
-#include "features/chat/special_card_list.h"
+#include "features/chat/system_card_list.h"
 #include "support/test_main.h"
 
 using namespace chattest;
@@ -240,4 +240,4 @@ class SpecialMessageCardDecisionTest : public QObject {
 };
 
 VARNOK_TEST_MAIN(SpecialMessageCardDecisionTest)
-#include "special_message_card_decision_test.moc"
+#include "system_message_card_decision_test.moc"
