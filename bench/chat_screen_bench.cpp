@@ -1,14 +1,19 @@
 // The chat's message list at conversation scale: opening 5,000 messages to the first
-// painted list, and one poll's answer (a vote on one poll) merged and painted, each beside
-// the floor of the same rows as plain text in a list with the default delegate.
+// painted list, one poll's answer (a vote on one poll) merged and painted, and scrolling
+// back through the conversation with motion on (each row entering as it comes into
+// view), each beside the floor of the same rows as plain text in a list with the default
+// delegate.
 #include "bench/bench.h"
+#include "core/utils/motion.h"
 #include "features/chat/presentation/widgets/chat_images.h"
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
+#include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollBar>
 #include <QStringListModel>
 
 namespace {
@@ -48,6 +53,10 @@ struct ChatList {
     view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view.setResizeMode(QListView::Adjust);
     delegate = new MessageBubbleDelegate(&view, &states, &images);
+    // As the panel has it: rows enter as they come into view (with motion on).
+    entrance = new MessageEntrance(&view);
+    delegate->setEntrance(entrance);
+    QObject::connect(entrance, &MessageEntrance::frameChanged, view.viewport(), qOverload<>(&QWidget::update));
     view.setItemDelegate(delegate);
     view.setModel(&model);
     view.show();
@@ -57,10 +66,37 @@ struct ChatList {
   QListView view;
   ChatMessageModel model;
   MessageBubbleDelegate* delegate = nullptr;
+  MessageEntrance* entrance = nullptr;
 };
 
 void paintNow(QListView& view) {
   view.scrollToBottom();
+  (void)view.viewport()->grab();
+}
+
+QStringList plainTexts(const ChatMessagesState& s) {
+  QStringList texts;
+  for (const ChatMessage& m : s.messages) texts << m.message;
+  return texts;
+}
+
+struct PlainList {
+  explicit PlainList(const QStringList& texts) : model(texts) {
+    view.resize(900, 800);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.setWordWrap(true);
+    view.setModel(&model);
+    view.show();
+  }
+  QStringListModel model;
+  QListView view;
+};
+
+// One frame of reading back: up by a third of the view, painted; from the top again at
+// the end.
+void scrollStep(QListView& view) {
+  QScrollBar* bar = view.verticalScrollBar();
+  bar->setValue(bar->value() >= 270 ? bar->value() - 270 : bar->maximum());
   (void)view.viewport()->grab();
 }
 
@@ -115,6 +151,21 @@ BENCH_FIGURE("chat.screen_poll_vote", [](bench::Report& r) {
   });
   r.ratio(QStringLiteral("merge one poll's vote into 5,000 messages and repaint"), value, floor,
           QStringLiteral("one plain row changed and repainted"));
+});
+
+BENCH_FIGURE("chat.screen_scroll", [](bench::Report& r) {
+  // Users have motion on: the rows that come into view enter.
+  Motion::ScopedMotion motion(true);
+  const ChatMessagesState s = conversation(5000);
+  ChatList list;
+  list.model.setConversation(s, QStringLiteral("u1"), true, QDate(2026, 4, 1));
+  paintNow(list.view);
+  PlainList plain(plainTexts(s));
+  paintNow(plain.view);
+  const double floor = bench::medianMs(81, [&] { scrollStep(plain.view); });
+  const double value = bench::medianMs(81, [&] { scrollStep(list.view); });
+  r.ratio(QStringLiteral("scroll a 5,000-message conversation by 270 px and paint"), value, floor,
+          QStringLiteral("the same rows as plain text"));
 });
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The chat screen in the real widgets against varnok-service: its two layouts and where
 // the window's width puts the line between them, the narrow page and the way back, the
 // day separators, what one member sends showing in another's panel, a refused message
-// shown as not sent, the attach menu by role with its pages, a picture sent with an empty
-// caption, switching conversations, leaving a group, and how it all looks (saved to
-// VARNOK_SHOT_DIR when that is set).
+// shown as not sent, the attach menu by role with its pages (in a group and in a direct
+// conversation), a picture sent with an empty caption, switching conversations, the
+// header following the group's members, leaving a group, and how it all looks with the
+// messages' entrance settled (saved to VARNOK_SHOT_DIR when that is set).
 #include "core/providers/group_provider.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -17,6 +18,7 @@
 #include "features/chat/presentation/widgets/chat_panel.h"
 #include "features/chat/presentation/widgets/chat_text.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
+#include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/providers/chat_provider.h"
 #include "shared/widgets/image_upload.h"
 #include "shared/widgets/page_app_bar.h"
@@ -39,8 +41,10 @@ namespace {
 
 // A signed-in member's window: a navigator holding the chat screen.
 struct Window {
-  Window(const ServiceFixture& service, const QString& email, QSize size) : session(service, email) {
-    if (!session.activate(ServiceFixture::businessGroupName())) qFatal("no demo shop");
+  Window(const ServiceFixture& service, const QString& email, QSize size,
+         const QString& group = ServiceFixture::businessGroupName())
+      : session(service, email) {
+    if (!session.activate(group)) qFatal("no such group: %s", qPrintable(group));
     navigator.resize(size);
     screen = new ChatScreen(*session.container);
     async::start(navigator.push(screen, slideRoute()), QStringLiteral("Open chat"));
@@ -63,9 +67,19 @@ struct Window {
     }
     return false;
   }
+  // Whether every message list shown has its rows in place.
+  [[nodiscard]] bool settled() const {
+    for (MessageEntrance* e : navigator.findChildren<MessageEntrance*>())
+      if (e->isRunning()) return false;
+    return true;
+  }
   void shot(const QString& name) {
     const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (!dir.isEmpty()) navigator.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    if (dir.isEmpty()) return;
+    for (QListView* list : navigator.findChildren<QListView*>(QStringLiteral("messageList")))
+      if (list->isVisible()) list->viewport()->repaint();
+    if (!QTest::qWaitFor([this] { return settled(); })) qWarning("the messages were still coming in");
+    navigator.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
 
   ServiceSession session;
@@ -253,6 +267,59 @@ class ChatScreenTest : public QObject {
     QVERIFY(w.screen->openPanel());
   }
 
+  // A direct conversation has no "History"; its other entries follow the user's role in
+  // it, and they open their pages over the chat as a group's do.
+  void aDirectConversationsAttachMenuFollowsTheRole_data() {
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("its admin") << ServiceFixture::savingsAdminEmail()
+                               << QStringList{"attachImage",    "attachProducts",  "attachSales",  "attachStocks",
+                                              "attachExpenses", "attachCustomers", "attachReports"};
+    QTest::newRow("a member without a role") << ServiceFixture::demoEmail() << QStringList{"attachImage"};
+  }
+  void aDirectConversationsAttachMenuFollowsTheRole() {
+    QFETCH(QString, email);
+    QFETCH(QStringList, entries);
+    Motion::ScopedMotion motion(true);
+    int picks = 0;
+    imageupload::setPicker([&](QWidget*, std::function<void(QString)> picked) {
+      ++picks;
+      picked(QString());  // cancelled
+    });
+    const auto restore = qScopeGuard([] { imageupload::setPicker({}); });
+    Window w(*m_service, email, QSize(1100, 800), QStringLiteral("Esther Wambui"));
+    QTRY_VERIFY(w.screen->openPanel());
+    QVERIFY(!w.screen->openPanel()->group().isGroup);
+    QTRY_COMPARE(w.find<QLabel>(QStringLiteral("chatSubtitle"))->text(), QStringLiteral("● Direct Message"));
+    QTest::mouseClick(w.find<QToolButton>(QStringLiteral("attachButton")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("attachMenu")));
+    auto* menu = w.find<QWidget>(QStringLiteral("attachMenu"));
+    QStringList shown;
+    for (QAbstractButton* b : menu->findChildren<QAbstractButton*>()) shown << b->objectName();
+    QCOMPARE(shown, entries);
+    QTRY_VERIFY(menu->isVisible() && menu->mapTo(&w.navigator, QPoint()).y() + menu->height() <= w.navigator.height());
+
+    if (entries.size() == 1) {
+      // "Image" alone: it opens the picker, and nothing is sent when none is chosen.
+      const int before = w.screen->openPanel()->messageModel()->rowCount();
+      QTest::mouseClick(menu->findChild<QAbstractButton*>(QStringLiteral("attachImage")), Qt::LeftButton);
+      QTRY_COMPARE(picks, 1);
+      QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("attachMenu")));
+      QVERIFY(!w.find<QWidget>(QStringLiteral("textPromptDialog")));
+      QCOMPARE(w.screen->openPanel()->messageModel()->rowCount(), before);
+      return;
+    }
+    w.shot(QStringLiteral("chat_attach_menu_direct_light_1100"));
+    QTest::mouseClick(menu->findChild<QAbstractButton*>(QStringLiteral("attachStocks")), Qt::LeftButton);
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("attachedPage")));
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("attachMenu")));
+    auto* page = w.find<QWidget>(QStringLiteral("attachedPage"));
+    QCOMPARE(page->findChild<PageAppBar*>()->titleLabel()->text(), QStringLiteral("Stock"));
+    QTest::keyClick(page, Qt::Key_Escape);
+    QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("attachedPage")));
+    QCOMPARE(w.screen->openPanel()->group().name, QStringLiteral("Esther Wambui"));
+  }
+
   void aPictureGoesUpAsAChatPictureWithAnEmptyCaption() {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("shelf.png"));
@@ -314,6 +381,48 @@ class ChatScreenTest : public QObject {
     QCOMPARE(w.screen->openPanel()->draft(), QStringLiteral("Half a thou"));
     QVERIFY(!w.screen->openPanel()->replyTo());
     QVERIFY(!w.find<QWidget>(QStringLiteral("replyBar"))->isVisible());
+  }
+
+  // A member who joins, or goes, shows in the open conversation's header (and in the
+  // members panel) with the groups' next load, in both layouts.
+  void theHeaderFollowsTheGroupsMembers_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1100;
+    QTest::newRow("narrow") << 420;
+  }
+  void theHeaderFollowsTheGroupsMembers() {
+    QFETCH(int, width);
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(width, 800));
+    auto& groups = w.session.container->read(groupProvider);
+    const auto shop = [&] { return *groups.state().activeGroup; };
+    QTRY_VERIFY(!shop().groupMembers.isEmpty());
+    const qsizetype before = shop().groupMembers.size();
+    if (width <= 700) {
+      QTRY_VERIFY(w.find<QWidget>(QStringLiteral("chatNarrowLayout"))->isVisible());
+      w.screen->openGroup(shop());
+      QTRY_VERIFY(w.find<QWidget>(QStringLiteral("conversationPage")));
+    } else {
+      QTRY_VERIFY(w.screen->openPanel());
+      QTest::mouseClick(w.find<QToolButton>(QStringLiteral("groupInfoButton")), Qt::LeftButton);
+    }
+    const auto header = [&] { return w.find<QLabel>(QStringLiteral("chatSubtitle"))->text(); };
+    const auto members = [](qsizetype n) { return QString::number(n) + QStringLiteral(" members"); };
+    QTRY_COMPARE(header(), members(before));
+
+    ServiceClient client(*m_service);
+    const QString owner = client.token(ServiceFixture::demoEmail());
+    const QString path = QStringLiteral("/groups/") + shop().id + QStringLiteral("/members");
+    QCOMPARE(
+        client.send("POST", path, Json{{"email", ServiceFixture::savingsAdminEmail().toStdString()}}, owner).status,
+        201);
+    QCoro::waitFor(groups.refresh());
+    QTRY_COMPARE(header(), members(before + 1));
+    if (width > 700) QTRY_COMPARE(w.find<QLabel>(QStringLiteral("groupInfoCount"))->text(), members(before + 1));
+
+    const QString esther = client.userId(ServiceFixture::savingsAdminEmail());
+    QCOMPARE(client.send("DELETE", path + u'/' + esther, nullptr, owner).status, 200);
+    QCoro::waitFor(groups.refresh());
+    QTRY_COMPARE(header(), members(before));
   }
 
   void theOwnerHasNoLeaveButtonAndTheMembersAreMarked() {

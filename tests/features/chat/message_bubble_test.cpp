@@ -15,6 +15,7 @@
 #include "features/chat/presentation/widgets/chat_text.h"
 #include "features/chat/presentation/widgets/image_viewer.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
+#include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
 #include "support/test_main.h"
 
@@ -111,7 +112,12 @@ struct Panel {
   }
   void shot(const QString& name) {
     const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (!dir.isEmpty()) window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    if (dir.isEmpty()) return;
+    // With the rows that came into view in place.
+    list()->viewport()->repaint();
+    if (!QTest::qWaitFor([this] { return !panel->entrance()->isRunning(); }))
+      qWarning("the messages were still coming in");
+    window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
 
   QString refusePlay;

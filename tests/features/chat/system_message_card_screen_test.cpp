@@ -11,6 +11,7 @@
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/chat_panel.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
+#include "features/chat/presentation/widgets/message_entrance.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "support/service_client.h"
@@ -62,7 +63,7 @@ struct Window {
   // Where the card's filled button stands in its row: the middle of the longest run of
   // the primary colour, which only that button is filled with in another member's card.
   [[nodiscard]] std::optional<QPoint> filledButton(int row) const {
-    list()->viewport()->repaint();
+    settle();
     const QImage shot = list()->viewport()->grab().toImage();
     const QColor primary = AppTheme::current().colors().primary;
     const QRect rect = list()->visualRect(model()->index(row)).intersected(shot.rect());
@@ -84,10 +85,17 @@ struct Window {
     if (longest < 30) return std::nullopt;
     return best;
   }
+  // Paints the list and waits until the rows that came into view have entered.
+  void settle() const {
+    list()->viewport()->repaint();
+    if (!QTest::qWaitFor([this] { return !panel()->entrance()->isRunning(); }))
+      qWarning("the messages were still coming in");
+  }
   void shot(const QString& name) {
     const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
     if (dir.isEmpty()) return;
     QDir().mkpath(dir);
+    settle();
     navigator.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
 

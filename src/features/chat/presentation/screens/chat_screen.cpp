@@ -130,7 +130,8 @@ QFrame* divider(QWidget* parent, bool vertical) {
   return line;
 }
 
-// The narrow layout's conversation page: the panel with its back button.
+// The narrow layout's conversation page: the panel with its back button. Like the wide
+// layout it takes the group again when its member list changes.
 class ConversationPage : public QWidget {
  public:
   ConversationPage(state::ProviderContainer& container, const BusinessGroup& group) {
@@ -138,12 +139,25 @@ class ConversationPage : public QWidget {
     // Opaque, so the "Chats" page under it never shows through.
     setAutoFillBackground(true);
     auto* root = ui::column(0, this);
-    auto* panel = new ChatPanel(container, group, true, false, this);
-    root->addWidget(panel);
-    QObject::connect(panel, &ChatPanel::backRequested, this, [this] {
+    m_panel = new ChatPanel(container, group, true, false, this);
+    root->addWidget(m_panel);
+    QObject::connect(m_panel, &ChatPanel::backRequested, this, [this] {
       if (auto* nav = AppNavigator::of(this)) nav->popPage(this);
     });
+    m_groups = container.listen(
+        groupProvider,
+        [this, &container](auto&) {
+          const auto& active = container.read(groupProvider).state().activeGroup;
+          if (active && active->id == m_panel->group().id &&
+              active->groupMembers.size() != m_panel->group().groupMembers.size())
+            m_panel->setGroup(*active);
+        },
+        false);
   }
+
+ private:
+  ChatPanel* m_panel;
+  state::ProviderSubscription m_groups;
 };
 
 }  // namespace
@@ -271,8 +285,11 @@ void ChatScreen::render() {
     }
   } else if (s.activeGroup && s.activeGroup->id != m_selected->id && listed(s.activeGroup->id)) {
     showInWide(*s.activeGroup);
-  } else if (s.activeGroup && s.activeGroup->groupMembers.size() != m_selected->groupMembers.size()) {
+  } else if (s.activeGroup && s.activeGroup->id == m_selected->id &&
+             s.activeGroup->groupMembers.size() != m_selected->groupMembers.size()) {
+    // A new member list shows everywhere the conversation names its members.
     m_selected = *s.activeGroup;
+    if (m_panel) m_panel->setGroup(*m_selected);
     if (m_infoOpen) renderInfo();
   }
   modelOf(m_wideList)->setGroups(s.groups, m_selected ? m_selected->id : QString());

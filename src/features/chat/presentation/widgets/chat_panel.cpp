@@ -16,6 +16,7 @@
 #include "features/chat/presentation/widgets/chat_text.h"
 #include "features/chat/presentation/widgets/image_viewer.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
+#include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
 #include "features/chat/presentation/widgets/system_message_card_state.h"
 #include "features/chat/presentation/widgets/voice_note_players.h"
@@ -54,6 +55,12 @@ constexpr int kNearBottom = 120;
 QString membersText(const BusinessGroup& g) {
   const qsizetype n = g.groupMembers.size();
   return QString::number(n) + (n == 1 ? QStringLiteral(" member") : QStringLiteral(" members"));
+}
+
+QString subtitleText(const BusinessGroup& g) { return g.isGroup ? membersText(g) : QStringLiteral("● Direct Message"); }
+
+QString emptyText(const BusinessGroup& g) {
+  return QStringLiteral("💬\nNo messages yet in ") + g.name + QStringLiteral("\nSay hello!");
 }
 
 QLabel* centred(const QString& text, ui::Tone tone, const QString& name) {
@@ -99,15 +106,16 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
     connect(back, &QToolButton::clicked, this, &ChatPanel::backRequested);
     header->addWidget(back);
   }
-  header->addWidget(new UserAvatar(m_group.image, chattext::initial(m_group.name, QStringLiteral("G")), 40));
+  m_avatar = new UserAvatar(m_group.image, chattext::initial(m_group.name, QStringLiteral("G")), 40);
+  header->addWidget(m_avatar);
   auto* titles = ui::column(0);
-  auto* name = ui::label(m_group.name, ui::Text::Subtitle);
-  name->setObjectName(QStringLiteral("chatTitle"));
-  titles->addWidget(name);
-  auto* subtitle = ui::label(m_group.isGroup ? membersText(m_group) : QStringLiteral("● Direct Message"),
-                             ui::Text::Caption, m_group.isGroup ? ui::Tone::Muted : ui::Tone::Success);
-  subtitle->setObjectName(QStringLiteral("chatSubtitle"));
-  titles->addWidget(subtitle);
+  m_title = ui::label(m_group.name, ui::Text::Subtitle);
+  m_title->setObjectName(QStringLiteral("chatTitle"));
+  titles->addWidget(m_title);
+  m_subtitle =
+      ui::label(subtitleText(m_group), ui::Text::Caption, m_group.isGroup ? ui::Tone::Muted : ui::Tone::Success);
+  m_subtitle->setObjectName(QStringLiteral("chatSubtitle"));
+  titles->addWidget(m_subtitle);
   header->addLayout(titles, 1);
   if (withInfo) {
     m_infoButton = ui::iconButton(AppIcons::material(QStringLiteral("info_outline")), QStringLiteral("Group info"),
@@ -137,8 +145,7 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   m_pages->addWidget(loading);
   m_errorText = centred(QString(), ui::Tone::Error, QStringLiteral("chatErrorText"));
   m_pages->addWidget(m_errorText);
-  m_pages->addWidget(centred(QStringLiteral("💬\nNo messages yet in ") + m_group.name + QStringLiteral("\nSay hello!"),
-                             ui::Tone::Muted, QStringLiteral("chatEmptyText")));
+  m_pages->addWidget(centred(emptyText(m_group), ui::Tone::Muted, QStringLiteral("chatEmptyText")));
   m_list = new QListView(this);
   m_list->setObjectName(QStringLiteral("messageList"));
   m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -156,6 +163,8 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   m_delegate->setCurrentUserId(userId());
   auto* cards = new SpecialMessageCardState(m_container, m_group, userId(), m_list);
   m_delegate->setSpecialCards(cards);
+  m_entrance = new MessageEntrance(m_list);
+  m_delegate->setEntrance(m_entrance);
   m_list->setModel(m_model);
   m_list->setItemDelegate(m_delegate);
   m_pages->addWidget(m_list);
@@ -163,6 +172,7 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
 
   connect(m_states, &MessageRowStates::changed, m_model, &ChatMessageModel::touch);
   connect(m_images, &ChatImages::changed, m_list->viewport(), qOverload<>(&QWidget::update));
+  connect(m_entrance, &MessageEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
   connect(cards, &SpecialMessageCardState::changed, m_list->viewport(), qOverload<>(&QWidget::update));
   connect(m_delegate, &MessageBubbleDelegate::decisionRequested, cards,
           [this, cards](const QString& id, const QString& action) {
@@ -261,6 +271,19 @@ ChatPanel::~ChatPanel() = default;
 QString ChatPanel::userId() const {
   ApiService* api = m_container.read(apiServiceProvider);
   return api && api->user() ? api->user()->id : QString();
+}
+
+void ChatPanel::setGroup(BusinessGroup group) {
+  if (group.id != m_group.id) return;
+  m_group = std::move(group);
+  m_avatar->setPhotoUrl(m_group.image);
+  m_avatar->setInitials(chattext::initial(m_group.name, QStringLiteral("G")));
+  m_title->setText(m_group.name);
+  m_subtitle->setText(subtitleText(m_group));
+  if (auto* empty = findChild<QLabel*>(QStringLiteral("chatEmptyText"))) empty->setText(emptyText(m_group));
+  // Avatars and names in the rows come from the members.
+  m_delegate->setGroup(m_group);
+  m_list->viewport()->update();
 }
 
 QString ChatPanel::draft() const { return m_composer->toPlainText(); }

@@ -21,10 +21,12 @@
 class ChatImages;
 class ChatMessageModel;
 class MessageBubbleDelegate;
+class MessageEntrance;
 class MessageRowStates;
 class VoiceNotePlayers;
 class QLabel;
 class QListView;
+class UserAvatar;
 class QPlainTextEdit;
 class QStackedWidget;
 class QToolButton;
@@ -41,10 +43,14 @@ class ChatPanel : public QWidget {
   ~ChatPanel() override;
 
   [[nodiscard]] const BusinessGroup& group() const { return m_group; }
+  // The same conversation's group as it is now (its members, say): the header and the
+  // rows' avatars and names follow it. A group with another id needs a panel of its own.
+  void setGroup(BusinessGroup group);
   [[nodiscard]] QListView* messageList() const { return m_list; }
   [[nodiscard]] ChatMessageModel* messageModel() const { return m_model; }
   [[nodiscard]] MessageBubbleDelegate* bubbleDelegate() const { return m_delegate; }
   [[nodiscard]] MessageRowStates* rowStates() const { return m_states; }
+  [[nodiscard]] MessageEntrance* entrance() const { return m_entrance; }
   [[nodiscard]] const std::optional<ChatMessage>& replyTo() const { return m_replyTo; }
   // The composer's text; a new panel for another conversation starts with the old one's.
   [[nodiscard]] QString draft() const;
@@ -93,8 +99,12 @@ class ChatPanel : public QWidget {
   MessageRowStates* m_states;
   ChatImages* m_images;
   MessageBubbleDelegate* m_delegate;
+  MessageEntrance* m_entrance;
   VoiceNotePlayers* m_players;
   QToolButton* m_infoButton = nullptr;
+  UserAvatar* m_avatar;
+  QLabel* m_title;
+  QLabel* m_subtitle;
   QWidget* m_accounts;
   QHBoxLayout* m_accountsRow;
   QWidget* m_replyBar;

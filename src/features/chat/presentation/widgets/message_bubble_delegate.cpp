@@ -7,6 +7,7 @@
 #include "features/chat/presentation/widgets/chat_images.h"
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/chat_text.h"
+#include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
 #include "features/chat/presentation/widgets/system_message_card_state.h"
 
@@ -241,6 +242,8 @@ void MessageBubbleDelegate::setGroup(BusinessGroup group) {
   m_heights.clear();
 }
 
+void MessageBubbleDelegate::setEntrance(const MessageEntrance* entrance) { m_entrance = entrance; }
+
 void MessageBubbleDelegate::setCurrentUserId(QString userId) { m_userId = std::move(userId); }
 
 void MessageBubbleDelegate::setSpecialCards(const SpecialMessageCardState* cards) {
@@ -472,15 +475,21 @@ QRect MessageBubbleDelegate::contentRect(const QModelIndex& index) const {
 void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ChatMessage* m = messageOf(index);
   if (!m) return;
+  const bool mine = index.data(ChatMessageModel::MineRole).toBool();
+  const Entrance::Frame entering = m_entrance ? m_entrance->frame(index.row(), mine) : Entrance::Frame{};
+  if (entering.opacity <= 0.0) return;  // not in yet
   const Layout l = layOut(option, index);
   const Fonts f(option.font);
   const ThemeColors& c = AppTheme::current().colors();
   const bool dark = AppTheme::current().isDark();
-  const bool mine = index.data(ChatMessageModel::MineRole).toBool();
   const QString time = chattext::timeText(m->dateTime());
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
   p->setRenderHint(QPainter::SmoothPixmapTransform);
+  if (entering != Entrance::Frame{}) {
+    p->setOpacity(p->opacity() * entering.opacity);
+    p->translate(entering.offset.x() * option.rect.width(), entering.offset.y() * option.rect.height());
+  }
 
   if (!l.separator.isEmpty()) {
     p->setFont(f.separator);

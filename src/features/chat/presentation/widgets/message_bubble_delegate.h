@@ -11,7 +11,8 @@
 // card's button asks for its decision, and a press on a message that was not sent sends
 // it again. A long press on the bubble opens or closes
 // the picker (there is no other way). Heights are measured once per row revision and
-// width, so a list of thousands refreshes without measuring every row again.
+// width, so a list of thousands refreshes without measuring every row again. Each row is
+// painted where its entrance (MessageEntrance) stands, when the list has one.
 #include "data/models/business_group.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@
 
 struct ChatMessage;
 class ChatImages;
+class MessageEntrance;
 class MessageRowStates;
 class SpecialMessageCardState;
 class QAbstractItemView;
@@ -51,6 +53,8 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
   // Where the special cards' decisions stand (the panel's); without it a special message
   // shows as its text.
   void setSpecialCards(const SpecialMessageCardState* cards);
+  // How far each row has come in; without it every row stands in its place.
+  void setEntrance(const MessageEntrance* entrance);
 
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -93,6 +97,7 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
   const MessageRowStates* m_states;  // Not owned.
   ChatImages* m_images;              // Not owned.
   QPointer<const SpecialMessageCardState> m_cards;
+  QPointer<const MessageEntrance> m_entrance;
   BusinessGroup m_group;
   QString m_userId;
 
