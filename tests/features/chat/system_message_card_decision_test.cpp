@@ -158,12 +158,15 @@ class SpecialMessageCardDecisionTest : public QObject {
     QCOMPARE(countOf(h, "GET"), 1);  // nothing fetched after a refusal
   }
 
+  // The service is gone before the post: no answer at all. (An answer cut off after its
+  // status line is no such failure: Qt may finish it as a 200 with a short body when the
+  // end of the connection is read together with the headers, which happened under load.)
   void aFailureOnTheWayGivesTheButtonsBack() {
     Harness h;
     h.fake.enqueue(page({invitation()}));
     CardList list(h);
     QTRY_VERIFY(list.buttonAt("m2", "accept"));
-    h.fake.enqueue(FakeHttpService::json(200, nullptr).dropped());
+    h.fake.closePort();
 
     list.confirm("m2", "accept", "Accept request?");
     QTRY_VERIFY(!list.snackText().isEmpty());
