@@ -6,6 +6,7 @@
 // database for what no listing shows (how a sale was paid). CTest runs it with motion on
 // as well, as users have it.
 #include "core/services/record_outbox.h"
+#include "core/theme/app_fonts.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/formatters.h"
@@ -25,6 +26,7 @@
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -56,6 +58,7 @@ double cents(double amount) { return std::round(amount * 100.0) / 100.0; }
 void saveShot(QWidget* w, const QString& name) {
   const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
   if (dir.isEmpty()) return;
+  (void)testenv::settled(w);  // the picture of the screen at rest, motion on or not
   QDir().mkpath(dir);
   w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
@@ -352,6 +355,8 @@ bool playUntil(ManualTicks& ticks, MpesaPaymentSheet* sheet, Phase phase, int st
 class CheckoutRoadTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+
   void aCashierSellsForCashOnCreditAndByMpesaAndTakesAPayment() {
     ServiceFixture service;
     QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
