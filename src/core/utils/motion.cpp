@@ -1,6 +1,7 @@
 #include "core/utils/motion.h"
 
 #include <QAbstractAnimation>
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QtGlobal>
 
@@ -21,6 +22,17 @@ bool reducedByEnvironment() {
 
 bool reduced() { return reducedOverride().value_or(reducedByEnvironment()); }
 
+ScopedFrameClock* g_frameClock = nullptr;
+
+std::chrono::milliseconds steadyTime() {
+  static const QElapsedTimer since = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return std::chrono::milliseconds(since.elapsed());
+}
+
 QEasingCurve bezier(qreal x1, qreal y1, qreal x2, qreal y2) {
   QEasingCurve curve(QEasingCurve::BezierSpline);
   curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1, 1));
@@ -33,9 +45,13 @@ bool enabled() { return !reduced(); }
 
 void setReduced(bool value) { reducedOverride() = value; }
 
-std::chrono::milliseconds duration(std::chrono::milliseconds d) {
-  return enabled() ? d : std::chrono::milliseconds{0};
-}
+std::chrono::milliseconds duration(std::chrono::milliseconds d) { return enabled() ? d : std::chrono::milliseconds{0}; }
+
+std::chrono::milliseconds frameTime() { return g_frameClock ? g_frameClock->now() : steadyTime(); }
+
+// Starts where the time stood, so an animation begun before it keeps its place.
+ScopedFrameClock::ScopedFrameClock() : m_now(frameTime()), m_previous(g_frameClock) { g_frameClock = this; }
+ScopedFrameClock::~ScopedFrameClock() { g_frameClock = m_previous; }
 
 int durationMs(std::chrono::milliseconds d) { return static_cast<int>(duration(d).count()); }
 

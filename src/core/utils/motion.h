@@ -31,6 +31,26 @@ void run(QAbstractAnimation* animation,
 [[nodiscard]] QEasingCurve easeOutCubic();  // 1 - (1 - t)^3
 [[nodiscard]] QEasingCurve easeInCubic();   // t^3, the same curve run backwards
 
+// The time of animations that count their frames themselves (the staggered list
+// entrance): a steady clock, or while a ScopedFrameClock lives, the time it stands at.
+[[nodiscard]] std::chrono::milliseconds frameTime();
+
+// Stands the frame time still while alive (tests), so what an animation shows at a moment
+// does not depend on how fast the machine got there; `advance` moves it on. Nests.
+class ScopedFrameClock {
+ public:
+  ScopedFrameClock();
+  ~ScopedFrameClock();
+  ScopedFrameClock(const ScopedFrameClock&) = delete;
+  ScopedFrameClock& operator=(const ScopedFrameClock&) = delete;
+  void advance(std::chrono::milliseconds by) { m_now += by; }
+  [[nodiscard]] std::chrono::milliseconds now() const { return m_now; }
+
+ private:
+  std::chrono::milliseconds m_now;
+  ScopedFrameClock* m_previous;
+};
+
 // Scoped override for tests: sets the policy and restores the previous one on exit.
 class ScopedMotion {
  public:

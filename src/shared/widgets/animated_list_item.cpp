@@ -159,17 +159,19 @@ void StaggeredEntrance::start(int rowCount) {
   if (m_view) m_view->viewport()->removeEventFilter(this);
   m_view = nullptr;
   m_rowCount = Motion::enabled() ? std::max(0, rowCount) : 0;
-  m_clock.start();
+  m_startedAt = Motion::frameTime();
   if (m_rowCount > 0) m_ticker->start();
   Q_EMIT frameChanged();
 }
 
+std::chrono::milliseconds StaggeredEntrance::elapsed() const { return Motion::frameTime() - *m_startedAt; }
+
 bool StaggeredEntrance::isRunning() const {
-  if (m_rowCount == 0 || !m_clock.isValid()) return false;
-  return std::chrono::milliseconds(m_clock.elapsed()) < m_style.stagger * (m_rowCount - 1) + m_style.duration;
+  if (m_rowCount == 0 || !m_startedAt) return false;
+  return elapsed() < m_style.stagger * (m_rowCount - 1) + m_style.duration;
 }
 
 Entrance::Frame StaggeredEntrance::frame(int row) const {
-  if (row < 0 || row >= m_rowCount || !m_clock.isValid()) return {};
-  return Entrance::frameAt(m_style, row, std::chrono::milliseconds(m_clock.elapsed()));
+  if (row < 0 || row >= m_rowCount || !m_startedAt) return {};
+  return Entrance::frameAt(m_style, row, elapsed());
 }

@@ -7,12 +7,12 @@
 //
 // Lists drawn by a delegate use StaggeredEntrance instead: the delegate asks it for each
 // row's opacity and offset and repaints on frameChanged().
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class QAbstractItemView;
 class QTimer;
@@ -98,12 +98,13 @@ class StaggeredEntrance : public QObject {
 
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  [[nodiscard]] std::chrono::milliseconds elapsed() const;
   // Cuts the rows that animate down to those the view shows.
   void measure();
 
   EntranceStyle m_style;
   int m_rowCount = 0;
-  QElapsedTimer m_clock;
-  QTimer* m_ticker;                    // Owned (child).
-  QPointer<QAbstractItemView> m_view;  // until its viewport first paints
+  std::optional<std::chrono::milliseconds> m_startedAt;  // on Motion::frameTime()
+  QTimer* m_ticker;                                      // Owned (child).
+  QPointer<QAbstractItemView> m_view;                    // until its viewport first paints
 };

@@ -119,12 +119,22 @@ class CustomersScreenTest : public QObject {
 
   void theRowsEnterWhenTheListFirstFillsAndOnEachTab() {
     Motion::ScopedMotion motion(true);
+    // The frames are read at set moments, however long the machine took to get there.
+    Motion::ScopedFrameClock frames;
     auto* screen = open();
     auto* entrance = screen->findChild<StaggeredEntrance*>();
     QVERIFY(entrance);
     QVERIFY(entrance->isRunning());
+    QCOMPARE(entrance->frame(0).opacity, 0.0);
+    frames.advance(std::chrono::milliseconds(130));  // half of the first row's 260 ms
+    QVERIFY(entrance->frame(0).opacity > 0.5);
     QVERIFY(entrance->frame(2).opacity < 0.5);  // the third row waits 90 ms
-    QTRY_VERIFY_WITH_TIMEOUT(!entrance->isRunning(), 2000);
+    QVERIFY(entrance->frame(2).offset.y() > entrance->frame(0).offset.y());
+    frames.advance(std::chrono::milliseconds(219));  // 1 ms before the third row's end
+    QVERIFY(entrance->isRunning());
+    frames.advance(std::chrono::milliseconds(1));
+    QVERIFY(!entrance->isRunning());
+    QCOMPARE(entrance->frame(2), Entrance::Frame{});
     QTest::keyClicks(find<QLineEdit>("customerSearchField"), QStringLiteral("a"));
     QVERIFY(!entrance->isRunning());
     find<QTabBar>("customerTabs")->setCurrentIndex(1);
