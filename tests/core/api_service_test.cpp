@@ -554,7 +554,7 @@ class ApiServiceTest : public QObject {
 
     // The answers that come too late change nothing.
     rig.fake.release();
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "ignored": an applied answer would have landed by now
     QVERIFY(!rig.api->user());
     QVERIFY(!rig.api->accessToken());
     QVERIFY(rig.secrets->entries().empty());

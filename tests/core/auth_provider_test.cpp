@@ -203,7 +203,7 @@ class AuthProviderTest : public QObject {
     QCoro::waitFor(rig.auth().signOut());
     QCOMPARE(rig.current(), (SessionState{true, std::nullopt}));
     rig.gate.open();
-    QTest::qWait(10);
+    QTest::qWait(10);  // nothing marks "no later state": it would come within this turn
     QCOMPARE(rig.sessions, (QList<SessionState>{SessionState{}, SessionState{true, std::nullopt}}));
     QVERIFY(!rig.api->user());
     QVERIFY(!rig.api->accessToken());

@@ -8,6 +8,7 @@
 #include "core/utils/tick_source.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/mpesa_payment_sheet.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QCoroSignal>
@@ -476,30 +477,30 @@ class MpesaPaymentSheetTest : public QObject {
       QCOMPARE(s.sheet->width(), MpesaPaymentSheet::kMaxWidth);
       save(&s.window, QStringLiteral("mpesa-phone-") + theme);
       s.push();
-      QTest::qWait(20);
+      QVERIFY(testenv::settled(&s.window));
       save(&s.window, QStringLiteral("mpesa-phone-error-") + theme);
       QTest::keyClicks(s.find<QLineEdit>(QStringLiteral("mpesaPhoneField")), QStringLiteral("0712345678"));
       s.mpesa->holdPush = true;
       s.push();
       QCOMPARE(s.sheet->phase(), Phase::initiating);
-      QTest::qWait(20);
+      QVERIFY(testenv::settled(&s.window));
       save(&s.window, QStringLiteral("mpesa-initiating-") + theme);
       s.mpesa->release();
       QCoreApplication::processEvents();
       QCOMPARE(s.sheet->phase(), Phase::waiting);
       s.mpesa->hold = true;
       s.play(10s);
-      QTest::qWait(20);
+      QVERIFY(testenv::settled(&s.window));
       QCOMPARE(s.sheet->height(), MpesaPaymentSheet::kBusyHeight);
       save(&s.window, QStringLiteral("mpesa-waiting-") + theme);
       s.click(QStringLiteral("mpesaWaitingCancelButton"));
       s.click(QStringLiteral("payViaPaybillButton"));
       s.click(QStringLiteral("verifyPaymentButton"));
-      QTest::qWait(20);
+      QVERIFY(testenv::settled(&s.window));
       save(&s.window, QStringLiteral("mpesa-paybill-checking-") + theme);
       s.mpesa->release();
       QCoreApplication::processEvents();
-      QTest::qWait(20);
+      QVERIFY(testenv::settled(&s.window));
       save(&s.window, QStringLiteral("mpesa-paybill-") + theme);
     }
     {
@@ -507,7 +508,7 @@ class MpesaPaymentSheetTest : public QObject {
       s.mpesa->statuses.push_back(status(false, true, 1032));
       s.push();
       s.play(25s);
-      QTest::qWait(20);
+      QVERIFY(testenv::settled(&s.window));
       save(&s.window, QStringLiteral("mpesa-failed-") + theme);
     }
     {
@@ -515,7 +516,7 @@ class MpesaPaymentSheetTest : public QObject {
       s.mpesa->statuses.push_back(status(true, false, 0));
       s.push();
       s.play(25s);
-      QTest::qWait(20);
+      QVERIFY(testenv::settled(&s.window));
       save(&s.window, QStringLiteral("mpesa-success-") + theme);
     }
   }

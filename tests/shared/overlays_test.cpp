@@ -9,6 +9,7 @@
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
@@ -98,7 +99,7 @@ class OverlaysTest : public QObject {
       window.show();
     }
     void save(const QString& name) {
-      QTest::qWait(30);  // let pending layouts run, as a shown frame would
+      QVERIFY(testenv::settled(&window));
       window.grab().save(QStringLiteral("/tmp/%1.png").arg(name));
     }
   };

@@ -3,8 +3,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_add_button.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/painted_button.h"
 #include "shared/widgets/user_avatar.h"
@@ -384,6 +386,77 @@ class WidgetsTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
     sheet.grab().save(QStringLiteral("/tmp/avatars.png"));
     QVERIFY(!sheet.grab().isNull());
+  }
+
+  void aFloatingAddButtonKeepsToItsCornerAsItsScreenResizes_data() {
+    QTest::addColumn<bool>("labelled");
+    QTest::addColumn<int>("inset");
+    QTest::newRow("round") << false << FloatingAddButton::kInset;
+    QTest::newRow("round, wider inset") << false << 24;
+    QTest::newRow("labelled") << true << FloatingAddButton::kInset;
+  }
+  void aFloatingAddButtonKeepsToItsCornerAsItsScreenResizes() {
+    QFETCH(bool, labelled);
+    QFETCH(int, inset);
+    AppTheme::apply(AppTheme::light());
+    QWidget screen;
+    screen.resize(420, 320);
+    auto* list = new QListView(&screen);  // a sibling made earlier lies below it
+    list->setGeometry(0, 0, 420, 320);
+    auto* add =
+        new FloatingAddButton(QStringLiteral("Add Stock"), &screen,
+                              labelled ? FloatingAddButton::Shape::Labelled : FloatingAddButton::Shape::Round, inset);
+    auto* later = new QLabel(&screen);  // and one made later too
+    later->setGeometry(0, 0, 420, 320);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    for (const QSize size : {QSize(420, 320), QSize(300, 500)}) {
+      screen.resize(size);
+      QCoreApplication::processEvents();
+      QCOMPARE(add->geometry().right(), size.width() - inset - 1);
+      QCOMPARE(add->geometry().bottom(), size.height() - inset - 1);
+      QCOMPARE(screen.childAt(add->geometry().center()), add);
+    }
+    if (labelled) {
+      QCOMPARE(add->text(), QStringLiteral("Add Stock"));
+      QVERIFY(add->width() > add->height());
+    } else {
+      QCOMPARE(add->size(), QSize(56, 56));
+      QCOMPARE(add->toolTip(), QStringLiteral("Add Stock"));
+      QCOMPARE(add->accessibleName(), QStringLiteral("Add Stock"));
+    }
+    // Filled with the primary colour beside its "+" (the theme's style, not its own).
+    const QImage picture = add->grab().toImage();
+    QCOMPARE(picture.pixelColor(picture.width() / 2, 8), AppTheme::current().colors().primary);
+  }
+
+  void aChipStripsChoicesFillWhenCheckedAndClearingTakesThemAwayAtOnce() {
+    AppTheme::apply(AppTheme::light());
+    QWidget screen;
+    auto* layout = new QHBoxLayout(&screen);
+    auto* strip = new ChipStrip(QStringLiteral("chips"), &screen);
+    layout->addWidget(strip);
+    QPushButton* all = strip->addChoice(QStringLiteral("All"), QStringLiteral("chipAll"));
+    QPushButton* low = strip->addChoice(QStringLiteral("Low Stock"), QStringLiteral("chipLow"), ui::Tone::Warning);
+    strip->finish();
+    screen.resize(400, 60);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QCOMPARE(strip->focusPolicy(), Qt::NoFocus);  // the chips take the focus, not the strip
+    all->setChecked(true);
+    const auto fill = [](QPushButton* chip) { return chip->grab().toImage().pixelColor(8, chip->height() / 2); };
+    const ThemeColors& colors = AppTheme::current().colors();
+    QCOMPARE(fill(all), colors.primary);
+    QVERIFY(fill(low) != colors.tertiary);
+    low->setChecked(true);
+    QCOMPARE(fill(low), colors.tertiary);
+
+    // A chip may clear the strip from its own click; the chips are gone from it at once.
+    QPointer<QPushButton> clicked(low);
+    connect(low, &QPushButton::clicked, strip, [strip] { strip->clear(); });
+    QTest::mouseClick(low, Qt::LeftButton);
+    QVERIFY(strip->findChildren<QPushButton*>().isEmpty());
+    QTRY_VERIFY(clicked.isNull());
   }
 };
 

@@ -3,6 +3,7 @@
 #include "core/services/api_service.h"
 #include "core/services/pin_service.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
 
 #include <functional>
@@ -77,14 +78,10 @@ QCoro::Task<void> AuthNotifier::signIn(QString email, QString password) {
 
 QCoro::Task<void> AuthNotifier::signOut() {
   auto alive = guard();
-  std::exception_ptr failure;
-  try {
-    co_await m_api->signOut();
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<void> request = m_api->signOut();
+  const async::Outcome<void> signedOut = co_await async::attempt(std::move(request));
   if (alive && m_channel) m_channel->push(std::nullopt);
-  if (failure) std::rethrow_exception(failure);
+  signedOut.rethrowIfFailed();
 }
 
 QCoro::Task<void> AuthNotifier::signOutAndClearPin() {

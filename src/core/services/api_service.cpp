@@ -5,6 +5,7 @@
 #include "core/services/network_failure.h"
 #include "core/services/preferences.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/log.h"
 
@@ -411,8 +412,8 @@ QCoro::Task<bool> ApiService::tryRefresh() {
       co_return false;
     }
     co_return true;
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Token refresh failed: ") + QString::fromUtf8(e.what()));
+  } catch (const std::exception&) {
+    async::logFailure(QStringLiteral("Token refresh failed: "), std::current_exception());
   } catch (...) {
     devlog::write(QStringLiteral("Token refresh failed: unknown failure"));
   }
@@ -426,8 +427,8 @@ QCoro::Task<void> ApiService::resyncStoredAccessToken() {
     } else {
       co_await m_secrets->remove(kAccessTokenKey);
     }
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Session clear failed: ") + QString::fromUtf8(e.what()));
+  } catch (const std::exception&) {
+    async::logFailure(QStringLiteral("Session clear failed: "), std::current_exception());
   }
 }
 
@@ -537,8 +538,8 @@ QCoro::Task<void> ApiService::removeStoredSession() {
   for (const QString& name : {kAccessTokenKey, kRefreshTokenKey}) {
     try {
       co_await m_secrets->remove(name);
-    } catch (const std::exception& e) {
-      devlog::write(QStringLiteral("Session clear failed: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+      async::logFailure(QStringLiteral("Session clear failed: "), std::current_exception());
     }
   }
   auto settings = prefs::open();
@@ -574,8 +575,8 @@ QCoro::Task<void> ApiService::loadSession() {
       } else {
         tokens[i] = co_await m_secrets->read(names[i]);
       }
-    } catch (const std::exception& e) {
-      devlog::write(QStringLiteral("Session restore failed: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+      async::logFailure(QStringLiteral("Session restore failed: "), std::current_exception());
     }
     if (!self) co_return;
   }

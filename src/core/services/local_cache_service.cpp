@@ -1,5 +1,6 @@
 #include "core/services/local_cache_service.h"
 
+#include "core/utils/attempt.h"
 #include "core/utils/clock.h"
 #include "core/utils/heap.h"
 #include "core/utils/log.h"
@@ -112,9 +113,10 @@ void LocalCacheService::open() {
     }
     m_path = path;
     m_open = true;
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     close();
-    devlog::write(QStringLiteral("LocalCacheService unavailable, running without cache: ") + QString::fromUtf8(e.what()));
+    async::logFailure(QStringLiteral("LocalCacheService unavailable, running without cache: "),
+                      std::current_exception());
   }
 }
 

@@ -78,6 +78,26 @@ QToolButton:pressed, QToolButton:checked { background: {primaryTint}; color: {pr
 QToolButton[variant="send"] { background: {primary}; border-radius: 20px; min-width: 28px; min-height: 28px; }
 QToolButton[variant="send"]:hover { background: {primaryHover}; }
 QToolButton[variant="icon"] { border-radius: 20px; min-width: 28px; min-height: 28px; }
+QToolButton[variant="fab"] {
+  color: {onPrimary}; background: {primary}; border: none; border-radius: 16px; padding: 0px;
+  font-size: 14px; font-weight: 600;
+}
+QToolButton[variant="fab"][extended="true"] { padding: 0px 20px 0px 14px; }
+QToolButton[variant="fab"]:hover { background: {primaryHover}; }
+QToolButton[variant="fab"]:pressed { background: {primaryPressed}; }
+
+QPushButton[chip="true"] {
+  min-height: 0px; padding: 0px 14px; border-radius: 16px; font-weight: 600;
+  color: {text}; background: transparent; border: 1px solid {strongOutline};
+}
+QPushButton[chip="true"]:hover { background: {primaryTint}; }
+QPushButton[chip="true"]:checked { color: {onPrimary}; background: {primary}; border-color: {primary}; }
+QPushButton[chip="true"][tone="warning"] { color: {tertiary}; border-color: {tertiary}; }
+QPushButton[chip="true"][tone="warning"]:checked { color: {onPrimary}; background: {tertiary}; }
+QPushButton[chip="true"][tone="error"] { color: {error}; border-color: {error}; }
+QPushButton[chip="true"][tone="error"]:checked { color: {onPrimary}; background: {error}; }
+QFrame[chip="true"] { background: transparent; border: 1px solid {strongOutline}; border-radius: 16px; }
+QFrame[chip="true"][tone="error"] { border-color: {error}; }
 
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QDateTimeEdit {
   color: {text}; background: {field};

@@ -1,5 +1,6 @@
 #include "core/utils/async.h"
 
+#include "core/utils/attempt.h"
 #include "core/utils/log.h"
 
 namespace async {
@@ -17,6 +18,8 @@ QString describe(std::exception_ptr failure) {
 
 QString describeCurrent() { return describe(std::current_exception()); }
 
+void logFailure(const QString& prefix, const std::exception_ptr& failure) { devlog::write(prefix + describe(failure)); }
+
 namespace {
 
 // Owns the task for as long as it runs; the frame of this coroutine is kept alive by
@@ -25,7 +28,7 @@ QCoro::Task<void> guarded(QCoro::Task<void> task, QString what) {
   try {
     co_await std::move(task);
   } catch (...) {
-    devlog::write(what + QStringLiteral(" failed: ") + describeCurrent());
+    logFailure(what + QStringLiteral(" failed: "), std::current_exception());
   }
 }
 

@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/motion.h"
 #include "shared/widgets/barrier_dialog.h"
@@ -289,8 +290,6 @@ QCoro::Task<void> UpdateDialog::downloadOrOpen() {
   render();
 
   QPointer<UpdateDialog> self(this);
-  std::optional<DownloadedUpdate> file;
-  std::exception_ptr failure;
   // The callback and the task are named before the wait: GCC 12 destroys the captures of
   // a lambda built inside a co_await expression twice.
   UpdateService::Progress onProgress = [self](double fraction) {
@@ -298,17 +297,13 @@ QCoro::Task<void> UpdateDialog::downloadOrOpen() {
     self->m_progress = fraction;
     self->renderProgress();
   };
-  try {
-    auto download = m_service->downloadUpdate(m_update, std::move(onProgress));
-    file = co_await std::move(download);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  auto download = m_service->downloadUpdate(m_update, std::move(onProgress));
+  async::Outcome<DownloadedUpdate> file = co_await async::attempt(std::move(download));
   if (!self) co_return;
-  if (file) {
-    m_downloadedFile = std::move(file);
+  if (file.ok()) {
+    m_downloadedFile = std::move(file).value();
   } else {
-    m_errorText = friendlyError(failure, kDownloadFallback);
+    m_errorText = friendlyError(file.failure(), kDownloadFallback);
   }
   m_downloading = false;
   render();
@@ -320,16 +315,12 @@ QCoro::Task<void> UpdateDialog::openInstaller() {
   m_handingOver = true;
   QPointer<UpdateDialog> self(this);
   const DownloadedUpdate file = *m_downloadedFile;
-  std::exception_ptr failure;
-  try {
-    co_await m_service->openDownloadedUpdate(file);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<void> handOver = m_service->openDownloadedUpdate(file);
+  const async::Outcome<void> opened = co_await async::attempt(std::move(handOver));
   if (!self) co_return;
   m_handingOver = false;
-  if (!failure) co_return;  // the application is ending
-  m_errorText = friendlyError(failure, kOpenFallback);
+  if (opened.ok()) co_return;  // the application is ending
+  m_errorText = friendlyError(opened.failure(), kOpenFallback);
   // A file that failed its second check is gone: the download is offered again.
   if (!QFile::exists(file.path)) m_downloadedFile.reset();
   render();

@@ -3,8 +3,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/attempt.h"
 #include "core/utils/formatters.h"
-#include "core/utils/log.h"
 #include "core/utils/money.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
@@ -121,10 +121,10 @@ void PaymentDialog::submit() {
   const QString notes = m_notes->toPlainText();
   try {
     if (m_record) m_record(m_customerId, m_method, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes), *amount);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     // The payment could not be kept on this device: nothing was recorded, so the form
     // stays open with what was typed.
-    devlog::write(QStringLiteral("Customer payment not kept: ") + QString::fromUtf8(e.what()));
+    async::logFailure(QStringLiteral("Customer payment not kept: "), std::current_exception());
     SnackBar::show(this, QStringLiteral("Could not save the payment. Please try again."), SnackKind::Failure);
     return;
   }

@@ -7,6 +7,7 @@
 #include "core/widgets/print_dialog.h"
 #include "features/settings/presentation/screens/printer_setup_screen.h"
 #include "support/printing_fixture.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -74,8 +75,7 @@ class PrintingLooksTest : public QObject {
     Q_EMIT field->activated(1);
     QTest::mouseClick(d->findChild<QWidget*>(QStringLiteral("printButton")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([d] { return d->status().has_value(); }));
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    QVERIFY(testenv::settled(f.window.get()));
 
     QVERIFY(d->width() <= PrintDialog::kMaxWidth);
     QVERIFY(inside(d, f.window.get()));

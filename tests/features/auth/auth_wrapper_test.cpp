@@ -211,7 +211,7 @@ class AuthWrapperTest : public QObject {
     h.fake.enqueue(signInAccepted());
     signInThroughPage(h);
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
-    QTest::qWait(20);
+    QTest::qWait(20);  // nothing marks "stays": a switch away would have begun by now
     QCOMPARE(gate->currentKey(), QStringLiteral("pin_login"));
   }
 

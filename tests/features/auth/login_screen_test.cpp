@@ -62,7 +62,7 @@ class LoginScreenTest : public QObject {
     QTest::mouseClick(login.signIn, Qt::LeftButton);
     QCOMPARE(h.barTexts(), QStringList{QStringLiteral("Please enter both email and password")});
     QCOMPARE(h.snackBars->currentBar()->property("floating").toBool(), true);
-    QTest::qWait(20);
+    QTest::qWait(20);  // nothing marks "not sent": a sign-in would reach the fake by now
     QCOMPARE(h.fake.requests().size(), 0);
   }
 
@@ -123,7 +123,7 @@ class LoginScreenTest : public QObject {
     QVERIFY(login.signIn->findChild<QWidget*>(QStringLiteral("busyIndicator"))->isVisible());
 
     QTest::keyClick(login.password, Qt::Key_Return);
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "not sent": a second sign-in would reach the fake by now
     QCOMPARE(h.fake.requests().size(), 1);
 
     h.fake.release();
@@ -199,7 +199,7 @@ class LoginScreenTest : public QObject {
     } else {
       QCOMPARE(h.barTexts(), QStringList{QStringLiteral("Please enter a valid email address")});
       QCOMPARE(h.snackBars->currentBar()->property("floating").toBool(), false);
-      QTest::qWait(20);
+      QTest::qWait(20);  // nothing marks "not sent": a request would reach the fake by now
       QCOMPARE(h.fake.requests().size(), 0);
     }
   }
@@ -220,7 +220,7 @@ class LoginScreenTest : public QObject {
     QTRY_VERIFY(reset.isNull());
     h.fake.release();
     QTRY_VERIFY(!h.auth().state().isLoading);
-    QTest::qWait(20);
+    QTest::qWait(20);  // nothing marks "no bar": one would show within this turn
     QCOMPARE(h.barTexts(), QStringList{});
     QCOMPARE(h.window->depth(), 1);
     QCOMPARE(h.window->currentPage(), login.page);
@@ -250,7 +250,7 @@ class LoginScreenTest : public QObject {
     exit->pause();
     h.fake.release();
     QTRY_VERIFY(!h.auth().state().isLoading);
-    QTest::qWait(20);
+    QTest::qWait(20);  // nothing marks "no bar": one would show within this turn
     QVERIFY(!reset.isNull());
     QCOMPARE(h.barTexts(), QStringList{});
     QCOMPARE(h.window->depth(), 1);
@@ -297,7 +297,7 @@ class LoginScreenTest : public QObject {
     QCOMPARE(login.signIn->text(), QStringLiteral("Sign In"));
     // The answer that comes too late signs nobody in.
     h.fake.release();
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "ignored": an applied answer would have landed by now
     QVERIFY(!h.session().state().user);
     QVERIFY(!h.api->accessToken());
   }
@@ -313,7 +313,7 @@ class LoginScreenTest : public QObject {
     // The reset page's own bar spans the bottom edge; the sign-in page below stays quiet.
     QCOMPARE(h.snackBars->currentBar()->property("floating").toBool(), false);
     SnackBar::hideCurrent(h.window.get());
-    QTest::qWait(20);
+    QTest::qWait(20);  // nothing marks "no second bar": it would show within this turn
     QCOMPARE(h.barTexts(), QStringList{QStringLiteral("Failed to send reset link. Please try again.")});
   }
 };

@@ -162,7 +162,7 @@ class PinLoginScreenTest : public QObject {
     QTRY_COMPARE(unlock.successes, 1);
     press(unlock.page, Qt::Key_Backspace);
     typeDigits(unlock.page, QStringLiteral("8"));
-    QTest::qWait(200);
+    QTest::qWait(200);  // past the 150 ms pause, when a second success would come
     QCOMPARE(unlock.successes, 1);
   }
 
@@ -174,7 +174,7 @@ class PinLoginScreenTest : public QObject {
     page->show();
     typeDigits(page, kPin);
     delete page.data();
-    QTest::qWait(100);
+    QTest::qWait(100);  // past the 50 ms pause, when the success would come
     QCOMPARE(successes, 0);
   }
 
@@ -272,7 +272,7 @@ class PinLoginScreenTest : public QObject {
     QTRY_VERIFY((button = h.window->findChild<QPushButton*>(answer)) != nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     QTRY_COMPARE(!h.session().state().user.has_value(), signedOut);
-    QTest::qWait(20);
+    QTest::qWait(20);  // nothing marks "kept": clearing the PIN would have ended by now
     QCOMPARE(QCoro::waitFor(PinService().isPinSet()), !signedOut);
     QCOMPARE(!h.session().state().user.has_value(), signedOut);
     QCOMPARE(h.secrets->entries().empty(), signedOut);

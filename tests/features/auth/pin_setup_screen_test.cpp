@@ -149,7 +149,7 @@ class PinSetupScreenTest : public QObject {
     typeDigits(setup.page, QStringLiteral("7"));
     QCOMPARE(setup.page->confirmPin(), QStringLiteral("5566"));
     QTRY_COMPARE(setup.completions, 1);
-    QTest::qWait(200);
+    QTest::qWait(200);  // past the 150 ms pause, when a second save would end
     QCOMPARE(setup.completions, 1);
   }
 

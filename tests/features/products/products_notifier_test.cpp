@@ -167,7 +167,7 @@ class ProductsNotifierTest : public QObject {
     QCOMPARE(published.count(), 0);
     n.adjustStock(QStringLiteral("p"), -1, false);
     QCOMPARE(n.state().at(0).quantity, qint64(3));
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "not sent": a write would reach the fake by now
     QCOMPARE(h.fake.requests().size(), 1);
     n.dispose();
     h.fake.release();
@@ -213,7 +213,7 @@ class ProductsNotifierTest : public QObject {
     n.adjustStock(QStringLiteral("p"), 2);
     n.deleteProduct(QStringLiteral("q"));
     QCOMPARE(n.state().at(0).quantity, qint64(6));
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "not sent": a write would reach the fake by now
     QVERIFY(h.fake.requests().isEmpty());
   }
 
@@ -261,7 +261,7 @@ class ProductsNotifierTest : public QObject {
     f.notifier->dispose();
     QVERIFY(f.h.fake.release());
     QVERIFY(QTest::qWaitFor([&] { return f.h.fake.findChildren<QTcpSocket*>().isEmpty(); }));
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "dropped": an applied answer would have landed by now
     QVERIFY(f.notifier->state().isEmpty());
     QVERIFY(f.h.store.products.isEmpty());
   }

@@ -22,6 +22,7 @@
 #include "shared/widgets/mpesa_payment_sheet.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/record_harness.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -374,13 +375,13 @@ class CheckoutTest : public QObject {
     pos.addMilk(3);
     if (width <= 800) pos.click(QStringLiteral("posCartButton"));
     pos.click(QStringLiteral("payNowButton"));
-    QTest::qWait(20);
+    QVERIFY(testenv::settled(pos.window()));
     auto* options = pos.find(QStringLiteral("paymentOptionsSheet"));
     QVERIFY(options->width() <= 400);
     QVERIFY(options->geometry().right() < pos.window()->width());
     save(pos.window(), QStringLiteral("checkout-options-") + tag);
     pos.click(QStringLiteral("cashMethodTile"));
-    QTest::qWait(20);
+    QVERIFY(testenv::settled(pos.window()));
     auto* success = pos.find(QStringLiteral("saleSuccessDialog"));
     QVERIFY(success->width() <= 400);
     QTRY_COMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 750.00"));

@@ -15,6 +15,7 @@
 #include "features/sales/providers/sales_provider.h"
 #include "features/settings/providers/settings_provider.h"
 #include "support/record_harness.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemView>
@@ -384,7 +385,7 @@ class PosScreenTest : public QObject {
     save(s.screen.get(), QStringLiteral("pos-%1-%2").arg(dark ? "dark" : "light").arg(width));
     if (width <= 800) {
       QTest::mouseClick(s.find(QStringLiteral("posCartButton")), Qt::LeftButton);
-      QTest::qWait(50);
+      QVERIFY(testenv::settled(s.screen->window()));
       save(s.screen->window(), QStringLiteral("pos-sheet-%1-%2").arg(dark ? "dark" : "light").arg(width));
     }
   }

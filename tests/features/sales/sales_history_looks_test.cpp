@@ -8,6 +8,7 @@
 #include "core/utils/async.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "shared/widgets/date_range_picker.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -57,7 +58,7 @@ class SalesHistoryLooksTest : public QObject {
     s.queue(refused, QStringLiteral("Product p1 is not in this group"));
     auto* screen = s.open();
     screen->applyPreset(QStringLiteral("30days"));
-    QTest::qWait(400);  // the entrance ends
+    QVERIFY(testenv::settled(s.window.get()));  // the entrance ends
     auto* list = screen->list(0);
     QCOMPARE(screen->tab(0)->rowCount(), 7);
     const int viewport = list->viewport()->width();
@@ -92,7 +93,7 @@ class SalesHistoryLooksTest : public QObject {
     async::start(SaleDetailsDialog::show(s.window.get(), *s.container, sale, 5000.0), QStringLiteral("Sale details"));
     auto* details = s.visible<SaleDetailsDialog>();
     QVERIFY(details);
-    QTest::qWait(350);
+    QVERIFY(testenv::settled(s.window.get()));
     auto* a4 = s.find<QPushButton>(QStringLiteral("a4PreviewButton"));
     auto* thermal = s.find<QPushButton>(QStringLiteral("thermalPreviewButton"));
     QVERIFY(qAbs(a4->width() - thermal->width()) <= 1);  // the two share the row
@@ -113,7 +114,7 @@ class SalesHistoryLooksTest : public QObject {
     auto task = DateRangePicker::pick(s.window.get(), o);
     auto* picker = s.visible<DateRangePicker>();
     QVERIFY(picker);
-    QTest::qWait(350);
+    QVERIFY(testenv::settled(s.window.get()));
     QVERIFY(picker->geometry().width() <= width);
     QVERIFY(picker->findChild<QPushButton*>(QStringLiteral("dateRangeSave"))->isVisible());
     Harness::saveShot(s.window.get(), QStringLiteral("date_range_picker") + suffix(dark, width));

@@ -313,7 +313,7 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertMessage"))->text(),
              QStringLiteral("Mark Bob Otieno (KSh 5,000.00 balance) as fully paid?"));
     QTest::mouseClick(buttonWithText(alert, QStringLiteral("Cancel")), Qt::LeftButton);
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "not sent": a post would reach the fake by now
     QCOMPARE(s.h.fake.requests().size(), 0);
   }
 

@@ -274,7 +274,7 @@ class GroupSwitcherTest : public QObject {
       if (motion) {
         QVERIFY(QTest::qWaitFor([&] { return fab->pulsesDone() == 3; }));
       } else {
-        QTest::qWait(50);
+        QTest::qWait(50);  // ten pulse periods: with motion reduced none may play
         QCOMPARE(fab->pulsesDone(), 0);
       }
       QCOMPARE(fab->scale(), 1.0);

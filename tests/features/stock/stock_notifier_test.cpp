@@ -96,7 +96,7 @@ class StockNotifierTest : public QObject {
     QCOMPARE(in.state().phase, StockInState::Phase::Data);
     QCOMPARE(out.state().phase, StockOutState::Phase::Data);
     QCoro::waitFor(in.addStockIn("p", "Tea", 5, 1, 2, "pcs"));
-    QTest::qWait(50);
+    QTest::qWait(50);  // nothing marks "not sent": a post would reach the fake by now
     QVERIFY(h.fake.requests().isEmpty());
     QVERIFY(!in.polling().isTimerActive());
   }

@@ -3,11 +3,12 @@
 #include "core/providers/group_provider.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
+#include "core/services/refusal_status.h"
 #include "core/utils/async.h"
-#include "core/utils/log.h"
+#include "core/utils/attempt.h"
 
 DashboardNotifier::DashboardNotifier(ApiService* api, std::optional<QString> groupId)
-    : StateNotifier(DashboardState{}), m_api(api), m_groupId(std::move(groupId)) {
+    : LoadedNotifier(DashboardState{}), m_api(api), m_groupId(std::move(groupId)) {
   async::start(fetch(), QStringLiteral("Dashboard fetch"));
 }
 
@@ -19,18 +20,22 @@ QCoro::Task<void> DashboardNotifier::fetch() {
     co_return;
   }
   setState(state().copyWith());
-  const quint64 ticket = ++m_latestFetch;
-  auto alive = guard();
-  DashboardState next{std::nullopt, false, std::nullopt};
-  try {
-    next.data = co_await m_api.fetchDashboard(*m_groupId);
-  } catch (const ApiRefusal& refusal) {
-    next.error = QStringLiteral("Dashboard data unavailable (%1)").arg(refusal.status());
-  } catch (...) {
-    devlog::write(QStringLiteral("Dashboard fetch error: ") + async::describeCurrent());
-  }
-  if (!alive || ticket != m_latestFetch) co_return;
-  setState(std::move(next));
+  co_await load(
+      m_api.fetchDashboard(*m_groupId),
+      [this](async::Outcome<DashboardData> answer) {
+        DashboardState next{std::nullopt, false, std::nullopt};
+        if (answer.ok()) {
+          next.data = std::move(answer).value();
+        } else if (const auto status = refusalStatus(answer.failure())) {
+          next.error = QStringLiteral("Dashboard data unavailable (%1)").arg(*status);
+        }
+        setState(std::move(next));
+      },
+      [](const std::exception_ptr& failure) {
+        // A refusal was logged by the client; the late answer of a fetch that no longer
+        // counts is still written down.
+        if (!refusalStatus(failure)) async::logFailure(QStringLiteral("Dashboard fetch error: "), failure);
+      });
 }
 
 const state::Provider<DashboardNotifier> dashboardProvider{"dashboard",

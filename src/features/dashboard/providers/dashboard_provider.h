@@ -8,6 +8,7 @@
 //
 //   auto& dashboard = container.read(dashboardProvider);
 //   async::start(dashboard.refresh(), QStringLiteral("Dashboard refresh"));
+#include "core/state/loaded_notifier.h"
 #include "core/state/provider.h"
 #include "features/dashboard/providers/dashboard_data.h"
 #include "features/dashboard/services/dashboard_api.h"
@@ -31,7 +32,7 @@ struct DashboardState {
   }
 };
 
-class DashboardNotifier : public state::StateNotifier<DashboardState> {
+class DashboardNotifier : public state::LoadedNotifier<DashboardState> {
   Q_OBJECT
  public:
   // Starts the first fetch at once (none without a group id).
@@ -45,7 +46,6 @@ class DashboardNotifier : public state::StateNotifier<DashboardState> {
 
   DashboardApi m_api;
   std::optional<QString> m_groupId;
-  quint64 m_latestFetch = 0;
 };
 
 // Auto-disposing; rebuilt for every change of the active group.

@@ -3,8 +3,9 @@
 #include "core/providers/group_provider.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
+#include "core/services/refusal_status.h"
 #include "core/utils/async.h"
-#include "core/utils/log.h"
+#include "core/utils/attempt.h"
 
 namespace {
 
@@ -13,10 +14,28 @@ const QString kStockFailed = QStringLiteral("Failed to load stock");
 
 bool hasGroup(const std::optional<QString>& groupId) { return groupId && !groupId->isEmpty(); }
 
+// Fetched and read in one task, so an answer that does not read is the load's failure.
+QCoro::Task<SalesReport> readSalesReport(GroupReportsApi api, QString groupId) {
+  const Json body = co_await api.fetchSalesReport(std::move(groupId));
+  co_return GroupReportsApi::decodeSalesReport(body);
+}
+
+QCoro::Task<StockReport> readStockReport(GroupReportsApi api, QString groupId) {
+  const Json body = co_await api.fetchStockReport(std::move(groupId));
+  co_return GroupReportsApi::decodeStockReport(body);
+}
+
+// A refusal was logged by the client already.
+state::FailureSeen logUnlessRefused(QString prefix) {
+  return [prefix = std::move(prefix)](const std::exception_ptr& failure) {
+    if (!refusalStatus(failure)) async::logFailure(prefix, failure);
+  };
+}
+
 }  // namespace
 
 GroupSalesReportNotifier::GroupSalesReportNotifier(ApiService* api, std::optional<QString> groupId)
-    : StateNotifier(GroupSalesReportState{}), m_api(api), m_groupId(std::move(groupId)) {
+    : LoadedNotifier(GroupSalesReportState{}), m_api(api), m_groupId(std::move(groupId)) {
   async::start(loadSalesReport(), QStringLiteral("Sales report load"));
 }
 
@@ -28,36 +47,25 @@ QCoro::Task<void> GroupSalesReportNotifier::loadSalesReport() {
     s.isLoading = true;
     s.error.reset();
   });
-  auto alive = guard();
-  try {
-    const Json body = co_await m_api.fetchSalesReport(*m_groupId);
-    if (!alive) co_return;
-    SalesReport report = GroupReportsApi::decodeSalesReport(body);
-    update([&report](GroupSalesReportState& s) {
-      s.isLoading = false;
-      s.cashSales = std::move(report.cashSales);
-      s.creditSales = std::move(report.creditSales);
-      s.error.reset();
-    });
-  } catch (const ApiRefusal&) {
-    // The client has logged the status already.
-    if (!alive) co_return;
-    update([](auto& s) {
-      s.isLoading = false;
-      s.error = kSalesFailed;
-    });
-  } catch (...) {
-    if (!alive) co_return;
-    devlog::write(QStringLiteral("Failed to load sales report: ") + async::describeCurrent());
-    update([](auto& s) {
-      s.isLoading = false;
-      s.error = kSalesFailed;
-    });
-  }
+  co_await load(
+      readSalesReport(m_api, *m_groupId),
+      [this](async::Outcome<SalesReport> answer) {
+        update([&answer](GroupSalesReportState& s) {
+          s.isLoading = false;
+          if (!answer.ok()) {
+            s.error = kSalesFailed;  // the lists of the last good load stay
+            return;
+          }
+          s.cashSales = std::move(answer.value().cashSales);
+          s.creditSales = std::move(answer.value().creditSales);
+          s.error.reset();
+        });
+      },
+      logUnlessRefused(QStringLiteral("Failed to load sales report: ")));
 }
 
 GroupStockReportNotifier::GroupStockReportNotifier(ApiService* api, std::optional<QString> groupId)
-    : StateNotifier(GroupStockReportState{}), m_api(api), m_groupId(std::move(groupId)) {
+    : LoadedNotifier(GroupStockReportState{}), m_api(api), m_groupId(std::move(groupId)) {
   async::start(loadStockReport(), QStringLiteral("Stock report load"));
 }
 
@@ -69,31 +77,21 @@ QCoro::Task<void> GroupStockReportNotifier::loadStockReport() {
     s.isLoading = true;
     s.error.reset();
   });
-  auto alive = guard();
-  try {
-    const Json body = co_await m_api.fetchStockReport(*m_groupId);
-    if (!alive) co_return;
-    StockReport report = GroupReportsApi::decodeStockReport(body);
-    update([&report](GroupStockReportState& s) {
-      s.isLoading = false;
-      s.stockIn = std::move(report.stockIn);
-      s.stockOut = std::move(report.stockOut);
-      s.error.reset();
-    });
-  } catch (const ApiRefusal&) {
-    if (!alive) co_return;
-    update([](auto& s) {
-      s.isLoading = false;
-      s.error = kStockFailed;
-    });
-  } catch (...) {
-    if (!alive) co_return;
-    devlog::write(QStringLiteral("Failed to load stock report: ") + async::describeCurrent());
-    update([](auto& s) {
-      s.isLoading = false;
-      s.error = kStockFailed;
-    });
-  }
+  co_await load(
+      readStockReport(m_api, *m_groupId),
+      [this](async::Outcome<StockReport> answer) {
+        update([&answer](GroupStockReportState& s) {
+          s.isLoading = false;
+          if (!answer.ok()) {
+            s.error = kStockFailed;
+            return;
+          }
+          s.stockIn = std::move(answer.value().stockIn);
+          s.stockOut = std::move(answer.value().stockOut);
+          s.error.reset();
+        });
+      },
+      logUnlessRefused(QStringLiteral("Failed to load stock report: ")));
 }
 
 const state::Provider<GroupSalesReportNotifier> groupSalesReportProvider{

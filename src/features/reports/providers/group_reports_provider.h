@@ -3,10 +3,11 @@
 // loads its report once when it is made and again on refresh(); there is no timer and
 // nothing is cached or written. A failed load keeps the lists of the last good one and
 // sets the state's error text; an answer that arrives after the notifier was disposed
-// (the screen was left, the group switched) is dropped without a word.
+// (the screen was left, the group switched), or after a newer load began, is dropped.
 //
 //   auto& report = container.read(groupSalesReportProvider);
 //   async::start(report.refresh(), QStringLiteral("Sales report refresh"));
+#include "core/state/loaded_notifier.h"
 #include "core/state/provider.h"
 #include "features/reports/providers/group_sales_report_state.h"
 #include "features/reports/providers/group_stock_report_state.h"
@@ -17,7 +18,7 @@
 
 #include <optional>
 
-class GroupSalesReportNotifier : public state::StateNotifier<GroupSalesReportState> {
+class GroupSalesReportNotifier : public state::LoadedNotifier<GroupSalesReportState> {
   Q_OBJECT
  public:
   // Starts the first load at once.
@@ -34,7 +35,7 @@ class GroupSalesReportNotifier : public state::StateNotifier<GroupSalesReportSta
   std::optional<QString> m_groupId;
 };
 
-class GroupStockReportNotifier : public state::StateNotifier<GroupStockReportState> {
+class GroupStockReportNotifier : public state::LoadedNotifier<GroupStockReportState> {
   Q_OBJECT
  public:
   GroupStockReportNotifier(ApiService* api, std::optional<QString> groupId);

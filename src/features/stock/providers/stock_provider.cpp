@@ -1,9 +1,10 @@
 #include "features/stock/providers/stock_provider.h"
 
 #include "core/providers/group_provider.h"
+#include "core/services/refusal_status.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
-#include "core/utils/log.h"
 
 namespace {
 
@@ -43,21 +44,15 @@ QCoro::Task<std::optional<QString>> StockInNotifier::addStockIn(QString productI
   const auto g = activeGroup();
   if (!g) co_return std::nullopt;
   auto alive = guard();
-  // Started outside the try block: GCC 12 mishandles a task made and awaited in one
-  // expression there when it throws.
   QCoro::Task<void> post = m_api.addStockIn(*g, NewStockIn{std::move(productId), std::move(productName), quantity,
                                                            buyingPrice, unitPrice, std::move(measuringUnit)});
-  std::exception_ptr failure;
-  try {
-    co_await std::move(post);
-  } catch (const ApiRefusal&) {
-    failure = std::current_exception();  // the client has logged the answer
-  } catch (...) {
-    failure = std::current_exception();
-    devlog::write(QStringLiteral("StockIn API write failed: ") + async::describeCurrent());
-  }
+  const async::Outcome<void> posted = co_await async::attempt(std::move(post));
   std::optional<QString> reason;
-  if (failure) reason = friendlyError(failure);
+  if (const std::exception_ptr& failure = posted.failure()) {
+    // The client has logged a refusal's answer.
+    if (!refusalStatus(failure)) async::logFailure(QStringLiteral("StockIn API write failed: "), failure);
+    reason = friendlyError(failure);
+  }
   if (!alive) co_return reason;
   co_await refresh();
   co_return reason;

@@ -4,6 +4,7 @@
 #include "core/services/pin_service.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/login_screen.h"
@@ -71,8 +72,8 @@ class PinFlagNotifier : public state::StateNotifier<PinFlagState> {
     std::optional<bool> value;
     try {
       value = co_await PinService().isPinSet();
-    } catch (const std::exception& e) {
-      devlog::write(QStringLiteral("Reading the PIN flag failed: ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+      async::logFailure(QStringLiteral("Reading the PIN flag failed: "), std::current_exception());
     }
     // Only the newest read counts.
     if (!alive || generation != m_generation) co_return;

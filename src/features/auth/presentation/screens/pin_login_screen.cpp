@@ -9,7 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
-#include "core/utils/log.h"
+#include "core/utils/attempt.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/pin_page.h"
 #include "features/auth/presentation/widgets/pin_badge.h"
@@ -342,8 +342,8 @@ QCoro::Task<void> PinLoginScreen::validatePin() {
   bool correct = false;
   try {
     correct = co_await m_pinService.validatePin(m_enteredPin);
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("PIN check failed: ") + QString::fromUtf8(e.what()));
+  } catch (const std::exception&) {
+    async::logFailure(QStringLiteral("PIN check failed: "), std::current_exception());
   }
   if (!AppNavigator::isShown(self)) co_return;
   if (correct) {
@@ -421,9 +421,9 @@ QCoro::Task<void> PinLoginScreen::forgotPin() {
   try {
     PinService pins;
     co_await pins.clearPin();
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     // The PIN is still there: signing out now would leave it for the next user.
-    devlog::write(QStringLiteral("Clearing the PIN failed: ") + QString::fromUtf8(e.what()));
+    async::logFailure(QStringLiteral("Clearing the PIN failed: "), std::current_exception());
     if (AppNavigator::isShown(self)) {
       SnackBar::show(this, QStringLiteral("Something went wrong. Please try again."), SnackKind::Failure,
                      SnackBar::kDefaultDuration, true);
@@ -432,7 +432,7 @@ QCoro::Task<void> PinLoginScreen::forgotPin() {
   }
   try {
     co_await container->read(authProvider).signOut();
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Sign-out failed: ") + QString::fromUtf8(e.what()));
+  } catch (const std::exception&) {
+    async::logFailure(QStringLiteral("Sign-out failed: "), std::current_exception());
   }
 }

@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
-#include "core/utils/log.h"
+#include "core/utils/attempt.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/pin_page.h"
 #include "features/auth/presentation/widgets/pin_badge.h"
@@ -204,8 +204,8 @@ QCoro::Task<void> PinSetupScreen::validateAndSavePin() {
   try {
     PinService pins;
     co_await pins.setPin(pin);
-  } catch (const std::exception& e) {
-    devlog::write(QStringLiteral("Storing the PIN failed: ") + QString::fromUtf8(e.what()));
+  } catch (const std::exception&) {
+    async::logFailure(QStringLiteral("Storing the PIN failed: "), std::current_exception());
     if (!AppNavigator::isShown(self)) co_return;
     // Nothing was stored: say so and start again rather than spin for ever.
     m_enteredPin.clear();

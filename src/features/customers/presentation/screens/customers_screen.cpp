@@ -3,8 +3,8 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/formatters.h"
-#include "core/utils/log.h"
 #include "core/utils/money.h"
 #include "core/utils/responsive_utils.h"
 #include "features/customers/presentation/widgets/customer_detail_dialog.h"
@@ -16,6 +16,8 @@
 #include "features/customers/providers/customers_provider.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_add_button.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
@@ -117,14 +119,8 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_stack = new QStackedWidget;
   m_list = new PaddedListView;
   m_list->setObjectName(QStringLiteral("customerList"));
-  m_list->setFrameShape(QFrame::NoFrame);
-  m_list->setUniformItemSizes(true);
-  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_list->setSelectionMode(QAbstractItemView::NoSelection);
-  m_list->setMouseTracking(true);
+  presetList(m_list);
   m_list->viewport()->setAttribute(Qt::WA_Hover);
-  m_list->setAutoFillBackground(false);
-  m_list->viewport()->setAutoFillBackground(false);
   m_list->setPadding(QMargins(16, 8, 16, 88));
   m_model = new CustomerListModel(this);
   m_delegate = new CustomerRowDelegate(this);
@@ -144,17 +140,8 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_stack->addWidget(emptyHolder);
   page->addWidget(m_stack, 1);
 
-  m_fab = new QToolButton(this);
+  m_fab = new FloatingAddButton(QStringLiteral("Add Customer"), this, FloatingAddButton::Shape::Round, 24);
   m_fab->setObjectName(QStringLiteral("addCustomerFab"));
-  m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(AppColors::white));
-  m_fab->setIconSize(QSize(26, 26));
-  m_fab->setFixedSize(56, 56);
-  SnackBar::keepClear(m_fab);
-  m_fab->setToolTip(QStringLiteral("Add Customer"));
-  m_fab->setCursor(Qt::PointingHandCursor);
-  m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"
-                                      "QToolButton:hover { background: %2; }")
-                           .arg(AppColors::brandBlue.name(), AppColors::brandBlueHover.name()));
 
   QPointer<CustomersScreen> self(this);
   const auto openForm = [self] {
@@ -179,7 +166,6 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   });
 
   m_customers = m_container.listen(customersProvider, [this](CustomersNotifier&) { render(); });
-  placeFab();
 }
 
 void CustomersScreen::render() {
@@ -206,16 +192,6 @@ void CustomersScreen::render() {
 void CustomersScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   async::start(m_container.read(customersProvider).refreshUnlessFetching(), QStringLiteral("Customers refresh"));
-}
-
-void CustomersScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  placeFab();
-}
-
-void CustomersScreen::placeFab() {
-  m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
-  m_fab->raise();
 }
 
 QCoro::Task<void> CustomersScreen::showCustomerForm(QWidget* context, state::ProviderContainer& container,
@@ -315,9 +291,9 @@ QCoro::Task<void> CustomersScreen::showRecordPaymentDialog(Customer customer) {
       self->m_container.read(customersProvider)
           .recordPayment(customer.id, methodOf(method->currentData().toString()),
                          trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed), *value);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
       // Not kept on this device, so not recorded at all: the dialog stays as it was.
-      devlog::write(QStringLiteral("Customer payment not kept: ") + QString::fromUtf8(e.what()));
+      async::logFailure(QStringLiteral("Customer payment not kept: "), std::current_exception());
       SnackBar::show(record, QStringLiteral("Could not save the payment. Please try again."), SnackKind::Failure);
       cancel->setEnabled(true);
       record->setEnabled(true);

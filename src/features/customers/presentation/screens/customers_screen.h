@@ -31,13 +31,11 @@ class CustomersScreen : public QWidget {
                                             std::optional<Customer> customer = std::nullopt);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   // Each showing asks the service for the debts afresh, whatever the cache's age.
   void showEvent(QShowEvent* event) override;
 
  private:
   void render();
-  void placeFab();
   QCoro::Task<void> showCustomerDetail(Customer customer);
   QCoro::Task<void> showRecordPaymentDialog(Customer customer);
 

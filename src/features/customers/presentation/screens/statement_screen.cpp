@@ -13,6 +13,7 @@
 #include "features/sales/providers/sales_provider.h"
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/tinted_box.h"
 #include "shared/widgets/ui.h"
@@ -170,12 +171,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_stack = new QStackedWidget;
   m_list = new PaddedListView;
   m_list->setObjectName(QStringLiteral("statementList"));
-  m_list->setFrameShape(QFrame::NoFrame);
-  m_list->setUniformItemSizes(true);
-  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_list->setSelectionMode(QAbstractItemView::NoSelection);
-  m_list->setAutoFillBackground(false);
-  m_list->viewport()->setAutoFillBackground(false);
+  presetList(m_list, {.followsHover = false});
   m_list->setPadding(QMargins(16, 0, 16, 16));
   m_model = new StatementListModel(this);
   m_list->setModel(m_model);

@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/clock.h"
 #include "core/utils/formatters.h"
 #include "core/utils/money.h"
@@ -20,7 +21,10 @@
 #include "features/expenses/providers/income_provider.h"
 #include "features/reports/presentation/screens/report_preview_screen.h"
 #include "features/reports/services/report_pdf_service.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_add_button.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
@@ -32,7 +36,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
@@ -150,13 +153,7 @@ PaddedListView* entryList(const QString& objectName, MoneyEntryListModel* model,
   list->setObjectName(objectName);
   list->setModel(model);
   list->setItemDelegate(new MoneyEntryDelegate(list));
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list->setSelectionMode(QAbstractItemView::SingleSelection);
-  list->setFrameShape(QFrame::NoFrame);
-  list->setMouseTracking(true);
-  list->viewport()->setAutoFillBackground(false);
-  list->setAutoFillBackground(false);
-  list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  presetList(list, {.selection = QAbstractItemView::SingleSelection, .uniformRows = false});
   return list;
 }
 
@@ -242,19 +239,10 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   auto* expensesPage = new QWidget(m_pages);
   auto* expensesColumn = ui::column(ui::kGap, expensesPage);
   expensesColumn->setContentsMargins(0, 0, 0, 0);
-  m_chipStrip = new QWidget(expensesPage);
-  m_chipRow = ui::row(ui::kGap, m_chipStrip);
-  m_chipRow->setContentsMargins(16, 0, 16, 0);
-  auto* chipScroll = new QScrollArea(expensesPage);
-  chipScroll->setObjectName(QStringLiteral("categoryChipStrip"));
-  chipScroll->setWidget(m_chipStrip);
-  chipScroll->setWidgetResizable(true);
-  chipScroll->setFrameShape(QFrame::NoFrame);
-  chipScroll->setFixedHeight(40);
-  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipScroll->viewport()->setAutoFillBackground(false);
-  m_chipStrip->setAutoFillBackground(false);
+  m_chips = new ChipStrip(QStringLiteral("categoryChipStrip"), expensesPage);
+  m_chips->row()->setContentsMargins(16, 0, 16, 0);
+  // One chip per category can run long: the bar says there is more to the side.
+  m_chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_expensesBody = new QStackedWidget(expensesPage);
   m_expenseList = entryList(QStringLiteral("expenseList"), m_expenseModel, m_expensesBody);
   m_expensesEmpty = new EmptyState(kExpensesEmptyIcon, QStringLiteral("No expenses recorded"),
@@ -263,7 +251,7 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   auto* listPage = new QWidget(m_expensesBody);
   auto* listColumn = ui::column(ui::kGap, listPage);
   listColumn->setContentsMargins(0, 0, 0, 0);
-  listColumn->addWidget(chipScroll);
+  listColumn->addWidget(m_chips);
   listColumn->addWidget(m_expenseList, 1);
   m_expensesBody->addWidget(listPage);
   m_expensesBody->addWidget(m_expensesEmpty);
@@ -280,17 +268,8 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   m_pages->addWidget(m_incomeBody);
   root->addWidget(m_pages, 1);
 
-  m_fab = new QToolButton(this);
+  m_fab = new FloatingAddButton(QStringLiteral("Add Expense"), this);
   m_fab->setObjectName(QStringLiteral("addEntryButton"));
-  m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
-  m_fab->setIconSize(QSize(26, 26));
-  m_fab->setFixedSize(56, 56);
-  SnackBar::keepClear(m_fab);
-  m_fab->setCursor(Qt::PointingHandCursor);
-  m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"
-                                      "QToolButton:hover { background: %2; }")
-                           .arg(AppColors::brandBlue.name(), AppColors::brandBlueHover.name()));
-  m_fab->raise();
 
   connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
   connect(m_fab, &QToolButton::clicked, this, [this] { async::start(openAddForm(), QStringLiteral("Add entry")); });
@@ -416,16 +395,10 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
     if (!amounts.contains(e.category)) order << e.category;
     amounts[e.category].append(e.amount);
   }
-  while (QLayoutItem* item = m_chipRow->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  m_chips->clear();
   int n = 0;
   for (const QString& category : order) {
-    auto* chip = new QFrame(m_chipStrip);
-    chip->setObjectName(QStringLiteral("categoryChip_%1").arg(n++));
-    chip->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 16px; }")
-                            .arg(chip->objectName(), AppColors::red.name()));
+    QFrame* chip = m_chips->addFigure(QStringLiteral("categoryChip_%1").arg(n++), ui::Tone::Error);
     auto* row = ui::row(6, chip);
     row->setContentsMargins(10, 4, 12, 4);
     auto* icon = new QLabel(chip);
@@ -437,22 +410,15 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
     text->setObjectName(QStringLiteral("chipText"));
     text->setStyleSheet(QStringLiteral("font-weight: 600;"));
     row->addWidget(text);
-    m_chipRow->addWidget(chip);
   }
-  m_chipRow->addStretch(1);
+  m_chips->finish();
 }
 
 void ExpensesScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const bool narrow = ResponsiveUtils::isMobile(width());
   for (QLabel* value : {m_totalExpenses, m_totalIncome, m_netBalance}) fitCard(value, narrow);
-  placeFloatingButton();
   render();
-}
-
-void ExpensesScreen::placeFloatingButton() {
-  m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
-  m_fab->raise();
 }
 
 QCoro::Task<void> ExpensesScreen::openAddForm() {
@@ -558,17 +524,13 @@ QCoro::Task<void> ExpensesScreen::openPdfPreview() {
     return self ? self->reportDocument() : noDocument();
   };
   const ReportOpener opener = openerSeam() ? openerSeam() : ReportOpener(&openReportPreview);
-  std::exception_ptr failure;
-  try {
-    co_await opener(this, m_container, std::move(generator), fileName, title);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<void> opening = opener(this, m_container, std::move(generator), fileName, title);
+  const async::Outcome<void> opened = co_await async::attempt(std::move(opening));
   if (self) {
     m_reportOpening = false;
     render();
   }
-  if (failure) std::rethrow_exception(failure);  // async::start logs it
+  opened.rethrowIfFailed();  // async::start logs it
 }
 
 QCoro::Task<QByteArray> ExpensesScreen::reportDocument() {

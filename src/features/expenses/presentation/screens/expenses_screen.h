@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class ChipStrip;
 class EmptyState;
 class MoneyEntryListModel;
 class PaddedListView;
@@ -58,7 +59,6 @@ class ExpensesScreen : public QWidget {
   void render();
   void renderChips(const QList<Expense>& expenses);
   void followFailures();
-  void placeFloatingButton();
   [[nodiscard]] bool incomeTab() const;
 
   QCoro::Task<void> openAddForm();
@@ -87,8 +87,7 @@ class ExpensesScreen : public QWidget {
   QStackedWidget* m_pages;
   QStackedWidget* m_expensesBody;
   QStackedWidget* m_incomeBody;
-  QWidget* m_chipStrip;
-  QHBoxLayout* m_chipRow;
+  ChipStrip* m_chips;
   PaddedListView* m_expenseList;
   PaddedListView* m_incomeList;
   MoneyEntryListModel* m_expenseModel;  // Owned (child).

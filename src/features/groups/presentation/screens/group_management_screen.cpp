@@ -3,10 +3,12 @@
 #include "core/providers/group_provider.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
+#include "core/services/refusal_status.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/log.h"
 #include "features/groups/presentation/widgets/elided_label.h"
@@ -406,22 +408,14 @@ QCoro::Task<void> GroupManagementScreen::removeMember(QString memberId, QString 
   if (!self || !answer.toBool()) co_return;
 
   setBusy(true);
-  std::exception_ptr failure;
-  bool refused = false;
   QCoro::Task<void> sent = m_groupsApi.removeMember(group->id, memberId);
-  try {
-    co_await std::move(sent);
-  } catch (const ApiRefusal&) {
-    refused = true;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const async::Outcome<void> removed = co_await async::attempt(std::move(sent));
   if (!self) co_return;
-  if (refused) {
+  if (refusalStatus(removed.failure())) {
     showError(QStringLiteral("Failed to remove member"));
-  } else if (failure) {
-    devlog::write(QStringLiteral("Remove member error: ") + async::describe(failure));
-    showError(friendlyError(failure, QStringLiteral("Could not remove the member. Please try again.")));
+  } else if (!removed.ok()) {
+    async::logFailure(QStringLiteral("Remove member error: "), removed.failure());
+    showError(friendlyError(removed.failure(), QStringLiteral("Could not remove the member. Please try again.")));
   } else {
     QCoro::Task<void> reload = m_container.read(groupProvider).refresh();
     co_await std::move(reload);
@@ -443,22 +437,14 @@ QCoro::Task<void> GroupManagementScreen::saveSettings(QString groupId, GroupSett
   if (!m_container.read(activeGroupProvider)) co_return;
   QPointer<GroupManagementScreen> self(this);
   setBusy(true);
-  std::exception_ptr failure;
-  bool refused = false;
   QCoro::Task<void> sent = m_groupsApi.saveSettings(std::move(groupId), std::move(settings));
-  try {
-    co_await std::move(sent);
-  } catch (const ApiRefusal&) {
-    refused = true;
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  const async::Outcome<void> saved = co_await async::attempt(std::move(sent));
   if (!self) co_return;
-  if (refused) {
+  if (refusalStatus(saved.failure())) {
     showError(QStringLiteral("Failed to save settings"));
-  } else if (failure) {
-    devlog::write(QStringLiteral("Save settings error: ") + async::describe(failure));
-    showError(friendlyError(failure, QStringLiteral("Could not save the settings. Please try again.")));
+  } else if (!saved.ok()) {
+    async::logFailure(QStringLiteral("Save settings error: "), saved.failure());
+    showError(friendlyError(saved.failure(), QStringLiteral("Could not save the settings. Please try again.")));
   } else {
     QCoro::Task<void> reload = m_container.read(groupProvider).refresh();
     co_await std::move(reload);

@@ -7,6 +7,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
@@ -283,24 +284,18 @@ QCoro::Task<void> GroupSettingsForm::save() {
       setSaving(false);
       co_return;
     }
-    std::exception_ptr failure;
-    QString uploaded;
-    // Started outside the try block (GCC 12 mishandles a throwing task made inside it).
     QCoro::Task<QString> upload = uploaderSeam()
                                       ? uploaderSeam()(image, groupId)
                                       : uploadWithService(container->read(apiServiceProvider), image, groupId);
-    try {
-      uploaded = co_await std::move(upload);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    async::Outcome<QString> answer = co_await async::attempt(std::move(upload));
     if (!self) co_return;
-    if (failure) {
+    if (!answer.ok()) {
       setSaving(false);
-      SnackBar::show(this, friendlyError(failure, QStringLiteral("Image upload failed. Please try again.")),
+      SnackBar::show(this, friendlyError(answer.failure(), QStringLiteral("Image upload failed. Please try again.")),
                      SnackKind::Failure);
       co_return;
     }
+    const QString uploaded = std::move(answer).value();
     // The form keeps the address, so the next save sends it without uploading again.
     if (m_groupId == groupId && m_imageText.trimmed() == image) {
       m_pickedPath.clear();

@@ -1,6 +1,5 @@
 #include "features/products/presentation/screens/products_screen.h"
 
-#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/utils/async.h"
 #include "core/utils/responsive_utils.h"
@@ -11,7 +10,10 @@
 #include "features/products/presentation/widgets/product_tile_delegate.h"
 #include "features/products/providers/products_provider.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_add_button.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
@@ -21,7 +23,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -34,27 +35,14 @@ struct Chip {
   const char* label;
   const char* objectName;
   StockFilter filter;
-  QColor color;
+  ui::Tone tone;
 };
 
 const Chip kChips[] = {
-    {"All", "chipAll", StockFilter::All, AppColors::brandBlue},
-    {"Low Stock", "chipLow", StockFilter::Low, AppColors::orange},
-    {"Out of Stock", "chipOut", StockFilter::Out, AppColors::red},
+    {"All", "chipAll", StockFilter::All, ui::Tone::Normal},
+    {"Low Stock", "chipLow", StockFilter::Low, ui::Tone::Warning},
+    {"Out of Stock", "chipOut", StockFilter::Out, ui::Tone::Error},
 };
-
-QString chipStyle(const QColor& color, bool selected) {
-  const QString c = color.name();
-  if (selected)
-    return QStringLiteral(
-               "QPushButton { background: %1; color: white; border: 1.5px solid %1; border-radius: 15px;"
-               " padding: 0px 14px; min-height: 0px; font-weight: 600; }")
-        .arg(c);
-  return QStringLiteral(
-             "QPushButton { background: transparent; color: %1; border: 1.5px solid %1;"
-             " border-radius: 15px; padding: 0px 14px; min-height: 0px; font-weight: 600; }")
-      .arg(c);
-}
 
 }  // namespace
 
@@ -82,29 +70,14 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_search->setClearButtonEnabled(true);
   m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
   controls->addWidget(m_search);
-  auto* chipStrip = new QWidget(this);
-  auto* chipRow = ui::row(ui::kGap, chipStrip);
+  auto* chips = new ChipStrip(QStringLiteral("chipStrip"), this);
   for (int i = 0; i < 3; ++i) {
-    m_chips[i] = new QPushButton(QString::fromLatin1(kChips[i].label), chipStrip);
-    m_chips[i]->setObjectName(QString::fromLatin1(kChips[i].objectName));
-    m_chips[i]->setCheckable(true);
-    m_chips[i]->setCursor(Qt::PointingHandCursor);
-    m_chips[i]->setFixedHeight(32);
-    chipRow->addWidget(m_chips[i]);
+    m_chips[i] = chips->addChoice(QString::fromLatin1(kChips[i].label), QString::fromLatin1(kChips[i].objectName),
+                                  kChips[i].tone);
     connect(m_chips[i], &QPushButton::clicked, this, [this, i] { setStockFilter(kChips[i].filter); });
   }
-  chipRow->addStretch(1);
-  auto* chipScroll = new QScrollArea(this);
-  chipScroll->setObjectName(QStringLiteral("chipStrip"));
-  chipScroll->setWidget(chipStrip);
-  chipScroll->setWidgetResizable(true);
-  chipScroll->setFrameShape(QFrame::NoFrame);
-  chipScroll->setFixedHeight(40);
-  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipScroll->viewport()->setAutoFillBackground(false);
-  chipStrip->setAutoFillBackground(false);
-  controls->addWidget(chipScroll);
+  chips->finish();
+  controls->addWidget(chips);
   root->addLayout(controls);
 
   // The list, or the empty state.
@@ -120,14 +93,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_delegate->setEntrance(m_entrance);
   m_list->setItemDelegate(m_delegate);
   connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
-  m_list->setUniformItemSizes(true);
-  m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_list->setFrameShape(QFrame::NoFrame);
-  m_list->setMouseTracking(true);
-  m_list->viewport()->setAutoFillBackground(false);
-  m_list->setAutoFillBackground(false);
-  m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  presetList(m_list, {.selection = QAbstractItemView::SingleSelection});
   m_empty = new EmptyState(kProductIcon, QStringLiteral("No products found"),
                            QStringLiteral("Try adjusting your filters"), m_body);
   m_empty->setObjectName(QStringLiteral("productsEmptyState"));
@@ -135,18 +101,8 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_body->addWidget(m_empty);
   root->addWidget(m_body, 1);
 
-  m_fab = new QToolButton(this);
+  m_fab = new FloatingAddButton(QStringLiteral("Add Product"), this);
   m_fab->setObjectName(QStringLiteral("addProductFab"));
-  SnackBar::keepClear(m_fab);
-  m_fab->setToolTip(QStringLiteral("Add Product"));
-  m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
-  m_fab->setIconSize(QSize(26, 26));
-  m_fab->setFixedSize(56, 56);
-  m_fab->setCursor(Qt::PointingHandCursor);
-  m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"
-                                      "QToolButton:hover { background: %2; }")
-                           .arg(AppColors::brandBlue.name(), AppColors::brandBlueHover.name()));
-  m_fab->raise();
 
   connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
     m_filter->setSearchText(text);
@@ -196,9 +152,7 @@ void ProductsScreen::follow(ProductsNotifier& notifier) {
 void ProductsScreen::setStockFilter(StockFilter filter) {
   m_filter->setStockFilter(filter);
   for (int i = 0; i < 3; ++i) {
-    const bool selected = kChips[i].filter == filter;
-    m_chips[i]->setChecked(selected);
-    m_chips[i]->setStyleSheet(chipStyle(kChips[i].color, selected));
+    m_chips[i]->setChecked(kChips[i].filter == filter);
   }
   render();
 }
@@ -217,13 +171,7 @@ QString ProductsScreen::categoryNameOf(const Product& product) const {
 
 void ProductsScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  placeFloatingButton();
   render();
-}
-
-void ProductsScreen::placeFloatingButton() {
-  m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
-  m_fab->raise();
 }
 
 QCoro::Task<void> ProductsScreen::showProductDetail(Product product) {

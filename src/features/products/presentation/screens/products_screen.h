@@ -43,7 +43,6 @@ class ProductsScreen : public QWidget {
   void setStockFilter(StockFilter filter);
   void render();
   void follow(ProductsNotifier& notifier);
-  void placeFloatingButton();
   [[nodiscard]] QString categoryNameOf(const Product& product) const;
 
   QCoro::Task<void> showProductDetail(Product product);

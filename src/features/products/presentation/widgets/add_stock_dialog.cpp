@@ -4,8 +4,8 @@
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
-#include "core/utils/log.h"
 #include "features/products/presentation/widgets/form_fields.h"
 #include "features/products/providers/products_provider.h"
 #include "features/stock/services/stock_api.h"
@@ -70,23 +70,12 @@ QCoro::Task<void> AddStockDialog::save() {
   m_cancel->setEnabled(false);
   const std::optional<QString> groupId = container->read(activeGroupIdProvider);
   if (groupId && !groupId->isEmpty()) {
-    std::exception_ptr failure;
-    QString logged;
     const StockApi api(container->read(apiServiceProvider));
-    // Started outside the try block (GCC 12 mishandles a throwing task made inside it).
     QCoro::Task<void> post =
         api.addStockIn(*groupId, NewStockIn{product.id, std::nullopt, quantity, buyingPrice, product.sellingPrice, unit});
-    try {
-      co_await std::move(post);
-    } catch (const ApiRefusal& refusal) {
-      failure = std::current_exception();
-      logged = refusal.body();
-    } catch (...) {
-      failure = std::current_exception();
-      logged = async::describe(failure);
-    }
-    if (failure) {
-      devlog::write(QStringLiteral("Add stock error: ") + logged);
+    const async::Outcome<void> posted = co_await async::attempt(std::move(post));
+    if (const std::exception_ptr& failure = posted.failure()) {
+      async::logFailure(QStringLiteral("Add stock error: "), failure);
       if (!self) co_return;
       BusyButton::setBusy(m_save, false);
       m_cancel->setEnabled(true);

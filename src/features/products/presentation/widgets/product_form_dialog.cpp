@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/clock.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/responsive_utils.h"
@@ -326,25 +327,18 @@ QCoro::Task<bool> ProductFormDialog::saveProduct() {
     QPointer<ProductFormDialog> self(this);
     QPointer<state::ProviderContainer> container = m_container;
     BusyButton::setBusy(m_save, true);
-    std::exception_ptr failure;
-    QString uploaded;
-    // Started outside the try block (GCC 12 mishandles a throwing task made inside it).
     QCoro::Task<QString> upload =
         imageupload::upload(container->read(apiServiceProvider), *image, m_productId, QStringLiteral("product"));
-    try {
-      uploaded = co_await std::move(upload);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    async::Outcome<QString> uploaded = co_await async::attempt(std::move(upload));
     if (!self) co_return false;
     BusyButton::setBusy(m_save, false);
-    if (failure) {
-      SnackBar::show(this, friendlyError(failure, QStringLiteral("Image upload failed. Please try again.")),
+    if (!uploaded.ok()) {
+      SnackBar::show(this, friendlyError(uploaded.failure(), QStringLiteral("Image upload failed. Please try again.")),
                      SnackKind::Failure);
       co_return false;
     }
     if (!m_container) co_return false;
-    image = uploaded;
+    image = std::move(uploaded).value();
   }
 
   const Product* edited = m_product ? &*m_product : nullptr;

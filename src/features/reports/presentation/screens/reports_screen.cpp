@@ -6,6 +6,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/responsive_utils.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/expenses/providers/expenses_provider.h"
@@ -333,17 +334,13 @@ QCoro::Task<void> ReportsScreen::openPdfPreview() {
   const QString fileName = groupName() + QStringLiteral("_") + title;
   ReportGenerator generator = [self]() -> QCoro::Task<QByteArray> { return self ? self->buildPdf() : noDocument(); };
   const ReportOpener opener = openerSeam() ? openerSeam() : ReportOpener(&openReportPreview);
-  std::exception_ptr failure;
-  try {
-    co_await opener(this, m_container, std::move(generator), fileName, title);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  QCoro::Task<void> opening = opener(this, m_container, std::move(generator), fileName, title);
+  const async::Outcome<void> opened = co_await async::attempt(std::move(opening));
   if (self) {
     m_pdfInProgress = false;
     render();
   }
-  if (failure) std::rethrow_exception(failure);  // async::start logs it
+  opened.rethrowIfFailed();  // async::start logs it
 }
 
 QCoro::Task<QByteArray> ReportsScreen::buildPdf() {

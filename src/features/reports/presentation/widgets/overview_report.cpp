@@ -4,6 +4,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/clock.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive_utils.h"
@@ -394,18 +395,12 @@ QCoro::Task<void> OverviewReport::runOnWorker(quint64 generation) {
                               customers = m_customers, expenses = m_expenses, now = clock_::now()] {
     return reportfigures::overview(gs, st, sales, products, customers, expenses, now);
   });
-  std::optional<OverviewFigures> figures;
-  std::exception_ptr failure;
-  try {
-    figures = co_await std::move(task);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  async::Outcome<OverviewFigures> figures = co_await async::attempt(std::move(task));
   if (!self) co_return;
   --m_running;
-  if (failure) std::rethrow_exception(failure);
+  figures.rethrowIfFailed();
   if (generation != m_generation) co_return;
-  m_figures = std::move(*figures);
+  m_figures = std::move(figures).value();
   render();
 }
 

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
+#include "core/utils/attempt.h"
 #include "core/utils/formatters.h"
 #include "core/utils/responsive_utils.h"
 #include "features/expenses/providers/expenses_provider.h"
@@ -161,18 +162,12 @@ QCoro::Task<void> ProfitReport::runOnWorker(QList<Sale> sales, QList<Expense> ex
   auto task = async::compute([sales = std::move(sales), expenses = std::move(expenses), incomes = std::move(incomes)] {
     return reportfigures::profit(sales, expenses, incomes);
   });
-  std::optional<ProfitFigures> figures;
-  std::exception_ptr failure;
-  try {
-    figures = co_await std::move(task);
-  } catch (...) {
-    failure = std::current_exception();
-  }
+  async::Outcome<ProfitFigures> figures = co_await async::attempt(std::move(task));
   if (!self) co_return;
   --m_running;
-  if (failure) std::rethrow_exception(failure);
+  figures.rethrowIfFailed();
   if (generation != m_generation) co_return;
-  m_figures = *figures;
+  m_figures = std::move(figures).value();
   render();
 }
 

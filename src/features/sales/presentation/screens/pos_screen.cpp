@@ -18,7 +18,9 @@
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/count_up_text.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
 
@@ -116,28 +118,6 @@ class ClickableRow : public QFrame {
 
 // ---- the product grid ----
 
-class CategoryChip : public QPushButton {
- public:
-  CategoryChip(const QString& label, bool selected, std::function<void()> action, QWidget* parent)
-      : QPushButton(label, parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFixedHeight(32);
-    setProperty("focusRadius", 16);
-    setCheckable(true);
-    setChecked(selected);
-    const QString primary = AppTheme::current().colors().primary.name();
-    setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; font-weight: 700; border: 1px "
-                                            "solid %1; border-radius: 16px; padding: 0px 14px; min-height: 32px; }")
-                                 .arg(primary)
-                           : QStringLiteral("QPushButton { border-radius: 16px; padding: 0px 14px; min-height: 32px; "
-                                            "font-weight: 600; }"));
-    connect(this, &QPushButton::clicked, this, [this, action = std::move(action)] {
-      setChecked(true);  // the chosen chip stays chosen
-      action();
-    });
-  }
-};
-
 class ProductGrid : public QWidget {
  public:
   std::function<void(const Product&)> onProductTapped;
@@ -156,20 +136,8 @@ class ProductGrid : public QWidget {
     m_search->addAction(AppIcons::line(kSearchIcon).icon(), QLineEdit::LeadingPosition);
     controls->addWidget(m_search);
 
-    m_chipStrip = new QWidget(this);
-    m_chipStrip->setAutoFillBackground(false);
-    m_chipRow = ui::row(ui::kGap, m_chipStrip);
-    auto* chips = new QScrollArea(this);
-    chips->setObjectName(QStringLiteral("categoryChips"));
-    chips->setWidget(m_chipStrip);
-    chips->setWidgetResizable(true);
-    chips->setFrameShape(QFrame::NoFrame);
-    chips->setFixedHeight(40);
-    chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chips->setFocusPolicy(Qt::NoFocus);  // the chips themselves take the focus
-    chips->viewport()->setAutoFillBackground(false);
-    controls->addWidget(chips);
+    m_chips = new ChipStrip(QStringLiteral("categoryChips"), this);
+    controls->addWidget(m_chips);
     root->addLayout(controls);
 
     m_model = new ProductListModel(this);
@@ -185,14 +153,7 @@ class ProductGrid : public QWidget {
     m_view->setResizeMode(QListView::Adjust);
     m_view->setWrapping(true);
     m_view->setFlow(QListView::LeftToRight);
-    m_view->setUniformItemSizes(true);
-    m_view->setSelectionMode(QAbstractItemView::NoSelection);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setMouseTracking(true);
-    m_view->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_view->viewport()->setAutoFillBackground(false);
+    presetList(m_view);
     m_view->setModel(m_filter);
     m_delegate = new PosTileDelegate(m_view->viewport(), m_entrance, &NetworkImageLoader::instance(), this);
     m_view->setItemDelegate(m_delegate);
@@ -277,26 +238,29 @@ class ProductGrid : public QWidget {
   }
 
   void rebuildChips() {
-    while (QLayoutItem* item = m_chipRow->takeAt(0)) {
-      if (QWidget* w = item->widget()) w->deleteLater();
-      delete item;
-    }
-    auto* all = new CategoryChip(
-        QStringLiteral("All"), !m_filter->category(), [this] { choose(std::nullopt); }, m_chipStrip);
-    all->setObjectName(QStringLiteral("categoryChipAll"));
-    m_chipRow->addWidget(all);
+    m_chips->clear();
+    const auto addChip = [this](const QString& label, const QString& objectName, bool selected,
+                                std::function<void()> action) {
+      QPushButton* chip = m_chips->addChoice(label, objectName);
+      chip->setChecked(selected);
+      connect(chip, &QPushButton::clicked, this, [chip, action = std::move(action)] {
+        chip->setChecked(true);  // the chosen chip stays chosen
+        action();
+      });
+      return chip;
+    };
+    addChip(QStringLiteral("All"), QStringLiteral("categoryChipAll"), !m_filter->category(),
+            [this] { choose(std::nullopt); });
     for (const Category& c : m_categories) {
-      auto* chip = new CategoryChip(
-          c.name, m_filter->category() == c.id, [this, id = c.id] { choose(id); }, m_chipStrip);
-      chip->setObjectName(QStringLiteral("categoryChip"));
+      QPushButton* chip = addChip(c.name, QStringLiteral("categoryChip"), m_filter->category() == c.id,
+                                  [this, id = c.id] { choose(id); });
       chip->setProperty("categoryId", c.id);
-      m_chipRow->addWidget(chip);
     }
-    m_chipRow->addStretch(1);
+    m_chips->finish();
     // Tab goes as the eye does: the search, the chips, then the tiles.
     QWidget* previous = m_search;
-    for (int i = 0; i < m_chipRow->count(); ++i) {
-      if (QWidget* chip = m_chipRow->itemAt(i)->widget()) {
+    for (int i = 0; i < m_chips->row()->count(); ++i) {
+      if (QWidget* chip = m_chips->row()->itemAt(i)->widget()) {
         QWidget::setTabOrder(previous, chip);
         previous = chip;
       }
@@ -313,8 +277,7 @@ class ProductGrid : public QWidget {
   }
 
   QLineEdit* m_search;
-  QWidget* m_chipStrip;
-  QHBoxLayout* m_chipRow;
+  ChipStrip* m_chips;
   ProductListModel* m_model;
   PosProductFilter* m_filter;
   StaggeredEntrance* m_entrance;

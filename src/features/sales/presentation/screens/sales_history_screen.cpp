@@ -14,7 +14,9 @@
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/date_range_picker.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
@@ -24,7 +26,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 
@@ -53,16 +54,6 @@ const std::array<TabRule, SalesHistoryScreen::kTabCount> kTabRules{{
     {"Credit", "creditSalesList", SaleType::credit, false, true},
     {"Overdue", "overdueSalesList", std::nullopt, true, true},
 }};
-
-QString chipStyle(bool selected) {
-  const QString blue = AppColors::brandBlue.name();
-  if (selected)
-    return QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 16px;"
-                          " padding: 0px 14px; min-height: 0px; font-weight: 600; }")
-        .arg(blue);
-  return QStringLiteral("QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 16px;"
-                        " padding: 0px 14px; min-height: 0px; font-weight: 600; }");
-}
 
 QString periodStyle(bool active) {
   if (active)
@@ -103,31 +94,16 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   controls->addLayout(searchRow);
 
   // The preset chips, scrolling sideways when the window is narrow.
-  auto* chipStrip = new QWidget(this);
-  chipStrip->setAutoFillBackground(false);
-  auto* chipRow = ui::row(ui::kGap, chipStrip);
+  auto* chips = new ChipStrip(QStringLiteral("presetStrip"), this);
   for (size_t i = 0; i < kPresets.size(); ++i) {
-    auto* chip = new QPushButton(QString::fromLatin1(kPresets[i].label), chipStrip);
-    chip->setObjectName(QStringLiteral("preset_") + QString::fromLatin1(kPresets[i].key));
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setFixedHeight(32);
-    chipRow->addWidget(chip);
+    QPushButton* chip = chips->addChoice(QString::fromLatin1(kPresets[i].label),
+                                         QStringLiteral("preset_") + QString::fromLatin1(kPresets[i].key));
     connect(chip, &QPushButton::clicked, this,
             [this, key = QString::fromLatin1(kPresets[i].key)] { applyPreset(key); });
     m_chips[i] = chip;
   }
-  chipRow->addStretch(1);
-  auto* chipScroll = new QScrollArea(this);
-  chipScroll->setObjectName(QStringLiteral("presetStrip"));
-  chipScroll->setWidget(chipStrip);
-  chipScroll->setWidgetResizable(true);
-  chipScroll->setFrameShape(QFrame::NoFrame);
-  chipScroll->setFixedHeight(40);
-  chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  chipScroll->viewport()->setAutoFillBackground(false);
-  controls->addWidget(chipScroll);
+  chips->finish();
+  controls->addWidget(chips);
 
   // The tabs; the overdue one carries a red dot while it has sales.
   m_tabBar = new QTabBar(this);
@@ -184,13 +160,7 @@ void SalesHistoryScreen::buildTab(int i) {
   t.list->setModel(t.filter);
   t.delegate = new SaleTileDelegate(rule.offersMarkPaid, m_entrance, this);
   t.list->setItemDelegate(t.delegate);
-  t.list->setUniformItemSizes(true);
-  t.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  t.list->setSelectionMode(QAbstractItemView::SingleSelection);
-  t.list->setFrameShape(QFrame::NoFrame);
-  t.list->setMouseTracking(true);
-  t.list->viewport()->setAutoFillBackground(false);
-  t.list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  presetList(t.list, {.selection = QAbstractItemView::SingleSelection});
   auto* empty = ui::label(QStringLiteral("No sales found"), ui::Text::Body, ui::Tone::Muted, t.states);
   empty->setObjectName(QString::fromLatin1(rule.objectName) + QStringLiteral("Empty"));
   empty->setAlignment(Qt::AlignCenter);
@@ -281,7 +251,6 @@ void SalesHistoryScreen::render() {
       selected = m_period.start && !m_period.end && m_preset == key;
     }
     m_chips[i]->setChecked(selected);
-    m_chips[i]->setStyleSheet(chipStyle(selected));
   }
 
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));

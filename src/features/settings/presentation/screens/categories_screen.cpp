@@ -9,6 +9,7 @@
 #include "features/products/providers/products_provider.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/empty_state.h"
+#include "shared/widgets/floating_add_button.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "shared/widgets/ui.h"
@@ -120,27 +121,16 @@ CategoriesScreen::CategoriesScreen(state::ProviderContainer& container, QWidget*
   m_body->addWidget(scroll);
   root->addWidget(m_body, 1);
 
-  auto* fab = new QToolButton(this);
+  auto* fab = new FloatingAddButton(QStringLiteral("Add Category"), this);
   fab->setObjectName(QStringLiteral("addCategoryButton"));
-  fab->setToolTip(QStringLiteral("Add Category"));
-  fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
-  fab->setIconSize(QSize(26, 26));
-  fab->setFixedSize(56, 56);
-  fab->setCursor(Qt::PointingHandCursor);
-  fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 16px; border: none; }"
-                                    "QToolButton:hover { background: %2; }")
-                         .arg(AppColors::brandBlue.name(), AppColors::brandBlueHover.name()));
   connect(fab, &QToolButton::clicked, this,
           [this] { async::start(showAddEditDialog(std::nullopt), QStringLiteral("Add category")); });
-  m_fab = fab;
 
   m_categoriesSub = m_container.listen(categoriesProvider, [this](CategoriesNotifier&) { render(); });
 }
 
 void CategoriesScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
-  m_fab->raise();
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
   m_list->setContentsMargins(padding, 4, padding, 88);
 }

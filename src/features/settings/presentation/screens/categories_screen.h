@@ -36,5 +36,4 @@ class CategoriesScreen : public QWidget {
   QStackedWidget* m_body;
   QWidget* m_listHolder;
   QVBoxLayout* m_list;
-  QWidget* m_fab;
 };

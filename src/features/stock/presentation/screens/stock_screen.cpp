@@ -10,6 +10,8 @@
 #include "features/stock/presentation/widgets/stock_line_model.h"
 #include "features/stock/providers/stock_provider.h"
 #include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/floating_add_button.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
@@ -81,19 +83,8 @@ StockScreen::StockScreen(state::ProviderContainer& container, QWidget* parent)
   m_pages->addWidget(m_out.states);
   root->addWidget(m_pages, 1);
 
-  m_fab = new QToolButton(this);
+  m_fab = new FloatingAddButton(QStringLiteral("Add Stock"), this, FloatingAddButton::Shape::Labelled);
   m_fab->setObjectName(QStringLiteral("addStockInButton"));
-  SnackBar::keepClear(m_fab);
-  m_fab->setText(QStringLiteral("Add Stock"));
-  m_fab->setIcon(AppIcons::material(QStringLiteral("add")).icon(Qt::white));
-  m_fab->setIconSize(QSize(22, 22));
-  m_fab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  m_fab->setFixedHeight(52);
-  m_fab->setCursor(Qt::PointingHandCursor);
-  m_fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border-radius: 16px; border: none;"
-                                      " padding: 0 20px 0 14px; font-weight: 600; font-size: 14px; }"
-                                      "QToolButton:hover { background: %2; }")
-                           .arg(AppColors::brandBlue.name(), AppColors::brandBlueHover.name()));
   connect(m_fab, &QToolButton::clicked, this,
           [this] { async::start(showAddStockInDialog(), QStringLiteral("Stock-in dialog")); });
   connect(m_tabs, &QTabBar::currentChanged, this, &StockScreen::showTab);
@@ -130,12 +121,7 @@ StockScreen::Tab StockScreen::buildTab(bool in) {
   tab.list->setObjectName(in ? QStringLiteral("stockInList") : QStringLiteral("stockOutList"));
   tab.list->setModel(tab.model);
   tab.list->setItemDelegate(new StockLineDelegate(in ? StockDirection::In : StockDirection::Out, tab.list));
-  tab.list->setUniformItemSizes(true);
-  tab.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  tab.list->setFrameShape(QFrame::NoFrame);
-  tab.list->setSelectionMode(QAbstractItemView::NoSelection);
-  tab.list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-  tab.list->viewport()->setAutoFillBackground(false);
+  presetList(tab.list, {.followsHover = false});
   tab.states->addWidget(tab.list);
   return tab;
 }
@@ -159,14 +145,10 @@ void StockScreen::renderTab(Tab& tab, const State& state) {
 void StockScreen::showTab(int index) {
   m_pages->setCurrentIndex(index);
   m_fab->setVisible(index == 0);
-  if (index == 0) m_fab->raise();
 }
 
 void StockScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  m_fab->adjustSize();
-  m_fab->move(width() - m_fab->width() - 20, height() - m_fab->height() - 20);
-  m_fab->raise();
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
   for (PaddedListView* list : {m_in.list, m_out.list}) list->setPadding(QMargins(padding - 8, 0, padding - 8, 80));
 }

@@ -1,0 +1,42 @@
+#include "support/settle.h"
+
+#include "shared/widgets/animated_list_item.h"
+
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+#include <QTest>
+
+namespace testenv {
+
+namespace {
+
+bool animating(QObject* root) {
+  const auto running = [](QObject* o) {
+    // A spinner's endless loop is at rest as far as a picture of it goes.
+    if (auto* a = qobject_cast<QAbstractAnimation*>(o);
+        a && a->state() == QAbstractAnimation::Running && a->loopCount() != -1)
+      return true;
+    if (auto* e = qobject_cast<StaggeredEntrance*>(o); e && e->isRunning()) return true;
+    return false;
+  };
+  if (running(root)) return true;
+  for (QObject* o : root->findChildren<QObject*>()) {
+    if (running(o)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool settled(QObject* root, std::chrono::milliseconds timeout) {
+  if (!root) return false;
+  QCoreApplication::processEvents();
+  const bool rest = QTest::qWaitFor([root] { return !animating(root); }, static_cast<int>(timeout.count()));
+  // What the last frames set off (layouts, deferred deletions, paints) runs before the caller looks.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+  return rest;
+}
+
+}  // namespace testenv

@@ -1,0 +1,19 @@
+#pragma once
+// Waiting for a screen to come to rest, for a screenshot or a check of a settled layout:
+// no animation under it runs (tweens, overlays sliding in, a list's entrance), and the
+// layouts and paints that follow have been handled. It waits for that, not for a time,
+// so it holds with motion on (where an entrance takes its full length) and reduced.
+//
+//   QVERIFY(testenv::settled(window));
+//   window->grab().save(path);
+#include <QObject>
+
+#include <chrono>
+
+namespace testenv {
+
+// True once nothing under `root` (itself included) animates, within `timeout`. Endless
+// animations (a spinner) do not count.
+[[nodiscard]] bool settled(QObject* root, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+}  // namespace testenv
