@@ -1,10 +1,11 @@
-# Embeds the application's assets in varnok_app as Qt resources:
-#   :/fonts/...   the fonts made by scripts/fonts/build-fonts (never committed)
-#   :/env/.env    the deployment's environment file (see assets/.env.example)
-#   :/logo/logo.svg
-#   :/theme/...   marks the style sheets draw
+# Embeds the application's assets as Qt resources, each in the target that reads it:
+#   :/fonts/...   the fonts made by scripts/fonts/build-fonts (never committed): varnok_services
+#                 (AppFonts, the documents' fonts)
+#   :/env/.env    the deployment's environment file (see assets/.env.example): varnok_base
+#   :/logo/logo.svg                                     varnok_ui (AppLogo)
+#   :/theme/...   marks the style sheets draw:          varnok_ui
 # On a static library Qt makes each resource an object library that every executable
-# linking varnok_app pulls in, so no Q_INIT_RESOURCE is needed.
+# linking the target pulls in, so no Q_INIT_RESOURCE is needed.
 set(VARNOK_ASSETS_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VARNOK_FONTS_DIR ${VARNOK_ASSETS_DIR}/fonts/generated)
 
@@ -27,7 +28,7 @@ endforeach()
 # Re-run configure when set-up rebuilds the fonts.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VARNOK_FONTS_DIR}/.stamp)
 
-qt_add_resources(varnok_app "fonts" PREFIX "/fonts" BASE ${VARNOK_FONTS_DIR}
+qt_add_resources(varnok_services "fonts" PREFIX "/fonts" BASE ${VARNOK_FONTS_DIR}
   FILES ${varnok_font_paths})
 
 # The environment file holds the service address and key of one deployment, so it is
@@ -40,14 +41,14 @@ else()
   set(varnok_env_dir ${CMAKE_CURRENT_BINARY_DIR}/env)
   file(WRITE ${varnok_env_dir}/.env "")
 endif()
-qt_add_resources(varnok_app "env" PREFIX "/env" BASE ${varnok_env_dir}
+qt_add_resources(varnok_base "env" PREFIX "/env" BASE ${varnok_env_dir}
   FILES ${varnok_env_dir}/.env)
 
-qt_add_resources(varnok_app "logo" PREFIX "/logo" BASE ${VARNOK_ASSETS_DIR}/logo
+qt_add_resources(varnok_ui "logo" PREFIX "/logo" BASE ${VARNOK_ASSETS_DIR}/logo
   FILES ${VARNOK_ASSETS_DIR}/logo/logo.svg)
 
 # Small marks the style sheets draw (drop-down and spin arrows, the check mark).
-qt_add_resources(varnok_app "theme" PREFIX "/theme" BASE ${VARNOK_ASSETS_DIR}/theme
+qt_add_resources(varnok_ui "theme" PREFIX "/theme" BASE ${VARNOK_ASSETS_DIR}/theme
   FILES ${VARNOK_ASSETS_DIR}/theme/check.svg
         ${VARNOK_ASSETS_DIR}/theme/chevron-down-light.svg ${VARNOK_ASSETS_DIR}/theme/chevron-down-dark.svg
         ${VARNOK_ASSETS_DIR}/theme/chevron-up-light.svg ${VARNOK_ASSETS_DIR}/theme/chevron-up-dark.svg)

@@ -1,35 +1,154 @@
-# The layers of the application and what each may use. The build checks every quoted
-# include under src/ and platform/ against this table (check_layers.cmake) and fails on
-# one it does not allow, so a wrong include is caught by the build, not in review.
+# The library targets of the application and what each may use: the one table that both
+# the build (src/CMakeLists.txt) and the include check (check_layers.cmake) read.
 #
-#   core            services, state, theme, utils, core's own dialogs (print, update)
-#   platform        our layers over what the machine lacks; built into the core target
-#   data            records and repositories
-#   shared          widgets and screens any feature may use
-#   features/<name> one feature; it may use another feature only where declared below
-#   app             start-up and the root window; may use everything
+# Every source under src/ and platform/ belongs to one target: the first rule below whose
+# pattern its path (from the project root) matches. Rules name folders, so a new file goes
+# with its folder and a new feature folder gets its targets with no edit here; the few
+# single files are those whose folder says one thing and whose uses another.
 #
-# core, platform, data and shared are the foundation: they use one another as the table
-# says (providers in core hold data's records, data reads the wire with core's helpers,
-# platform code fails with core's errors, core's dialogs are built from shared widgets),
-# and none of them may include a feature or the app. A module is named by its first
-# folder under src/ (features by their second); a file may always include its own module.
-set(VARNOK_LAYER_USES_platform core)
-set(VARNOK_LAYER_USES_core platform data shared)
-set(VARNOK_LAYER_USES_data core)
-set(VARNOK_LAYER_USES_shared core platform data)
-set(VARNOK_LAYER_USES_feature core platform data shared)
-set(VARNOK_LAYER_USES_app "*")
+#   varnok_base       utilities, the state container, constants, the failure types
+#   varnok_records    the records (data/models)
+#   varnok_services   the services and API classes, documents, providers, repositories,
+#                     the platform layers, the theme's colours, fonts and icons
+#   varnok_ui         widgets: core's dialogs, the navigator, overlays, responsive sizes,
+#                     the theme's style half, the focus ring, the logo, shared/
+#   varnok_feature_<name>_data
+#                     a feature's providers/ and services/: its state and its API class
+#   varnok_ledger     the providers and services of sales and customers: a sale on credit
+#                     adds to a customer's debt and a payment is spread over the sales, so
+#                     the writes the two share sit below both features' screens
+#   varnok_feature_<name>
+#                     a feature's screens: presentation/ and whatever else the folder holds
+#   varnok_app        start-up and the root window
+#
+# varnok_base, varnok_records, varnok_services and every _data target (and the ledger)
+# are the non-UI targets: they link Qt Core, Gui, Network, Sql, Pdf and Concurrent, QCoro,
+# qtkeychain and nlohmann-json only, so `#include <QWidget>` there does not compile. The
+# screens' targets link Qt Widgets (and Svg, PdfWidgets) on top. A service that needs a
+# dialog asks through an interface the UI target registers at start-up
+# (core/widgets/screen_services.h).
+set(VARNOK_TARGET_RULES
+  # The widgets among core's utilities and theme.
+  "^src/core/utils/(app_navigator|modal_overlay|responsive_utils)\\.=varnok_ui"
+  "^src/core/theme/(app_style|focus_ring|app_logo)\\.=varnok_ui"
+  "^src/core/widgets/=varnok_ui"
+  "^platform/system_file_dialogs\\.=varnok_ui"
+  # A statement's lines, which the statement document prints.
+  "^src/shared/screens/statement_entry\\.h=varnok_services"
+  "^src/shared/=varnok_ui"
+  "^src/core/services/api_errors\\.h=varnok_base"
+  "^src/core/(utils|constants|state)/=varnok_base"
+  "^src/data/models/=varnok_records"
+  "^(src/core|src/data|platform)/=varnok_services"
+  # The report figures read the sales history's owed amounts and the chart's day bars,
+  # which the screens define.
+  "^src/features/reports/services/report_figures\\.=varnok_feature_reports"
+  "^src/features/(sales|customers)/(providers|services)/=varnok_ledger"
+  "^src/features/([^/]+)/(providers|services)/=varnok_feature_\\1_data"
+  "^src/features/([^/]+)/=varnok_feature_\\1"
+  "^src/(app/|main\\.cpp)=varnok_app")
 
-# Uses between features, beyond the layers above. "*" means every feature.
-set(VARNOK_FEATURE_USES_shell "*")                # the shell composes every feature's screens
-set(VARNOK_FEATURE_USES_auth settings)            # the PIN page reads the biometric-lock setting
-set(VARNOK_FEATURE_USES_settings products auth)   # the categories page edits the products' categories; signing out shows the sign-in gate
-set(VARNOK_FEATURE_USES_sales settings products customers)  # the cart's tax; selling products to customers
-set(VARNOK_FEATURE_USES_customers sales reports settings)  # payments settle sales and reload the sales report
-set(VARNOK_FEATURE_USES_expenses reports)          # the report button opens the expenses or income report
-set(VARNOK_FEATURE_USES_products stock)           # a product's "Add Stock" records a stock-in
-set(VARNOK_FEATURE_USES_stock products)           # stock movements name and pick products
-set(VARNOK_FEATURE_USES_dashboard sales products customers expenses reports)  # the figures of every list; sales open from it
-set(VARNOK_FEATURE_USES_reports sales products customers expenses)  # the report views read the local lists
-set(VARNOK_FEATURE_USES_chat groups sales products stock expenses customers reports)  # the accounts strip; the attach menu opens the business screens
+# What each target uses beyond what its kind gives it: a feature's screens get varnok_ui
+# and their own _data target; a _data target (and the ledger) gets varnok_services. Uses
+# are transitive. "*" means every feature's screens.
+set(VARNOK_USES_varnok_base "")
+set(VARNOK_USES_varnok_records varnok_base)
+set(VARNOK_USES_varnok_services varnok_records)
+set(VARNOK_USES_varnok_ui varnok_services)
+set(VARNOK_USES_varnok_app varnok_feature_shell varnok_feature_auth)
+
+# Between features (screens: varnok_feature_<name>; data: varnok_feature_<name>_data).
+set(VARNOK_USES_varnok_ledger                    # the cart's tax, the products sold, the sales report reloaded after a payment
+  varnok_feature_settings_data varnok_feature_products_data varnok_feature_reports_data)
+set(VARNOK_USES_varnok_feature_shell "*")        # the shell composes every feature's screens
+set(VARNOK_USES_varnok_feature_auth              # the PIN page reads the biometric-lock setting
+  varnok_feature_settings_data)
+set(VARNOK_USES_varnok_feature_settings          # the categories page edits the products' categories; signing out shows the sign-in gate
+  varnok_feature_products_data varnok_feature_auth)
+set(VARNOK_USES_varnok_feature_sales             # selling products to customers
+  varnok_ledger varnok_feature_products varnok_feature_settings_data)
+set(VARNOK_USES_varnok_feature_customers         # a customer's sales open their details; the statement's business
+  varnok_ledger varnok_feature_sales varnok_feature_settings_data)
+set(VARNOK_USES_varnok_feature_expenses          # the report button opens the expenses or income report
+  varnok_feature_reports)
+set(VARNOK_USES_varnok_feature_products          # a product's "Add Stock" records a stock-in
+  varnok_feature_stock_data)
+set(VARNOK_USES_varnok_feature_stock             # stock movements name and pick products
+  varnok_feature_products)
+set(VARNOK_USES_varnok_feature_dashboard         # the figures of every list; sales open from it
+  varnok_feature_sales varnok_feature_expenses_data varnok_feature_reports_data)
+set(VARNOK_USES_varnok_feature_reports           # the report views read the local lists
+  varnok_feature_sales varnok_feature_expenses_data)
+set(VARNOK_USES_varnok_feature_reports_data      # which income entries are sales
+  varnok_feature_expenses_data)
+set(VARNOK_USES_varnok_feature_chat              # the accounts strip; the attach menu opens the business screens
+  varnok_feature_groups_data varnok_feature_sales varnok_feature_products varnok_feature_stock
+  varnok_feature_expenses varnok_feature_customers varnok_feature_reports)
+
+# varnok_target_of(<path from the project root> <out>): the target a source belongs to, or
+# "" for a path outside src/ and platform/.
+function(varnok_target_of path out)
+  foreach(rule IN LISTS VARNOK_TARGET_RULES)
+    string(FIND "${rule}" "=" at REVERSE)
+    string(SUBSTRING "${rule}" 0 ${at} pattern)
+    math(EXPR from "${at} + 1")
+    string(SUBSTRING "${rule}" ${from} -1 target)
+    if(path MATCHES "${pattern}")
+      string(REGEX REPLACE "${pattern}.*$" "${target}" target "${path}")
+      set(${out} ${target} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+# varnok_direct_uses(<target> <features> <out>): what <target> links directly, given the
+# feature folders that exist (for "*") and the _data targets that exist
+# (VARNOK_DATA_TARGETS).
+function(varnok_direct_uses target features out)
+  set(uses ${VARNOK_USES_${target}})
+  if("*" IN_LIST uses)
+    list(REMOVE_ITEM uses "*")
+    foreach(feature IN LISTS features)
+      if(NOT target STREQUAL "varnok_feature_${feature}")
+        list(APPEND uses varnok_feature_${feature})
+      endif()
+    endforeach()
+  endif()
+  if(target MATCHES "^varnok_feature_.+_data$" OR target STREQUAL "varnok_ledger")
+    list(APPEND uses varnok_services)
+  elseif(target MATCHES "^varnok_feature_(.+)$")
+    list(APPEND uses varnok_ui)
+    if("varnok_feature_${CMAKE_MATCH_1}_data" IN_LIST VARNOK_DATA_TARGETS)
+      list(APPEND uses varnok_feature_${CMAKE_MATCH_1}_data)
+    endif()
+  endif()
+  set(${out} ${uses} PARENT_SCOPE)
+endfunction()
+
+# varnok_reachable(<target> <features> <out>): <target> and everything it uses, directly
+# or through others.
+function(varnok_reachable target features out)
+  set(seen ${target})
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo next)
+    varnok_direct_uses(${next} "${features}" uses)
+    foreach(use IN LISTS uses)
+      if(NOT use IN_LIST seen)
+        list(APPEND seen ${use})
+        list(APPEND todo ${use})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# The targets that hold no widget: no Qt Widgets on their link line.
+function(varnok_is_ui target out)
+  if(target MATCHES "^varnok_(base|records|services|ledger)$" OR target MATCHES "^varnok_feature_.+_data$")
+    set(${out} FALSE PARENT_SCOPE)
+  else()
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()

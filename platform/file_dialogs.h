@@ -1,18 +1,21 @@
 #pragma once
 // The system's file dialogs, opened without a nested event loop and awaited: the save
 // dialog for PDFs, the folder chooser and the picker of one image file. Tests answer them through ScriptedFileDialogs.
+// The system's dialogs are widgets: SystemFileDialogs is built with the screens
+// (system_file_dialogs.cpp), which register it at start-up; below them this is an
+// interface only.
 //
 //   const auto path = co_await dialogs.saveFile(this, {.title = "Save PDF", .extension = "pdf",
 //                                                      .proposedName = name, .startFolder = folder});
 //   if (!path) ...  // cancelled
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <deque>
 #include <optional>
 #include <vector>
+
+class QWidget;
 
 class FileDialogs {
  public:
@@ -35,6 +38,11 @@ class FileDialogs {
   [[nodiscard]] virtual QCoro::Task<std::optional<QString>> chooseFolder(QWidget* over, FolderRequest request) = 0;
   // One existing image file, or nothing when the user cancelled.
   [[nodiscard]] virtual QCoro::Task<std::optional<QString>> openImage(QWidget* over, QString title) = 0;
+
+  // The system's dialogs as the screens registered them (registerScreenServices()); a
+  // program without screens gets dialogs that are always cancelled.
+  [[nodiscard]] static FileDialogs& registered();
+  static void setRegistered(FileDialogs* dialogs);
 };
 
 // QFileDialog, window-modal over `over`'s window.

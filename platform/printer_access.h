@@ -12,7 +12,6 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
-#include <QWidget>
 
 #include <chrono>
 #include <deque>
@@ -21,11 +20,14 @@
 #include <vector>
 
 class FileDialogs;
+class QWidget;
 class ProcessRunner;
 
 // A print that was not handed over; what() is "Exception: " + the text, as friendlyError
 // expects of the application's own failures.
-struct PrintFailure : PlainError { using PlainError::PlainError; };
+struct PrintFailure : PlainError {
+  using PlainError::PlainError;
+};
 // A print program that did not end within the print time limit.
 struct PrintTimedOut : PrintFailure {
   PrintTimedOut() : PrintFailure(QStringLiteral("Printing timed out")) {}

@@ -6,6 +6,7 @@
 #include "core/state/provider.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
+#include "core/widgets/screen_services.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   AppFonts::load();
+  registerScreenServices();
 
   Root root;
   async::start(start(&root), QStringLiteral("Start-up"));

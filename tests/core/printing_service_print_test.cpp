@@ -115,7 +115,7 @@ class PrintingServicePrintTest : public QObject {
     Fixture f;
     f.printers.printFailure = QStringLiteral("Printer not found: Thermal");
     auto* page = new QWidget(f.root);
-    QPointer<QWidget> context(page);
+    QPointer<QObject> context(page);
     auto task = PrintingService::printDirect(context, *f.container, std::nullopt, sale(),
                                              settings(QStringLiteral("thermal58"), QStringLiteral("Thermal")));
     delete page;

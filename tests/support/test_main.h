@@ -3,7 +3,26 @@
 // folders and Qt test-mode paths, so tests run in parallel without sharing settings,
 // a fixed en_US locale, the offscreen platform, and reduced motion unless
 // VARNOK_REDUCE_MOTION says otherwise (VARNOK_REDUCE_MOTION=0 runs with animations on).
-#include <QApplication>
+// A test linked with Qt Widgets runs in a QApplication, one without in a QGuiApplication;
+// one linked with the screens registers what they lend the layers below
+// (registerScreenServices()), as main() does.
+// The two conditional headers are named through macros, so the scan that links a test
+// with what it includes (tests/CMakeLists.txt) does not take them for uses.
+#ifdef QT_WIDGETS_LIB
+#define VARNOK_TEST_APPLICATION_HEADER <QApplication>
+#define VARNOK_TEST_APPLICATION QApplication
+#else
+#define VARNOK_TEST_APPLICATION_HEADER <QGuiApplication>
+#define VARNOK_TEST_APPLICATION QGuiApplication
+#endif
+#include VARNOK_TEST_APPLICATION_HEADER
+#ifdef VARNOK_UI_LIB
+#define VARNOK_TEST_SCREENS_HEADER "core/widgets/screen_services.h"
+#include VARNOK_TEST_SCREENS_HEADER
+#define VARNOK_TEST_REGISTER_SCREENS() registerScreenServices()
+#else
+#define VARNOK_TEST_REGISTER_SCREENS() static_cast<void>(0)
+#endif
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,8 +52,9 @@ inline QTemporaryDir& isolateProcess() {
 #define VARNOK_TEST_MAIN(TestObject)                      \
   int main(int argc, char** argv) {                       \
     testsupport::isolateProcess();                        \
-    QApplication app(argc, argv);                         \
+    VARNOK_TEST_APPLICATION app(argc, argv);              \
     app.setApplicationName(QStringLiteral("VarnokTest")); \
+    VARNOK_TEST_REGISTER_SCREENS();                       \
     TestObject tc;                                        \
     QTEST_SET_MAIN_SOURCE_PATH                            \
     return QTest::qExec(&tc, argc, argv);                 \

@@ -5,7 +5,9 @@
 // on a worker, so the window does not wait for it.
 //
 // Bringing them to paper: the print dialog for a receipt or a statement, and direct
-// printing of a receipt to the default printer right after a sale.
+// printing of a receipt to the default printer right after a sale. The dialog is the
+// screens' (PrintPresenter, core/services/print_presenter.h): `context` is the widget it
+// opens over.
 //
 //   PrintingService::showPreview(this, container, groupName, /*thermal*/ true, sale, settings);
 //   async::start(PrintingService::printDirect(this, container, groupName, sale, settings), "Direct print");
@@ -18,9 +20,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
 
@@ -42,17 +44,17 @@ class PrintingService {
   // Opens the print dialog for the receipt of `sale` over `context`'s window (nothing when
   // `context` is gone) and does not wait for it: every size, Thermal 58 mm or A4 first,
   // the file named after the group (or the business) and the receipt number.
-  static void showPreview(QWidget* context, state::ProviderContainer& container, std::optional<QString> groupName,
+  static void showPreview(QObject* context, state::ProviderContainer& container, std::optional<QString> groupName,
                           bool thermal, Sale sale, AppSettings settings);
   // Prints the receipt at once on the default printer in the default paper size (80 mm
   // when the stored name matches none). Without both defaults, for a PDF or XPS printer,
   // and on any failure it opens the receipt dialog instead, if `context` is still there,
   // and says nothing of why. Never throws.
-  [[nodiscard]] static QCoro::Task<void> printDirect(QPointer<QWidget> context, state::ProviderContainer& container,
+  [[nodiscard]] static QCoro::Task<void> printDirect(QPointer<QObject> context, state::ProviderContainer& container,
                                                      std::optional<QString> groupName, Sale sale, AppSettings settings);
   // Opens the print dialog for a customer's statement: A4 or Letter (the page is A4
   // either way), titled "Print Statement". Does not wait for it.
-  static void showStatementPreview(QWidget* context, state::ProviderContainer& container, QString customerName,
+  static void showStatementPreview(QObject* context, state::ProviderContainer& container, QString customerName,
                                    QList<StatementEntry> lines, AppSettings settings, double balance);
 
  private:
@@ -63,6 +65,5 @@ class PrintingService {
   [[nodiscard]] static QByteArray thermalReceipt(const std::optional<QString>& groupName, const Sale& sale,
                                                  const AppSettings& settings, PrintPaperSize size);
   [[nodiscard]] static QByteArray buildStatement(const QString& customerName, const QList<StatementEntry>& lines,
-                                                 const AppSettings& settings, double balance,
-                                                 const QDateTime& today);
+                                                 const AppSettings& settings, double balance, const QDateTime& today);
 };

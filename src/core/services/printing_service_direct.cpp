@@ -1,17 +1,22 @@
 // Bringing receipts and statements to paper: the print dialog for one sale's receipt or
 // a customer's statement, and direct printing to the default printer after a sale.
-#include "core/services/printing_service.h"
-
+#include "core/services/print_presenter.h"
 #include "core/services/printing_platform.h"
+#include "core/services/printing_service.h"
 #include "core/services/receipt_names.h"
 #include "core/utils/async.h"
 #include "core/utils/private_files.h"
-#include "core/widgets/print_dialog.h"
 
 #include <QDir>
 #include <QPointer>
 
 namespace {
+
+// The screens' print dialog, when there are screens.
+void present(QObject* context, state::ProviderContainer& container, PrintRequest request, QString what) {
+  if (PrintPresenter* presenter = PrintPresenter::registered())
+    presenter->present(context, container, std::move(request), std::move(what));
+}
 
 QList<PrintPaperSize> allSizes() { return {kPrintPaperSizes.begin(), kPrintPaperSizes.end()}; }
 
@@ -23,23 +28,23 @@ QString fileNameBase(const std::optional<QString>& groupName, const AppSettings&
 
 }  // namespace
 
-void PrintingService::showPreview(QWidget* context, state::ProviderContainer& container,
+void PrintingService::showPreview(QObject* context, state::ProviderContainer& container,
                                   std::optional<QString> groupName, bool thermal, Sale sale, AppSettings settings) {
   if (!context) return;
-  const QString suggested = fileNameBase(groupName, settings) + QStringLiteral("_receipt_") + receiptnames::receiptNo(sale.id);
-  PrintDialog::Options options{
+  const QString suggested =
+      fileNameBase(groupName, settings) + QStringLiteral("_receipt_") + receiptnames::receiptNo(sale.id);
+  PrintRequest request{
       .sizes = allSizes(),
-      .generate = [groupName, sale, settings](PrintPaperSize size) {
-        return generateReceipt(groupName, sale, settings, size);
-      },
+      .generate = [groupName, sale,
+                   settings](PrintPaperSize size) { return generateReceipt(groupName, sale, settings, size); },
       .initialSize = thermal ? PrintPaperSize::thermal58 : PrintPaperSize::a4,
       .title = QStringLiteral("Print Receipt"),
       .suggestedFileName = suggested,
   };
-  async::start(PrintDialog::show(context, container, std::move(options)), QStringLiteral("Receipt print dialog"));
+  present(context, container, std::move(request), QStringLiteral("Receipt print dialog"));
 }
 
-QCoro::Task<void> PrintingService::printDirect(QPointer<QWidget> context, state::ProviderContainer& container,
+QCoro::Task<void> PrintingService::printDirect(QPointer<QObject> context, state::ProviderContainer& container,
                                                std::optional<QString> groupName, Sale sale, AppSettings settings) {
   if (!settings.defaultPaperSize || !settings.defaultPrinterName) {
     showPreview(context, container, groupName, true, sale, settings);
@@ -69,18 +74,17 @@ QCoro::Task<void> PrintingService::printDirect(QPointer<QWidget> context, state:
   if (!sent) showPreview(context, container, groupName, thermal, sale, settings);
 }
 
-void PrintingService::showStatementPreview(QWidget* context, state::ProviderContainer& container, QString customerName,
+void PrintingService::showStatementPreview(QObject* context, state::ProviderContainer& container, QString customerName,
                                            QList<StatementEntry> lines, AppSettings settings, double balance) {
   if (!context) return;
-  PrintDialog::Options options{
+  PrintRequest request{
       .sizes = {PrintPaperSize::a4, PrintPaperSize::letter},
       // The statement is always laid out on A4; the chosen size only names the file.
-      .generate = [customerName, lines, settings, balance](PrintPaperSize) {
-        return generateStatement(customerName, lines, settings, balance);
-      },
+      .generate = [customerName, lines, settings,
+                   balance](PrintPaperSize) { return generateStatement(customerName, lines, settings, balance); },
       .initialSize = PrintPaperSize::a4,
       .title = QStringLiteral("Print Statement"),
       .suggestedFileName = std::nullopt,
   };
-  async::start(PrintDialog::show(context, container, std::move(options)), QStringLiteral("Statement print dialog"));
+  present(context, container, std::move(request), QStringLiteral("Statement print dialog"));
 }

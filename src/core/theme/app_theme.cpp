@@ -1,12 +1,8 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_colors.h"
-#include "core/theme/app_fonts.h"
-#include "core/theme/focus_ring.h"
 
-#include <QApplication>
-#include <QStyle>
-#include <QStyleFactory>
+#include <QGuiApplication>
 
 #include <optional>
 #include <utility>
@@ -356,16 +352,7 @@ bool AppTheme::platformPrefersDark() {
   return platformDarkSnapshot().value_or(false);
 }
 
-void AppTheme::apply(const AppTheme& theme) {
+void AppTheme::makeCurrent(const AppTheme& theme) {
   takePlatformSnapshot();
   g_current = &theme;
-  auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) return;
-  if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  }
-  QApplication::setFont(AppFonts::font(14, QFont::Medium));
-  QApplication::setPalette(theme.palette());
-  app->setStyleSheet(theme.styleSheet());
-  FocusRing::install();
 }

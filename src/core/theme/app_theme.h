@@ -56,7 +56,8 @@ class AppTheme {
   [[nodiscard]] static const AppTheme& current();
 
   // Sets the Fusion style (so the palette is honoured on every platform), the palette,
-  // the text font and the style sheet on the running QApplication.
+  // the text font and the style sheet on the running QApplication. It is the style half
+  // of the theme, built with the screens (app_style.cpp); the rest needs no widget.
   static void apply(const AppTheme& theme);
 
   // Whether the platform's own palette is dark. Qt 6.4 has no colour-scheme hint, so this
@@ -71,6 +72,8 @@ class AppTheme {
 
  private:
   AppTheme(Brightness brightness, ThemeColors colors);
+  // Makes `theme` the one current() gives, after reading the platform's palette once.
+  static void makeCurrent(const AppTheme& theme);
 
   Brightness m_brightness;
   ThemeColors m_colors;

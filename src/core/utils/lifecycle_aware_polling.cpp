@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
-#include <QWidget>
 #include <QWindow>
 
 const state::Provider<LifecycleSource*> lifecycleSourceProvider{
@@ -33,12 +32,11 @@ bool QtLifecycleSource::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::WindowStateChange:
-      if (watched->isWindowType() || (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())) {
-        scheduleUpdate();
-      }
+      // A widget's show, hide or state change can be its window's, which only the
+      // widget is told of; compute() reads the windows themselves, once per burst.
+      if (watched->isWindowType() || watched->isWidgetType()) scheduleUpdate();
       break;
-    default:
-      break;
+    default: break;
   }
   return false;
 }
@@ -74,8 +72,7 @@ std::optional<AppLifecycle> QtLifecycleSource::compute() {
   }
   if (!anyWindow) return std::nullopt;
   if (!anyShown) return AppLifecycle::Hidden;
-  return QGuiApplication::applicationState() == Qt::ApplicationActive ? AppLifecycle::Resumed
-                                                                       : AppLifecycle::Inactive;
+  return QGuiApplication::applicationState() == Qt::ApplicationActive ? AppLifecycle::Resumed : AppLifecycle::Inactive;
 }
 
 // ---- LifecycleAwarePolling --------------------------------------------------------
@@ -143,7 +140,8 @@ void LifecycleAwarePolling::onLifecycleChanged(AppLifecycle s) {
 // Runs right after the current handler (the owner's constructor, say), before any tick.
 void LifecycleAwarePolling::schedulePoll() {
   if (!m_context) return;
-  QMetaObject::invokeMethod(m_context.get(), [this] { runPoll(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      m_context.get(), [this] { runPoll(); }, Qt::QueuedConnection);
 }
 
 namespace {

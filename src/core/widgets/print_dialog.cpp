@@ -97,6 +97,24 @@ QCoro::Task<void> PrintDialog::show(QWidget* context, state::ProviderContainer& 
   co_await showBarrierDialog(context, dialog, true);
 }
 
+namespace {
+
+class DialogPresenter : public PrintPresenter {
+ public:
+  void present(QObject* context, state::ProviderContainer& container, PrintRequest request, QString what) override {
+    auto* widget = qobject_cast<QWidget*>(context);
+    if (!widget) return;
+    async::start(PrintDialog::show(widget, container, std::move(request)), what);
+  }
+};
+
+}  // namespace
+
+PrintPresenter& PrintDialog::presenter() {
+  static DialogPresenter presenter;
+  return presenter;
+}
+
 PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, QWidget* parent)
     : QFrame(parent), m_options(std::move(options)), m_printerAccess(container.read(printerAccessProvider)),
       m_fileDialogs(container.read(fileDialogsProvider)), m_selectedSize(m_options.initialSize) {

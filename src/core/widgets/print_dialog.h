@@ -13,6 +13,7 @@
 // A save or print that runs when the dialog is closed goes on to its end; only its
 // result is dropped.
 #include "core/services/print_paper_size.h"
+#include "core/services/print_presenter.h"
 #include "core/state/provider.h"
 #include "platform/file_dialogs.h"
 
@@ -38,20 +39,16 @@ class QStackedWidget;
 class PrintDialog : public QFrame {
   Q_OBJECT
  public:
-  using Generator = std::function<QCoro::Task<QByteArray>(PrintPaperSize)>;
-  struct Options {
-    QList<PrintPaperSize> sizes;
-    Generator generate;
-    PrintPaperSize initialSize = PrintPaperSize::a4;
-    QString title;
-    std::optional<QString> suggestedFileName;
-  };
+  using Generator = PrintRequest::Generator;
+  using Options = PrintRequest;
 
   static constexpr int kMaxWidth = 560;
 
   // Shows the dialog over `context`'s window; completes when it closes. A tap outside
   // closes it.
   [[nodiscard]] static QCoro::Task<void> show(QWidget* context, state::ProviderContainer& container, Options options);
+  // The presenter the services print through (registered by registerScreenServices()).
+  [[nodiscard]] static PrintPresenter& presenter();
 
   PrintDialog(state::ProviderContainer& container, Options options, QWidget* parent = nullptr);
 
@@ -85,7 +82,8 @@ class PrintDialog : public QFrame {
   [[nodiscard]] QCoro::Task<void> print();
   [[nodiscard]] QString defaultSaveFolder() const;
   [[nodiscard]] FileDialogs::SaveRequest saveRequest() const;
-  [[nodiscard]] static QCoro::Task<std::optional<QString>> savePdfBytesWithPicker(FileDialogs* dialogs, QPointer<QWidget> over,
+  [[nodiscard]] static QCoro::Task<std::optional<QString>> savePdfBytesWithPicker(FileDialogs* dialogs,
+                                                                                  QPointer<QWidget> over,
                                                                                   FileDialogs::SaveRequest request,
                                                                                   QByteArray bytes);
 

@@ -1,6 +1,5 @@
 #include "features/customers/providers/customer_rules.h"
 
-#include "core/theme/app_colors.h"
 #include "core/utils/formatters.h"
 
 #include <algorithm>
@@ -26,7 +25,8 @@ QList<Customer> debtors(const QList<Customer>& list) {
   QList<Customer> owing;
   for (const Customer& c : list)
     if (c.totalDebt > 0) owing.append(c);
-  std::stable_sort(owing.begin(), owing.end(), [](const Customer& a, const Customer& b) { return a.totalDebt > b.totalDebt; });
+  std::stable_sort(owing.begin(), owing.end(),
+                   [](const Customer& a, const Customer& b) { return a.totalDebt > b.totalDebt; });
   return owing;
 }
 
@@ -94,21 +94,12 @@ QList<StatementEntry> statementEntries(const QString& customerId, const QList<Sa
     if (p.customerId != customerId) continue;
     QString description = QStringLiteral("Payment Received");
     if (p.notes) description += QStringLiteral(": ") + *p.notes;
-    lines.append(StatementEntry{.date = p.date, .description = description, .amount = -p.amount,
-                                .type = QStringLiteral("Payment")});
+    lines.append(StatementEntry{
+        .date = p.date, .description = description, .amount = -p.amount, .type = QStringLiteral("Payment")});
   }
   std::stable_sort(lines.begin(), lines.end(),
                    [](const StatementEntry& a, const StatementEntry& b) { return a.date > b.date; });
   return lines;
-}
-
-void paintGreen(QPushButton* button) {
-  QColor hover = AppColors::green.lighter(110);
-  button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border: none; }"
-                                       "QPushButton:hover { background: %3; }"
-                                       "QPushButton:disabled { background: %4; }")
-                            .arg(AppColors::white.name(), AppColors::green.name(), hover.name(),
-                                 AppColors::green.lighter(140).name()));
 }
 
 QString initialOf(const QString& name) { return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(); }

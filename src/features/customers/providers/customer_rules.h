@@ -9,7 +9,6 @@
 #include "shared/screens/statement_entry.h"
 
 #include <QList>
-#include <QPushButton>
 #include <QString>
 
 namespace customers {
@@ -58,9 +57,6 @@ enum class UsageTone { Red, Orange, Green };
 // when it has one) with its amount made negative.
 [[nodiscard]] QList<StatementEntry> statementEntries(const QString& customerId, const QList<Sale>& sales,
                                                      const QList<CustomerPayment>& payments);
-
-// Green filled buttons ("Pay Debt", "Record Payment"): money coming in.
-void paintGreen(QPushButton* button);
 
 // The first character of the name in upper case; "?" for an empty name.
 [[nodiscard]] QString initialOf(const QString& name);

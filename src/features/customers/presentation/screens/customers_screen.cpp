@@ -11,6 +11,7 @@
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
 #include "features/customers/presentation/widgets/customer_list_model.h"
 #include "features/customers/presentation/widgets/customer_row_delegate.h"
+#include "features/customers/presentation/widgets/green_button.h"
 #include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"
 #include "shared/widgets/animated_list_item.h"

@@ -8,6 +8,7 @@
 #include "core/utils/formatters.h"
 #include "core/utils/modal_overlay.h"
 #include "features/customers/presentation/screens/statement_screen.h"
+#include "features/customers/presentation/widgets/green_button.h"
 #include "features/customers/providers/customer_payments_provider.h"
 #include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"

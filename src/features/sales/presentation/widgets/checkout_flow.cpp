@@ -339,7 +339,7 @@ void postSale(QPointer<QWidget> panel, QPointer<QWidget> window, state::Provider
         AppIcons::material(QStringLiteral("check_circle")).icon(AppColors::white));
     // The window, not the panel: in the narrow layout the panel's sheet is closing, and a
     // printer that cannot be used must still lead to the print dialog.
-    async::start(PrintingService::printDirect(window, container, groupName, sale, settings),
+    async::start(PrintingService::printDirect(window.data(), container, groupName, sale, settings),
                  QStringLiteral("Direct print"));
     return;
   }
