@@ -1,6 +1,7 @@
 // Start-up: the QApplication, the embedded fonts, then the environment file, the payload
 // cache and the saved session, each awaited, and only then the root window inside the
 // application's one provider container.
+#include "app/first_frame_probe.h"
 #include "app/my_app.h"
 #include "app/start_up.h"
 #include "core/state/provider.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   AppFonts::load();
+  firstframe::installIfAsked();
 
   Root root;
   async::start(start(&root), QStringLiteral("Start-up"));
