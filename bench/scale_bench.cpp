@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
@@ -343,20 +344,33 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   traffic.unchanged = 0;
   traffic.bytes = 0;
   traffic.byPath.clear();
+  // The idle CPU is read on a plain event loop with no probe running: a test wait polls,
+  // and the probe timer wakes the loop 250 times a second, which would be counted too.
   const double cpuBefore = cpuSeconds();
-  StallWatch idleWatch;
   QElapsedTimer idle;
   idle.start();
-  QTest::qWait(idleSeconds * 1000);
+  {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(idleSeconds), &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   const double wall = double(idle.elapsed()) / 1000.0;
   print(QStringLiteral("idle_s"), wall);
   print(QStringLiteral("idle_cpu_percent"), 100.0 * (cpuSeconds() - cpuBefore) / wall);
-  print(QStringLiteral("idle_stall_ms"), idleWatch.worstMs());
   print(QStringLiteral("idle_requests_per_min"), traffic.requests * 60.0 / wall);
   print(QStringLiteral("idle_unchanged_per_min"), traffic.unchanged * 60.0 / wall);
   print(QStringLiteral("idle_bytes_per_min"), double(traffic.bytes) * 60.0 / wall);
+  const QHash<QString, int> idlePaths = traffic.byPath;
   print(QStringLiteral("rss_idle_mb"), bench::residentMb());
-  for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
+  {
+    // Then the worst stall of a further stretch of idling, with the probe.
+    StallWatch idleWatch;
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(std::max(10, idleSeconds / 3)), &loop, &QEventLoop::quit);
+    loop.exec();
+    print(QStringLiteral("idle_stall_ms"), idleWatch.worstMs());
+  }
+  for (auto it = idlePaths.cbegin(); it != idlePaths.cend(); ++it)
     print(QStringLiteral("idle_path_") + it.key(), it.value() * 60.0 / wall);
   return 0;
 });
