@@ -2,6 +2,8 @@
 // and prints one line per figure. Not run by the tests: `./scripts/bench`.
 #include "bench/bench.h"
 
+#include "core/utils/heap.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -124,6 +126,7 @@ double worstMs(int runs, const std::function<void()>& work) { return samples(run
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  heap::limitArenas();  // as the application does
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);

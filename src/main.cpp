@@ -7,6 +7,7 @@
 #include "core/state/provider.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
+#include "core/utils/heap.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
 
@@ -58,6 +59,7 @@ QCoro::Task<void> start(Root* root) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  heap::limitArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnok"));
   QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
