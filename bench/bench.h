@@ -61,6 +61,10 @@ struct ChildRun {
   [[nodiscard]] double number(const QString& key) const { return values.value(key).toDouble(); }
 };
 ChildRun runChild(const QString& name, const QStringList& args = {}, int timeoutMs = 120'000);
+// The same for another program, started with `environment` added to the runner's own, its
+// time counted from the exec.
+ChildRun runProgram(const QString& program, const QStringList& args, const QHash<QString, QString>& environment,
+                    int timeoutMs = 120'000);
 
 // The resident memory of this process in megabytes.
 double residentMb();
@@ -76,6 +80,7 @@ double worstMs(int runs, const std::function<void()>& work);
 
 #define BENCH_CONCAT_(a, b) a##b
 #define BENCH_CONCAT(a, b) BENCH_CONCAT_(a, b)
-#define BENCH_FIGURE(name, ...) static const ::bench::Registrar BENCH_CONCAT(benchFigure_, __LINE__){name, __VA_ARGS__}
+#define BENCH_FIGURE(name, ...) \
+  static const ::bench::Registrar BENCH_CONCAT(benchFigure_, __LINE__) { name, __VA_ARGS__ }
 #define BENCH_CHILD(name, ...) \
-  static const ::bench::ChildRegistrar BENCH_CONCAT(benchChild_, __LINE__){name, __VA_ARGS__}
+  static const ::bench::ChildRegistrar BENCH_CONCAT(benchChild_, __LINE__) { name, __VA_ARGS__ }

@@ -2,11 +2,13 @@
 // and prints one line per figure. Not run by the tests: `./scripts/bench`.
 #include "bench/bench.h"
 
+#include "core/utils/heap.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QLocale>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -44,12 +46,21 @@ std::vector<Child>& children() {
 }
 
 ChildRun runChild(const QString& name, const QStringList& args, int timeoutMs) {
+  return runProgram(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), name} + args, {},
+                    timeoutMs);
+}
+
+ChildRun runProgram(const QString& program, const QStringList& args, const QHash<QString, QString>& environment,
+                    int timeoutMs) {
   ChildRun run;
   QProcess process;
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
+  process.setProcessEnvironment(env);
   QElapsedTimer clock;
   clock.start();
-  process.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), name} + args);
+  process.start(program, args);
   QByteArray pending;
   const auto readLines = [&] {
     pending += process.readAllStandardOutput();
@@ -115,6 +126,7 @@ double worstMs(int runs, const std::function<void()>& work) { return samples(run
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  heap::limitArenas();  // as the application does
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
@@ -131,7 +143,8 @@ int main(int argc, char** argv) {
   int ran = 0;
   for (const auto& figure : bench::registry()) {
     const QString name = QString::fromLatin1(figure.name);
-    if (!wanted.isEmpty() && std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return name.startsWith(w); }))
+    if (!wanted.isEmpty() &&
+        std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return name.startsWith(w); }))
       continue;
     figure.run(report);
     ++ran;

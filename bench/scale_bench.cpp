@@ -1,15 +1,18 @@
-// A real shop's size: start-up and memory against a bare window, each list at ten
-// thousands of records signed in against the local service seeded with --seed-scale,
-// what an idle minute costs with every poll running, an unchanged poll against a full
-// one, the screens' first paint, and the longest the event loop waits while a full
-// list arrives. Start-up and memory are measured in processes of their own.
+// A real shop's size, as users meet it: the executable's start to its painted sign-in page
+// against a bare Qt Widgets program of its own; then, in a process of its own signed in to
+// the local service seeded with --seed-scale (motion on, the real payload cache, every
+// screen open in a tab of the shell): the event loop's worst stall (a probe timer's
+// lateness) while every list first loads and during a 200 of the sales list with its
+// screen in front, each screen's visit, the memory after every screen and after an idle
+// period, the CPU of that idle period, the POS search keystroke to the changed grid, an
+// unchanged poll against a full one, and each screen's first paint against an empty list
+// view.
 #include "bench/bench.h"
-
-#include "app/my_app.h"
-#include "app/start_up.h"
 #include "core/providers/group_provider.h"
+#include "core/services/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
+#include "core/utils/motion.h"
 #include "data/repositories/record_notifier.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/customers/providers/customers_provider.h"
@@ -18,24 +21,27 @@
 #include "features/sales/providers/sales_provider.h"
 #include "features/shell/navigation_table.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
+#include "features/shell/presentation/widgets/tab_strip.h"
 #include "features/stock/providers/stock_provider.h"
+#include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,37 +50,6 @@ void print(const QString& key, double value) {
   std::fflush(stdout);
 }
 
-void printFrame() {
-  std::puts("frame");
-  std::fflush(stdout);
-}
-
-// Calls `then` once, on the turn after the first paint at which `ready` holds.
-class FirstFrame : public QObject {
- public:
-  FirstFrame(std::function<bool()> ready, std::function<void()> then)
-      : m_ready(std::move(ready)), m_then(std::move(then)) {
-    qApp->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!m_done && event->type() == QEvent::Paint && watched->isWidgetType()) {
-      QTimer::singleShot(0, this, [this] {
-        if (m_done || !m_ready()) return;
-        m_done = true;
-        m_then();
-      });
-    }
-    return false;
-  }
-
- private:
-  std::function<bool()> m_ready;
-  std::function<void()> m_then;
-  bool m_done = false;
-};
-
 double cpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -82,26 +57,60 @@ double cpuSeconds() {
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The largest gap between the turns of a 1 ms timer while it runs.
+// How late a 4 ms probe timer fires while it runs: the longest the event loop was busy
+// with something else, so the longest a frame or a keystroke waited.
 class StallWatch {
  public:
+  static constexpr double kIntervalMs = 4;
   StallWatch() {
-    m_timer.setInterval(1);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(int(kIntervalMs));
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       const double now = double(m_clock.nsecsElapsed()) / 1e6;
-      m_worst = std::max(m_worst, now - m_last);
+      m_worst = std::max(m_worst, now - m_last - kIntervalMs);
       m_last = now;
     });
     m_clock.start();
     m_timer.start();
   }
-  [[nodiscard]] double worstMs() const { return m_worst; }
+  [[nodiscard]] double worstMs() const {
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    return std::max(m_worst, now - m_last - kIntervalMs);
+  }
 
  private:
   QTimer m_timer;
   QElapsedTimer m_clock;
   double m_last = 0;
   double m_worst = 0;
+};
+
+// Whether a widget (or anything inside it) has been painted since the last reset.
+class PaintSeen : public QObject {
+ public:
+  explicit PaintSeen(QWidget* root) : m_root(root) { qApp->installEventFilter(this); }
+  void reset() { m_seen = false; }
+  [[nodiscard]] bool seen() const { return m_seen; }
+  // Runs the event loop until the widget was painted; false after `timeoutMs`.
+  bool wait(int timeoutMs = 10'000) {
+    QElapsedTimer t;
+    t.start();
+    while (!m_seen && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return m_seen;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && m_root && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w == m_root || m_root->isAncestorOf(w)) m_seen = true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_root;
+  bool m_seen = false;
 };
 
 // The requests the client's network access sends, and the body bytes that come back.
@@ -125,58 +134,33 @@ struct Traffic {
 
 // ---- processes of their own ----
 
-BENCH_CHILD("bare", [](const QStringList&) {
-  QWidget window;
-  window.resize(1280, 800);
-  FirstFrame frame([] { return true; }, [] {
-    printFrame();
-    print(QStringLiteral("rss_mb"), bench::residentMb());
-    QCoreApplication::quit();
-  });
-  window.show();
-  return QApplication::exec();
-});
+// What one visit of a screen through its tab costs: from the tap to the screen's first
+// painted frame, and the worst stall meanwhile.
+struct Visit {
+  double paintMs = -1;
+  double stallMs = 0;
+};
 
-// The application's own start, up to the painted sign-in page.
-BENCH_CHILD("signin", [](const QStringList&) {
-  QTemporaryDir dir;
-  const QString env = dir.filePath(QStringLiteral("bench.env"));
-  QFile file(env);
-  if (!file.open(QIODevice::WriteOnly)) return 1;
-  file.write("BASE_URL=http://127.0.0.1:9\nAPI_KEY=bench\n");
-  file.close();
-  qputenv("VARNOK_ENV_FILE", env.toUtf8());
-  AppFonts::load();
-  std::unique_ptr<state::ProviderContainer> container;
-  std::unique_ptr<MyApp> window;
-  const auto start = [&]() -> QCoro::Task<void> {
-    co_await runStartUp(defaultStartUpSteps());
-    container = std::make_unique<state::ProviderContainer>();
-    window = std::make_unique<MyApp>(*container, [](state::ProviderContainer& c) -> QWidget* { return new AuthWrapper(c); });
-    window->resize(1280, 800);
-    window->show();
-  };
-  FirstFrame frame(
-      [&] {
-        if (!window) return false;
-        auto* email = window->findChild<QLineEdit*>(QStringLiteral("emailField"));
-        return email && email->isVisible();
-      },
-      [] {
-        printFrame();
-        print(QStringLiteral("rss_mb"), bench::residentMb());
-        QCoreApplication::quit();
-      });
-  async::start(start(), QStringLiteral("Bench start-up"));
-  const int code = QApplication::exec();
-  window.reset();
-  container.reset();
-  return code;
-});
+Visit visitTab(AppScaffold& shell, shell::TabStrip& tabs, int position) {
+  StallWatch watch;
+  QElapsedTimer t;
+  t.start();
+  Q_EMIT tabs.tabTapped(position);
+  Visit visit;
+  if (QWidget* screen = shell.currentScreen()) {
+    PaintSeen painted(screen);
+    if (painted.wait()) visit.paintMs = double(t.nsecsElapsed()) / 1e6;
+  }
+  visit.stallMs = watch.worstMs();
+  return visit;
+}
 
-// Signed in to a service seeded at scale, every list held with its own poll period.
+// Signed in to a service seeded at scale as a till runs: motion on, the real payload cache,
+// every screen the user may see open in a tab of the shell, and the application's own poll
+// periods.
 BENCH_CHILD("scale", [](const QStringList& args) {
   const int idleSeconds = args.value(0, QStringLiteral("60")).toInt();
+  Motion::ScopedMotion motion(true);
   AppFonts::load();
   QElapsedTimer seeding;
   seeding.start();
@@ -191,22 +175,32 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   if (!s.activate(ServiceFixture::businessGroupName())) return 1;
   Traffic traffic;
   traffic.watch(s.api);
+  const QString group = s.activeGroupId();
+  ServiceClient client(service);
+  const QString token = client.token(ServiceFixture::demoEmail());
 
+  // Every screen open in a tab, the Sales screen in front, as the shell restores them.
+  const QList<int> visible = AppScaffold::visibleNavItems(s.container->read(groupPermissionsProvider));
+  {
+    QStringList open;
+    for (int index : visible) open << QString::number(index);
+    auto settings = prefs::open();
+    settings->setValue(QStringLiteral("desktop_open_tabs"), open);
+    settings->setValue(QStringLiteral("desktop_active_tab"), int(ShellScreen::Sales));
+  }
+
+  // Every list's first load (no cache yet: all answered 200), the Sales screen in front.
+  StallWatch loading;
+  QElapsedTimer loadClock;
+  loadClock.start();
   AppScaffold shell(*s.container);
   shell.resize(1280, 800);
   shell.show();
-  QTest::qWait(200);
-  print(QStringLiteral("rss_shell_mb"), bench::residentMb());
-
-  // Every list, loaded by its first fetch (no cache yet: all answered 200).
-  StallWatch loading;
   auto& products = s.hold(productsProvider);
   auto& stockIn = s.hold(stockInProvider);
   auto& stockOut = s.hold(stockOutProvider);
   auto& customers = s.hold(customersProvider);
   auto& sales = s.hold(salesProvider);
-  QElapsedTimer loadClock;
-  loadClock.start();
   const bool loaded = QTest::qWaitFor(
       [&] {
         return products.state().size() >= 10'000 && stockIn.loaded() && stockOut.loaded() &&
@@ -215,40 +209,99 @@ BENCH_CHILD("scale", [](const QStringList& args) {
       300'000);
   if (!loaded) return 1;
   print(QStringLiteral("load_all_ms"), double(loadClock.elapsed()));
+  QTest::qWait(300);  // the cross-fade and the entrance of what arrived
   print(QStringLiteral("stall_loading_ms"), loading.worstMs());
   print(QStringLiteral("products"), double(products.state().size()));
   print(QStringLiteral("sales_lines"), double(sales.state().size()));
   print(QStringLiteral("stock_out_lines"), double(stockOut.state().records.size()));
   print(QStringLiteral("customers"), double(customers.state().size()));
+  print(QStringLiteral("open_tabs"), double(shell.openTabs().size()));
   QTest::qWait(500);
   print(QStringLiteral("rss_lists_mb"), bench::residentMb());
 
-  // One full answer of each large list, on its own, with the loop watched.
-  const auto stallOf = [&](const char* key, auto&& fetchOnce) {
-    StallWatch watch;
-    fetchOnce();
-    print(QString::fromLatin1(key), watch.worstMs());
+  // Every screen visited through its tab, each given a moment to settle.
+  auto* tabs = shell.findChild<shell::TabStrip*>();
+  if (!tabs) return 1;
+  const auto positionOf = [&](ShellScreen screen) { return int(shell.openTabs().indexOf(int(screen))); };
+  for (int position = 0; position < shell.openTabs().size(); ++position) {
+    const QString title = QString(shellEntry(shell.openTabs().at(position)).title).remove(u' ');
+    const Visit visit = visitTab(shell, *tabs, position);
+    print(QStringLiteral("visit_") + title + QStringLiteral("_ms"), visit.paintMs);
+    print(QStringLiteral("visit_stall_") + title + QStringLiteral("_ms"), visit.stallMs);
+    QTest::qWait(700);
+  }
+  QTest::qWait(1000);
+  print(QStringLiteral("rss_screens_mb"), bench::residentMb());
+
+  // Back to the Sales screen, built afresh over the kept list.
+  const Visit back = visitTab(shell, *tabs, positionOf(ShellScreen::Sales));
+  print(QStringLiteral("revisit_sales_ms"), back.paintMs);
+  print(QStringLiteral("revisit_sales_stall_ms"), back.stallMs);
+  QTest::qWait(700);
+
+  // Another till's write changes the group, so the next poll of the sales list is a 200 of
+  // every line, read while the Sales screen is in front.
+  int written = 0;
+  const auto otherTillWrites = [&] {
+    const Json customer{{"id", "c-bench-" + std::to_string(++written)},
+                        {"name", "Bench"},
+                        {"phone", "0700"},
+                        {"email", nullptr},
+                        {"address", nullptr},
+                        {"balance", 0.0},
+                        {"creditLimit", 0.0},
+                        {"notes", nullptr},
+                        {"isActive", true}};
+    return client.send("POST", QStringLiteral("/groups/") + group + QStringLiteral("/customers"), customer, token)
+               .status == 201;
   };
-  const QString group = s.activeGroupId();
-  {
-    // A fresh notifier without cache knows no tag: its first poll is answered 200.
-    DataStore store;
-    records::Services services{&s.api, nullptr, &s.lifecycle};
-    stallOf("stall_products_200_ms", [&] {
-      ProductsNotifier fresh(&store, group, services, std::chrono::hours(1));
-      QTest::qWaitFor([&] { return fresh.state().size() >= 10'000; }, 60'000);
-      fresh.dispose();
-    });
-    stallOf("stall_sales_200_ms", [&] {
-      SalesNotifier fresh(&store, group, services, SalesNotifier::Links{}, std::chrono::hours(1));
-      QTest::qWaitFor([&] { return fresh.state().size() >= 50'000; }, 60'000);
-      fresh.dispose();
-    });
-    stallOf("stall_stock_out_200_ms", [&] {
-      StockOutNotifier fresh(group, services, std::chrono::hours(1));
-      QTest::qWaitFor([&] { return fresh.loaded(); }, 60'000);
-      fresh.dispose();
-    });
+  const auto stallOfRefresh = [&](auto& notifier, const char* key) {
+    if (!otherTillWrites()) return;
+    const QByteArray before = notifier.etag();
+    StallWatch watch;
+    QElapsedTimer t;
+    t.start();
+    QCoro::waitFor(notifier.refresh());
+    print(QString::fromLatin1(key), watch.worstMs());
+    print(QString::fromLatin1(key) + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
+  };
+  stallOfRefresh(sales, "stall_sales_200_ms");
+  QTest::qWait(500);
+  print(QStringLiteral("rss_after_sales_200_mb"), bench::residentMb());
+
+  // The POS in front: a 200 of the products, then search keystrokes to the changed grid.
+  (void)visitTab(shell, *tabs, positionOf(ShellScreen::Pos));
+  QTest::qWait(1500);
+  stallOfRefresh(products, "stall_products_200_ms");
+  QTest::qWait(500);
+  if (auto* search = shell.findChild<QLineEdit*>(QStringLiteral("posSearchField"))) {
+    auto* grid = shell.findChild<QListView*>(QStringLiteral("posProductGrid"));
+    search->setFocus();
+    PaintSeen painted(grid ? grid->viewport() : nullptr);
+    QList<double> keys;
+    const QString typed = QStringLiteral("milk");
+    for (int round = 0; round < 5 && grid; ++round) {
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < typed.size(); ++i) {
+          painted.reset();
+          QElapsedTimer t;
+          t.start();
+          if (pass == 0) {
+            QTest::keyClick(search, typed.at(i).toLatin1());
+          } else {
+            QTest::keyClick(search, Qt::Key_Backspace);
+          }
+          if (painted.wait()) keys << double(t.nsecsElapsed()) / 1e6;
+          QTest::qWait(30);
+        }
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    if (!keys.isEmpty()) {
+      print(QStringLiteral("pos_key_median_ms"), keys.at(keys.size() / 2));
+      print(QStringLiteral("pos_key_worst_ms"), keys.last());
+      print(QStringLiteral("pos_keys"), double(keys.size()));
+    }
   }
 
   // A poll of the products answered 304 against one answered 200.
@@ -263,7 +316,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   print(QStringLiteral("poll_304_ms"), unchanged);
   print(QStringLiteral("poll_200_ms"), full);
 
-  // Each screen of the table at scale, against an empty list view.
+  // Each screen of the table built on its own at scale, against an empty list view.
   const double emptyView = bench::medianMs(5, [] {
     QListView view;
     view.resize(1280, 800);
@@ -284,24 +337,40 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(QStringLiteral("paint_screen_") + QString(entry.title).remove(u' ') + QStringLiteral("_ms"), paint);
   }
 
-  // An idle minute in the shell with every poll running.
-  QTest::qWait(1000);
+  // An idle period at the POS with every screen open in tabs and every poll running.
+  (void)visitTab(shell, *tabs, positionOf(ShellScreen::Pos));
+  QTest::qWait(3000);
   traffic.requests = 0;
   traffic.unchanged = 0;
   traffic.bytes = 0;
   traffic.byPath.clear();
+  // The idle CPU is read on a plain event loop with no probe running: a test wait polls,
+  // and the probe timer wakes the loop 250 times a second, which would be counted too.
   const double cpuBefore = cpuSeconds();
   QElapsedTimer idle;
   idle.start();
-  QTest::qWait(idleSeconds * 1000);
+  {
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(idleSeconds), &loop, &QEventLoop::quit);
+    loop.exec();
+  }
   const double wall = double(idle.elapsed()) / 1000.0;
   print(QStringLiteral("idle_s"), wall);
   print(QStringLiteral("idle_cpu_percent"), 100.0 * (cpuSeconds() - cpuBefore) / wall);
   print(QStringLiteral("idle_requests_per_min"), traffic.requests * 60.0 / wall);
   print(QStringLiteral("idle_unchanged_per_min"), traffic.unchanged * 60.0 / wall);
   print(QStringLiteral("idle_bytes_per_min"), double(traffic.bytes) * 60.0 / wall);
+  const QHash<QString, int> idlePaths = traffic.byPath;
   print(QStringLiteral("rss_idle_mb"), bench::residentMb());
-  for (auto it = traffic.byPath.cbegin(); it != traffic.byPath.cend(); ++it)
+  {
+    // Then the worst stall of a further stretch of idling, with the probe.
+    StallWatch idleWatch;
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(std::max(10, idleSeconds / 3)), &loop, &QEventLoop::quit);
+    loop.exec();
+    print(QStringLiteral("idle_stall_ms"), idleWatch.worstMs());
+  }
+  for (auto it = idlePaths.cbegin(); it != idlePaths.cend(); ++it)
     print(QStringLiteral("idle_path_") + it.key(), it.value() * 60.0 / wall);
   return 0;
 });
@@ -314,87 +383,111 @@ double median(const QList<double>& values) {
   return sorted.isEmpty() ? 0 : sorted.at(sorted.size() / 2);
 }
 
+// The application's executable from exec to its first painted sign-in page (motion on, as
+// users have it), against a Qt Widgets program of its own to its first painted window.
 BENCH_FIGURE("scale.startup", [](bench::Report& r) {
-  QList<double> bareFrame, bareRss, signInFrame, signInRss;
-  for (int i = 0; i < 5; ++i) {
-    const bench::ChildRun bare = bench::runChild(QStringLiteral("bare"));
-    const bench::ChildRun signIn = bench::runChild(QStringLiteral("signin"));
-    if (!bare.ok || !signIn.ok || bare.frameMs < 0 || signIn.frameMs < 0) {
-      r.line(QStringLiteral("start-up: a child process failed"));
+  QTemporaryDir home;
+  const QString env = home.filePath(QStringLiteral("bench.env"));
+  QFile file(env);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write("BASE_URL=http://127.0.0.1:9\nAPI_KEY=bench\n");
+  file.close();
+  const QHash<QString, QString> environment{
+      {QStringLiteral("HOME"), home.path()},
+      {QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config"))},
+      {QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data"))},
+      {QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache"))},
+      {QStringLiteral("VARNOK_ENV_FILE"), env},
+      {QStringLiteral("VARNOK_REDUCE_MOTION"), QStringLiteral("0")},
+      {QStringLiteral("VARNOK_FIRST_FRAME_PROBE"), QStringLiteral("1")},
+  };
+  QList<double> bareFrame, appFrame, appRss, content;
+  for (int i = 0; i < 7; ++i) {
+    const bench::ChildRun bare = bench::runProgram(QStringLiteral(VARNOK_BARE_WINDOW_PATH), {}, environment);
+    const bench::ChildRun app = bench::runProgram(QStringLiteral(VARNOK_APP_PATH), {}, environment);
+    if (!bare.ok || !app.ok || bare.frameMs < 0 || app.frameMs < 0) {
+      r.line(QStringLiteral("start-up: a program failed or painted nothing"));
       return;
     }
     bareFrame << bare.frameMs;
-    bareRss << bare.number(QStringLiteral("rss_mb"));
-    signInFrame << signIn.frameMs;
-    signInRss << signIn.number(QStringLiteral("rss_mb"));
+    appFrame << app.frameMs;
+    appRss << app.number(QStringLiteral("rss_mb"));
+    content << app.number(QStringLiteral("content_percent"));
   }
-  r.ratio(QStringLiteral("start to the painted sign-in page (goal at most 1.3x)"), median(signInFrame),
-          median(bareFrame), QStringLiteral("bare Qt window, start to first frame"));
-  r.line(QStringLiteral("RSS at the sign-in page: %1 MB vs %2 MB (bare window), %3x")
-             .arg(median(signInRss), 0, 'f', 1)
-             .arg(median(bareRss), 0, 'f', 1)
-             .arg(median(signInRss) / std::max(median(bareRss), 0.001), 0, 'f', 2));
+  r.ratio(QStringLiteral("exec to the painted sign-in page (goal at most 1.3x)"), median(appFrame), median(bareFrame),
+          QStringLiteral("a bare Qt Widgets program, exec to its first frame"));
+  r.line(QStringLiteral("the sign-in page's first frame: %1 % of its pixels differ from the background (%2)")
+             .arg(median(content), 0, 'f', 1)
+             .arg(median(content) >= 1.0 ? QStringLiteral("content") : QStringLiteral("blank")));
+  r.value(QStringLiteral("RSS at the sign-in page"), median(appRss), QStringLiteral("MB"));
 });
 
 BENCH_FIGURE("scale.session", [](bench::Report& r) {
   const int idleSeconds = qEnvironmentVariableIntValue("VARNOK_BENCH_IDLE_SECONDS") > 0
                               ? qEnvironmentVariableIntValue("VARNOK_BENCH_IDLE_SECONDS")
                               : 60;
-  const bench::ChildRun bare = bench::runChild(QStringLiteral("bare"));
   const bench::ChildRun run = bench::runChild(QStringLiteral("scale"), {QString::number(idleSeconds)}, 1'800'000);
   if (!run.ok) {
     r.line(QStringLiteral("scale session: the child process failed"));
     return;
   }
-  const double bareMb = bare.number(QStringLiteral("rss_mb"));
-  const auto memory = [&](const QString& what, const QString& key, const QString& goal) {
-    const double mb = run.number(key);
-    r.line(QStringLiteral("%1: %2 MB vs %3 MB (bare window), %4x%5")
-               .arg(what)
-               .arg(mb, 0, 'f', 1)
-               .arg(bareMb, 0, 'f', 1)
-               .arg(mb / std::max(bareMb, 0.001), 0, 'f', 2)
-               .arg(goal));
+  const auto n = [&](const char* key) { return run.number(QString::fromLatin1(key)); };
+  const auto memory = [&](const QString& what, const char* key) {
+    r.line(QStringLiteral("%1: %2 MB (goal at most 150 MB)").arg(what).arg(n(key), 0, 'f', 1));
   };
-  r.value(QStringLiteral("seeding the service at scale"), run.number(QStringLiteral("seed_s")), QStringLiteral("s"));
-  r.line(QStringLiteral("at scale: %1 products, %2 sales lines, %3 stock-out lines, %4 customers")
-             .arg(run.number(QStringLiteral("products")))
-             .arg(run.number(QStringLiteral("sales_lines")))
-             .arg(run.number(QStringLiteral("stock_out_lines")))
-             .arg(run.number(QStringLiteral("customers"))));
-  memory(QStringLiteral("RSS in the shell, before the lists"), QStringLiteral("rss_shell_mb"), QString());
-  memory(QStringLiteral("RSS in the shell with every list loaded at scale"), QStringLiteral("rss_lists_mb"),
-         QStringLiteral(" (goal at most 150 MB)"));
-  memory(QStringLiteral("RSS after the idle minute"), QStringLiteral("rss_idle_mb"), QString());
-  r.value(QStringLiteral("every list's first load at scale"), run.number(QStringLiteral("load_all_ms")),
+  const auto frame = [&](const QString& what, const char* key) {
+    r.ratio(what + QStringLiteral(" (goal under 1x)"), n(key), 16.0, QStringLiteral("the 16 ms frame"));
+  };
+  r.value(QStringLiteral("seeding the service at scale"), n("seed_s"), QStringLiteral("s"));
+  r.line(QStringLiteral("at scale: %1 products, %2 sales lines, %3 stock-out lines, %4 customers; %5 tabs open")
+             .arg(n("products"))
+             .arg(n("sales_lines"))
+             .arg(n("stock_out_lines"))
+             .arg(n("customers"))
+             .arg(n("open_tabs")));
+  r.value(QStringLiteral("every list's first load at scale, the Sales screen in front"), n("load_all_ms"),
           QStringLiteral("ms"));
-  r.ratio(QStringLiteral("worst event-loop stall while every list loads at scale"),
-          run.number(QStringLiteral("stall_loading_ms")), 16.0, QStringLiteral("the 16 ms frame"));
-  r.ratio(QStringLiteral("worst event-loop stall during a 200 fetch of 10,000 products"),
-          run.number(QStringLiteral("stall_products_200_ms")), 16.0, QStringLiteral("the 16 ms frame"));
-  r.ratio(QStringLiteral("worst event-loop stall during a 200 fetch of 50,000 sales lines"),
-          run.number(QStringLiteral("stall_sales_200_ms")), 16.0, QStringLiteral("the 16 ms frame"));
-  r.ratio(QStringLiteral("worst event-loop stall during a 200 fetch of the stock-out lines"),
-          run.number(QStringLiteral("stall_stock_out_200_ms")), 16.0, QStringLiteral("the 16 ms frame"));
-  r.ratio(QStringLiteral("poll of 10,000 products answered 304"), run.number(QStringLiteral("poll_304_ms")),
-          run.number(QStringLiteral("poll_200_ms")), QStringLiteral("answered 200 and read"));
-  const double empty = run.number(QStringLiteral("paint_empty_ms"));
+  frame(QStringLiteral("worst event-loop stall while every list first loads"), "stall_loading_ms");
+  frame(QStringLiteral("worst event-loop stall during a 200 of the sales list, Sales in front"), "stall_sales_200_ms");
+  frame(QStringLiteral("worst event-loop stall during a 200 of the products, the POS in front"),
+        "stall_products_200_ms");
+  if (n("stall_sales_200_ms_changed") < 1) r.line(QStringLiteral("  (the sales poll was not a 200)"));
+  frame(QStringLiteral("POS search keystroke to the changed grid at 10,000 products, median"), "pos_key_median_ms");
+  frame(QStringLiteral("POS search keystroke to the changed grid at 10,000 products, worst of %1").arg(n("pos_keys")),
+        "pos_key_worst_ms");
+  memory(QStringLiteral("RSS with every list loaded"), "rss_lists_mb");
+  memory(QStringLiteral("RSS after every screen was visited"), "rss_screens_mb");
+  memory(QStringLiteral("RSS after one more 200 of the sales list"), "rss_after_sales_200_mb");
+  memory(QStringLiteral("RSS after the idle period"), "rss_idle_mb");
+  r.ratio(QStringLiteral("poll of 10,000 products answered 304 (goal at most 0.05x)"), n("poll_304_ms"),
+          n("poll_200_ms"), QStringLiteral("answered 200 and read"));
+  const double empty = n("paint_empty_ms");
   for (auto it = run.values.cbegin(); it != run.values.cend(); ++it) {
-    if (!it.key().startsWith(QLatin1String("paint_screen_"))) continue;
-    const QString name = it.key().mid(13).chopped(3);
-    r.ratio(QStringLiteral("%1 screen at scale, first paint").arg(name), it.value().toDouble(), empty,
-            QStringLiteral("empty list view"));
+    if (it.key().startsWith(QLatin1String("paint_screen_"))) {
+      r.ratio(QStringLiteral("%1 screen built at scale, first paint").arg(it.key().mid(13).chopped(3)),
+              it.value().toDouble(), empty, QStringLiteral("empty list view"));
+    }
   }
-  const double idleCpu = run.number(QStringLiteral("idle_cpu_percent"));
-  r.line(QStringLiteral("CPU over %1 s idle in the shell with every poll running: %2 % (goal under 1 %)")
-             .arg(run.number(QStringLiteral("idle_s")), 0, 'f', 0)
-             .arg(idleCpu, 0, 'f', 2));
-  r.value(QStringLiteral("requests per minute, idle"), run.number(QStringLiteral("idle_requests_per_min")),
-          QStringLiteral("requests"));
-  r.value(QStringLiteral("of them answered 304"), run.number(QStringLiteral("idle_unchanged_per_min")),
-          QStringLiteral("requests"));
-  r.value(QStringLiteral("body bytes per minute, idle"), run.number(QStringLiteral("idle_bytes_per_min")),
-          QStringLiteral("bytes"));
+  for (auto it = run.values.cbegin(); it != run.values.cend(); ++it) {
+    if (it.key().startsWith(QLatin1String("visit_")) && !it.key().startsWith(QLatin1String("visit_stall_"))) {
+      const QString name = it.key().mid(6).chopped(3);
+      r.line(QStringLiteral("visiting %1 through its tab: %2 ms to its first paint, worst stall %3 ms")
+                 .arg(name)
+                 .arg(it.value().toDouble(), 0, 'f', 1)
+                 .arg(run.number(QStringLiteral("visit_stall_") + name + QStringLiteral("_ms")), 0, 'f', 1));
+    }
+  }
+  r.ratio(QStringLiteral("back to the Sales screen through its tab, to its first paint (goal at most 10x)"),
+          n("revisit_sales_ms"), empty, QStringLiteral("empty list view"));
+  r.line(QStringLiteral("CPU over %1 s idle at the POS, motion on, %2 tabs open, every poll running: %3 % (goal "
+                        "under 1 %)")
+             .arg(n("idle_s"), 0, 'f', 0)
+             .arg(n("open_tabs"))
+             .arg(n("idle_cpu_percent"), 0, 'f', 2));
+  frame(QStringLiteral("worst event-loop stall while idle"), "idle_stall_ms");
+  r.value(QStringLiteral("requests per minute, idle"), n("idle_requests_per_min"), QStringLiteral("requests"));
+  r.value(QStringLiteral("of them answered 304"), n("idle_unchanged_per_min"), QStringLiteral("requests"));
+  r.value(QStringLiteral("body bytes per minute, idle"), n("idle_bytes_per_min"), QStringLiteral("bytes"));
   for (auto it = run.values.cbegin(); it != run.values.cend(); ++it) {
     if (it.key().startsWith(QLatin1String("idle_path_")))
       r.value(QStringLiteral("  per minute: ") + it.key().mid(10), it.value().toDouble(), QStringLiteral("requests"));

@@ -1,11 +1,13 @@
-// Start-up: the QApplication, the embedded fonts, then the environment file, the payload
-// cache and the saved session, each awaited, and only then the root window inside the
-// application's one provider container.
+// Start-up: the QApplication, the fonts the first page draws, then the environment file,
+// the payload cache and the saved session, each awaited, and only then the root window
+// inside the application's one provider container; the other fonts after its first frame.
+#include "app/first_frame_probe.h"
 #include "app/my_app.h"
 #include "app/start_up.h"
 #include "core/state/provider.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
+#include "core/utils/heap.h"
 #include "core/widgets/screen_services.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/shell/presentation/screens/app_scaffold.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QLocale>
+#include <QTimer>
 
 #include <memory>
 
@@ -20,6 +23,25 @@ namespace {
 
 // The page the root shows first; everything the user sees grows from it.
 const MyApp::GateFactory kGate = [](state::ProviderContainer& c) -> QWidget* { return new AuthWrapper(c); };
+
+// Registers the fonts the first page does not draw on the turn after the window's first
+// paint, so that frame waits only for what it shows.
+class RestOfTheFonts : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this] {
+        AppFonts::load();
+        deleteLater();
+      });
+    }
+    return false;
+  }
+};
 
 struct Root {
   std::unique_ptr<state::ProviderContainer> container;
@@ -31,18 +53,21 @@ QCoro::Task<void> start(Root* root) {
   AuthWrapper::setShellFactory([](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c); });
   root->container = std::make_unique<state::ProviderContainer>();
   root->window = std::make_unique<MyApp>(*root->container, kGate);
+  root->window->installEventFilter(new RestOfTheFonts(root->window.get()));
   root->window->show();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  heap::limitArenas();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnok"));
   QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  AppFonts::load();
+  AppFonts::loadFirstPage();
   registerScreenServices();
+  firstframe::installIfAsked();
 
   Root root;
   async::start(start(&root), QStringLiteral("Start-up"));

@@ -8,6 +8,7 @@
 #include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/log.h"
+#include "core/utils/tick_source.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
@@ -20,7 +21,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QTimer>
 
 ApiRefusal refusalOf(const ApiResponse& answer) {
   QString serviceError;
@@ -248,16 +248,16 @@ QCoro::Task<ApiResponse> ApiService::guard(QString label, std::chrono::milliseco
 QCoro::Task<ApiResponse> ApiService::withinLimit(QCoro::Task<ApiResponse> work, std::chrono::milliseconds limit,
                                                  std::shared_ptr<Call> call) {
   auto race = std::make_shared<Race>();
-  QTimer timer;
-  timer.setSingleShot(true);
-  connect(&timer, &QTimer::timeout, &race->signal, [r = race.get(), c = call.get()] {
-    if (r->settled) return;
-    r->timedOut = true;
-    r->settled = true;  // first, so the aborted request's end is dropped
-    c->abandon();
-    r->settle();
-  });
-  timer.start(limit);
+  // The limit is a timer of the tick source, so a test plays it with ManualTicks rather
+  // than racing the wall clock. It stops when this call ends.
+  const std::unique_ptr<TickTimer> timer =
+      TickSource::current().start(limit, TickSource::Once, [r = race.get(), c = call.get()] {
+        if (r->settled) return;
+        r->timedOut = true;
+        r->settled = true;  // first, so the aborted request's end is dropped
+        c->abandon();
+        r->settle();
+      });
   // Runs on by itself: after a time-out its request is aborted, and whatever it ends with
   // is dropped.
   async::start(runInto(std::move(work), race), QStringLiteral("A service call"));

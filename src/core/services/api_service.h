@@ -46,7 +46,8 @@ class ApiService : public QObject {
   // inside the limit of the call that asked for it.
   //
   // A call that passes its limit is abandoned: its request is aborted, which frees its
-  // connection, and nothing is sent again for it.
+  // connection, and nothing is sent again for it. The limit is a timer of the tick source
+  // (tick_source.h), so under ManualTicks a call's limit passes only as the test plays time.
   //
   // An answer is never read beyond the limit of its kind: listings (GET) may be long at a
   // shop's size, the answers to writes and sign-in hold one record. A larger one is

@@ -7,14 +7,19 @@
 namespace AppFonts {
 namespace {
 
-const char* const kFontFiles[] = {
+// What the sign-in page draws: the text faces and the line icons.
+const char* const kFirstPageFiles[] = {
     ":/fonts/PlusJakartaSans-Regular.ttf",  ":/fonts/PlusJakartaSans-Italic.ttf",
     ":/fonts/PlusJakartaSans-Medium.ttf",   ":/fonts/PlusJakartaSans-SemiBold.ttf",
     ":/fonts/PlusJakartaSans-Bold.ttf",     ":/fonts/PlusJakartaSans-ExtraBold.ttf",
-    ":/fonts/LineIcons.ttf",                ":/fonts/MaterialIcons-Regular.woff2",
-    ":/fonts/MaterialIconsRound-Regular.woff2", ":/fonts/MaterialIconsOutlined-Regular.woff2",
-    ":/fonts/LiberationSans-Regular.ttf",   ":/fonts/LiberationSans-Bold.ttf",
-    ":/fonts/LiberationSans-Italic.ttf",    ":/fonts/LiberationSans-BoldItalic.ttf",
+    ":/fonts/LineIcons.ttf",
+};
+// The rest: the Material icons (compressed, so slow to open), the document faces.
+const char* const kLaterFiles[] = {
+    ":/fonts/MaterialIcons-Regular.woff2", ":/fonts/MaterialIconsRound-Regular.woff2",
+    ":/fonts/MaterialIconsOutlined-Regular.woff2", ":/fonts/LiberationSans-Regular.ttf",
+    ":/fonts/LiberationSans-Bold.ttf", ":/fonts/LiberationSans-Italic.ttf",
+    ":/fonts/LiberationSans-BoldItalic.ttf",
 };
 
 const QString kFileFamily = QStringLiteral("Plus Jakarta Sans");
@@ -23,24 +28,33 @@ const QString kFileFamily = QStringLiteral("Plus Jakarta Sans");
 // read from where the package puts it.
 const QString kEmojiFile = QStringLiteral("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
 
+QStringList failed;
+
+void add(const QString& path) {
+  if (QFontDatabase::addApplicationFont(path) < 0) {
+    failed << path;
+    devlog::write(QStringLiteral("Font not loaded: %1").arg(path));
+  }
+}
+
 }  // namespace
 
-QStringList load() {
-  static QStringList failed;
+QStringList loadFirstPage() {
   static bool done = false;
   if (done) return failed;
   done = true;
-  for (const char* path : kFontFiles) {
-    if (QFontDatabase::addApplicationFont(QString::fromLatin1(path)) < 0) {
-      failed << QString::fromLatin1(path);
-      devlog::write(QStringLiteral("Font not loaded: %1").arg(QString::fromLatin1(path)));
-    }
-  }
-  if (QFontDatabase::addApplicationFont(kEmojiFile) < 0) {
-    failed << kEmojiFile;
-    devlog::write(QStringLiteral("Font not loaded: %1").arg(kEmojiFile));
-  }
+  for (const char* path : kFirstPageFiles) add(QString::fromLatin1(path));
   QFont::insertSubstitution(family, kFileFamily);
+  return failed;
+}
+
+QStringList load() {
+  static bool done = false;
+  if (done) return failed;
+  done = true;
+  loadFirstPage();
+  for (const char* path : kLaterFiles) add(QString::fromLatin1(path));
+  add(kEmojiFile);
   return failed;
 }
 

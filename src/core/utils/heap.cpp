@@ -12,4 +12,10 @@ void releaseFreed() {
 #endif
 }
 
+void limitArenas() {
+#if defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace heap

@@ -7,4 +7,10 @@ namespace heap {
 
 void releaseFreed();
 
+// Keeps the allocator to two arenas for the whole process. glibc otherwise gives each
+// worker thread an arena of its own, and the decoded lists those threads allocate pin
+// them half empty: at a shop's size the process held twice the memory it used. Call it
+// first thing in main, before any thread starts; elsewhere it does nothing.
+void limitArenas();
+
 }  // namespace heap

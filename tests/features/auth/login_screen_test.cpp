@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/utils/motion.h"
+#include "core/utils/tick_source.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "support/test_main.h"
@@ -284,13 +285,18 @@ class LoginScreenTest : public QObject {
     limits.signInTimeout = std::chrono::milliseconds(100);
     Harness h(Options{.api = limits});
     auto login = openLogin(h);
+    ManualTicks ticks;  // the limit passes as played here, however loaded the machine is
     h.fake.enqueue(signInAccepted().held());
     login.email->setText(kEmail);
     login.password->setText(QStringLiteral("secret"));
     QTest::mouseClick(login.signIn, Qt::LeftButton);
     QTRY_COMPARE(h.fake.heldCount(), 1);
+    ticks.advance(std::chrono::milliseconds(99));
+    QCoreApplication::processEvents();
     QVERIFY(!login.signIn->isEnabled());
+    QCOMPARE(h.barTexts(), QStringList{});
 
+    ticks.advance(std::chrono::milliseconds(1));
     QTRY_COMPARE(h.barTexts(),
                  QStringList{QStringLiteral("The server is taking too long to respond. Please try again.")});
     QVERIFY(login.signIn->isEnabled());

@@ -42,6 +42,8 @@ class ProductListModel : public QAbstractListModel {
 
   [[nodiscard]] const Product& productAt(int row) const { return m_products.at(row); }
   [[nodiscard]] const QList<Product>& products() const { return m_products; }
+  // The name in lower case (LowerNameRole), without a QVariant: filters ask it per row.
+  [[nodiscard]] const QString& lowerNameAt(int row) const { return m_lowerNames.at(row); }
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

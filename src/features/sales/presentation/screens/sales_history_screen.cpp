@@ -238,8 +238,15 @@ void SalesHistoryScreen::render() {
 
   const bool active = m_period.start.has_value();
   m_periodButton->setText(periodLabel());
-  m_periodButton->setIcon(AppIcons::line(0xEA36).icon(active ? AppColors::brandBlue : palette().color(QPalette::Text)));
-  m_periodButton->setStyleSheet(periodStyle(active));
+  // A style sheet set again restyles its widget even when it is the same, and rendering
+  // follows every change of the rows: the looks change only when the choice does.
+  const QColor iconColour = active ? AppColors::brandBlue : palette().color(QPalette::Text);
+  if (m_periodActive != active || m_periodIconColour != iconColour) {
+    m_periodActive = active;
+    m_periodIconColour = iconColour;
+    m_periodButton->setIcon(AppIcons::line(0xEA36).icon(iconColour));
+    m_periodButton->setStyleSheet(periodStyle(active));
+  }
   for (size_t i = 0; i < kPresets.size(); ++i) {
     const QString key = QString::fromLatin1(kPresets[i].key);
     bool selected = false;

@@ -12,6 +12,7 @@
 #include "data/models/sale.h"
 #include "features/sales/presentation/widgets/sales_history_filter.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QWidget>
 
@@ -84,6 +85,9 @@ class SalesHistoryScreen : public QWidget {
   QLineEdit* m_search;
   QPushButton* m_periodButton;
   std::array<QPushButton*, 5> m_chips{};
+  // The looks last given, so that they are set again only when they change.
+  std::optional<bool> m_periodActive;
+  QColor m_periodIconColour;
   QTabBar* m_tabBar;
   QWidget* m_overdueDot;
   QStackedWidget* m_pages;

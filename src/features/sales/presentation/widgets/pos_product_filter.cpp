@@ -36,7 +36,6 @@ const Product* PosProductFilter::productAt(const QModelIndex& index) const {
 bool PosProductFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
   const auto* model = qobject_cast<const ProductListModel*>(sourceModel());
   if (!model) return false;
-  const QModelIndex index = model->index(sourceRow, 0, sourceParent);
-  return shownAtPointOfSale(model->productAt(sourceRow), index.data(ProductListModel::LowerNameRole).toString(),
-                            m_lowerSearch, m_category);
+  if (sourceParent.isValid()) return false;
+  return shownAtPointOfSale(model->productAt(sourceRow), model->lowerNameAt(sourceRow), m_lowerSearch, m_category);
 }

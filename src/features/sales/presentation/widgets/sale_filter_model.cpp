@@ -42,6 +42,8 @@ int SaleFilterModel::sourceRow(const QModelIndex& index) const {
 
 bool SaleFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
   if (!m_model || sourceParent.isValid()) return false;
-  return saleshistory::passes(m_model->saleAt(sourceRow), m_model->lowerNameAt(sourceRow),
-                              m_model->outstandingAt(sourceRow), m_filter);
+  // The lower-case names are made only once something is searched for.
+  static const QString kNoName;
+  const QString& lowerName = m_filter.query.isEmpty() ? kNoName : m_model->lowerNameAt(sourceRow);
+  return saleshistory::passes(m_model->saleAt(sourceRow), lowerName, m_model->outstandingAt(sourceRow), m_filter);
 }

@@ -9,12 +9,9 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
   const bool sameRows = sales.size() == m_sales.size() &&
                         std::equal(sales.cbegin(), sales.cend(), m_sales.cbegin(),
                                    [](const Sale& a, const Sale& b) { return a.id == b.id; });
-  QStringList lowerNames;
-  lowerNames.reserve(sales.size());
-  for (const Sale& s : sales) lowerNames << s.personName.toLower();
   if (sameRows) {
     m_sales = std::move(sales);
-    m_lowerNames = std::move(lowerNames);
+    m_lowerNames.clear();
     m_deliveries = std::move(deliveries);
     computeOutstanding();
     if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
@@ -22,7 +19,7 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
   }
   beginResetModel();
   m_sales = std::move(sales);
-  m_lowerNames = std::move(lowerNames);
+  m_lowerNames.clear();
   m_deliveries = std::move(deliveries);
   computeOutstanding();
   endResetModel();
@@ -40,6 +37,15 @@ void SaleListModel::computeOutstanding() {
   m_outstanding.clear();
   m_outstanding.reserve(m_sales.size());
   for (const Sale& s : m_sales) m_outstanding << outstanding.of(s);
+}
+
+const QString& SaleListModel::lowerNameAt(int row) const {
+  if (m_lowerNames.size() != m_sales.size()) {
+    m_lowerNames.clear();
+    m_lowerNames.reserve(m_sales.size());
+    for (const Sale& s : m_sales) m_lowerNames << s.personName.toLower();
+  }
+  return m_lowerNames.at(row);
 }
 
 SaleDelivery SaleListModel::deliveryAt(int row) const {

@@ -45,7 +45,9 @@ class SaleListModel : public QAbstractListModel {
   void setCustomers(const QList<Customer>& customers);
 
   [[nodiscard]] const Sale& saleAt(int row) const { return m_sales.at(row); }
-  [[nodiscard]] const QString& lowerNameAt(int row) const { return m_lowerNames.at(row); }
+  // The person name in lower case, for the search; made for every row when the first is
+  // asked for, so a screen that is only looked at makes none.
+  [[nodiscard]] const QString& lowerNameAt(int row) const;
   [[nodiscard]] double outstandingAt(int row) const { return m_outstanding.at(row); }
   [[nodiscard]] SaleDelivery deliveryAt(int row) const;
   // Whether the row may be marked paid: a credit sale of the service's still showing
@@ -63,7 +65,7 @@ class SaleListModel : public QAbstractListModel {
   void computeOutstanding();
 
   QList<Sale> m_sales;
-  QStringList m_lowerNames;
+  mutable QStringList m_lowerNames;  // empty until asked for
   QList<double> m_outstanding;
   QHash<QString, Delivery> m_deliveries;
   QList<Customer> m_customers;

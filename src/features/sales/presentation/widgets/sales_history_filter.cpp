@@ -24,7 +24,9 @@ double Outstanding::of(const Sale& sale) const {
 }
 
 bool passes(const Sale& sale, const QString& lowerName, double outstanding, const Filter& filter) {
-  if (!filter.query.isEmpty() && !lowerName.contains(filter.query.toLower())) return false;
+  // Compared without case rather than lowered, so that a search over a long history
+  // makes no copy of the query per sale.
+  if (!filter.query.isEmpty() && !lowerName.contains(filter.query, Qt::CaseInsensitive)) return false;
   if (filter.type && sale.type != *filter.type) return false;
   if (!dateperiod::contains(filter.period, sale.createdAt)) return false;
   if (filter.overdueOnly && !(sale.type == SaleType::credit && outstanding > 0)) return false;
