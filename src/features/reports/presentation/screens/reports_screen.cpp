@@ -104,16 +104,18 @@ QString chipStyle(bool selected) {
       " padding: 0px 14px; min-height: 0px; font-size: 13px; font-weight: 600; }");
 }
 
+// A sheet's min-height becomes the button's minimum height (plus its padding and
+// border), over the fixed height it was given: a tile's is its whole 40 pixels.
 QString tileStyle(bool selected) {
   const ThemeColors& colors = AppTheme::current().colors();
   if (selected)
     return QStringLiteral(
                "QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
-               " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 800; min-height: 0px; }")
+               " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 800; min-height: 40px; }")
         .arg(colors.primaryTint.name(), colors.primary.name());
   return QStringLiteral(
              "QPushButton { background: transparent; color: %1; border: none; border-radius: 10px;"
-             " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 500; min-height: 0px; }"
+             " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 500; min-height: 40px; }"
              " QPushButton:hover { background: %2; }")
       .arg(colors.text.name(), colors.field.name());
 }
