@@ -6,6 +6,7 @@
 #include "bench/bench.h"
 #include "bench/reports_shop.h"
 #include "core/documents/document_fonts.h"
+#include "core/services/printing_service.h"
 #include "core/theme/app_fonts.h"
 #include "features/reports/presentation/screens/reports_screen.h"
 #include "features/reports/presentation/widgets/card_report_view.h"
@@ -16,6 +17,8 @@
 #include "support/service_session.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +179,58 @@ BENCH_FIGURE("reports.profit_pdf", [](bench::Report& r) {
               .arg(s.sales.size())
               .arg(s.expenses.size() + other.size()),
           full, empty, QStringLiteral("the same document of no lines"));
+});
+
+// The sales report of 1,000 lines (some 37 pages) beside an A4 receipt of ten lines. With
+// VARNOK_BENCH_KEEP naming a folder, the report is written there as sales_report.pdf, so
+// that its pages can be compared before and after a change of the layout.
+BENCH_FIGURE("reports.sales_pdf", [](bench::Report& r) {
+  documents::requireFonts(documents::Typeface::jakarta);
+  QList<SaleItem> items;
+  for (int i = 0; i < 10; ++i)
+    items.append(SaleItem{.productId = QStringLiteral("p%1").arg(i),
+                          .productName = QStringLiteral("Product number %1").arg(i),
+                          .quantity = 2,
+                          .unitPrice = 150,
+                          .costPrice = 100});
+  const Sale sale{.customerId = std::nullopt,
+                  .personName = QStringLiteral("Achieng"),
+                  .items = items,
+                  .subtotal = 3000,
+                  .taxAmount = 0,
+                  .total = 3000,
+                  .amountPaid = 3000,
+                  .type = SaleType::cash};
+  QList<SaleEntry> cash;
+  QList<SaleEntry> credit;
+  for (int i = 0; i < 1000; ++i) {
+    const bool onCredit = i % 5 == 0;
+    (onCredit ? credit : cash)
+        .append(SaleEntry{.id = QString::number(i),
+                          .name = QStringLiteral("Product number %1").arg(i % 40),
+                          .personName = i % 3 == 0 ? QStringLiteral("Juma Mwangi") : QString(),
+                          .customerId = {},
+                          .unitPrice = 150.5,
+                          .quantity = 1 + i % 4,
+                          .date = 1741161600000 - qint64(i) * 3600000,
+                          .paymentStatus = !onCredit || i % 2 == 0,
+                          .isCashSale = !onCredit});
+  }
+  const AppSettings settings;
+  const auto report = [&] {
+    return QCoro::waitFor(ReportPdfService::buildSalesReport(cash, credit, {}, {}, QStringLiteral("Soko Group"),
+                                                             QStringLiteral("Admin"), 1200));
+  };
+  const double receipt = bench::medianMs(10, [&] {
+    (void)QCoro::waitFor(PrintingService::generateReceipt(std::nullopt, sale, settings, PrintPaperSize::a4));
+  });
+  const double value = bench::medianMs(7, [&] { (void)report(); });
+  r.ratio(QStringLiteral("sales report document, 1,000 lines"), value, receipt,
+          QStringLiteral("A4 receipt of 10 lines"));
+  if (const QString keep = qEnvironmentVariable("VARNOK_BENCH_KEEP"); !keep.isEmpty()) {
+    QFile file(QDir(keep).filePath(QStringLiteral("sales_report.pdf")));
+    if (file.open(QIODevice::WriteOnly)) file.write(report());
+  }
 });
 
 }  // namespace
