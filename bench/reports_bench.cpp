@@ -1,117 +1,29 @@
-// The reports at a shop's size (10,000 products, 50,000 sales lines, 2,000 customers,
-// 5,000 expense and income entries, the --seed-scale counts): each report's figures and
-// cards beside a plain loop summing the same lines; the longest the event loop waits
-// while the reports screen switches between its seven reports; and the profit and loss
-// document beside a one-page document of no lines.
+// The reports over the shop seeded at --seed-scale (10,000 products, 50,000 sales lines,
+// 2,000 customers, 5,000 expense and income entries; reports_shop.h): each report's
+// figures and cards beside a plain loop summing the same lines; the longest the event
+// loop waits while the reports screen, shown with those lists, switches between its
+// seven reports; and the profit and loss document beside one of no lines.
 #include "bench/bench.h"
+#include "bench/reports_shop.h"
 #include "core/documents/document_fonts.h"
-#include "core/providers/group_provider.h"
+#include "core/services/printing_service.h"
 #include "core/theme/app_fonts.h"
-#include "core/utils/money.h"
-#include "features/customers/providers/customers_provider.h"
-#include "features/expenses/providers/expenses_provider.h"
-#include "features/expenses/providers/income_provider.h"
-#include "features/products/providers/products_provider.h"
 #include "features/reports/presentation/screens/reports_screen.h"
 #include "features/reports/presentation/widgets/card_report_view.h"
 #include "features/reports/presentation/widgets/overview_report.h"
 #include "features/reports/presentation/widgets/profit_report.h"
 #include "features/reports/services/report_figures.h"
 #include "features/reports/services/report_pdf_service.h"
-#include "features/sales/providers/sales_provider.h"
-#include "support/record_harness.h"
+#include "support/service_session.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-
-struct Shop {
-  QList<Product> products;
-  QList<Category> categories;
-  QList<Sale> sales;  // 25,000 sales of two lines each
-  QList<Customer> customers;
-  QList<Expense> expenses;
-  QList<Income> incomes;
-  QList<SaleEntry> groupLines;  // the group sales report's 50,000 lines
-};
-
-const Shop& shop() {
-  static const Shop s = [] {
-    Shop shop;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int i = 0; i < 20; ++i)
-      shop.categories << Category{.id = QStringLiteral("c%1").arg(i), .name = QStringLiteral("Category %1").arg(i)};
-    for (int i = 0; i < 10'000; ++i)
-      shop.products << Product{.id = QStringLiteral("p%1").arg(i),
-                               .name = QStringLiteral("Product %1").arg(i),
-                               .description = {},
-                               .category = QStringLiteral("c%1").arg(i % 20),
-                               .code = {},
-                               .buyingPrice = 80,
-                               .sellingPrice = 100 + i % 50,
-                               .wholesalePrice = 0,
-                               .specialPrice = 0,
-                               .taxRate = 16,
-                               .quantity = i % 40,
-                               .reorderLevel = 5,
-                               .imagePath = std::nullopt};
-    for (int i = 0; i < 2'000; ++i)
-      shop.customers << Customer{.id = QStringLiteral("k%1").arg(i),
-                                 .name = QStringLiteral("Customer %1").arg(i),
-                                 .phone = QStringLiteral("0700"),
-                                 .email = std::nullopt,
-                                 .address = std::nullopt,
-                                 .creditLimit = 5000,
-                                 .totalDebt = double(i % 7) * 350.5,
-                                 .notes = std::nullopt};
-    for (int i = 0; i < 25'000; ++i) {
-      const bool credit = i % 4 == 0;
-      QList<SaleItem> items;
-      for (int l = 0; l < 2; ++l)
-        items << SaleItem{.productId = QStringLiteral("p%1").arg((i + l) % 10'000),
-                          .productName = QStringLiteral("Product %1").arg((i + l) % 10'000),
-                          .quantity = 1 + l,
-                          .unitPrice = 120.5,
-                          .costPrice = 80};
-      shop.sales << Sale{
-          .id = QStringLiteral("s%1").arg(i),
-          .customerId = credit ? std::optional<QString>(QStringLiteral("k%1").arg(i % 2000)) : std::nullopt,
-          .personName = credit ? QStringLiteral("Customer %1").arg(i % 2000) : QString(),
-          .items = items,
-          .subtotal = 361.5,
-          .taxAmount = 0,
-          .total = 361.5,
-          .amountPaid = credit ? 0 : 361.5,
-          .type = credit ? SaleType::credit : SaleType::cash,
-          .createdAt = now.addSecs(-i * 600)};
-    }
-    for (int i = 0; i < 2'500; ++i) {
-      shop.expenses << Expense{.id = QStringLiteral("e%1").arg(i),
-                               .category = QStringLiteral("Cat %1").arg(i % 12),
-                               .description = QStringLiteral("Expense"),
-                               .amount = 150.25 + i % 9};
-      shop.incomes << Income{.id = QStringLiteral("i%1").arg(i),
-                             .source = i % 3 ? QStringLiteral("Sales") : QStringLiteral("Grant"),
-                             .description = QStringLiteral("Income"),
-                             .amount = 99.5};
-    }
-    for (int i = 0; i < 50'000; ++i)
-      shop.groupLines << SaleEntry{.id = QString::number(i),
-                                   .name = QStringLiteral("Product %1").arg(i % 10'000),
-                                   .personName = {},
-                                   .customerId = {},
-                                   .unitPrice = 120.5,
-                                   .quantity = 1 + i % 3,
-                                   .date = now.toMSecsSinceEpoch() - qint64(i) * 300'000,
-                                   .paymentStatus = true,
-                                   .isCashSale = i % 4 != 0};
-    return shop;
-  }();
-  return s;
-}
 
 // A plain loop summing the totals of `list`.
 template <class L, class F>
@@ -122,42 +34,53 @@ double plainSum(const L& list, F amount) {
 }
 
 BENCH_FIGURE("reports.figures", [](bench::Report& r) {
-  const Shop& s = shop();
+  const reportsbench::Shop* shop = reportsbench::shop();
+  if (!shop) {
+    r.line(QStringLiteral("report figures: the seeded shop did not load"));
+    return;
+  }
+  const reportsbench::Shop& s = *shop;
   volatile double sink = 0;
   const double salesFloor =
       bench::medianMs(10, [&] { sink = plainSum(s.sales, [](const Sale& x) { return x.total; }); });
-  GroupSalesReportState group;
-  for (const SaleEntry& e : s.groupLines) (e.isCashSale ? group.cashSales : group.creditSales) << e;
+  const QString lines = QStringLiteral("%1 sales lines").arg(s.sales.size());
   const double overview = bench::medianMs(5, [&] {
-    (void)reportfigures::overview(group, {}, s.sales, s.products, s.customers, s.expenses,
+    (void)reportfigures::overview(s.groupSales, s.groupStock, s.sales, s.products, s.customers, s.expenses,
                                   QDateTime::currentDateTime());
   });
-  r.ratio("overview figures, 25,000 sales and 50,000 group lines", overview, salesFloor, "plain loop over the sales");
+  r.ratio(QStringLiteral("overview figures, %1 and %2 group lines").arg(lines).arg(s.groupSales.allSales().size()),
+          overview, salesFloor, QStringLiteral("plain loop over the sales"));
   const double sales = bench::medianMs(5, [&] { (void)reportfigures::salesCards(reportfigures::sales(s.sales, {})); });
-  r.ratio("sales report, 25,000 sales with their cards", sales, salesFloor, "plain loop over the sales");
+  r.ratio(QStringLiteral("sales report, %1 with their cards").arg(lines), sales, salesFloor,
+          QStringLiteral("plain loop over the sales"));
   const double credit =
       bench::medianMs(5, [&] { (void)reportfigures::creditCards(reportfigures::credit(s.sales, s.customers, {})); });
-  r.ratio("credit report, 6,250 credit sales with their cards", credit, salesFloor, "plain loop over the sales");
+  r.ratio(QStringLiteral("credit report, %1 with the credit cards").arg(lines), credit, salesFloor,
+          QStringLiteral("plain loop over the sales"));
   const double profit = bench::medianMs(5, [&] { (void)reportfigures::profit(s.sales, s.expenses, s.incomes); });
-  r.ratio("profit and loss figures, 50,000 sales lines", profit, salesFloor, "plain loop over the sales");
+  r.ratio(QStringLiteral("profit and loss figures, %1").arg(lines), profit, salesFloor,
+          QStringLiteral("plain loop over the sales"));
   const double productsFloor =
       bench::medianMs(10, [&] { sink = plainSum(s.products, [](const Product& p) { return p.sellingPrice; }); });
   const double stock = bench::medianMs(5, [&] {
     (void)reportfigures::stock(s.products);
     (void)reportfigures::stockCards(s.products, s.categories);
   });
-  r.ratio("stock report, 10,000 products with their cards", stock, productsFloor, "plain loop over the products");
+  r.ratio(QStringLiteral("stock report, %1 products with their cards").arg(s.products.size()), stock, productsFloor,
+          QStringLiteral("plain loop over the products"));
   const double customersFloor =
       bench::medianMs(10, [&] { sink = plainSum(s.customers, [](const Customer& c) { return c.totalDebt; }); });
   const double debts = bench::medianMs(5, [&] { (void)reportfigures::debtorCards(reportfigures::debts(s.customers)); });
-  r.ratio("debts report, 2,000 customers with their cards", debts, customersFloor, "plain loop over the customers");
+  r.ratio(QStringLiteral("debts report, %1 customers with their cards").arg(s.customers.size()), debts, customersFloor,
+          QStringLiteral("plain loop over the customers"));
   const double entriesFloor = bench::medianMs(10, [&] {
     sink = plainSum(s.expenses, [](const Expense& e) { return e.amount; }) +
            plainSum(s.incomes, [](const Income& i) { return i.amount; });
   });
   const double expenses =
       bench::medianMs(5, [&] { (void)reportfigures::categoryCards(reportfigures::expenses(s.expenses, s.incomes)); });
-  r.ratio("expenses report, 5,000 entries", expenses, entriesFloor, "plain loop over the entries");
+  r.ratio(QStringLiteral("expenses report, %1 entries").arg(s.expenses.size() + s.incomes.size()), expenses,
+          entriesFloor, QStringLiteral("plain loop over the entries"));
   (void)sink;
 });
 
@@ -192,42 +115,55 @@ bool settled(QWidget* report) {
 
 BENCH_FIGURE("reports.switch", [](bench::Report& r) {
   AppFonts::load();
-  const Shop& s = shop();
-  RecordHarness h;
-  h.store.products = s.products;
-  h.store.categories = s.categories;
-  h.store.sales = s.sales;
-  h.store.customers = s.customers;
-  h.store.expenses = s.expenses;
-  h.store.incomes = s.incomes;
-  auto container = h.container();
-  RecordHarness::setGroup(*container, std::nullopt);  // local lists only: nothing is fetched
-  ReportsScreen screen(*container);
+  const reportsbench::Shop* shop = reportsbench::shop();
+  if (!shop) {
+    r.line(QStringLiteral("report switch: the seeded shop did not load"));
+    return;
+  }
+  // The seeded lists are held by the shop's session, so choosing a report fetches
+  // nothing: what is measured is the screen's own work.
+  ReportsScreen screen(*shop->session->container);
   screen.resize(1280, 800);
   screen.show();
-  QTest::qWait(100);
+  (void)QTest::qWaitForWindowExposed(&screen);
+  (void)QTest::qWaitFor([&] { return settled(screen.currentReport()); }, 30'000);
+  QHash<QString, double> worstByKey;
   double worst = 0;
   double slowest = 0;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     for (const char* key : ReportsScreen::kReportKeys) {
       StallWatch watch;
       QElapsedTimer took;
       took.start();
       QTimer::singleShot(0, &screen, [&screen, key] { screen.selectReport(QString::fromLatin1(key)); });
-      QTest::qWait(5);
+      (void)QTest::qWaitFor([&] { return screen.selectedKey() == QLatin1String(key); }, 1000);
       (void)QTest::qWaitFor([&] { return settled(screen.currentReport()); }, 30'000);
-      QTest::qWait(20);  // the first paint of the new report
+      QTest::qWait(30);  // the new report's first paint, and the old one's deletion
+      const QString k = QString::fromLatin1(key);
+      worstByKey[k] = std::max(worstByKey.value(k), watch.worstMs());
       worst = std::max(worst, watch.worstMs());
       slowest = std::max(slowest, double(took.elapsed()));
     }
   }
-  r.ratio("worst event-loop stall switching the seven reports", worst, 16.0, "a 16 ms frame");
-  r.value("slowest switch until the figures show", slowest, QStringLiteral("ms"));
+  r.ratio(QStringLiteral("worst event-loop stall switching the seven reports"), worst, 16.0,
+          QStringLiteral("a 16 ms frame"));
+  QStringList each;
+  for (const char* key : ReportsScreen::kReportKeys)
+    each << QStringLiteral("%1 %2")
+                .arg(QString::fromLatin1(key))
+                .arg(worstByKey.value(QString::fromLatin1(key)), 0, 'f', 1);
+  r.line(QStringLiteral("  worst stall choosing each report (ms): ") + each.join(QStringLiteral(", ")));
+  r.value(QStringLiteral("slowest switch until the figures show"), slowest, QStringLiteral("ms"));
 });
 
 BENCH_FIGURE("reports.profit_pdf", [](bench::Report& r) {
   documents::requireFonts(documents::Typeface::jakarta);
-  const Shop& s = shop();
+  const reportsbench::Shop* shop = reportsbench::shop();
+  if (!shop) {
+    r.line(QStringLiteral("profit and loss document: the seeded shop did not load"));
+    return;
+  }
+  const reportsbench::Shop& s = *shop;
   const double empty = bench::medianMs(5, [&] {
     (void)QCoro::waitFor(
         ReportPdfService::buildProfitReport({}, QStringLiteral("Soko"), QStringLiteral("Admin"), {}, {}, {}));
@@ -236,11 +172,65 @@ BENCH_FIGURE("reports.profit_pdf", [](bench::Report& r) {
   for (const Income& i : s.incomes)
     if (i.source != QLatin1String("Sales")) other << i;
   const double full = bench::medianMs(3, [&] {
-    (void)QCoro::waitFor(ReportPdfService::buildProfitReport(s.expenses, QStringLiteral("Soko"),
-                                                             QStringLiteral("Admin"), s.groupLines, other, s.sales));
+    (void)QCoro::waitFor(ReportPdfService::buildProfitReport(
+        s.expenses, QStringLiteral("Soko"), QStringLiteral("Admin"), s.groupSales.allSales(), other, s.sales));
   });
-  r.ratio("profit and loss document of 50,000 sales lines and 5,000 entries", full, empty,
-          "the same document of no lines");
+  r.ratio(QStringLiteral("profit and loss document of %1 sales lines and %2 entries")
+              .arg(s.sales.size())
+              .arg(s.expenses.size() + other.size()),
+          full, empty, QStringLiteral("the same document of no lines"));
+});
+
+// The sales report of 1,000 lines (some 37 pages) beside an A4 receipt of ten lines. With
+// VARNOK_BENCH_KEEP naming a folder, the report is written there as sales_report.pdf, so
+// that its pages can be compared before and after a change of the layout.
+BENCH_FIGURE("reports.sales_pdf", [](bench::Report& r) {
+  documents::requireFonts(documents::Typeface::jakarta);
+  QList<SaleItem> items;
+  for (int i = 0; i < 10; ++i)
+    items.append(SaleItem{.productId = QStringLiteral("p%1").arg(i),
+                          .productName = QStringLiteral("Product number %1").arg(i),
+                          .quantity = 2,
+                          .unitPrice = 150,
+                          .costPrice = 100});
+  const Sale sale{.customerId = std::nullopt,
+                  .personName = QStringLiteral("Achieng"),
+                  .items = items,
+                  .subtotal = 3000,
+                  .taxAmount = 0,
+                  .total = 3000,
+                  .amountPaid = 3000,
+                  .type = SaleType::cash};
+  QList<SaleEntry> cash;
+  QList<SaleEntry> credit;
+  for (int i = 0; i < 1000; ++i) {
+    const bool onCredit = i % 5 == 0;
+    (onCredit ? credit : cash)
+        .append(SaleEntry{.id = QString::number(i),
+                          .name = QStringLiteral("Product number %1").arg(i % 40),
+                          .personName = i % 3 == 0 ? QStringLiteral("Juma Mwangi") : QString(),
+                          .customerId = {},
+                          .unitPrice = 150.5,
+                          .quantity = 1 + i % 4,
+                          .date = 1741161600000 - qint64(i) * 3600000,
+                          .paymentStatus = !onCredit || i % 2 == 0,
+                          .isCashSale = !onCredit});
+  }
+  const AppSettings settings;
+  const auto report = [&] {
+    return QCoro::waitFor(ReportPdfService::buildSalesReport(cash, credit, {}, {}, QStringLiteral("Soko Group"),
+                                                             QStringLiteral("Admin"), 1200));
+  };
+  const double receipt = bench::medianMs(10, [&] {
+    (void)QCoro::waitFor(PrintingService::generateReceipt(std::nullopt, sale, settings, PrintPaperSize::a4));
+  });
+  const double value = bench::medianMs(7, [&] { (void)report(); });
+  r.ratio(QStringLiteral("sales report document, 1,000 lines"), value, receipt,
+          QStringLiteral("A4 receipt of 10 lines"));
+  if (const QString keep = qEnvironmentVariable("VARNOK_BENCH_KEEP"); !keep.isEmpty()) {
+    QFile file(QDir(keep).filePath(QStringLiteral("sales_report.pdf")));
+    if (file.open(QIODevice::WriteOnly)) file.write(report());
+  }
 });
 
 }  // namespace

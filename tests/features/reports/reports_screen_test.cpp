@@ -3,6 +3,7 @@
 // report, one preview per double tap, each report's document builder and arguments, a
 // document that waits for its loading report and is refused when the load failed, and
 // the sales, credit and stock reports over their lists.
+#include "core/theme/app_colors.h"
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "core/utils/completion.h"
@@ -18,9 +19,9 @@
 #include "features/reports/providers/group_reports_provider.h"
 #include "features/reports/services/report_request.h"
 #include "features/sales/providers/sales_provider.h"
+#include "reports_harness.h"
 #include "shared/widgets/donut_chart.h"
 #include "shared/widgets/seven_day_bar_chart.h"
-#include "reports_harness.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
@@ -135,6 +136,12 @@ class ReportsScreenTest : public QObject {
     QTRY_COMPARE(s.find<QWidget>(QStringLiteral("reportMenu"))->isVisible(), menu);
     QCOMPARE(s.find<QWidget>(QStringLiteral("reportChips"))->isVisible(), !menu);
     if (menu) QCOMPARE(s.find<QWidget>(QStringLiteral("reportMenu"))->width(), menuWidth);
+    // Every entry keeps its height, the lit one and the others.
+    for (const char* key : ReportsScreen::kReportKeys) {
+      const QString name = QString::fromLatin1(key);
+      if (menu) QCOMPARE(s.find<QPushButton>(QStringLiteral("reportMenu_") + name)->height(), 40);
+      if (!menu) QCOMPARE(s.find<QPushButton>(QStringLiteral("reportChip_") + name)->height(), 36);
+    }
     if (!menu) QCOMPARE(s.find<QWidget>(QStringLiteral("reportChips"))->height(), 56);
   }
 
@@ -147,6 +154,12 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(screen->currentReport()->objectName(), QStringLiteral("debtsReport"));
     QVERIFY(s.find<QPushButton>(QStringLiteral("reportChip_debts"))->isChecked());
     QVERIFY(!s.find<QPushButton>(QStringLiteral("reportChip_overview"))->isChecked());
+    // The lit entry clicked again stays lit, and only the lit entry wears the lit look.
+    choose(s, QStringLiteral("debts"));
+    QVERIFY(s.find<QPushButton>(QStringLiteral("reportChip_debts"))->isChecked());
+    for (QPushButton* chip : s.window->findChildren<QPushButton*>())
+      if (chip->objectName().startsWith(QStringLiteral("reportChip_")))
+        QCOMPARE(chip->styleSheet().contains(AppColors::brandBlue.name()), chip->isChecked());
     screen->selectReport(QStringLiteral("yearly"));
     QVERIFY(qobject_cast<OverviewReport*>(screen->currentReport()));
     QCOMPARE(reportrequest::title(QStringLiteral("yearly")), QStringLiteral("Business Overview Report"));

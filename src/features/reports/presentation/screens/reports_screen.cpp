@@ -105,16 +105,18 @@ QString chipStyle(bool selected) {
       " padding: 0px 14px; min-height: 0px; font-size: 13px; font-weight: 600; }");
 }
 
+// A sheet's min-height becomes the button's minimum height (plus its padding and
+// border), over the fixed height it was given: a tile's is its whole 40 pixels.
 QString tileStyle(bool selected) {
   const ThemeColors& colors = AppTheme::current().colors();
   if (selected)
     return QStringLiteral(
                "QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
-               " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 800; min-height: 0px; }")
+               " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 800; min-height: 40px; }")
         .arg(colors.primaryTint.name(), colors.primary.name());
   return QStringLiteral(
              "QPushButton { background: transparent; color: %1; border: none; border-radius: 10px;"
-             " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 500; min-height: 0px; }"
+             " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 500; min-height: 40px; }"
              " QPushButton:hover { background: %2; }")
       .arg(colors.text.name(), colors.field.name());
 }
@@ -296,15 +298,23 @@ void ReportsScreen::render() {
   m_divider->setVisible(wide);
   m_menu->setFixedWidth(ResponsiveUtils::windowWidth(this) >= ResponsiveUtils::kDesktopFrom ? 240 : 200);
   const ThemeColors& colors = AppTheme::current().colors();
+  const bool dark = AppTheme::current().isDark();
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const bool selected = m_key == QLatin1String(kReportTypes[i].key);
-    const Glyph glyph = AppIcons::line(kReportTypes[i].icon);
+    // A style sheet set again re-polishes its button: only the entries whose look
+    // changed (the one left and the one chosen, or all after a change of theme) get it.
+    const int look = (selected ? 1 : 0) | (dark ? 2 : 0);
+    if (m_entryLooks[i] != look) {
+      m_entryLooks[i] = look;
+      const Glyph glyph = AppIcons::line(kReportTypes[i].icon);
+      m_chips[i]->setStyleSheet(chipStyle(selected));
+      m_chips[i]->setIcon(glyph.icon(selected ? AppColors::white : colors.text));
+      m_menuTiles[i]->setStyleSheet(tileStyle(selected));
+      m_menuTiles[i]->setIcon(glyph.icon(selected ? colors.primary : colors.mutedText));
+    }
+    // A click toggles a checkable button, so its state is set every time.
     m_chips[i]->setChecked(selected);
-    m_chips[i]->setStyleSheet(chipStyle(selected));
-    m_chips[i]->setIcon(glyph.icon(selected ? AppColors::white : colors.text));
     m_menuTiles[i]->setChecked(selected);
-    m_menuTiles[i]->setStyleSheet(tileStyle(selected));
-    m_menuTiles[i]->setIcon(glyph.icon(selected ? colors.primary : colors.mutedText));
     if (selected && !wide) m_chipStrip->ensureWidgetVisible(m_chips[i], 16, 0);
   }
   // A key of no report shows the overview, and no entry is lit.

@@ -88,6 +88,7 @@ class ReportsScreen : public QWidget {
   std::array<QPushButton*, 7> m_chips{};
   QFrame* m_menu;
   std::array<QPushButton*, 7> m_menuTiles{};
+  std::array<int, 7> m_entryLooks{-1, -1, -1, -1, -1, -1, -1};  // the look each entry was last given
   QWidget* m_divider;
   QVBoxLayout* m_reportHost;
   QWidget* m_report = nullptr;

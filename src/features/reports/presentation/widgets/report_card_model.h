@@ -11,7 +11,11 @@ class ReportCardModel : public QAbstractListModel {
   enum Role { KindRole = Qt::UserRole + 1, TrailingRole, CaptionRole, SubtitleRole };
   static constexpr int kHeaderRow = 0;
 
+  // Lists this long or longer are freed on a worker.
+  static constexpr qsizetype kReleaseOnWorkerFrom = 2000;
+
   explicit ReportCardModel(QObject* parent = nullptr);
+  ~ReportCardModel() override;
 
   void setCards(ReportCardList cards);
 

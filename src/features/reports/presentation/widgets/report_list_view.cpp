@@ -23,7 +23,9 @@ class ReportCardDelegate : public CardRowDelegate {
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QSize card = CardRowDelegate::sizeHint(option, index);
     if (ReportCardModel::isHeader(index)) return QSize(card.width(), m_headerHeight);
-    const auto kind = static_cast<ReportCard::Kind>(index.data(ReportCardModel::KindRole).toInt());
+    // Asked of every row when the list is laid out: the card is read straight, not
+    // through a QVariant.
+    const ReportCard::Kind kind = static_cast<const ReportCardModel*>(index.model())->cardAt(index.row()).kind;
     // A category card carries its bar and share under the name; an empty card is one line.
     if (kind == ReportCard::Kind::Category || kind == ReportCard::Kind::Credit) return card + QSize(0, 14);
     if (kind == ReportCard::Kind::Empty) return card - QSize(0, 8);
@@ -170,6 +172,10 @@ ReportListView::ReportListView(QWidget* header, QWidget* parent)
   setModel(m_model);
   setItemDelegate(m_delegate);
   setUniformItemSizes(false);
+  // Rows are measured a thousand at a time between turns of the event loop, so ten
+  // thousand cards never hold the window up while they are laid out.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(kLayoutBatch);
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   verticalScrollBar()->setSingleStep(24);
   setSelectionMode(QAbstractItemView::NoSelection);

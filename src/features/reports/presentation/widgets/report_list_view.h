@@ -18,6 +18,9 @@ class ReportListView : public PaddedListView {
   // Takes `header` as its own.
   ReportListView(QWidget* header, QWidget* parent = nullptr);
 
+  // How many rows are laid out in one turn of the event loop.
+  static constexpr int kLayoutBatch = 1000;
+
   void setCards(ReportCardList cards);
   // Measures the header again (its texts or the width changed) and places it.
   void headerChanged();

@@ -29,6 +29,12 @@ QString chipStyle(bool active) {
       " padding: 0px 14px; min-height: 0px; font-weight: 600; }");
 }
 
+// Setting a style sheet re-polishes the widget and everything inside it, even when the
+// sheet is the one it has: the bar is told its period after every run of the figures.
+void restyle(QWidget* widget, const QString& sheet) {
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 qint64 wholeDaysSince(const QDateTime& start, const QDateTime& now) {
   return start.msecsTo(now) / 86'400'000;  // cut toward zero
 }
@@ -125,23 +131,22 @@ void ReportPeriodBar::setPeriod(const DatePeriod& period, const QDateTime& now) 
   const bool set = period.start.has_value();
   const QColor ink = set ? AppColors::brandBlue : colors.text;
   m_label->setText(dateperiod::label(period));
-  m_label->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
+  restyle(m_label, QStringLiteral("color: %1;").arg(ink.name()));
   m_icon->setPixmap(AppIcons::line(kCalendarIcon).pixmap(18, ink, devicePixelRatioF()));
   m_arrow->setPixmap(AppIcons::material(QStringLiteral("arrow_drop_down")).pixmap(20, ink, devicePixelRatioF()));
   m_clear->setVisible(set);
   m_clear->setIcon(AppIcons::material(QStringLiteral("close")).icon(ink));
-  m_box->setStyleSheet(
-      set ? QStringLiteral("QFrame#periodBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                .arg(AppColors::withAlpha(AppColors::brandBlue, 0.10).name(QColor::HexArgb),
-                     AppColors::brandBlue.name())
-          : QStringLiteral("QFrame#periodBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                .arg(colors.field.name(), colors.outline.name()));
+  restyle(m_box, set ? QStringLiteral("QFrame#periodBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(AppColors::withAlpha(AppColors::brandBlue, 0.10).name(QColor::HexArgb),
+                                AppColors::brandBlue.name())
+                     : QStringLiteral("QFrame#periodBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                           .arg(colors.field.name(), colors.outline.name()));
   for (size_t i = 0; i < m_chips.size(); ++i) {
     const bool active = reportperiods::isPresetActive(QString::fromLatin1(reportperiods::kPresetKeys[i]), period, now);
     m_chips[i]->setChecked(active);
-    m_chips[i]->setStyleSheet(chipStyle(active));
+    restyle(m_chips[i], chipStyle(active));
   }
-  setStyleSheet(QStringLiteral("QFrame#reportPeriodBar { background: %1; border: none; border-bottom: 1px solid %2; }")
+  restyle(this, QStringLiteral("QFrame#reportPeriodBar { background: %1; border: none; border-bottom: 1px solid %2; }")
                     .arg(colors.surface.name(), colors.outline.name()));
 }
 
