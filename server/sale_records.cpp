@@ -8,15 +8,21 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace service::sales {
 
 namespace {
 
-constexpr const char* kColumns =
-    "id, product_id, name, unit_price, buying_price, quantity, date, payment_status, is_credit, customer_id, "
-    "person_name";
+// The columns objectFrom reads, over the records with what payments settled on each.
+QString selectRecords() {
+  return QStringLiteral(
+             "SELECT s.id, s.product_id, s.name, s.unit_price, s.buying_price, s.quantity, s.date, s.payment_status, "
+             "s.is_credit, s.customer_id, s.person_name, ") +
+         QLatin1String(kLineDueSql) +
+         QStringLiteral(", COALESCE(t.amount_paid, 0) FROM sales s LEFT JOIN sale_settlements t ON t.sale_id = s.id");
+}
 
 Json objectFrom(const QSqlQuery& row) {
   Json record{
@@ -33,6 +39,12 @@ Json objectFrom(const QSqlQuery& row) {
   if (!row.value(9).isNull()) record["customerId"] = row.value(9).toString().toStdString();
   record["isCredit"] = row.value(8).toBool();
   record["personName"] = row.value(10).toString().toStdString();
+  // What the line owes in all (its share of the sale's total, tax included) and how much
+  // of it is paid, so a till reads a part payment and the tax as the service keeps them.
+  const double due = roundCents(row.value(11).toDouble());
+  const bool paid = row.value(7).toBool();
+  record["amountDue"] = due;
+  record["amountPaid"] = paid ? due : std::min(due, roundCents(row.value(12).toDouble()));
   return record;
 }
 
@@ -97,15 +109,13 @@ QStringList record(Database& db, const QString& groupId, const QString& userId, 
 }
 
 Json recordObject(Database& db, const QString& saleId) {
-  QSqlQuery row = db.exec(
-      QStringLiteral("SELECT ") + QLatin1String(kColumns) + QStringLiteral(" FROM sales WHERE id = ?"), {saleId});
+  QSqlQuery row = db.exec(selectRecords() + QStringLiteral(" WHERE s.id = ?"), {saleId});
   return row.next() ? objectFrom(row) : Json(nullptr);
 }
 
 QList<Json> recordsOf(Database& db, const QString& groupId) {
-  QSqlQuery rows = db.exec(QStringLiteral("SELECT ") + QLatin1String(kColumns) +
-                               QStringLiteral(" FROM sales WHERE group_id = ? ORDER BY date DESC, rowid DESC"),
-                           {groupId});
+  QSqlQuery rows =
+      db.exec(selectRecords() + QStringLiteral(" WHERE s.group_id = ? ORDER BY s.date DESC, s.rowid DESC"), {groupId});
   QList<Json> list;
   while (rows.next()) list.append(objectFrom(rows));
   return list;

@@ -42,6 +42,9 @@ class CustomerPaymentRoutesTest : public QObject {
     QCOMPARE(balanceOf(c), 30.0);
     QCOMPARE(isPaid(older), true);
     QCOMPARE(isPaid(newer), false);  // 10 of its 40 received
+    // The list tells what each record owes and how much of that is paid.
+    QCOMPARE(figures(older), (QPair<double, double>(60, 60)));
+    QCOMPARE(figures(newer), (QPair<double, double>(40, 10)));
 
     // The next payment goes on from what the newer record received.
     QCOMPARE(m_client->send("POST", paymentsPath(c), payment(30.0, "mobile"), m_token).status, 201);
@@ -82,10 +85,12 @@ class CustomerPaymentRoutesTest : public QObject {
                               << "\"amount\" must be a number greater than 0";
     QTest::newRow("text amount") << R"({"amount":"70","method":"cash","notes":""})"
                                  << "\"amount\" must be a number greater than 0";
-    QTest::newRow("no amount") << R"({"method":"cash","notes":""})" << "\"amount\" must be a number greater than 0";
+    QTest::newRow("no amount") << R"({"method":"cash","notes":""})"
+                               << "\"amount\" must be a number greater than 0";
     QTest::newRow("unknown method") << R"({"amount":5.0,"method":"card","notes":""})"
                                     << "\"method\" must be \"cash\", \"bank\" or \"mobile\"";
-    QTest::newRow("notes as number") << R"({"amount":5.0,"method":"cash","notes":5})" << "\"notes\" must be text";
+    QTest::newRow("notes as number") << R"({"amount":5.0,"method":"cash","notes":5})"
+                                     << "\"notes\" must be text";
   }
   void badPaymentsAreRefusedAndChangeNothing() {
     QFETCH(QString, body);
@@ -114,8 +119,8 @@ class CustomerPaymentRoutesTest : public QObject {
     const QString credit = creditSale(c, 12.5);
     const auto cash = m_client->send("POST", salesPath(), saleBody(false, QString(), 7.0), m_token);
     QCOMPARE(cash.status, 201);
-    const auto report = m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/reports/sales?canonical=true"),
-                                       nullptr, m_token);
+    const auto report = m_client->send(
+        "GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/reports/sales?canonical=true"), nullptr, m_token);
     QCOMPARE(report.status, 200);
     QVERIFY(report.json["cashSales"].is_array());
     QVERIFY(report.json["creditSales"].is_array());
@@ -133,9 +138,10 @@ class CustomerPaymentRoutesTest : public QObject {
     QVERIFY(foundCash);
 
     const QString outsider = m_client->token(ServiceFixture::savingsAdminEmail());
-    QCOMPARE(m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/reports/sales"), nullptr, outsider)
-                 .status,
-             403);
+    QCOMPARE(
+        m_client->send("GET", QStringLiteral("/groups/") + m_shop + QStringLiteral("/reports/sales"), nullptr, outsider)
+            .status,
+        403);
   }
 
   void theStockReportHoldsTheGroupsStockInAndTheLinesSalesTookOut() {
@@ -164,16 +170,19 @@ class CustomerPaymentRoutesTest : public QObject {
   }
 
   static Json saleBody(bool credit, const QString& customerId, double price) {
-    return Json{{"items", Json::array({Json{{"productId", "p-sugar"}, {"productName", "Sugar"}, {"unitPrice", price},
-                                            {"costPrice", 1.0}, {"quantity", 1}}})},
+    return Json{{"items", Json::array({Json{{"productId", "p-sugar"},
+                                            {"productName", "Sugar"},
+                                            {"unitPrice", price},
+                                            {"costPrice", 1.0},
+                                            {"quantity", 1}}})},
                 {"isCredit", credit},
                 {"customerId", customerId.toStdString()},
                 {"personName", "Someone"}};
   }
 
   QString newCustomer(const char* id) {
-    const Json body{{"id", id},          {"name", id},           {"phone", "0700000000"}, {"email", nullptr},
-                    {"address", nullptr}, {"balance", 0.0},       {"creditLimit", 1000.0}, {"notes", nullptr},
+    const Json body{{"id", id},           {"name", id},     {"phone", "0700000000"}, {"email", nullptr},
+                    {"address", nullptr}, {"balance", 0.0}, {"creditLimit", 1000.0}, {"notes", nullptr},
                     {"isActive", true}};
     const auto added = m_client->send("POST", customersPath(), body, m_token);
     if (added.status != 201) qWarning() << "customer not added:" << added.status << added.raw;
@@ -198,6 +207,14 @@ class CustomerPaymentRoutesTest : public QObject {
     for (const Json& c : list.json["customers"])
       if (json::toQString(c["id"]) == customerId) return c["balance"].get<double>();
     return -1;
+  }
+
+  // A record's "amountDue" and "amountPaid" as the sales list gives them.
+  QPair<double, double> figures(const QString& saleId) {
+    const auto list = m_client->send("GET", salesPath(), nullptr, m_token);
+    for (const Json& s : list.json["sales"])
+      if (json::toQString(s["id"]) == saleId) return {s["amountDue"].get<double>(), s["amountPaid"].get<double>()};
+    return {-1, -1};
   }
 
   bool isPaid(const QString& saleId) {

@@ -71,7 +71,7 @@ class SalesRoutesTest : public QObject {
     QCOMPARE(int(records.size()), 2);
     const Json& milk = records[0];
     QCOMPARE(asText(Json::array({"id", "product_id", "name", "unit_price", "buying_price", "quantity", "date",
-                                 "paymentStatus", "isCredit", "personName"})),
+                                 "paymentStatus", "isCredit", "personName", "amountDue", "amountPaid"})),
              asText(keys(milk)));
     QCOMPARE(asText(milk["name"]), asText(Json("Milk")));
     QCOMPARE(asText(milk["quantity"]), asText(Json(2)));
@@ -160,6 +160,14 @@ class SalesRoutesTest : public QObject {
     QCOMPARE(payment.status, 201);
     QCOMPARE(customerNamed(QStringLiteral("Catherine Njeri"))["balance"].get<double>(), 298.0);
     const Json& lines = posted.json["sales"];
+    // Each line tells what it owes, tax included, and how much of that is paid.
+    const auto listed = m_client->send("GET", salesPath(), nullptr, m_token);
+    QStringList figures;
+    for (const Json& mine : lines)
+      for (const Json& r : listed.json["sales"])
+        if (r["id"] == mine["id"])
+          figures << QStringLiteral("%1/%2").arg(r["amountPaid"].get<double>()).arg(r["amountDue"].get<double>());
+    QCOMPARE(figures, (QStringList{"50/116", "0/116", "0/116"}));
     double expected = 298.0;
     for (int i = 0; i < 3; ++i) {
       const QString line = json::toQString(lines[i]["id"]);

@@ -65,6 +65,38 @@ class SalesApiTest : public QObject {
     QCOMPARE(sale->amountPaid, paid);
   }
 
+  // A record of 2 x 60 that says what it owes in all and how much of it is paid.
+  void aRecordsDueAndPaidAmountsGiveItsTaxAndAPartPayment_data() {
+    QTest::addColumn<Json>("figures");
+    QTest::addColumn<double>("total");
+    QTest::addColumn<double>("tax");
+    QTest::addColumn<double>("paid");
+    QTest::newRow("neither: the lines' sum, unpaid") << Json{{"paymentStatus", false}} << 120.0 << 0.0 << 0.0;
+    QTest::newRow("its share of 16 % tax, unpaid")
+        << Json{{"paymentStatus", false}, {"amountDue", 139.2}, {"amountPaid", 0}} << 139.2 << 19.2 << 0.0;
+    QTest::newRow("paid in part") << Json{{"paymentStatus", false}, {"amountDue", 139.2}, {"amountPaid", 50.5}} << 139.2
+                                  << 19.2 << 50.5;
+    QTest::newRow("paid in part, without its due")
+        << Json{{"paymentStatus", false}, {"isCredit", true}, {"amountPaid", 30}} << 120.0 << 0.0 << 30.0;
+    QTest::newRow("paid: all of it, whatever is settled")
+        << Json{{"paymentStatus", true}, {"amountDue", 139.2}, {"amountPaid", 10}} << 139.2 << 19.2 << 139.2;
+    QTest::newRow("more settled than due: no more than due")
+        << Json{{"paymentStatus", false}, {"amountDue", 120}, {"amountPaid", 500}} << 120.0 << 0.0 << 120.0;
+  }
+  void aRecordsDueAndPaidAmountsGiveItsTaxAndAPartPayment() {
+    QFETCH(Json, figures);
+    QFETCH(double, total);
+    QFETCH(double, tax);
+    QFETCH(double, paid);
+    const auto sale = SalesApi::saleFromMap(record(figures));
+    QVERIFY(sale);
+    QCOMPARE(sale->subtotal, 120.0);
+    QCOMPARE(sale->total, total);
+    QCOMPARE(sale->taxAmount, tax);
+    QCOMPARE(sale->amountPaid, paid);
+    QVERIFY_THROWS_EXCEPTION(TypeError, SalesApi::saleFromMap(record({{"amountPaid", "30"}})));
+  }
+
   void absentNumbersTakeTheirDefaultsAndALineIsTaxFree() {
     clock_::ScopedFixedClock at(kNow);
     const auto sale = SalesApi::saleFromMap(record({{"quantity", nullptr}, {"unit_price", nullptr}}));

@@ -6,6 +6,7 @@
 #include "core/services/service_answer.h"
 #include "core/utils/clock.h"
 #include "core/utils/json_fields.h"
+#include "core/utils/money.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +69,15 @@ std::optional<Sale> SalesApi::saleFromMap(const Json& record) {
   if (customerId && customerId->isEmpty()) customerId.reset();
   const bool credit = flag(record, "isCredit").value_or(!paid);
   const auto personName = text(record, "personName");
+  const std::optional<double> amountDue = decimal(record, "amountDue");
+  const std::optional<double> amountPaid = decimal(record, "amountPaid");
   if (!id || !productId || !name) return std::nullopt;
 
-  const double total = static_cast<double>(quantity) * unitPrice;
+  // A record that says what it owes in all carries its share of the sale's tax; one that
+  // says how much of that is paid may be paid in part.
+  const double subtotal = static_cast<double>(quantity) * unitPrice;
+  const double total = amountDue.value_or(subtotal);
+  const double settled = paid ? total : std::clamp(amountPaid.value_or(0), 0.0, std::max(0.0, total));
   return Sale{
       .id = *id,
       .customerId = customerId,
@@ -80,11 +87,11 @@ std::optional<Sale> SalesApi::saleFromMap(const Json& record) {
                          .quantity = quantity,
                          .unitPrice = unitPrice,
                          .costPrice = costPrice.value_or(0)}},
-      .subtotal = total,
+      .subtotal = subtotal,
       .taxRate = 0.16,
-      .taxAmount = 0,
+      .taxAmount = std::max(0.0, money::roundCents(total - subtotal)),
       .total = total,
-      .amountPaid = paid ? total : 0,
+      .amountPaid = settled,
       .type = credit ? SaleType::credit : SaleType::cash,
       .createdAt = dateMs < 1 ? clock_::now() : QDateTime::fromMSecsSinceEpoch(dateMs).toLocalTime(),
   };

@@ -2,9 +2,14 @@
 // The sales resource of the service, and the one place its JSON is read and written.
 //
 // The service keeps one record per sold product line, so every record reads back as a
-// Sale of one line without tax. Reading is strict about kinds: a key present with a
-// value of another kind (a number for "id", a text for "quantity") fails the whole
-// answer with TypeError; null counts as absent.
+// Sale of one line. A record with "amountDue" (the line's share of its sale's total, tax
+// included) reads with that total and the difference from the lines' sum as its tax,
+// and with "amountPaid" (what payments settled on it) as paid in part; without them a
+// record is tax-free and paid in full or not at all, as "paymentStatus" says.
+//
+// Reading is strict about kinds: a key present with a value of another kind (a number
+// for "id", a text for "quantity") fails the whole answer with TypeError; null counts as
+// absent.
 //
 // A sale is posted through the outbox (the path and body below), never from here, so
 // that it survives a lost answer or a closed window.
