@@ -529,6 +529,59 @@ class CheckoutRoadTest : public QObject {
     QCOMPARE(till.debtShown(kCustomerId), Formatters::currency(left));  // and after a fetch
     saveShot(&till.window, QStringLiteral("road-customers-again"));
   }
+
+  // Two credit sales of 60 (older) and 40, paid 30 and then 30 from the customer's
+  // detail, with the sales fetched in between as their poll does: the older sale reads
+  // what it still owes, then paid, as the service has it, in the detail opened again,
+  // after the customers screen was left and shown again, and after the next fetch.
+  void aCreditSalePaidInTwoPartsReadsPaidInTheDetail() {
+    ServiceFixture service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    Till till(service);
+    const QString id = QStringLiteral("c-parts");
+    QVERIFY(till.addCustomer(id, QStringLiteral("Zawadi Parts")));
+    const qint64 olderAt = till.creditSaleElsewhere(id, 60);
+    QVERIFY(olderAt > 0);
+    // The service dates records by the millisecond: the next one comes a moment later.
+    QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > olderAt);
+    QVERIFY(till.creditSaleElsewhere(id, 40) > olderAt);
+    till.open();
+    auto& sales = till.session.hold(salesProvider);  // as the dashboard or the sales screen hold it
+    QCoro::waitFor(sales.refresh());
+
+    QVERIFY(till.go(kCustomers));
+    QCOMPARE(till.debtShown(id), Formatters::currency(100));
+    QVERIFY(till.openDetail(id));
+    const QString older = QStringLiteral("1 item \u2022 KSh 60.00");
+    const QString newer = QStringLiteral("1 item \u2022 KSh 40.00");
+    QCOMPARE(till.creditSalesShown(), (QStringList{newer + QStringLiteral(": UNPAID Bal: KSh 40.00"),
+                                                   older + QStringLiteral(": UNPAID Bal: KSh 60.00")}));
+    QVERIFY(till.payInDetail(30));
+    QTRY_COMPARE_WITH_TIMEOUT(till.balance(id), 70.0, kSlow);
+    QCoro::waitFor(sales.refresh());
+    QVERIFY(till.openDetail(id));
+    QCOMPARE(till.creditSalesShown(), (QStringList{newer + QStringLiteral(": UNPAID Bal: KSh 40.00"),
+                                                   older + QStringLiteral(": UNPAID Bal: KSh 30.00")}));
+
+    QVERIFY(till.payInDetail(30));
+    QTRY_COMPARE_WITH_TIMEOUT(till.balance(id), 40.0, kSlow);
+    const QStringList settled{newer + QStringLiteral(": UNPAID Bal: KSh 40.00"), older + QStringLiteral(": PAID")};
+    QVERIFY(till.openDetail(id));
+    QCOMPARE(till.creditSalesShown(), settled);
+    saveShot(&till.window, QStringLiteral("road-detail-paid"));
+    QVERIFY(till.closeDetail());
+
+    QVERIFY(till.go(kPos));
+    QVERIFY(till.gone(QStringLiteral("customerList")));
+    QVERIFY(till.go(kCustomers));
+    QCOMPARE(till.debtShown(id), Formatters::currency(40));
+    QVERIFY(till.openDetail(id));
+    QCOMPARE(till.creditSalesShown(), settled);
+    QVERIFY(till.closeDetail());
+    QCoro::waitFor(sales.refresh());
+    QVERIFY(till.openDetail(id));
+    QCOMPARE(till.creditSalesShown(), settled);
+  }
 };
 
 VARNOK_TEST_MAIN(CheckoutRoadTest)
