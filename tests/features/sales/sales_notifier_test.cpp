@@ -11,6 +11,8 @@
 
 #include <QTimeZone>
 
+Q_DECLARE_METATYPE(Json)
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -106,6 +108,60 @@ class SalesNotifierTest : public QObject {
       const auto it = std::find_if(sales->state().cbegin(), sales->state().cend(),
                                    [&](const Sale& s) { return s.id == ids.at(i); });
       QCOMPARE(it->amountPaid, paid.at(i));
+    }
+  }
+
+  // One credit sale of two lines as the service keeps it, newest first, so its second
+  // line (2 x 10) before its first (1 x 40); with "amountDue" each owes its share of the
+  // sale's 80 with tax, 53.33 and 26.67. Payments on this till go over what the lines owe,
+  // the first line first as on the service, and end at each line's total to the cent.
+  void aPaymentSpreadsOverTheLinesOfASaleAsTheServiceKeepsThem_data() {
+    QTest::addColumn<Json>("first");   // the first line's figures
+    QTest::addColumn<Json>("second");  // the second line's
+    QTest::addColumn<QList<double>>("payments");
+    QTest::addColumn<QList<double>>("paid");  // first line, second line
+    const Json owes53{{"paymentStatus", false}, {"amountDue", 53.33}, {"amountPaid", 0}};
+    const Json owes26{{"paymentStatus", false}, {"amountDue", 26.67}, {"amountPaid", 0}};
+    QTest::newRow("taxed, paid in full") << owes53 << owes26 << QList<double>{80} << QList<double>{53.33, 26.67};
+    QTest::newRow("taxed, a part: the first line first")
+        << owes53 << owes26 << QList<double>{30} << QList<double>{30, 0};
+    QTest::newRow("taxed, paid in two parts")
+        << owes53 << owes26 << QList<double>{1.04, 78.96} << QList<double>{53.33, 26.67};
+    QTest::newRow("taxed, part paid on the service, the rest here")
+        << Json{{"paymentStatus", false}, {"amountDue", 53.33}, {"amountPaid", 1.01}} << owes26 << QList<double>{78.99}
+        << QList<double>{53.33, 26.67};
+    QTest::newRow("taxed, overpaid: the rest is dropped")
+        << owes53 << owes26 << QList<double>{50, 100} << QList<double>{53.33, 26.67};
+    QTest::newRow("old records without the keys: the lines' sums")
+        << Json{{"paymentStatus", false}} << Json{{"paymentStatus", false}} << QList<double>{50}
+        << QList<double>{40, 10};
+  }
+  void aPaymentSpreadsOverTheLinesOfASaleAsTheServiceKeepsThem() {
+    QFETCH(Json, first);
+    QFETCH(Json, second);
+    QFETCH(QList<double>, payments);
+    QFETCH(QList<double>, paid);
+    Rig rig;
+    const qint64 at = kNow.toMSecsSinceEpoch();
+    const auto line = [at](const char* id, const char* product, qint64 quantity, double price, const Json& figures) {
+      Json r{{"id", id},   {"product_id", product}, {"name", product},   {"unit_price", price}, {"quantity", quantity},
+             {"date", at}, {"isCredit", true},      {"customerId", "c1"}};
+      r.update(figures);
+      return r;
+    };
+    rig.h.seedCache(
+        QStringLiteral("sales"), QStringLiteral("g1"),
+        Json{{"sales", Json::array({line("second", "Salt", 2, 10, second), line("first", "Sugar", 1, 40, first)})}});
+    auto sales = rig.make();
+    for (const double payment : payments) sales->allocatePayment(QStringLiteral("c1"), payment);
+    const QStringList ids{QStringLiteral("first"), QStringLiteral("second")};
+    for (int i = 0; i < ids.size(); ++i) {
+      const auto it = std::find_if(sales->state().cbegin(), sales->state().cend(),
+                                   [&](const Sale& s) { return s.id == ids.at(i); });
+      QVERIFY(it != sales->state().cend());
+      // Exactly, not to a tolerance: a hair below its total a line still reads unpaid.
+      QVERIFY2(it->amountPaid == paid.at(i),
+               qPrintable(ids.at(i) + QStringLiteral(" paid ") + QString::number(it->amountPaid, 'g', 17)));
     }
   }
 

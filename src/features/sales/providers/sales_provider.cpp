@@ -131,25 +131,33 @@ QList<Sale> SalesNotifier::withUnseenPayments(QList<Sale> list, const QString& g
     if (!payment) continue;
     const QHash<QString, double> raised = allocation(list, payment->customerId, payment->amount);
     for (Sale& s : list) {
-      if (const auto it = raised.constFind(s.id); it != raised.cend()) s = s.copyWith(s.amountPaid + *it);
+      if (const auto it = raised.constFind(s.id); it != raised.cend())
+        s = s.copyWith(money::roundCents(s.amountPaid + *it));
     }
   }
   return list;
 }
 
 QHash<QString, double> SalesNotifier::allocation(const QList<Sale>& sales, const QString& customerId, double amount) {
+  // The list is newest first and keeps the service's order within one instant, where the
+  // lines of one sale come last line first; taken from the end, the oldest come first and
+  // a sale's lines in their own order, as the service settles them, so the next fetch
+  // shows the same figures.
   QList<Sale> open;
-  for (const Sale& s : sales) {
-    if (s.customerId == customerId && s.type == SaleType::credit && s.total - s.amountPaid > 0) open.append(s);
+  for (auto s = sales.crbegin(); s != sales.crend(); ++s) {
+    if (s->customerId == customerId && s->type == SaleType::credit && money::roundCents(s->total - s->amountPaid) > 0)
+      open.append(*s);
   }
   std::stable_sort(open.begin(), open.end(), [](const Sale& a, const Sale& b) { return a.createdAt < b.createdAt; });
-  double left = amount;
+  // In cents throughout: a line's share of a taxed total (26.67) paid in two parts must
+  // end at its total exactly, not a hair below it, where it would still read unpaid.
+  double left = money::roundCents(amount);
   QHash<QString, double> raised;
   for (const Sale& s : open) {
     if (left <= 0) break;
-    const double part = std::min(s.total - s.amountPaid, left);
+    const double part = std::min(money::roundCents(s.total - s.amountPaid), left);
     raised.insert(s.id, part);
-    left -= part;
+    left = money::roundCents(left - part);
   }
   return raised;
 }
@@ -319,7 +327,8 @@ void SalesNotifier::allocatePayment(const QString& customerId, double amount) {
   const QHash<QString, double> raised = allocation(working(), customerId, amount);
   changeLocally([&raised](QList<Sale>& list) {
     for (Sale& s : list) {
-      if (const auto it = raised.constFind(s.id); it != raised.cend()) s = s.copyWith(s.amountPaid + *it);
+      if (const auto it = raised.constFind(s.id); it != raised.cend())
+        s = s.copyWith(money::roundCents(s.amountPaid + *it));
     }
   });
 }

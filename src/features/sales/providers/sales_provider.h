@@ -54,7 +54,8 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   void addSale(Sale sale);
   // True when the service accepted the change.
   [[nodiscard]] QCoro::Task<bool> markSalePaid(QString saleId);
-  // Spreads a payment over the customer's open credit sales, oldest first; local only.
+  // Spreads a payment over what the customer's credit sales still owe (their totals, a
+  // line's share of its sale's tax included), oldest first; local only.
   void allocatePayment(const QString& customerId, double amount);
   [[nodiscard]] QCoro::Task<void> pollData() { return refresh(); }
 
@@ -74,7 +75,8 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   // `list` with the group's payments unseen since `mark` spread over it, oldest first.
   // Throws OutboxError when the outbox cannot be read.
   [[nodiscard]] QList<Sale> withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark);
-  // How much of `amount` each open credit sale of the customer receives, oldest first.
+  // How much of `amount` each open credit sale of the customer receives, in cents: oldest
+  // first, and the lines of one sale in their order, as the service spreads it.
   [[nodiscard]] static QHash<QString, double> allocation(const QList<Sale>& sales, const QString& customerId,
                                                          double amount);
   void replaceSale(const QString& id, const std::function<Sale(const Sale&)>& change);
