@@ -290,6 +290,34 @@ class SalesNotifierTest : public QObject {
     QVERIFY(!sales->delivery(s.id));
   }
 
+  // A fetch that was out when the sale was made answers after its acknowledgement, and
+  // is dropped for the sale; the next fetch holds the service's record of the sale. The
+  // list then shows it once, as that record, and a payment goes to the record.
+  void aFetchDroppedForASaleDoesNotKeepTheSaleShownBesideItsRecord() {
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    auto sales = rig.make();
+    rig.h.fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array()}}, 200).held());
+    auto early = sales->refresh();
+    QVERIFY(rig.h.waitForRequests(1));
+    const Sale s = creditSale(QStringLiteral("c1"), 60, 1);
+    sales->addSale(s);
+    rig.outbox.markSent(s.id, 201);
+    rig.h.fake.release();
+    QCoro::waitFor(std::move(early));
+    QCOMPARE(sales->delivery(s.id)->state, OutboxState::Sent);
+
+    Json record = serviceRecord("r9", 60, kNow.toMSecsSinceEpoch());
+    record.update(Json{{"paymentStatus", false}, {"isCredit", true}, {"customerId", "c1"}});
+    rig.h.fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array({record})}}));
+    QCoro::waitFor(sales->refresh());
+    QCOMPARE(sales->state().size(), 1);
+    QCOMPARE(sales->state().at(0).id, QStringLiteral("r9"));
+    QVERIFY(!sales->delivery(s.id));
+    sales->allocatePayment(QStringLiteral("c1"), 60);
+    QCOMPARE(sales->state().at(0).amountPaid, 60.0);
+  }
+
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("listed");

@@ -97,6 +97,7 @@ void SalesNotifier::dispose() {
 
 QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray etag) {
   auto alive = guard();
+  const records::WriteGenerations::Ticket ticket = generations().ticket();
   const qint64 mark = m_outbox ? m_outbox->acknowledgementMark() : 0;
   ApiResponse answer = co_await m_api.fetchSalesAnswer(groupId, std::move(etag));
   if (alive && answer.status == 200 && m_outbox && paymentAcknowledgedSince(groupId, mark)) {
@@ -108,7 +109,7 @@ QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray 
   }
   // Only a list that will be read settles anything; the oldest mark is the one used.
   if (alive && answer.status == 200) {
-    m_marks.append(mark);
+    m_marks.append({mark, ticket});
     m_answerMark = mark;
   }
   co_return answer;
@@ -190,9 +191,16 @@ void SalesNotifier::fetched(QList<Sale> records) {
   const auto g = activeGroup();
   if (!g) return;
   // Settle with the oldest mark of the answers that arrived: a sent row disappears only
-  // when an answer that surely holds it has been read.
+  // when an answer that surely holds it has been read. An answer a local write has
+  // outdated since it left is never read, so its mark counts no more: kept, it held
+  // this list's sent sales shown beside the service's records of them, and a payment
+  // went to the sale shown twice rather than to its lines.
+  m_marks.removeIf([this](const ArrivedMark& m) { return !generations().accepts(m.ticket); });
   if (m_outbox && !m_marks.isEmpty()) {
-    const qint64 mark = *std::min_element(m_marks.cbegin(), m_marks.cend());
+    const qint64 mark =
+        std::min_element(m_marks.cbegin(), m_marks.cend(), [](const ArrivedMark& a, const ArrivedMark& b) {
+          return a.mark < b.mark;
+        })->mark;
     m_marks.clear();
     try {
       m_outbox->settle(QString::fromLatin1(kKind), *g, mark);

@@ -87,8 +87,14 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   DataStore* m_store;                   // Not owned.
   bool m_recording = false;             // addSale's own outbox write is underway
   QHash<QString, OutboxEntry> m_local;  // shown rows by sale id
-  QList<qint64> m_marks;                // acknowledgement marks of fetches that answered
-  std::optional<qint64> m_answerMark;   // the mark of the last answer, on its way to fetched()
+  // The acknowledgement mark of a fetch answer that arrived to be read, with the ticket
+  // its request left with.
+  struct ArrivedMark {
+    qint64 mark = 0;
+    records::WriteGenerations::Ticket ticket;
+  };
+  QList<ArrivedMark> m_marks;          // of fetches that answered
+  std::optional<qint64> m_answerMark;  // the mark of the last answer, on its way to fetched()
   QMetaObject::Connection m_outboxConnection;
 };
 
