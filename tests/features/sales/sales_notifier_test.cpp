@@ -318,6 +318,31 @@ class SalesNotifierTest : public QObject {
     QCOMPARE(sales->state().at(0).amountPaid, 60.0);
   }
 
+  // A fetch that left before the sale's acknowledgement answers with the service's
+  // record of it, and the next fetch is answered 304: the list shown is the service's as
+  // it is, so it holds the sale, and the sale is no longer shown twice.
+  void aSentSaleGoesWhenTheServiceSaysTheListShownHoldsIt() {
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    auto sales = rig.make();
+    const Sale s = creditSale(QStringLiteral("c1"), 60, 1);
+    sales->addSale(s);
+    const Json listed{{"sales", Json::array({serviceRecord("r9", 60, kNow.toMSecsSinceEpoch())})}};
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed, 200).withHeader("ETag", "\"t1\"").held());
+    auto before = sales->refresh();
+    QVERIFY(rig.h.waitForRequests(1));
+    rig.outbox.markSent(s.id, 201);
+    rig.h.fake.release();
+    QCoro::waitFor(std::move(before));
+    QCOMPARE(sales->state().size(), 2);  // the list may not hold the sale: both are shown
+
+    rig.h.fake.enqueue(FakeHttpService::text(304, QByteArray()).withHeader("ETag", "\"t1\""));
+    QCoro::waitFor(sales->refresh());
+    QCOMPARE(sales->state().size(), 1);
+    QCOMPARE(sales->state().at(0).id, QStringLiteral("r9"));
+    QVERIFY(!sales->delivery(s.id));
+  }
+
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("listed");

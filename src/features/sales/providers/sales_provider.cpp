@@ -97,6 +97,7 @@ void SalesNotifier::dispose() {
 
 QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray etag) {
   auto alive = guard();
+  const bool sentTag = !etag.isEmpty();
   const records::WriteGenerations::Ticket ticket = generations().ticket();
   const qint64 mark = m_outbox ? m_outbox->acknowledgementMark() : 0;
   ApiResponse answer = co_await m_api.fetchSalesAnswer(groupId, std::move(etag));
@@ -107,10 +108,13 @@ QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray 
     async::start(refresh(), QStringLiteral("Sales refetch"));
     co_return answer;
   }
-  // Only a list that will be read settles anything; the oldest mark is the one used.
+  // Only a list that will be read settles anything, or a 304 that says the list shown is
+  // still the service's; the oldest mark is the one used.
   if (alive && answer.status == 200) {
     m_marks.append({mark, ticket});
     m_answerMark = mark;
+  } else if (alive && answer.status == 304 && sentTag) {
+    m_marks.append({mark, ticket});
   }
   co_return answer;
 }
@@ -187,27 +191,36 @@ QList<Sale> SalesNotifier::composed(const QList<Sale>& service) {
   return merged;
 }
 
-void SalesNotifier::fetched(QList<Sale> records) {
-  const auto g = activeGroup();
-  if (!g) return;
+void SalesNotifier::settleArrived(const QString& groupId) {
   // Settle with the oldest mark of the answers that arrived: a sent row disappears only
   // when an answer that surely holds it has been read. An answer a local write has
   // outdated since it left is never read, so its mark counts no more: kept, it held
   // this list's sent sales shown beside the service's records of them, and a payment
   // went to the sale shown twice rather than to its lines.
   m_marks.removeIf([this](const ArrivedMark& m) { return !generations().accepts(m.ticket); });
-  if (m_outbox && !m_marks.isEmpty()) {
-    const qint64 mark =
-        std::min_element(m_marks.cbegin(), m_marks.cend(), [](const ArrivedMark& a, const ArrivedMark& b) {
-          return a.mark < b.mark;
-        })->mark;
-    m_marks.clear();
-    try {
-      m_outbox->settle(QString::fromLatin1(kKind), *g, mark);
-    } catch (...) {
-      devlog::write(QStringLiteral("Sales outbox settle failed: ") + async::describeCurrent());
-    }
+  if (!m_outbox || m_marks.isEmpty()) return;
+  const qint64 mark =
+      std::min_element(m_marks.cbegin(), m_marks.cend(), [](const ArrivedMark& a, const ArrivedMark& b) {
+        return a.mark < b.mark;
+      })->mark;
+  m_marks.clear();
+  try {
+    m_outbox->settle(QString::fromLatin1(kKind), groupId, mark);
+  } catch (...) {
+    devlog::write(QStringLiteral("Sales outbox settle failed: ") + async::describeCurrent());
   }
+}
+
+void SalesNotifier::fetchedUnchanged() {
+  // The list shown is the service's as it is now, so it holds what was acknowledged
+  // before this fetch left; its sent rows go (outboxChanged takes them off the list).
+  if (const auto g = activeGroup()) settleArrived(*g);
+}
+
+void SalesNotifier::fetched(QList<Sale> records) {
+  const auto g = activeGroup();
+  if (!g) return;
+  settleArrived(*g);
   QList<Sale> list = composed(records);
   // This device's payments the list cannot hold yet are spread over it again, so an early
   // fetch does not show their sales unpaid. Counted from this answer's own mark: an older

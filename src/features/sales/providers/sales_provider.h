@@ -64,12 +64,15 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
 
  protected:
   void fetched(QList<Sale> records) override;
+  void fetchedUnchanged() override;
 
  private:
   [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(QString groupId, QByteArray etag);
   // The service's records with this device's shown rows merged in, newest first.
   [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
   void outboxChanged(const QString& groupId);
+  // Settles this device's sent sales that the lists of the answers that arrived all hold.
+  void settleArrived(const QString& groupId);
   // Whether a customer payment of this device in the group was acknowledged after `mark`.
   [[nodiscard]] bool paymentAcknowledgedSince(const QString& groupId, qint64 mark);
   // `list` with the group's payments unseen since `mark` spread over it, oldest first.
