@@ -113,14 +113,25 @@ class ProductsScreenTest : public QObject {
 
   void theRowsEnterOnceWhenTheListFirstFills() {
     Motion::ScopedMotion motion(true);
+    // The frames are read at set moments, however long the machine took to get there.
+    Motion::ScopedFrameClock frames;
     ScreenHarness s;
     s.h.store.products = shelf();
     auto* screen = s.open<ProductsScreen>();
     auto* entrance = screen->findChild<StaggeredEntrance*>();
     QVERIFY(entrance);
     QVERIFY(entrance->isRunning());
+    QCOMPARE(entrance->frame(0).opacity, 0.0);
+    frames.advance(std::chrono::milliseconds(159));
+    QVERIFY(entrance->frame(0).opacity > 0.5);  // past half of the first row's 250 ms
     QVERIFY(entrance->frame(4).opacity < 0.5);  // the fifth row waits 160 ms
-    QTRY_VERIFY_WITH_TIMEOUT(!entrance->isRunning(), 2000);
+    QCOMPARE(entrance->frame(4).opacity, 0.0);
+    frames.advance(std::chrono::milliseconds(250));  // 1 ms before the fifth row's end
+    QVERIFY(entrance->isRunning());
+    QVERIFY(entrance->frame(4).opacity > 0.5);
+    frames.advance(std::chrono::milliseconds(1));
+    QVERIFY(!entrance->isRunning());
+    QCOMPARE(entrance->frame(4), Entrance::Frame{});
     QTest::keyClicks(s.find<QLineEdit>(QStringLiteral("productSearchField")), QStringLiteral("e"));
     QVERIFY(!entrance->isRunning());  // filtering does not replay it
     QCOMPARE(entrance->frame(0), Entrance::Frame{});
