@@ -180,7 +180,11 @@ class PosScreenTest : public QObject {
     s.grid()->setCurrentIndex(s.grid()->model()->index(0, 0));
     const QStringList typed{"m", "mi", "mil", "mi", "m", ""};
     for (int k = 0; k < typed.size(); ++k) {
-      QTest::keyClick(search, k < 3 ? typed.at(k).back().toLatin1() : char(Qt::Key_Backspace));
+      if (k < 3) {
+        QTest::keyClick(search, typed.at(k).back().toLatin1());
+      } else {
+        QTest::keyClick(search, Qt::Key_Backspace);
+      }
       QCOMPARE(search->text(), typed.at(k));
       QStringList expected;
       for (const QString& name : all)
