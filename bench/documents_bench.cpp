@@ -97,7 +97,7 @@ BENCH_FIGURE("documents.write", [](bench::Report& r) {
     return;
   }
   QDir().mkpath(dir);
-  const ScopedFixedClock clock(QDateTime(QDate(2025, 3, 5), QTime(14, 7)));
+  const clock_::ScopedFixedClock clock(QDateTime(QDate(2025, 3, 5), QTime(14, 7)));
   documents::requireFonts(documents::Typeface::jakarta);
   documents::requireFonts(documents::Typeface::helvetica);
   const auto write = [&](const QString& name, const QByteArray& pdf) {
