@@ -5,6 +5,7 @@
 #include "core/services/api_service.h"
 #include "core/services/record_outbox.h"
 #include "core/services/secret_store.h"
+#include "core/theme/app_fonts.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/sales/presentation/widgets/pos_product_filter.h"
@@ -69,6 +70,8 @@ BENCH_FIGURE("sales.decode", [](bench::Report& r) {
 });
 
 BENCH_FIGURE("pos.search", [](bench::Report& r) {
+  // The tiles' own faces: without them every glyph comes from a fall-back font.
+  AppFonts::load();
   ProductListModel model;
   model.setProducts(catalogue(10'000));
   PosProductFilter filter;

@@ -165,6 +165,42 @@ class PosScreenTest : public QObject {
     QVERIFY(s.find(QStringLiteral("noProductsFound"))->isVisible());
   }
 
+  // Each keystroke typed or taken back shows what matches at once, in the products' order,
+  // laid out tile after tile, and the tile the keyboard is on stays on its product.
+  void theGridFollowsEveryKeystrokeOfTheSearch() {
+    Screen s(1200);
+    auto* search = s.find<QLineEdit>(QStringLiteral("posSearchField"));
+    const auto names = [&] {
+      QStringList shown;
+      for (int i = 0; i < s.shown(); ++i) shown << s.shownName(i);
+      return shown;
+    };
+    const QStringList all = names();
+    QCOMPARE(all, (QStringList{"Milk 500ml", "Camomile Tea", "Bread", "Sugar 1kg"}));
+    s.grid()->setCurrentIndex(s.grid()->model()->index(0, 0));
+    const QStringList typed{"m", "mi", "mil", "mi", "m", ""};
+    for (int k = 0; k < typed.size(); ++k) {
+      if (k < 3) {
+        QTest::keyClick(search, typed.at(k).back().toLatin1());
+      } else {
+        QTest::keyClick(search, Qt::Key_Backspace);
+      }
+      QCOMPARE(search->text(), typed.at(k));
+      QStringList expected;
+      for (const QString& name : all)
+        if (name.toLower().contains(typed.at(k))) expected << name;
+      QCOMPARE(names(), expected);
+      for (int i = 1; i < s.shown(); ++i) {
+        const QRect before = s.grid()->visualRect(s.grid()->model()->index(i - 1, 0));
+        const QRect tile = s.grid()->visualRect(s.grid()->model()->index(i, 0));
+        QVERIFY(tile.isValid());
+        QVERIFY2(tile.top() > before.top() || (tile.top() == before.top() && tile.left() > before.right()),
+                 qPrintable(typed.at(k)));
+      }
+      QCOMPARE(s.shownName(s.grid()->currentIndex().row()), QStringLiteral("Milk 500ml"));
+    }
+  }
+
   void aTileOutOfStockDoesNotReactAndOneInStockAddsAUnitEachTap() {
     Screen s(1200);
     s.tap(s.rowOf(QStringLiteral("Bread")));

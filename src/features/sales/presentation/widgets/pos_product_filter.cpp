@@ -16,13 +16,20 @@ void PosProductFilter::setSearchText(const QString& text) {
   const QString lower = text.toLower();
   if (lower == m_lowerSearch) return;
   m_lowerSearch = lower;
-  invalidateFilter();
+  refilter();
 }
 
 void PosProductFilter::setCategory(std::optional<QString> categoryId) {
   if (categoryId == m_category) return;
   m_category = std::move(categoryId);
-  invalidateFilter();
+  refilter();
+}
+
+void PosProductFilter::refilter() {
+  // One layout change for the grid to lay out again, rather than a removal or insertion
+  // for every run of rows that came or went: over ten thousand products one keystroke
+  // would tell the grid of hundreds of runs.
+  invalidate();
 }
 
 const Product* PosProductFilter::productAt(const QModelIndex& index) const {

@@ -27,6 +27,8 @@ class PosProductFilter : public QSortFilterProxyModel {
   [[nodiscard]] bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
  private:
+  void refilter();
+
   QString m_lowerSearch;
   std::optional<QString> m_category;
 };

@@ -45,5 +45,7 @@ bool SaleFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceP
   // The lower-case names are made only once something is searched for.
   static const QString kNoName;
   const QString& lowerName = m_filter.query.isEmpty() ? kNoName : m_model->lowerNameAt(sourceRow);
-  return saleshistory::passes(m_model->saleAt(sourceRow), lowerName, m_model->outstandingAt(sourceRow), m_filter);
+  // What a row owes matters only to the overdue list; it is a lookup per row.
+  const double owed = m_filter.overdueOnly ? m_model->outstandingAt(sourceRow) : 0.0;
+  return saleshistory::passes(m_model->saleAt(sourceRow), lowerName, owed, m_filter);
 }

@@ -1,7 +1,8 @@
 #include "features/sales/presentation/widgets/sale_list_model.h"
 
 #include "core/utils/formatters.h"
-#include "features/sales/presentation/widgets/sales_history_filter.h"
+
+#include <utility>
 
 SaleListModel::SaleListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -13,7 +14,6 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
     m_sales = std::move(sales);
     m_lowerNames.clear();
     m_deliveries = std::move(deliveries);
-    computeOutstanding();
     if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     return;
   }
@@ -21,29 +21,21 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
   m_sales = std::move(sales);
   m_lowerNames.clear();
   m_deliveries = std::move(deliveries);
-  computeOutstanding();
   endResetModel();
 }
 
 void SaleListModel::setCustomers(const QList<Customer>& customers) {
-  m_customers = customers;
-  const QList<double> before = m_outstanding;
-  computeOutstanding();
-  if (before != m_outstanding && !m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-}
-
-void SaleListModel::computeOutstanding() {
-  const saleshistory::Outstanding outstanding(m_customers);
-  m_outstanding.clear();
-  m_outstanding.reserve(m_sales.size());
-  for (const Sale& s : m_sales) m_outstanding << outstanding.of(s);
+  saleshistory::Outstanding owed(customers);
+  if (owed == m_owed) return;
+  m_owed = std::move(owed);
+  if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 const QString& SaleListModel::lowerNameAt(int row) const {
   if (m_lowerNames.size() != m_sales.size()) {
     m_lowerNames.clear();
     m_lowerNames.reserve(m_sales.size());
-    for (const Sale& s : m_sales) m_lowerNames << s.personName.toLower();
+    for (const Sale& s : std::as_const(m_sales)) m_lowerNames << s.personName.toLower();
   }
   return m_lowerNames.at(row);
 }
@@ -54,7 +46,7 @@ SaleDelivery SaleListModel::deliveryAt(int row) const {
 }
 
 bool SaleListModel::canMarkPaid(int row) const {
-  return m_sales.at(row).type == SaleType::credit && m_outstanding.at(row) > 0 &&
+  return m_sales.at(row).type == SaleType::credit && outstandingAt(row) > 0 &&
          deliveryAt(row) == SaleDelivery::Service;
 }
 
@@ -86,10 +78,10 @@ QVariant SaleListModel::data(const QModelIndex& index, int role) const {
       return QString::number(s.itemCount()) + QStringLiteral(" items \u2022 ") + Formatters::dateTime(s.createdAt);
     case TotalRole: return Formatters::currency(s.total);
     case IsCreditRole: return s.type == SaleType::credit;
-    case OutstandingRole: return m_outstanding.at(row);
+    case OutstandingRole: return m_owed.of(s);
     case BadgeRole:
       if (s.type != SaleType::credit) return QStringLiteral("CASH");
-      return m_outstanding.at(row) > 0 ? QStringLiteral("CREDIT") : QStringLiteral("PAID");
+      return m_owed.of(s) > 0 ? QStringLiteral("CREDIT") : QStringLiteral("PAID");
     case DeliveryRole: return static_cast<int>(deliveryAt(row));
     case DeliveryTextRole: {
       const auto it = m_deliveries.constFind(s.id);

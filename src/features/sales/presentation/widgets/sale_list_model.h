@@ -1,13 +1,15 @@
 #pragma once
-// The sales history as a model: one row per sale of the state, in the state's order, with
-// what each row shows worked out once per state (the amount still owed, the badge, the
-// lines of text) rather than on every paint.
+// The sales history as a model: one row per sale of the state, in the state's order. It
+// shares the notifier's list (no copy, and no pass over it on setting it, so a screen
+// built afresh over 50,000 lines paints at once); what a row owes is read from the
+// customers' debts, looked up by id or name, when the row is asked for.
 //
 // A sale this device made that the service has not yet taken carries its delivery: it
 // waits to be sent, was refused, or was just sent and is not yet in a fetched list. Such
 // rows are the device's own copy, so they are never offered "Mark as Paid".
 #include "data/models/customer.h"
 #include "data/models/sale.h"
+#include "features/sales/presentation/widgets/sales_history_filter.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -48,7 +50,7 @@ class SaleListModel : public QAbstractListModel {
   // The person name in lower case, for the search; made for every row when the first is
   // asked for, so a screen that is only looked at makes none.
   [[nodiscard]] const QString& lowerNameAt(int row) const;
-  [[nodiscard]] double outstandingAt(int row) const { return m_outstanding.at(row); }
+  [[nodiscard]] double outstandingAt(int row) const { return m_owed.of(m_sales.at(row)); }
   [[nodiscard]] SaleDelivery deliveryAt(int row) const;
   // Whether the row may be marked paid: a credit sale of the service's still showing
   // money owed.
@@ -62,11 +64,8 @@ class SaleListModel : public QAbstractListModel {
   [[nodiscard]] static QString deliveryText(SaleDelivery state, const QString& error);
 
  private:
-  void computeOutstanding();
-
-  QList<Sale> m_sales;
+  QList<Sale> m_sales;  // shared with the notifier's state: only ever read
   mutable QStringList m_lowerNames;  // empty until asked for
-  QList<double> m_outstanding;
+  saleshistory::Outstanding m_owed{{}};
   QHash<QString, Delivery> m_deliveries;
-  QList<Customer> m_customers;
 };

@@ -32,6 +32,7 @@ class Outstanding {
  public:
   explicit Outstanding(const QList<Customer>& customers);
   [[nodiscard]] double of(const Sale& sale) const;
+  friend bool operator==(const Outstanding&, const Outstanding&) = default;
 
  private:
   QHash<QString, double> m_byId;         // the first customer with each id

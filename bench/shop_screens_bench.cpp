@@ -1,0 +1,206 @@
+// The point of sale and the sales history at a real shop's size, on their own and quickly
+// repeated (the scale session measures them once, as a till meets them): the sales history
+// built over 50,000 lines against an empty list view, and a search keystroke over 10,000
+// products in the real POS screen to the grid's next paint, against the 16 ms frame. The
+// lists come from the payload cache, as after a restart.
+#include "bench/bench.h"
+
+#include "core/theme/app_fonts.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/products/providers/products_provider.h"
+#include "features/sales/presentation/screens/pos_screen.h"
+#include "features/sales/presentation/screens/sales_history_screen.h"
+#include "features/sales/providers/sales_provider.h"
+#include "support/record_harness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListView>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+Json salesLines(int count) {
+  Json sales = Json::array();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (int i = 0; i < count; ++i) {
+    const bool credit = i % 5 == 0;
+    sales.push_back(Json{{"id", "sale-" + std::to_string(i)},
+                         {"product_id", "product-" + std::to_string(i % 500)},
+                         {"name", "Product " + std::to_string(i % 500)},
+                         {"unit_price", 10.5 + i % 90},
+                         {"buying_price", 7.25 + i % 60},
+                         {"quantity", 1 + i % 7},
+                         {"date", now - qint64(i) * 600'000},
+                         {"paymentStatus", !credit || i % 3 == 0},
+                         {"isCredit", credit},
+                         {"customerId", credit ? "c" + std::to_string(i % 2000) : std::string()},
+                         {"personName", credit ? "Customer " + std::to_string(i % 2000) : "Walk-in Customer"}});
+  }
+  return Json{{"sales", sales}};
+}
+
+Json customerList(int count) {
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) {
+    list.push_back(Json{{"id", "c" + std::to_string(i)},
+                        {"name", "Customer " + std::to_string(i)},
+                        {"phone", "0700" + std::to_string(i)},
+                        {"balance", double(i % 7) * 100.0}});
+  }
+  return Json{{"customers", list}};
+}
+
+Json productList(int count) {
+  static const char* const kWords[] = {"Milk", "Bread", "Sugar", "Camomile Tea", "Rice", "Soap", "Maize Flour",
+                                       "Cooking Oil", "Salt", "Matches"};
+  Json list = Json::array();
+  for (int i = 0; i < count; ++i) {
+    list.push_back(Json{{"id", "p" + std::to_string(i)}, {"name", std::string(kWords[i % 10]) + " " + std::to_string(i)},
+                        {"desc", ""}, {"barcode", ""}, {"code", "C" + std::to_string(i)}, {"image", ""},
+                        {"buying_price", 10.0 + i % 90}, {"unit_price", 13.0 + i % 90}, {"wholesale_price", 0.0},
+                        {"special_price", 0.0}, {"tax_rate", 16.0}, {"available_stock", i % 37},
+                        {"reorder_level", 10}, {"measuring_unit", "pcs"}, {"category", ""},
+                        {"isActive", i % 17 != 0}, {"date", 1700000000000LL + i}});
+  }
+  return Json{{"products", list}};
+}
+
+// Whether a widget (or anything inside it) was painted since the last reset.
+class Painted : public QObject {
+ public:
+  explicit Painted(QWidget* root) : m_root(root) { qApp->installEventFilter(this); }
+  void reset() { m_seen = false; }
+  bool wait(int timeoutMs = 10'000) {
+    QElapsedTimer t;
+    t.start();
+    while (!m_seen && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return m_seen;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && m_root && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w == m_root || m_root->isAncestorOf(w)) m_seen = true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_root;
+  bool m_seen = false;
+};
+
+struct Shop {
+  // A shop of a real size, or with `empty` one of no sales, customers or products.
+  explicit Shop(bool empty = false) {
+    AppFonts::load();
+    const int sales = empty ? 0 : 50'000;
+    const int customers = empty ? 0 : 2'000;
+    const int products = empty ? 0 : 10'000;
+    h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), salesLines(sales));
+    h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"), customerList(customers));
+    h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), productList(products));
+    container = h.container();
+    held1 = container->listen(salesProvider, [](auto&) {}, false);
+    held2 = container->listen(customersProvider, [](auto&) {}, false);
+    held3 = container->listen(productsProvider, [](auto&) {}, false);
+    loaded = QTest::qWaitFor(
+        [&] {
+          return container->read(salesProvider).state().size() >= sales &&
+                 container->read(customersProvider).state().size() >= customers &&
+                 container->read(productsProvider).state().size() >= products;
+        },
+        120'000);
+  }
+  RecordHarness h;
+  std::unique_ptr<state::ProviderContainer> container;
+  state::ProviderSubscription held1, held2, held3;
+  bool loaded = false;
+};
+
+BENCH_FIGURE("shop.sales", [](bench::Report& r) {
+  Shop shop;
+  if (!shop.loaded) {
+    r.line(QStringLiteral("shop: the lists did not load"));
+    return;
+  }
+  const double empty = bench::medianMs(7, [] {
+    QListView view;
+    view.resize(1280, 800);
+    view.show();
+    QApplication::processEvents();
+    (void)view.grab();
+  });
+  const int runs = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 7;
+  const double screen = bench::medianMs(runs, [&] {
+    SalesHistoryScreen s(*shop.container);
+    s.resize(1280, 800);
+    s.show();
+    QApplication::processEvents();
+    (void)s.grab();
+  });
+  r.ratio(QStringLiteral("sales history over 50,000 lines, built to its first paint"), screen, empty,
+          QStringLiteral("empty list view"));
+  // What the screen's own widgets cost, with no sale to show.
+  Shop none(true);
+  const double bare = bench::medianMs(runs, [&] {
+    SalesHistoryScreen s(*none.container);
+    s.resize(1280, 800);
+    s.show();
+    QApplication::processEvents();
+    (void)s.grab();
+  });
+  r.ratio(QStringLiteral("sales history with no sales, built to its first paint"), bare, empty,
+          QStringLiteral("empty list view"));
+});
+
+BENCH_FIGURE("shop.pos", [](bench::Report& r) {
+  Shop shop;
+  if (!shop.loaded) {
+    r.line(QStringLiteral("shop: the lists did not load"));
+    return;
+  }
+  PosScreen screen(*shop.container);
+  screen.resize(1280, 800);
+  screen.show();
+  QTest::qWait(1500);  // the grid's entrance
+  auto* search = screen.findChild<QLineEdit*>(QStringLiteral("posSearchField"));
+  auto* grid = screen.findChild<QListView*>(QStringLiteral("posProductGrid"));
+  if (!search || !grid) return;
+  search->setFocus();
+  Painted painted(grid->viewport());
+  QList<double> keys;
+  const QString typed = QStringLiteral("milk");
+  const int rounds = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 5;
+  for (int round = 0; round < rounds; ++round) {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < typed.size(); ++i) {
+        painted.reset();
+        QElapsedTimer t;
+        t.start();
+        if (pass == 0) {
+          QTest::keyClick(search, typed.at(i).toLatin1());
+        } else {
+          QTest::keyClick(search, Qt::Key_Backspace);
+        }
+        if (painted.wait()) keys << double(t.nsecsElapsed()) / 1e6;
+        QTest::qWait(20);
+      }
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  if (keys.isEmpty()) return;
+  r.ratio(QStringLiteral("POS search keystroke over 10,000 products to the grid's paint, median"),
+          keys.at(keys.size() / 2), 16.0, QStringLiteral("the 16 ms frame"));
+  r.ratio(QStringLiteral("POS search keystroke over 10,000 products to the grid's paint, worst of %1").arg(keys.size()),
+          keys.last(), 16.0, QStringLiteral("the 16 ms frame"));
+});
+
+}  // namespace
