@@ -16,12 +16,18 @@
 #include "features/reports/services/report_pdf_service.h"
 #include "support/service_session.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -84,10 +90,33 @@ BENCH_FIGURE("reports.figures", [](bench::Report& r) {
   (void)sink;
 });
 
+
+// TEMPORARY TRACE
+class EventTracer : public QObject {
+ public:
+  EventTracer() {
+    m_clock.start();
+    qApp->installEventFilter(this);
+  }
+  ~EventTracer() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    const double d = now - m_last;
+    if (d > 2.0 && !m_desc.isEmpty())
+      std::fprintf(stderr, "TRACE %7.2f ms after %s\n", d, qPrintable(m_desc));
+    m_last = now;
+    m_desc = QStringLiteral("%1(%2) ev %3").arg(QString::fromLatin1(o->metaObject()->className()), o->objectName()).arg(int(e->type()));
+    return false;
+  }
+  QElapsedTimer m_clock;
+  double m_last = 0;
+  QString m_desc;
+};
 // The longest gap between the turns of a 1 ms timer while it runs.
 class StallWatch {
  public:
   StallWatch() {
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       const double now = double(m_clock.nsecsElapsed()) / 1e6;
@@ -105,6 +134,24 @@ class StallWatch {
   double m_last = 0;
   double m_worst = 0;
 };
+
+// Runs the event loop until `done` holds or `timeoutMs` pass, checking every millisecond.
+// QTest::qWaitFor sleeps 10 ms between its turns of the loop, which a stall probe would
+// count as a stall of the screen.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setTimerType(Qt::PreciseTimer);
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  poll.start();
+  loop.exec();
+  return done();
+}
 
 bool settled(QWidget* report) {
   if (auto* v = qobject_cast<CardReportView*>(report)) return !v->computing();
@@ -126,19 +173,25 @@ BENCH_FIGURE("reports.switch", [](bench::Report& r) {
   screen.resize(1280, 800);
   screen.show();
   (void)QTest::qWaitForWindowExposed(&screen);
-  (void)QTest::qWaitFor([&] { return settled(screen.currentReport()); }, 30'000);
+  (void)spinUntil([&] { return settled(screen.currentReport()); }, 30'000);
   QHash<QString, double> worstByKey;
+  std::unique_ptr<EventTracer> tracer;
+  if (qEnvironmentVariableIsSet("VARNOK_TRACE")) tracer = std::make_unique<EventTracer>();
   double worst = 0;
   double slowest = 0;
   for (int round = 0; round < 3; ++round) {
     for (const char* key : ReportsScreen::kReportKeys) {
+      if (tracer) std::fprintf(stderr, "TRACE ---- choose %s\n", key);
       StallWatch watch;
       QElapsedTimer took;
       took.start();
       QTimer::singleShot(0, &screen, [&screen, key] { screen.selectReport(QString::fromLatin1(key)); });
-      (void)QTest::qWaitFor([&] { return screen.selectedKey() == QLatin1String(key); }, 1000);
-      (void)QTest::qWaitFor([&] { return settled(screen.currentReport()); }, 30'000);
-      QTest::qWait(30);  // the new report's first paint, and the old one's deletion
+      (void)spinUntil([&] { return screen.selectedKey() == QLatin1String(key); }, 1000);
+      (void)spinUntil([&] { return settled(screen.currentReport()); }, 30'000);
+      // The new report's first paint, the old one's deletion and the rows laid out in batches.
+      QElapsedTimer after;
+      after.start();
+      (void)spinUntil([&] { return after.elapsed() >= 200; }, 1000);
       const QString k = QString::fromLatin1(key);
       worstByKey[k] = std::max(worstByKey.value(k), watch.worstMs());
       worst = std::max(worst, watch.worstMs());
