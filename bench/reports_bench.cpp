@@ -16,18 +16,15 @@
 #include "features/reports/services/report_pdf_service.h"
 #include "support/service_session.h"
 
-#include <QApplication>
 #include <QCoroTask>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
-#include <cstdio>
 #include <functional>
-#include <memory>
 
 namespace {
 
@@ -90,28 +87,6 @@ BENCH_FIGURE("reports.figures", [](bench::Report& r) {
   (void)sink;
 });
 
-
-// TEMPORARY TRACE
-class EventTracer : public QObject {
- public:
-  EventTracer() {
-    m_clock.start();
-    qApp->installEventFilter(this);
-  }
-  ~EventTracer() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    const double now = double(m_clock.nsecsElapsed()) / 1e6;
-    const double d = now - m_last;
-    if (d > 2.0 && !m_desc.isEmpty())
-      std::fprintf(stderr, "TRACE %7.2f ms after %s\n", d, qPrintable(m_desc));
-    m_last = now;
-    m_desc = QStringLiteral("%1(%2) ev %3").arg(QString::fromLatin1(o->metaObject()->className()), o->objectName()).arg(int(e->type()));
-    return false;
-  }
-  QElapsedTimer m_clock;
-  double m_last = 0;
-  QString m_desc;
-};
 // The longest gap between the turns of a 1 ms timer while it runs.
 class StallWatch {
  public:
@@ -175,13 +150,10 @@ BENCH_FIGURE("reports.switch", [](bench::Report& r) {
   (void)QTest::qWaitForWindowExposed(&screen);
   (void)spinUntil([&] { return settled(screen.currentReport()); }, 30'000);
   QHash<QString, double> worstByKey;
-  std::unique_ptr<EventTracer> tracer;
-  if (qEnvironmentVariableIsSet("VARNOK_TRACE")) tracer = std::make_unique<EventTracer>();
   double worst = 0;
   double slowest = 0;
   for (int round = 0; round < 3; ++round) {
     for (const char* key : ReportsScreen::kReportKeys) {
-      if (tracer) std::fprintf(stderr, "TRACE ---- choose %s\n", key);
       StallWatch watch;
       QElapsedTimer took;
       took.start();
