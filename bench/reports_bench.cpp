@@ -18,10 +18,13 @@
 
 #include <QCoroTask>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -88,6 +91,7 @@ BENCH_FIGURE("reports.figures", [](bench::Report& r) {
 class StallWatch {
  public:
   StallWatch() {
+    m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       const double now = double(m_clock.nsecsElapsed()) / 1e6;
@@ -105,6 +109,24 @@ class StallWatch {
   double m_last = 0;
   double m_worst = 0;
 };
+
+// Runs the event loop until `done` holds or `timeoutMs` pass, checking every millisecond.
+// QTest::qWaitFor sleeps 10 ms between its turns of the loop, which a stall probe would
+// count as a stall of the screen.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setTimerType(Qt::PreciseTimer);
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  poll.start();
+  loop.exec();
+  return done();
+}
 
 bool settled(QWidget* report) {
   if (auto* v = qobject_cast<CardReportView*>(report)) return !v->computing();
@@ -126,7 +148,7 @@ BENCH_FIGURE("reports.switch", [](bench::Report& r) {
   screen.resize(1280, 800);
   screen.show();
   (void)QTest::qWaitForWindowExposed(&screen);
-  (void)QTest::qWaitFor([&] { return settled(screen.currentReport()); }, 30'000);
+  (void)spinUntil([&] { return settled(screen.currentReport()); }, 30'000);
   QHash<QString, double> worstByKey;
   double worst = 0;
   double slowest = 0;
@@ -136,9 +158,12 @@ BENCH_FIGURE("reports.switch", [](bench::Report& r) {
       QElapsedTimer took;
       took.start();
       QTimer::singleShot(0, &screen, [&screen, key] { screen.selectReport(QString::fromLatin1(key)); });
-      (void)QTest::qWaitFor([&] { return screen.selectedKey() == QLatin1String(key); }, 1000);
-      (void)QTest::qWaitFor([&] { return settled(screen.currentReport()); }, 30'000);
-      QTest::qWait(30);  // the new report's first paint, and the old one's deletion
+      (void)spinUntil([&] { return screen.selectedKey() == QLatin1String(key); }, 1000);
+      (void)spinUntil([&] { return settled(screen.currentReport()); }, 30'000);
+      // The new report's first paint, the old one's deletion and the rows laid out in batches.
+      QElapsedTimer after;
+      after.start();
+      (void)spinUntil([&] { return after.elapsed() >= 200; }, 1000);
       const QString k = QString::fromLatin1(key);
       worstByKey[k] = std::max(worstByKey.value(k), watch.worstMs());
       worst = std::max(worst, watch.worstMs());

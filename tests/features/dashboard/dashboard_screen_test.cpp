@@ -12,6 +12,7 @@
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/seven_day_bar_chart.h"
 #include "support/record_harness.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
@@ -331,6 +332,7 @@ class DashboardScreenTest : public QObject {
     s.settle();
     auto* scroll = s.find<QScrollArea>(QStringLiteral("dashboardScroll"));
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(testenv::settled(s.window.get()));  // the cards' entrance and count-up end
     Harness::save(screen, QStringLiteral("dashboard-%1-%2").arg(width).arg(dark ? "dark" : "light"));
     AppTheme::apply(AppTheme::light());
   }

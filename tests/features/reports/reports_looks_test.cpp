@@ -115,7 +115,7 @@ class ReportsLooksTest : public QObject {
     QTest::addColumn<int>("width");
     for (const char* key : ReportsScreen::kReportKeys)
       for (bool dark : {false, true})
-        for (int width : {1280, 390})
+        for (int width : {1280, 1200, 600, 390})
           QTest::addRow("%s %s %d", key, dark ? "dark" : "light", width) << QString::fromLatin1(key) << dark << width;
   }
   void everyReportFitsItsWidthInBothThemes() {
@@ -169,7 +169,7 @@ class ReportsLooksTest : public QObject {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("width");
     for (bool dark : {false, true})
-      for (int width : {1280, 600, 390}) QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+      for (int width : {1280, 1200, 600, 390}) QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
   }
   void theLiveOverviewShowsItsMarksInBothThemes() {
     QFETCH(bool, dark);

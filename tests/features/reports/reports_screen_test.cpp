@@ -136,11 +136,16 @@ class ReportsScreenTest : public QObject {
     QTRY_COMPARE(s.find<QWidget>(QStringLiteral("reportMenu"))->isVisible(), menu);
     QCOMPARE(s.find<QWidget>(QStringLiteral("reportChips"))->isVisible(), !menu);
     if (menu) QCOMPARE(s.find<QWidget>(QStringLiteral("reportMenu"))->width(), menuWidth);
-    // Every entry keeps its height, the lit one and the others.
+    // Every entry keeps its height, the lit one and the others, and no layout can
+    // squeeze it below that.
     for (const char* key : ReportsScreen::kReportKeys) {
       const QString name = QString::fromLatin1(key);
-      if (menu) QCOMPARE(s.find<QPushButton>(QStringLiteral("reportMenu_") + name)->height(), 40);
-      if (!menu) QCOMPARE(s.find<QPushButton>(QStringLiteral("reportChip_") + name)->height(), 36);
+      auto* tile = s.find<QPushButton>(QStringLiteral("reportMenu_") + name);
+      auto* chip = s.find<QPushButton>(QStringLiteral("reportChip_") + name);
+      QCOMPARE(tile->minimumHeight(), 40);
+      QCOMPARE(chip->minimumHeight(), 36);
+      if (menu) QCOMPARE(tile->height(), 40);
+      if (!menu) QCOMPARE(chip->height(), 36);
     }
     if (!menu) QCOMPARE(s.find<QWidget>(QStringLiteral("reportChips"))->height(), 56);
   }
@@ -325,6 +330,28 @@ class ReportsScreenTest : public QObject {
     QVERIFY(!s.find<QWidget>(QStringLiteral("totalRevenueMetricBadge"))->isVisible());
   }
 
+  // Opening on the overview works its figures out once, on the event loop for short lists
+  // and on a worker for long ones.
+  void theOverviewWorksItsFiguresOutOnceWhenItOpens_data() {
+    QTest::addColumn<int>("sales");
+    QTest::newRow("a few sales") << 3;
+    QTest::newRow("enough for a worker") << int(CardReportView::kOffLoopFrom);
+  }
+  void theOverviewWorksItsFiguresOutOnceWhenItOpens() {
+    QFETCH(int, sales);
+    Harness s(QSize(1280, 900));
+    for (int i = 0; i < sales; ++i)
+      s.h.store.sales << sale(QString::number(i), 10, SaleType::cash, QDateTime::currentDateTime());
+    auto* screen = s.open();
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QTRY_VERIFY(!overview->computing());
+    QTRY_COMPARE(s.find<QLabel>(QStringLiteral("totalRevenueMetricValue"))->text(),
+                 Formatters::compactCurrency(10.0 * sales));
+    s.container->flush();
+    QCoreApplication::processEvents();
+    QCOMPARE(overview->runs(), 1);
+  }
+
   // A failed stock load shows the banner while the sales figures stay live.
   void aFailedStockLoadShowsTheBannerBesideLiveSales() {
     Harness s(QSize(1280, 900), QStringLiteral("Duka"));
@@ -373,6 +400,13 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(tile(s, "creditSalesStat"), Formatters::compactCurrency(0));
     QVERIFY(s.find<QPushButton>(QStringLiteral("periodChip_today"))->isChecked());
     QVERIFY(!s.find<QPushButton>(QStringLiteral("periodChip_all"))->isChecked());
+    for (const char* key : reportperiods::kPresetKeys)
+      QCOMPARE(s.find<QPushButton>(QStringLiteral("periodChip_") + QString::fromLatin1(key))->minimumHeight(), 32);
+    // The report shown chosen again keeps its period.
+    choose(s, QStringLiteral("sales"));
+    QCOMPARE(screen->currentReport(), view);
+    QCOMPARE(label->text(), QStringLiteral("From 16 Dec 2024"));
+    QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("1"));
 
     QTest::mouseClick(s.find<QPushButton>(QStringLiteral("periodChip_7days")), Qt::LeftButton);
     QCOMPARE(tile(s, "totalSalesStat"), QStringLiteral("2"));

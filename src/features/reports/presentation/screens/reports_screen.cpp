@@ -94,19 +94,20 @@ class MenuDivider : public QWidget {
   }
 };
 
+// A sheet's min-height becomes the button's minimum height (plus its padding and
+// border), over the fixed height it was given: a chip's 34 and its border make its 36
+// pixels, and a tile's is its whole 40.
 QString chipStyle(bool selected) {
   if (selected)
     return QStringLiteral(
                "QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 18px;"
-               " padding: 0px 14px; min-height: 0px; font-size: 13px; font-weight: 600; }")
+               " padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }")
         .arg(AppColors::brandBlue.name());
   return QStringLiteral(
       "QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 18px;"
-      " padding: 0px 14px; min-height: 0px; font-size: 13px; font-weight: 600; }");
+      " padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }");
 }
 
-// A sheet's min-height becomes the button's minimum height (plus its padding and
-// border), over the fixed height it was given: a tile's is its whole 40 pixels.
 QString tileStyle(bool selected) {
   const ThemeColors& colors = AppTheme::current().colors();
   if (selected)
@@ -219,10 +220,15 @@ ReportsScreen::~ReportsScreen() = default;
 void ReportsScreen::setReportOpener(ReportOpener opener) { openerSeam() = std::move(opener); }
 
 void ReportsScreen::selectReport(const QString& key) {
+  // A period chosen in a report lasts until another report is chosen: the report shown
+  // chosen again stays as it is.
+  const bool same = m_report && reportrequest::title(key) == reportrequest::title(m_key);
   m_key = key;
+  if (same) {
+    render();
+    return;
+  }
   watchGroupReports();
-  // Each choice builds its report afresh: a period chosen in a report lasts until
-  // another report is chosen.
   if (m_report) {
     m_report->hide();
     m_report->deleteLater();
@@ -241,11 +247,9 @@ void ReportsScreen::selectReport(const QString& key) {
   } else if (key == QLatin1String("profit")) {
     m_report = new ProfitReport(m_container, this);
   } else {
-    auto* overview = new OverviewReport(m_container, this);
-    m_report = overview;
-    overview->setGroupReports(
-        watchesGroupSales() ? m_container.read(groupSalesReportProvider).state() : GroupSalesReportState{},
-        watchesGroupStock() ? m_container.read(groupStockReportProvider).state() : GroupStockReportState{});
+    m_report = new OverviewReport(
+        m_container, m_watchingSales ? m_container.read(groupSalesReportProvider).state() : GroupSalesReportState{},
+        m_watchingStock ? m_container.read(groupStockReportProvider).state() : GroupStockReportState{}, this);
   }
   m_reportHost->addWidget(m_report);
   render();

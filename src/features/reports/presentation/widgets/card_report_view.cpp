@@ -104,12 +104,12 @@ QCoro::Task<void> CardReportView::runOnWorker(Work work, quint64 generation) {
   if (!self) co_return;
   --m_running;
   if (generation != m_generation) co_return;  // a newer run is on its way
-  showResult(result);
+  showResult(std::move(result));
 }
 
-void CardReportView::showResult(const Result& result) {
+void CardReportView::showResult(Result result) {
   for (qsizetype i = 0; i < m_tiles.size(); ++i) m_tiles[i]->setValue(result.tileValues.value(i));
-  m_list->setCards(result.cards);
+  m_list->setCards(std::move(result.cards));
   m_list->headerChanged();
   renderPeriod();  // the lit chips follow the clock
   Q_EMIT computed();

@@ -70,7 +70,7 @@ class CardReportView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void showResult(const Result& result);
+  void showResult(Result result);
   void renderPeriod();
   [[nodiscard]] QCoro::Task<void> runOnWorker(Work work, quint64 generation);
   [[nodiscard]] QCoro::Task<void> pickDateRange();

@@ -74,6 +74,33 @@ class ShareBar : public QWidget {
   QColor m_color;
 };
 
+// A product's name on one line, ending in "..." at whatever width its row gets: the row
+// is laid out after the figures that name it are shown.
+class NameLabel : public QLabel {
+ public:
+  explicit NameLabel(QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setMinimumWidth(0);
+  }
+  void setFullText(const QString& text) {
+    m_full = text;
+    setToolTip(text);
+    refit();
+  }
+  [[nodiscard]] const QString& fullText() const { return m_full; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    refit();
+  }
+
+ private:
+  void refit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width())); }
+  QString m_full;
+};
+
 QFrame* cardFrame(const QString& objectName, QWidget* parent) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(objectName);
@@ -81,8 +108,14 @@ QFrame* cardFrame(const QString& objectName, QWidget* parent) {
   return frame;
 }
 
-// The small green "Live" tag; with a dot, the header's pill.
-QWidget* liveTag(const QString& objectName, bool withDot, QWidget* parent) {
+// Setting a style sheet re-polishes the widget and all inside it, even when the sheet is
+// the one it has, and the report renders on every resize.
+void restyle(QWidget* widget, const QString& sheet) {
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
+// The small green "Live" tag in text of `size` pixels; with a dot, the header's pill.
+QWidget* liveTag(const QString& objectName, bool withDot, int size, QWidget* parent) {
   auto* pill = new QFrame(parent);
   pill->setObjectName(objectName);
   pill->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 9px; }")
@@ -96,9 +129,8 @@ QWidget* liveTag(const QString& objectName, bool withDot, QWidget* parent) {
     row->addWidget(dot, 0, Qt::AlignVCenter);
   }
   auto* text = ui::label(QStringLiteral("Live"), ui::Text::Caption, ui::Tone::Normal, pill);
-  text->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: 800;")
-                          .arg(AppColors::green.name())
-                          .arg(withDot ? 12 : 10));
+  text->setStyleSheet(
+      QStringLiteral("color: %1; font-size: %2px; font-weight: 800;").arg(AppColors::green.name()).arg(size));
   row->addWidget(text);
   pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return pill;
@@ -118,7 +150,7 @@ QFrame* metricCard(const Metric& m, QWidget* parent) {
                           .arg(AppColors::withAlpha(m.accent, 0.10).name(QColor::HexArgb)));
   top->addWidget(icon);
   top->addStretch(1);
-  QWidget* badge = liveTag(name + QStringLiteral("Badge"), false, card);
+  QWidget* badge = liveTag(name + QStringLiteral("Badge"), false, 9, card);
   top->addWidget(badge, 0, Qt::AlignTop);
   column->addLayout(top);
   column->addStretch(1);
@@ -172,7 +204,9 @@ void addBreakdownRow(QVBoxLayout* column, const QString& label, const QColor& co
 
 }  // namespace
 
-OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* parent) : QScrollArea(parent) {
+OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesReportState sales,
+                               GroupStockReportState stock, QWidget* parent)
+    : QScrollArea(parent), m_groupSales(std::move(sales)), m_groupStock(std::move(stock)) {
   setObjectName(QStringLiteral("overviewReport"));
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
@@ -195,7 +229,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* par
   m_subtitle->setWordWrap(true);
   titles->addWidget(m_subtitle);
   header->addLayout(titles, 1);
-  m_livePill = liveTag(QStringLiteral("overviewLivePill"), true, m_page);
+  m_livePill = liveTag(QStringLiteral("overviewLivePill"), true, 12, m_page);
   header->addWidget(m_livePill, 0, Qt::AlignTop);
   column->addLayout(header);
 
@@ -272,11 +306,10 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* par
     rank->setFixedSize(22, 22);
     rank->setAlignment(Qt::AlignCenter);
     row->addWidget(rank);
-    auto* name = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, rowBox);
+    // The name ends in "..." at whatever width its row gets.
+    auto* name = new NameLabel(rowBox);
     name->setObjectName(QStringLiteral("name"));
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(name, 1);
     auto* revenue = boldLabel(QString(), 13, rowBox, QStringLiteral("revenue"));
     row->addWidget(revenue);
@@ -294,7 +327,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* par
   trend->setContentsMargins(16, 14, 16, 14);
   auto* trendHeader = ui::row(ui::kGap);
   trendHeader->addWidget(boldLabel(QStringLiteral("Sales Trend (7 Days)"), 15, m_trendCard));
-  m_trendLive = liveTag(QStringLiteral("salesTrendLive"), false, m_trendCard);
+  m_trendLive = liveTag(QStringLiteral("salesTrendLive"), false, 10, m_trendCard);
   trendHeader->addWidget(m_trendLive);
   trendHeader->addStretch(1);
   trend->addLayout(trendHeader);
@@ -308,7 +341,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, QWidget* par
   type->setContentsMargins(16, 14, 16, 14);
   auto* typeHeader = ui::row(ui::kGap);
   typeHeader->addWidget(boldLabel(QStringLiteral("Sales by Type"), 15, m_typeCard));
-  m_typeLive = liveTag(QStringLiteral("salesByTypeLive"), false, m_typeCard);
+  m_typeLive = liveTag(QStringLiteral("salesByTypeLive"), false, 10, m_typeCard);
   typeHeader->addWidget(m_typeLive);
   typeHeader->addStretch(1);
   type->addLayout(typeHeader);
@@ -377,6 +410,7 @@ void OverviewReport::setGroupReports(GroupSalesReportState sales, GroupStockRepo
 
 void OverviewReport::refresh() {
   const quint64 generation = ++m_generation;
+  ++m_runs;
   const qsizetype size = m_sales.size() + m_products.size() + m_customers.size() + m_expenses.size() +
                          m_groupSales.cashSales.size() + m_groupSales.creditSales.size();
   if (size < CardReportView::kOffLoopFrom) {
@@ -415,7 +449,7 @@ void OverviewReport::render() {
 
   m_subtitle->setText(f.live ? QStringLiteral("Live group data from server")
                              : QStringLiteral("Keep track of your key business metrics"));
-  m_subtitle->setStyleSheet(f.live ? QStringLiteral("color: %1;").arg(AppColors::green.name()) : QString());
+  restyle(m_subtitle, f.live ? QStringLiteral("color: %1;").arg(AppColors::green.name()) : QString());
   m_livePill->setVisible(f.live);
   m_banner->setVisible(f.failed);
 
@@ -441,10 +475,10 @@ void OverviewReport::render() {
   setRow(QStringLiteral("breakdownCredit"), f.creditSales, creditShare, AppColors::orange);
   auto* unpaid = m_breakdown->findChild<QLabel*>(QStringLiteral("breakdownUnpaid"));
   unpaid->setText(Formatters::currency(f.unpaidCredit));
-  unpaid->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppColors::red.name()));
+  restyle(unpaid, QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppColors::red.name()));
   auto* stockIn = m_breakdown->findChild<QLabel*>(QStringLiteral("breakdownStockIn"));
   stockIn->setText(Formatters::currency(f.stockInValue));
-  stockIn->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(kLightBlue.name()));
+  restyle(stockIn, QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(kLightBlue.name()));
 
   // The top products, live and with products only.
   m_topProducts->setVisible(f.live && !f.topProducts.isEmpty());
@@ -458,15 +492,12 @@ void OverviewReport::render() {
     const TopProduct& p = f.topProducts[k];
     const QColor color = kRankColors[static_cast<size_t>(k % 5)];
     auto* rank = row->findChild<QLabel*>(QStringLiteral("rank"));
-    rank->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 11px; font-weight: 800; font-size: 11px;")
-            .arg(AppColors::withAlpha(color, 0.12).name(QColor::HexArgb), color.name()));
-    auto* name = row->findChild<QLabel*>(QStringLiteral("name"));
-    name->setText(QFontMetrics(name->font()).elidedText(p.name, Qt::ElideRight, std::max(40, name->width())));
-    name->setToolTip(p.name);
+    restyle(rank, QStringLiteral("background: %1; color: %2; border-radius: 11px; font-weight: 800; font-size: 11px;")
+                      .arg(AppColors::withAlpha(color, 0.12).name(QColor::HexArgb), color.name()));
+    static_cast<NameLabel*>(row->findChild<QLabel*>(QStringLiteral("name")))->setFullText(p.name);
     auto* revenue = row->findChild<QLabel*>(QStringLiteral("revenue"));
     revenue->setText(Formatters::compactCurrency(p.revenue));
-    revenue->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(color.name()));
+    restyle(revenue, QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(color.name()));
     static_cast<ShareBar*>(row->findChild<QWidget*>(QStringLiteral("bar")))
         ->setShare(best > 0 ? p.revenue / best : 0, color);
   }

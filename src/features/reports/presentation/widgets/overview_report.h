@@ -30,12 +30,17 @@ class SevenDayBarChart;
 class OverviewReport : public QScrollArea {
   Q_OBJECT
  public:
-  explicit OverviewReport(state::ProviderContainer& container, QWidget* parent = nullptr);
+  // Starts from the group report states the screen watches (empty ones when it watches
+  // none), so the figures are worked out once when the report opens.
+  OverviewReport(state::ProviderContainer& container, GroupSalesReportState sales, GroupStockReportState stock,
+                 QWidget* parent = nullptr);
 
   void setGroupReports(GroupSalesReportState sales, GroupStockReportState stock);
 
   [[nodiscard]] const OverviewFigures& figures() const { return m_figures; }
   [[nodiscard]] bool computing() const { return m_running > 0; }
+  // How many times the figures were worked out (or sent to a worker) since the report was made.
+  [[nodiscard]] int runs() const { return m_runs; }
   [[nodiscard]] int metricColumns() const { return m_columns; }
   [[nodiscard]] SevenDayBarChart* trendChart() const { return m_trend; }
   [[nodiscard]] DonutChart* typeChart() const { return m_donut; }
@@ -69,6 +74,7 @@ class OverviewReport : public QScrollArea {
   OverviewFigures m_figures;
   quint64 m_generation = 0;
   int m_running = 0;
+  int m_runs = 0;
   int m_columns = 0;
 
   QWidget* m_page;

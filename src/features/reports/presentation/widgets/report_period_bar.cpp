@@ -18,21 +18,24 @@ namespace {
 constexpr std::array<const char*, 5> kChipLabels{"All", "Today", "7 Days", "30 Days", "This Month"};
 constexpr char32_t kCalendarIcon = 0xEA36;
 
-QString chipStyle(bool active) {
-  if (active)
-    return QStringLiteral(
-               "QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 16px;"
-               " padding: 0px 14px; min-height: 0px; font-weight: 600; }")
-        .arg(AppColors::brandBlue.name());
+// One sheet for the whole bar, set once per theme: a chip's look follows its checked
+// state and the box's and label's their "set" property, so a change of period
+// re-polishes at most those two. (A sheet set on the bar re-polishes everything in it,
+// and the bar is told its period after every run of the figures.) The chip's min-height
+// and border make its 32 pixels, which a layout cannot squeeze.
+QString barSheet(const ThemeColors& colors) {
   return QStringLiteral(
-      "QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 16px;"
-      " padding: 0px 14px; min-height: 0px; font-weight: 600; }");
-}
-
-// Setting a style sheet re-polishes the widget and everything inside it, even when the
-// sheet is the one it has: the bar is told its period after every run of the figures.
-void restyle(QWidget* widget, const QString& sheet) {
-  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+             "QFrame#reportPeriodBar { background: %1; border: none; border-bottom: 1px solid %2; }"
+             " QFrame#periodBox { background: %3; border: 1px solid %2; border-radius: 12px; }"
+             " QFrame#periodBox[set=\"true\"] { background: %4; border: 1px solid %5; }"
+             " QLabel#periodLabel { color: %6; }"
+             " QLabel#periodLabel[set=\"true\"] { color: %5; }"
+             " QPushButton { background: transparent; color: %6; border: 1px solid %7; border-radius: 16px;"
+             " padding: 0px 14px; min-height: 30px; font-weight: 600; }"
+             " QPushButton:checked { background: %5; color: white; border: 1px solid %5; }")
+      .arg(colors.surface.name(), colors.outline.name(), colors.field.name(),
+           AppColors::withAlpha(AppColors::brandBlue, 0.10).name(QColor::HexArgb), AppColors::brandBlue.name(),
+           colors.text.name(), colors.strongOutline.name());
 }
 
 qint64 wholeDaysSince(const QDateTime& start, const QDateTime& now) {
@@ -130,24 +133,25 @@ void ReportPeriodBar::setPeriod(const DatePeriod& period, const QDateTime& now) 
   const ThemeColors& colors = AppTheme::current().colors();
   const bool set = period.start.has_value();
   const QColor ink = set ? AppColors::brandBlue : colors.text;
+  const QString sheet = barSheet(colors);
+  if (styleSheet() != sheet) setStyleSheet(sheet);
   m_label->setText(dateperiod::label(period));
-  restyle(m_label, QStringLiteral("color: %1;").arg(ink.name()));
-  m_icon->setPixmap(AppIcons::line(kCalendarIcon).pixmap(18, ink, devicePixelRatioF()));
-  m_arrow->setPixmap(AppIcons::material(QStringLiteral("arrow_drop_down")).pixmap(20, ink, devicePixelRatioF()));
-  m_clear->setVisible(set);
-  m_clear->setIcon(AppIcons::material(QStringLiteral("close")).icon(ink));
-  restyle(m_box, set ? QStringLiteral("QFrame#periodBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(AppColors::withAlpha(AppColors::brandBlue, 0.10).name(QColor::HexArgb),
-                                AppColors::brandBlue.name())
-                     : QStringLiteral("QFrame#periodBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-                           .arg(colors.field.name(), colors.outline.name()));
-  for (size_t i = 0; i < m_chips.size(); ++i) {
-    const bool active = reportperiods::isPresetActive(QString::fromLatin1(reportperiods::kPresetKeys[i]), period, now);
-    m_chips[i]->setChecked(active);
-    restyle(m_chips[i], chipStyle(active));
+  if (m_box->property("set").toBool() != set) {
+    m_box->setProperty("set", set);
+    m_label->setProperty("set", set);
+    ui::repolish(m_box);
+    ui::repolish(m_label);
   }
-  restyle(this, QStringLiteral("QFrame#reportPeriodBar { background: %1; border: none; border-bottom: 1px solid %2; }")
-                    .arg(colors.surface.name(), colors.outline.name()));
+  if (m_ink != ink) {
+    m_ink = ink;
+    m_icon->setPixmap(AppIcons::line(kCalendarIcon).pixmap(18, ink, devicePixelRatioF()));
+    m_arrow->setPixmap(AppIcons::material(QStringLiteral("arrow_drop_down")).pixmap(20, ink, devicePixelRatioF()));
+    m_clear->setIcon(AppIcons::material(QStringLiteral("close")).icon(ink));
+  }
+  m_clear->setVisible(set);
+  for (size_t i = 0; i < m_chips.size(); ++i)
+    m_chips[i]->setChecked(
+        reportperiods::isPresetActive(QString::fromLatin1(reportperiods::kPresetKeys[i]), period, now));
 }
 
 bool ReportPeriodBar::eventFilter(QObject* watched, QEvent* event) {

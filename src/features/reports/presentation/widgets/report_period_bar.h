@@ -5,6 +5,7 @@
 // change; the bar asks for a preset or the picker through its signals.
 #include "core/utils/date_period.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QFrame>
 #include <QString>
@@ -50,5 +51,6 @@ class ReportPeriodBar : public QFrame {
   QLabel* m_label;
   QToolButton* m_clear;
   QLabel* m_arrow;
+  QColor m_ink;  // the colour the icons were last drawn in
   std::array<QPushButton*, 5> m_chips{};
 };
