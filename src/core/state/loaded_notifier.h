@@ -12,10 +12,14 @@
 //
 //   QCoro::Task<void> DashboardNotifier::fetch() {
 //     update([](DashboardState& s) { s.isLoading = true; });
-//     co_await load(m_api.fetchDashboard(*m_groupId),
-//                   [this](async::Outcome<DashboardData> answer) { setState(stateFor(answer)); },
-//                   &logUnlessRefused);
+//     auto loading = load(m_api.fetchDashboard(*m_groupId),
+//                         [this](async::Outcome<DashboardData> answer) { setState(stateFor(answer)); },
+//                         &logUnlessRefused);
+//     co_await std::move(loading);
 //   }
+//
+// Name the load before awaiting it, as above: GCC 12 destroys the temporaries of a
+// co_await expression twice, and `failed` is a std::function made in that expression.
 //
 // A fetch that must read its answer before it counts (decoding may fail too) is a free
 // coroutine that fetches and reads, so a failed read is the load's failure.

@@ -31,7 +31,7 @@ class FigureNotifier : public state::LoadedNotifier<FigureState> {
 
   QCoro::Task<void> refresh(Answer answer) {
     update([](FigureState& s) { s.isLoading = true; });
-    co_await load(
+    auto loading = load(
         answerOf(std::move(answer)),
         [this](async::Outcome<int> outcome) {
           ++settled;
@@ -42,6 +42,7 @@ class FigureNotifier : public state::LoadedNotifier<FigureState> {
           });
         },
         [seen = failuresSeen](const std::exception_ptr&) { ++*seen; });
+    co_await std::move(loading);
   }
 
   int settled = 0;

@@ -37,7 +37,9 @@ inline FakeHttpService::Answer page(std::vector<Json> messages, int delayMs = 0)
 struct Harness {
   explicit Harness(bool signIn = true, std::vector<state::Override> extra = {})
       : api(std::make_unique<MemorySecretStore>(),
-            ApiService::Options{std::chrono::milliseconds(400), 2000ms, 2000ms}) {
+            // Limits far above any answer the fake gives: no chat test waits for a time-out,
+            // and a loaded machine (or a sanitizer build) can take a second to answer.
+            ApiService::Options{10000ms, 10000ms, 10000ms}) {
     testenv::pointEnvironmentAt(fake.baseUrl(), QStringLiteral("test-key"));
     if (signIn) {
       fake.enqueue(

@@ -20,7 +20,9 @@ QCoro::Task<void> DashboardNotifier::fetch() {
     co_return;
   }
   setState(state().copyWith());
-  co_await load(
+  // Named before it is awaited: GCC 12 destroys the temporaries of a co_await expression
+  // twice, and the failure callback is a std::function made here.
+  auto loading = load(
       m_api.fetchDashboard(*m_groupId),
       [this](async::Outcome<DashboardData> answer) {
         DashboardState next{std::nullopt, false, std::nullopt};
@@ -36,6 +38,7 @@ QCoro::Task<void> DashboardNotifier::fetch() {
         // counts is still written down.
         if (!refusalStatus(failure)) async::logFailure(QStringLiteral("Dashboard fetch error: "), failure);
       });
+  co_await std::move(loading);
 }
 
 const state::Provider<DashboardNotifier> dashboardProvider{"dashboard",

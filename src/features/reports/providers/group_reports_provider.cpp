@@ -47,7 +47,9 @@ QCoro::Task<void> GroupSalesReportNotifier::loadSalesReport() {
     s.isLoading = true;
     s.error.reset();
   });
-  co_await load(
+  // Named before it is awaited: GCC 12 destroys the temporaries of a co_await expression
+  // twice, and the failure callback is a std::function holding its prefix.
+  auto loading = load(
       readSalesReport(m_api, *m_groupId),
       [this](async::Outcome<SalesReport> answer) {
         update([&answer](GroupSalesReportState& s) {
@@ -62,6 +64,7 @@ QCoro::Task<void> GroupSalesReportNotifier::loadSalesReport() {
         });
       },
       logUnlessRefused(QStringLiteral("Failed to load sales report: ")));
+  co_await std::move(loading);
 }
 
 GroupStockReportNotifier::GroupStockReportNotifier(ApiService* api, std::optional<QString> groupId)
@@ -77,7 +80,7 @@ QCoro::Task<void> GroupStockReportNotifier::loadStockReport() {
     s.isLoading = true;
     s.error.reset();
   });
-  co_await load(
+  auto loading = load(
       readStockReport(m_api, *m_groupId),
       [this](async::Outcome<StockReport> answer) {
         update([&answer](GroupStockReportState& s) {
@@ -92,6 +95,7 @@ QCoro::Task<void> GroupStockReportNotifier::loadStockReport() {
         });
       },
       logUnlessRefused(QStringLiteral("Failed to load stock report: ")));
+  co_await std::move(loading);
 }
 
 const state::Provider<GroupSalesReportNotifier> groupSalesReportProvider{

@@ -775,8 +775,13 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
 }
 
 bool MessageBubbleDelegate::eventFilter(QObject* watched, QEvent* event) {
+  // Only mouse events are read, and the view is looked at only for them: the viewport
+  // sends events while it is destroyed with the view, when the view's own part is gone.
+  const QEvent::Type type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    return false;
   if (!m_view || watched != m_view->viewport()) return false;
-  switch (event->type()) {
+  switch (type) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::LeftButton) pressed(mouse->position().toPoint());
