@@ -42,6 +42,9 @@
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -55,6 +58,18 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The allocator's own view beside the resident size: what is in use, and what it holds
+// free (freed but not given back), in megabytes.
+void printHeap(const QString& at) {
+#if defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  print(QStringLiteral("heap_used_") + at + QStringLiteral("_mb"), double(info.uordblks + info.hblkhd) / 1048576.0);
+  print(QStringLiteral("heap_free_") + at + QStringLiteral("_mb"), double(info.fordblks) / 1048576.0);
+#else
+  Q_UNUSED(at);
+#endif
 }
 
 // How late a 4 ms probe timer fires while it runs: the longest the event loop was busy
@@ -130,6 +145,31 @@ struct Traffic {
       bytes += reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     });
   }
+};
+
+// What wakes the event loop: every event delivered, counted by its type and its
+// receiver's class ("Timer QPropertyAnimation"), and every timer event by the object.
+class EventCount : public QObject {
+ public:
+  EventCount() { qApp->installEventFilter(this); }
+  ~EventCount() override { qApp->removeEventFilter(this); }
+  [[nodiscard]] const QHash<QString, int>& counts() const { return m_counts; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    QString what = QString::number(int(event->type()));
+    if (event->type() == QEvent::Timer) what = QStringLiteral("Timer");
+    else if (event->type() == QEvent::Paint) what = QStringLiteral("Paint");
+    else if (event->type() == QEvent::MetaCall) what = QStringLiteral("MetaCall");
+    else if (event->type() == QEvent::UpdateRequest) what = QStringLiteral("UpdateRequest");
+    QString name = QString::fromLatin1(watched->metaObject()->className());
+    if (!watched->objectName().isEmpty()) name += u'#' + watched->objectName();
+    m_counts[what + u' ' + name] += 1;
+    return false;
+  }
+
+ private:
+  QHash<QString, int> m_counts;
 };
 
 // ---- processes of their own ----
@@ -218,6 +258,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   print(QStringLiteral("open_tabs"), double(shell.openTabs().size()));
   QTest::qWait(500);
   print(QStringLiteral("rss_lists_mb"), bench::residentMb());
+  printHeap(QStringLiteral("lists"));
 
   // Every screen visited through its tab, each given a moment to settle.
   auto* tabs = shell.findChild<shell::TabStrip*>();
@@ -232,6 +273,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   }
   QTest::qWait(1000);
   print(QStringLiteral("rss_screens_mb"), bench::residentMb());
+  printHeap(QStringLiteral("screens"));
 
   // Back to the Sales screen, built afresh over the kept list.
   const Visit back = visitTab(shell, *tabs, positionOf(ShellScreen::Sales));
@@ -255,24 +297,31 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     return client.send("POST", QStringLiteral("/groups/") + group + QStringLiteral("/customers"), customer, token)
                .status == 201;
   };
-  const auto stallOfRefresh = [&](auto& notifier, const char* key) {
+  const auto stallOfRefresh = [&](auto& notifier, const QString& key) {
     if (!otherTillWrites()) return;
     const QByteArray before = notifier.etag();
     StallWatch watch;
     QElapsedTimer t;
     t.start();
     QCoro::waitFor(notifier.refresh());
-    print(QString::fromLatin1(key), watch.worstMs());
-    print(QString::fromLatin1(key) + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
+    print(key, watch.worstMs());
+    print(key + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
   };
-  stallOfRefresh(sales, "stall_sales_200_ms");
+  stallOfRefresh(sales, QStringLiteral("stall_sales_200_ms"));
   QTest::qWait(500);
   print(QStringLiteral("rss_after_sales_200_mb"), bench::residentMb());
+  printHeap(QStringLiteral("sales_200"));
+  // Memory stays flat over more of them: three more 200s, each after a write of its own.
+  for (int round = 2; round <= 4; ++round) {
+    stallOfRefresh(sales, QStringLiteral("stall_sales_200_%1_ms").arg(round));
+    QTest::qWait(500);
+    print(QStringLiteral("rss_after_sales_200_%1_mb").arg(round), bench::residentMb());
+  }
 
   // The POS in front: a 200 of the products, then search keystrokes to the changed grid.
   (void)visitTab(shell, *tabs, positionOf(ShellScreen::Pos));
   QTest::qWait(1500);
-  stallOfRefresh(products, "stall_products_200_ms");
+  stallOfRefresh(products, QStringLiteral("stall_products_200_ms"));
   QTest::qWait(500);
   if (auto* search = shell.findChild<QLineEdit*>(QStringLiteral("posSearchField"))) {
     auto* grid = shell.findChild<QListView*>(QStringLiteral("posProductGrid"));
@@ -346,6 +395,10 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   traffic.byPath.clear();
   // The idle CPU is read on a plain event loop with no probe running: a test wait polls,
   // and the probe timer wakes the loop 250 times a second, which would be counted too.
+  // VARNOK_BENCH_IDLE_EVENTS=1 also counts what the loop delivered meanwhile (which costs
+  // a little CPU of its own).
+  std::unique_ptr<EventCount> events;
+  if (qEnvironmentVariableIntValue("VARNOK_BENCH_IDLE_EVENTS") > 0) events = std::make_unique<EventCount>();
   const double cpuBefore = cpuSeconds();
   QElapsedTimer idle;
   idle.start();
@@ -355,6 +408,14 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     loop.exec();
   }
   const double wall = double(idle.elapsed()) / 1000.0;
+  if (events) {
+    QList<std::pair<int, QString>> sorted;
+    for (auto it = events->counts().cbegin(); it != events->counts().cend(); ++it) sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (qsizetype i = 0; i < std::min<qsizetype>(40, sorted.size()); ++i)
+      std::fprintf(stderr, "idle event %8.1f/min  %s\n", sorted.at(i).first * 60.0 / wall, qPrintable(sorted.at(i).second));
+    events.reset();
+  }
   print(QStringLiteral("idle_s"), wall);
   print(QStringLiteral("idle_cpu_percent"), 100.0 * (cpuSeconds() - cpuBefore) / wall);
   print(QStringLiteral("idle_requests_per_min"), traffic.requests * 60.0 / wall);
@@ -362,6 +423,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   print(QStringLiteral("idle_bytes_per_min"), double(traffic.bytes) * 60.0 / wall);
   const QHash<QString, int> idlePaths = traffic.byPath;
   print(QStringLiteral("rss_idle_mb"), bench::residentMb());
+  printHeap(QStringLiteral("idle"));
   {
     // Then the worst stall of a further stretch of idling, with the probe.
     StallWatch idleWatch;
@@ -458,7 +520,21 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
   memory(QStringLiteral("RSS with every list loaded"), "rss_lists_mb");
   memory(QStringLiteral("RSS after every screen was visited"), "rss_screens_mb");
   memory(QStringLiteral("RSS after one more 200 of the sales list"), "rss_after_sales_200_mb");
+  r.line(QStringLiteral("RSS after a 2nd, 3rd and 4th 200 of the sales list: %1 / %2 / %3 MB (goal flat); worst "
+                        "stalls %4 / %5 / %6 ms")
+             .arg(n("rss_after_sales_200_2_mb"), 0, 'f', 1)
+             .arg(n("rss_after_sales_200_3_mb"), 0, 'f', 1)
+             .arg(n("rss_after_sales_200_4_mb"), 0, 'f', 1)
+             .arg(n("stall_sales_200_2_ms"), 0, 'f', 1)
+             .arg(n("stall_sales_200_3_ms"), 0, 'f', 1)
+             .arg(n("stall_sales_200_4_ms"), 0, 'f', 1));
   memory(QStringLiteral("RSS after the idle period"), "rss_idle_mb");
+  for (const char* at : {"lists", "screens", "sales_200", "idle"}) {
+    r.line(QStringLiteral("  the allocator at %1: %2 MB in use, %3 MB held free")
+               .arg(QString::fromLatin1(at))
+               .arg(n((std::string("heap_used_") + at + "_mb").c_str()), 0, 'f', 1)
+               .arg(n((std::string("heap_free_") + at + "_mb").c_str()), 0, 'f', 1));
+  }
   r.ratio(QStringLiteral("poll of 10,000 products answered 304 (goal at most 0.05x)"), n("poll_304_ms"),
           n("poll_200_ms"), QStringLiteral("answered 200 and read"));
   const double empty = n("paint_empty_ms");

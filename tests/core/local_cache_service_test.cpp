@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <any>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -158,6 +160,51 @@ class LocalCacheServiceTest : public QObject {
     QCOMPARE(reopened.readPayload(QStringLiteral("products")), Json({{"n", 3}}));
   }
 
+  void aReadingIsKeptOnlyForTheEntryAsItStands() {
+    QTemporaryDir dir;
+    LocalCacheService cache(dir.path());
+    QCoro::waitFor(cache.init());
+    const QString name = QStringLiteral("products");
+    const QString g = QStringLiteral("g1");
+    const auto keptList = [&]() -> QStringList {
+      const auto kept = cache.kept(name, g);
+      if (!kept) return {QStringLiteral("<none>")};
+      const auto* list = std::any_cast<QStringList>(&kept->reading);
+      return list ? *list : QStringList{QStringLiteral("<other kind>")};
+    };
+
+    // A write hands its reading over at once, before the write has landed.
+    QCoro::Task<void> write = cache.writePayloadText(name, R"({"p":["a"]})", g, "\"t1\"", QStringList{"a"});
+    QCOMPARE(keptList(), QStringList{"a"});
+    QCOMPARE(cache.kept(name, g)->etag, QByteArray("\"t1\""));
+    QVERIFY(!cache.kept(name, QStringLiteral("g2")));
+    // A read while that write is on its way may see the entry before it: not kept.
+    const auto early = cache.readCached(name, g);
+    QCoro::waitFor(write);
+    if (early) cache.keep(name, g, QStringList{"early"}, *early);
+    QCOMPARE(keptList(), QStringList{"a"});
+
+    // A write without a reading drops the kept one; a read made since keeps its own,
+    // unless the entry was written in between.
+    QCoro::waitFor(cache.writePayload(name, Json{{"p", {"b"}}}, g));
+    QCOMPARE(keptList(), QStringList{"<none>"});
+    const auto read = cache.readCached(name, g);
+    QVERIFY(read);
+    QVERIFY(read->payload == Json({{"p", {"b"}}}));
+    const auto stale = read;
+    cache.keep(name, g, QStringList{"b"}, *read);
+    QCOMPARE(keptList(), QStringList{"b"});
+    QCoro::waitFor(cache.writePayload(name, Json{{"p", {"c"}}}, g));
+    cache.keep(name, g, QStringList{"b"}, *stale);
+    QCOMPARE(keptList(), QStringList{"<none>"});
+
+    // Memory only: a cache opened later reads the file.
+    LocalCacheService later(dir.path());
+    QCoro::waitFor(later.init());
+    QVERIFY(!later.kept(name, g));
+    QCOMPARE(later.readPayload(name, g), Json({{"p", {"c"}}}));
+  }
+
   void aDamagedCacheFileIsSetAsideAndAFreshOneStarted() {
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).filePath(LocalCacheService::fileName());
@@ -201,8 +248,10 @@ class LocalCacheServiceTest : public QObject {
     QVERIFY(!cache.isOpen());
     QCOMPARE(log.count(QStringLiteral("LocalCacheService unavailable, running without cache: ")), 1);
 
-    QCoro::waitFor(cache.writePayload(QStringLiteral("products"), Json{{"a", 1}}, QStringLiteral("g1")));
+    QCoro::waitFor(
+        cache.writePayload(QStringLiteral("products"), Json{{"a", 1}}, QStringLiteral("g1"), {}, QStringList{"a"}));
     QVERIFY(!cache.readPayload(QStringLiteral("products"), QStringLiteral("g1")));
+    QVERIFY(!cache.kept(QStringLiteral("products"), QStringLiteral("g1")));
     QVERIFY(!cache.isFresh(QStringLiteral("products"), 300s, QStringLiteral("g1")));
     QCOMPARE(log.lines().size(), 1);
   }

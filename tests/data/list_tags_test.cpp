@@ -85,6 +85,32 @@ class HeldReadNotifier : public records::StoredRecordNotifier<Product> {
   }
 };
 
+// A products notifier that counts how often its reader runs.
+class CountedReadNotifier : public records::StoredRecordNotifier<Product> {
+ public:
+  CountedReadNotifier(DataStore* store, records::Services services, int* reads)
+      : StoredRecordNotifier(store, &DataStore::products, &DataStore::productsByGroup, feed(services.api, reads),
+                             kGroup, services) {
+    startPolling();
+  }
+
+ private:
+  static records::Feed<Product> feed(ApiService* api, int* reads) {
+    records::Feed<Product> f;
+    f.cacheName = kProducts;
+    f.fetchFailureLog = QStringLiteral("Products fetch error: ");
+    f.pollInterval = 1h;
+    f.fetchAnswer = [api](QString g, QByteArray etag) {
+      return ProductsApi(api).fetchProductsAnswer(std::move(g), std::move(etag));
+    };
+    f.read = [reads](const Json& body) {
+      ++*reads;
+      return ProductsApi::readProducts(body);
+    };
+    return f;
+  }
+};
+
 // A list whose answer is past the worker threshold.
 Json largeListing(int count) {
   Json products = Json::array();
@@ -217,6 +243,51 @@ class ListTagsTest : public QObject {
     QCOMPARE(n.etag(), QByteArray("\"big\""));
     QTRY_COMPARE(cachedTag(h, kProducts, kGroup), QByteArray("\"big\""));
     QCOMPARE(ids(ProductsApi::readProducts(*h.cache.readPayload(kProducts, kGroup))), ids(plain));
+  }
+
+  void aNotifierMadeAfreshStartsFromWhatTheCacheKeepsWithoutReadingItAgainAndStillFetches() {
+    RecordHarness h;
+    QCoro::waitFor(h.cache.writePayload(kProducts, listing({"c1", "c2"}), kGroup, "\"t1\""));
+    h.fake.enqueue(unchanged("\"t1\""));
+    h.fake.enqueue(unchanged("\"t1\""));
+    h.fake.enqueue(tagged(listing({"n1"}), "\"t2\""));
+    h.fake.enqueue(unchanged("\"t2\""));
+    h.fake.enqueue(unchanged("\"t1\""));
+    int reads = 0;
+    const auto made = [&](int requests) {
+      auto n = std::make_unique<CountedReadNotifier>(&h.store, h.services(), &reads);
+      if (!h.waitForRequests(requests)) return std::unique_ptr<CountedReadNotifier>();
+      return n;
+    };
+
+    auto first = made(1);  // reads the stored entry
+    QVERIFY(first);
+    QCOMPARE(reads, 1);
+    first->dispose();
+    auto second = made(2);  // takes what the first read, tag and all, and still asks
+    QVERIFY(second);
+    QCOMPARE(reads, 1);
+    QCOMPARE(ids(second->state()), (QStringList{"c1", "c2"}));
+    QCOMPARE(h.fake.requests().at(1).header("If-None-Match"), QByteArray("\"t1\""));
+
+    // A list fetched is kept as it is written: the next notifier shows it unread.
+    QCoro::waitFor(second->refresh());
+    QCOMPARE(reads, 2);
+    second->dispose();
+    auto third = made(4);
+    QVERIFY(third);
+    QCOMPARE(reads, 2);
+    QCOMPARE(ids(third->state()), QStringList{"n1"});
+    QCOMPARE(h.fake.requests().at(3).header("If-None-Match"), QByteArray("\"t2\""));
+    third->dispose();
+
+    // An entry written by another hand leaves nothing kept: it is read from the file.
+    QCoro::waitFor(h.cache.writePayload(kProducts, listing({"w1"}), kGroup, "\"t1\""));
+    auto fourth = made(5);
+    QVERIFY(fourth);
+    QCOMPARE(reads, 3);
+    QCOMPARE(ids(fourth->state()), QStringList{"w1"});
+    fourth->dispose();
   }
 
   void aListReadOnAWorkerIsNotAppliedAfterDisposalOrALocalChange_data() {

@@ -31,7 +31,9 @@ std::runtime_error sqlFailure(const QString& what, const QSqlError& error) {
   return std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
 }
 
-// Runs on the writer thread, whose connection `connection` is its own.
+// Runs on the writer thread, whose connection `connection` is its own. The entry is
+// stored as its UTF-8 bytes: a text value would be widened to UTF-16 on the way in and
+// narrowed again by SQLite, three copies of a listing of tens of megabytes.
 void writeEntry(const QString& path, const QString& connection, const QString& key, const QByteArray& entryText) {
   QSqlDatabase db = QSqlDatabase::contains(connection) ? QSqlDatabase::database(connection, false)
                                                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -46,7 +48,7 @@ void writeEntry(const QString& path, const QString& connection, const QString& k
   QSqlQuery q(db);
   q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (key, value) VALUES (?, ?)"));
   q.addBindValue(key);
-  q.addBindValue(QString::fromUtf8(entryText));
+  q.addBindValue(entryText);
   if (!q.exec()) throw sqlFailure(QStringLiteral("cache write failed"), q.lastError());
   q.finish();
   q = QSqlQuery();
@@ -165,6 +167,7 @@ void LocalCacheService::closeWriter() {
 
 QString LocalCacheService::setAside(const QString& path) {
   close();
+  m_memory->clear();
   const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString aside = path + QStringLiteral(".damaged-") + stamp;
   for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
@@ -178,34 +181,77 @@ QString LocalCacheService::setAside(const QString& path) {
 }
 
 QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, std::optional<QString> groupId,
-                                                  QByteArray etag) {
+                                                  QByteArray etag, std::any reading) {
   if (!m_open) co_return;
+  const QString key = keyFor(name, groupId);
+  const qint64 stamp = clock_::nowMs();
   Json entry = Json::object();
   entry["payload"] = std::move(payload);
-  entry["cachedAt"] = clock_::nowMs();
+  entry["cachedAt"] = stamp;
   if (!etag.isEmpty()) entry["etag"] = etag.toStdString();
-  co_await storeEntry(keyFor(name, groupId), json::dump(entry));
+  beginWrite(key, stamp, std::move(reading), etag);
+  co_await storeEntry(key, json::dump(entry), {});
 }
 
 QCoro::Task<void> LocalCacheService::writePayloadText(QString name, QByteArray objectText,
-                                                      std::optional<QString> groupId, QByteArray etag) {
+                                                      std::optional<QString> groupId, QByteArray etag,
+                                                      std::any reading) {
   if (!m_open) co_return;
+  const QString key = keyFor(name, groupId);
+  const qint64 stamp = clock_::nowMs();
   // The same entry writePayload() makes, put together around the text as it is.
-  Json stamp = Json::object();
-  stamp["cachedAt"] = clock_::nowMs();
-  if (!etag.isEmpty()) stamp["etag"] = etag.toStdString();
-  QByteArray tail = json::dump(stamp);  // {"cachedAt":...}
-  QByteArray entry;
-  entry.reserve(objectText.size() + tail.size() + 16);
-  entry.append("{\"payload\":").append(objectText).append(',').append(QByteArrayView(tail).sliced(1));
-  co_await storeEntry(keyFor(name, groupId), std::move(entry));
+  Json tailObject = Json::object();
+  tailObject["cachedAt"] = stamp;
+  if (!etag.isEmpty()) tailObject["etag"] = etag.toStdString();
+  beginWrite(key, stamp, std::move(reading), etag);
+  // Put together on the writer thread: a copy of tens of megabytes is no work for the
+  // event loop.
+  co_await storeEntry(key, std::move(objectText), json::dump(tailObject));
 }
 
-QCoro::Task<void> LocalCacheService::storeEntry(QString key, QByteArray entryText) {
+void LocalCacheService::beginWrite(const QString& key, qint64 stamp, std::any reading, const QByteArray& etag) {
+  Known& known = (*m_memory)[key];
+  ++known.version;
+  ++known.writing;
+  known.stampKnown = true;
+  known.stamp = stamp;
+  if (reading.has_value())
+    known.kept = Kept{std::move(reading), etag};
+  else
+    known.kept.reset();
+}
+
+QCoro::Task<void> LocalCacheService::storeEntry(QString key, QByteArray text, QByteArray tail) {
+  std::shared_ptr<Memory> memory = m_memory;
   QFuture<void> written = QtConcurrent::run(
-      m_writer.get(), [path = m_path, connection = m_connectionName + QStringLiteral("-writer"), key = std::move(key),
-                       text = std::move(entryText)] { writeEntry(path, connection, key, text); });
-  co_await written;
+      m_writer.get(), [path = m_path, connection = m_connectionName + QStringLiteral("-writer"), key,
+                       text = std::move(text), tail = std::move(tail)]() mutable {
+        if (tail.isEmpty()) {
+          writeEntry(path, connection, key, text);
+          return;
+        }
+        QByteArray entry;
+        entry.reserve(text.size() + tail.size() + 16);
+        entry.append("{\"payload\":").append(text).append(',').append(QByteArrayView(tail).sliced(1));
+        text = QByteArray();  // the answer's bytes are in `entry` now
+        writeEntry(path, connection, key, entry);
+      });
+  std::exception_ptr failure;
+  try {
+    co_await written;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (const auto it = memory->find(key); it != memory->end()) {
+    --it->writing;
+    if (failure) {
+      // The file holds the entry as it was, or none: it is read from there again.
+      ++it->version;
+      it->stampKnown = false;
+      it->kept.reset();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 std::optional<Json> LocalCacheService::readEntry(const QString& key) {
@@ -214,10 +260,23 @@ std::optional<Json> LocalCacheService::readEntry(const QString& key) {
   q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
   q.addBindValue(key);
   if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  Known& known = (*m_memory)[key];
+  // What the file holds now is known, unless a write of the entry is still on its way.
+  const bool settled = known.writing == 0;
+  if (settled) {
+    known.stampKnown = true;
+    known.stamp.reset();
+  }
   if (!q.next()) return std::nullopt;
-  // Text that no longer parses is as good as no entry.
-  Json entry = Json::parse(q.value(0).toString().toStdString(), nullptr, false);
+  // Text that no longer parses is as good as no entry. Stored as bytes (or as text, by
+  // an older build); read as the UTF-8 bytes either way.
+  const QByteArray text = q.value(0).toByteArray();
+  q.finish();
+  Json entry = Json::parse(text.cbegin(), text.cend(), nullptr, false);
   if (entry.is_discarded() || !entry.is_object()) return std::nullopt;
+  // Compared with the clock by isFresh, so only an integer counts.
+  if (const auto it = entry.find("cachedAt"); settled && it != entry.end() && it->is_number_integer())
+    known.stamp = it->get<qint64>();
   return entry;
 }
 
@@ -228,7 +287,8 @@ std::optional<Json> LocalCacheService::readPayload(QString name, std::optional<Q
 }
 
 std::optional<LocalCacheService::Cached> LocalCacheService::readCached(QString name, std::optional<QString> groupId) {
-  auto entry = readEntry(keyFor(name, groupId));
+  const QString key = keyFor(name, groupId);
+  auto entry = readEntry(key);
   if (!entry) return std::nullopt;
   auto it = entry->find("payload");
   if (it == entry->end() || !it->is_object()) return std::nullopt;
@@ -236,15 +296,40 @@ std::optional<LocalCacheService::Cached> LocalCacheService::readCached(QString n
   cached.payload = std::move(*it);
   if (const auto tag = entry->find("etag"); tag != entry->end() && tag->is_string())
     cached.etag = QByteArray::fromStdString(tag->get<std::string>());
+  const Known& known = (*m_memory)[key];
+  cached.version = known.writing == 0 ? known.version : 0;
   return cached;
 }
 
+void LocalCacheService::keep(const QString& name, const std::optional<QString>& groupId, std::any reading,
+                             const Cached& read) {
+  if (!m_open || read.version == 0) return;
+  const auto it = m_memory->find(keyFor(name, groupId));
+  if (it == m_memory->end() || it->version != read.version || it->writing != 0) return;
+  it->kept = Kept{std::move(reading), read.etag};
+}
+
+std::optional<LocalCacheService::Kept> LocalCacheService::kept(const QString& name,
+                                                               const std::optional<QString>& groupId) const {
+  if (!m_open) return std::nullopt;
+  const auto it = m_memory->constFind(keyFor(name, groupId));
+  if (it == m_memory->cend()) return std::nullopt;
+  return it->kept;
+}
+
 bool LocalCacheService::isFresh(QString name, std::chrono::milliseconds maxAge, std::optional<QString> groupId) {
-  auto entry = readEntry(keyFor(name, groupId));
-  if (!entry) return false;
-  auto it = entry->find("cachedAt");
-  if (it == entry->end() || !it->is_number_integer()) return false;
-  const qint64 cachedAt = it->get<qint64>();
+  if (!m_open) return false;
+  const QString key = keyFor(name, groupId);
+  std::optional<qint64> stamp;
+  if (const auto it = m_memory->constFind(key); it != m_memory->cend() && it->stampKnown) {
+    stamp = it->stamp;
+  } else {
+    auto entry = readEntry(key);
+    if (!entry) return false;
+    auto at = entry->find("cachedAt");
+    if (at != entry->end() && at->is_number_integer()) stamp = at->get<qint64>();
+  }
+  if (!stamp) return false;
   // Compared this way round, no stored time can overflow the subtraction.
-  return cachedAt >= clock_::nowMs() - maxAge.count();
+  return *stamp >= clock_::nowMs() - maxAge.count();
 }

@@ -9,14 +9,21 @@
 // When even that fails the application runs without cache: reads give nothing, nothing
 // is fresh, writes do nothing.
 // Once open, a failing single read or write throws std::runtime_error to its caller.
+//
+// The file belongs to the one application that has it open, so what it wrote or read
+// last is also kept in memory beside each entry, and not read again: the write time
+// (for isFresh) and, when a reader hands it over, what it made of the payload (a list
+// of records; see keep below). At a shop's size an entry is tens of megabytes of text.
 #include "core/state/provider.h"
 #include "core/utils/json.h"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <QHash>
 #include <QThreadPool>
 
+#include <any>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -35,21 +42,41 @@ class LocalCacheService {
   // Opens the file once; later calls do nothing while it is open. Never throws.
   [[nodiscard]] QCoro::Task<void> init();
   // `etag` is the service's tag of the answer the payload came from; it lives and goes
-  // with the entry (a later write without one drops it).
+  // with the entry (a later write without one drops it). `reading` is what the writer's
+  // reader made of the payload, kept as the entry's from now on (see kept()); a write
+  // without one drops the reading kept before.
   [[nodiscard]] QCoro::Task<void> writePayload(QString name, Json payload,
-                                               std::optional<QString> groupId = std::nullopt, QByteArray etag = {});
+                                               std::optional<QString> groupId = std::nullopt, QByteArray etag = {},
+                                               std::any reading = {});
   // The same with the payload as the service sent it: `objectText` must be a JSON object
   // (already read), so a large answer is stored without being written out again.
   [[nodiscard]] QCoro::Task<void> writePayloadText(QString name, QByteArray objectText,
-                                                   std::optional<QString> groupId = std::nullopt, QByteArray etag = {});
+                                                   std::optional<QString> groupId = std::nullopt, QByteArray etag = {},
+                                                   std::any reading = {});
   // A copy of the stored payload, or nothing when there is none or it is not an object.
   [[nodiscard]] std::optional<Json> readPayload(QString name, std::optional<QString> groupId = std::nullopt);
   struct Cached {
     Json payload;     // an object
     QByteArray etag;  // empty when the entry was written without one
+    // For keep(): which state of the entry this is; 0 when a write of it was still on its
+    // way, so the file may have held the entry as it was before that write.
+    quint64 version = 0;
   };
   // The stored payload with its tag; nothing when readPayload() gives nothing.
   [[nodiscard]] std::optional<Cached> readCached(QString name, std::optional<QString> groupId = std::nullopt);
+
+  // What a reader made of an entry, with the entry's tag.
+  struct Kept {
+    std::any reading;
+    QByteArray etag;
+  };
+  // Keeps what the reader made of `read` (a readCached() answer of this entry) beside the
+  // entry, unless the entry was written since or a write was on its way then.
+  void keep(const QString& name, const std::optional<QString>& groupId, std::any reading, const Cached& read);
+  // The reading kept for the entry as it stands; nothing when none is, and never without
+  // the file open. A reader that finds one of its own kind (std::any_cast) takes it
+  // instead of reading the payload again.
+  [[nodiscard]] std::optional<Kept> kept(const QString& name, const std::optional<QString>& groupId = std::nullopt) const;
   // True when an entry with an integer write time exists that is at most `maxAge` old
   // (an entry stamped in the future counts as fresh).
   [[nodiscard]] bool isFresh(QString name, std::chrono::milliseconds maxAge,
@@ -66,9 +93,23 @@ class LocalCacheService {
   // Moves the file and its journals aside; the new name.
   QString setAside(const QString& path);
   [[nodiscard]] std::optional<Json> readEntry(const QString& key);
+  // What is known of each entry in memory, by key. Shared with the writes still on their
+  // way, which may end after the cache is gone.
+  struct Known {
+    bool stampKnown = false;       // the write time below is known
+    std::optional<qint64> stamp;   // the entry's write time; none when it is not an integer
+    std::optional<Kept> kept;
+    quint64 version = 1;  // moved on by every write
+    int writing = 0;      // writes started and not yet ended
+  };
+  using Memory = QHash<QString, Known>;
+  // A write of `key` begins: its write time and reading replace what was known.
+  void beginWrite(const QString& key, qint64 stamp, std::any reading, const QByteArray& etag);
   // Writes on the cache's own writer thread: a listing of tens of megabytes becomes text
   // and an INSERT there, never on the event loop. One thread, so writes keep their order.
-  [[nodiscard]] QCoro::Task<void> storeEntry(QString key, QByteArray entryText);
+  // `text` is the whole entry, or with `tail` (the stamp object) the payload's text, which
+  // the writer thread puts together into the entry.
+  [[nodiscard]] QCoro::Task<void> storeEntry(QString key, QByteArray text, QByteArray tail);
   // Ends the writer thread's connection (on that thread), after the writes before it.
   void closeWriter();
 
@@ -77,6 +118,7 @@ class LocalCacheService {
   QString m_path;  // of the open file
   bool m_open = false;
   std::unique_ptr<QThreadPool> m_writer;
+  std::shared_ptr<Memory> m_memory = std::make_shared<Memory>();
 };
 
 // The cache the notifiers use; tests override it with one on a temporary folder.

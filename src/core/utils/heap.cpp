@@ -15,6 +15,7 @@ void releaseFreed() {
 void limitArenas() {
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 #endif
 }
 

@@ -9,8 +9,12 @@ void releaseFreed();
 
 // Keeps the allocator to two arenas for the whole process. glibc otherwise gives each
 // worker thread an arena of its own, and the decoded lists those threads allocate pin
-// them half empty: at a shop's size the process held twice the memory it used. Call it
-// first thing in main, before any thread starts; elsewhere it does nothing.
+// them half empty: at a shop's size the process held twice the memory it used. It also
+// gives every block of a megabyte or more (an answer's body, its text in the cache, the
+// array of a list of thousands) a mapping of its own, returned to the system when it is
+// freed: glibc otherwise raises that bound to the largest block freed so far, and the
+// next answers of tens of megabytes stay in the arenas for good. Call it first thing in
+// main, before any thread starts; elsewhere it does nothing.
 void limitArenas();
 
 }  // namespace heap

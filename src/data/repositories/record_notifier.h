@@ -67,6 +67,7 @@
 #include <QObject>
 #include <QString>
 
+#include <any>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -105,6 +106,21 @@ struct Feed {
 
 // Answers of this size or more are parsed and read on a worker thread.
 inline constexpr qsizetype kWorkerReadBytes = 256 * 1024;
+
+// A list shown before a fetch replaced it is let go on a worker from this size on.
+inline constexpr qsizetype kWorkerReleaseRecords = 1000;
+
+// Lets `value` go on a worker and gives what it held back to the system there: freeing
+// tens of thousands of records (each with its texts) would hold the event loop up. For a
+// value nothing else on the event loop holds or changes (a list shown before a fetch).
+template <class T>
+void releaseOnWorker(T value) {
+  auto work = [held = std::move(value)]() mutable {
+    held = T();
+    heap::releaseFreed();
+  };
+  async::start(async::compute(std::move(work)), QStringLiteral("Releasing a replaced list"));
+}
 
 // A body read by a feed's reader: the records, or why it could not be read.
 template <class R>
@@ -245,14 +261,24 @@ class RecordNotifier : public state::StateNotifier<S> {
 
   // The cached payload of the group, of any age, read strictly; none when there is no
   // entry or it cannot be read (the first fetch replaces it). The entry's ETag becomes
-  // the notifier's, for a state started from these records.
+  // the notifier's, for a state started from these records. What an earlier notifier of
+  // the run read from the entry, or wrote to it, is taken as it is: the cache keeps it
+  // beside the entry, so a notifier made afresh reads no payload again.
   [[nodiscard]] std::optional<QList<R>> cachedRecords() {
     const auto g = activeGroup();
     if (!g || !m_services.cache) return std::nullopt;
     try {
+      if (std::optional<LocalCacheService::Kept> kept = m_services.cache->kept(m_feed.cacheName, g)) {
+        if (const auto* records = std::any_cast<QList<R>>(&kept->reading)) {
+          m_etag = std::move(kept->etag);
+          return *records;
+        }
+      }
       std::optional<LocalCacheService::Cached> cached = m_services.cache->readCached(m_feed.cacheName, g);
       if (!cached) return std::nullopt;
       QList<R> records = m_feed.read(cached->payload);
+      cached->payload = Json();  // the parse tree of a large entry
+      m_services.cache->keep(m_feed.cacheName, g, records, *cached);
       m_etag = std::move(cached->etag);
       return records;
     } catch (...) {
@@ -355,8 +381,17 @@ class RecordNotifier : public state::StateNotifier<S> {
       co_return;
     }
     m_etag = answer->etag;
+    const QList<R> reading = decoded.records;  // shared with the list shown until one changes
+    S previous = this->state();  // the last hold on the list replaced, once the lines below ran
     fetched(std::move(decoded.records));
-    writeCacheText(std::move(answer->body), answer->etag);
+    writeCacheText(std::move(answer->body), answer->etag, reading);
+    if (recordCount(previous) >= kWorkerReleaseRecords) releaseOnWorker(std::move(previous));
+  }
+
+  [[nodiscard]] static qsizetype recordCount(const QList<R>& list) { return list.size(); }
+  template <class State>
+  [[nodiscard]] static qsizetype recordCount(const State& state) {
+    return state.records.size();
   }
 
   QCoro::Task<void> fetchWhole() {
@@ -376,8 +411,9 @@ class RecordNotifier : public state::StateNotifier<S> {
         co_return;
       }
       QList<R> records = m_feed.read(body);
+      const QList<R> reading = records;
       fetched(std::move(records));
-      writeCache(std::move(body));
+      writeCache(std::move(body), reading);
     } catch (const ApiRefusal& refusal) {
       if (alive && m_generations.accepts(ticket)) fetchRefused(refusal.status());
     } catch (...) {
@@ -387,17 +423,20 @@ class RecordNotifier : public state::StateNotifier<S> {
     }
   }
 
-  void writeCache(Json body) {
+  // The answer is written with what the reader made of it, which the cache keeps for the
+  // next notifier of the kind and group.
+  void writeCache(Json body, QList<R> reading) {
     const auto g = activeGroup();
     if (!g || !m_services.cache) return;
-    async::start(m_services.cache->writePayload(m_feed.cacheName, std::move(body), g),
+    async::start(m_services.cache->writePayload(m_feed.cacheName, std::move(body), g, {}, std::move(reading)),
                  m_feed.cacheName + QStringLiteral(" cache write"));
   }
 
-  void writeCacheText(QByteArray body, QByteArray etag) {
+  void writeCacheText(QByteArray body, QByteArray etag, QList<R> reading) {
     const auto g = activeGroup();
     if (!g || !m_services.cache) return;
-    async::start(m_services.cache->writePayloadText(m_feed.cacheName, std::move(body), g, std::move(etag)),
+    async::start(m_services.cache->writePayloadText(m_feed.cacheName, std::move(body), g, std::move(etag),
+                                                    std::move(reading)),
                  m_feed.cacheName + QStringLiteral(" cache write"));
   }
 

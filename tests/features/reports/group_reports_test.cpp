@@ -3,6 +3,7 @@
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/secret_store.h"
+#include "data/repositories/record_notifier.h"
 #include "features/reports/providers/group_reports_provider.h"
 #include "features/reports/services/group_reports_api.h"
 #include "support/fake_http_service.h"
@@ -180,6 +181,42 @@ class GroupReportsTest : public QObject {
     QTRY_VERIFY(!report.state().isLoading);
     QCOMPARE(report.state().error, std::optional<QString>(QStringLiteral("Failed to load stock")));
     QCOMPARE(m_fake.requests().last().path, QByteArray("/groups/g1/reports/stock"));
+  }
+
+  void aLargeReportIsReadAsASmallOneAndFailsAsOne() {
+    // Past the size read on a worker: the same lines, and a line of the wrong kind still
+    // fails the whole load.
+    Json in = Json::array(), out = Json::array(), sales = Json::array();
+    for (int i = 0; i < 3000; ++i) {
+      const std::string id = "line-" + std::to_string(i);
+      in.push_back(stockLine(id.c_str(), 2.5, 1, i));
+      out.push_back(stockLine(id.c_str(), 2.5, 2, i));
+      sales.push_back(entry(id.c_str(), i, {{"personName", "A buyer with a long enough name"}}));
+    }
+    const Json stockBody{{"stockIn", in}, {"stockOut", out}};
+    QVERIFY(qsizetype(stockBody.dump().size()) >= records::kWorkerReadBytes);
+    m_fake.enqueue(FakeHttpService::json(200, stockBody));
+    GroupStockReportNotifier stock(&m_api, QStringLiteral("g1"));
+    QTRY_VERIFY(!stock.state().isLoading);
+    QVERIFY(!stock.state().error);
+    const StockReport plain = GroupReportsApi::decodeStockReport(stockBody);
+    QCOMPARE(idsOf2(stock.state().stockIn), idsOf2(plain.stockIn));
+    QCOMPARE(stock.state().stockOut.size(), 3000);
+    QCOMPARE(stock.state().stockOut.first().name, QStringLiteral("Sugar"));
+    QCOMPARE(stock.state().stockOut.first().measuringUnit, QStringLiteral("kg"));
+
+    sales.push_back(entry("bad", 1, {{"quantity", "two"}}));
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"sales", sales}}));
+    GroupSalesReportNotifier report(&m_api, QStringLiteral("g1"));
+    QTRY_VERIFY(!report.state().isLoading);
+    QCOMPARE(report.state().error, std::optional<QString>(QStringLiteral("Failed to load sales")));
+    sales.erase(sales.size() - 1);
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"sales", sales}}));
+    QCoro::waitFor(report.refresh());
+    QVERIFY(!report.state().error);
+    QCOMPARE(report.state().cashSales.size(), 3000);
+    QCOMPARE(idsOf(report.state().cashSales), idsOf(GroupReportsApi::decodeSalesReport(Json{{"sales", sales}}).cashSales));
+    QCOMPARE(report.state().cashSales.last().personName, QStringLiteral("A buyer with a long enough name"));
   }
 
   void anAnswerAfterDisposalChangesNothing() {

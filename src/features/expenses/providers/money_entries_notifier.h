@@ -129,12 +129,12 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
   }
 
  private:
-  // The fetch of `feed`, noting the outbox's acknowledgement mark when it starts; the mark
-  // is handed to fetched() or fetchedUnchanged() by the answer itself, so two fetches under
-  // way never mix them. That holds only while nothing runs between the answer and those
-  // calls, so the answer is never read on a worker.
+  // The fetch of `feed`, noting the outbox's acknowledgement mark when it starts. Each
+  // answer that may be applied leaves its mark, and the next fetched() or
+  // fetchedUnchanged() settles with the oldest mark left: a large answer is read on a
+  // worker, so another answer may come in between, and the oldest mark settles only rows
+  // that every one of those answers holds.
   static records::Feed<R> marked(records::Feed<R> feed, MoneyEntriesNotifier* self) {
-    feed.readOnWorker = false;
     auto inner = std::move(feed.fetchAnswer);
     feed.fetchAnswer = [inner, self](QString groupId, QByteArray etag) {
       return withMark(QPointer<MoneyEntriesNotifier>(self), inner(std::move(groupId), std::move(etag)),
@@ -146,8 +146,7 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
   static QCoro::Task<ApiResponse> withMark(QPointer<MoneyEntriesNotifier> self, QCoro::Task<ApiResponse> request,
                                            std::optional<qint64> mark) {
     ApiResponse answer = co_await std::move(request);
-    // fetched() or fetchedUnchanged() runs right after this returns, before anything else.
-    if (self) self->m_markAtFetch = mark;
+    if (self && mark && (answer.status == 200 || answer.status == 304)) self->m_fetchMarks.append(*mark);
     co_return answer;
   }
 
@@ -161,18 +160,19 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
     }
   }
 
-  // Settles the rows acknowledged before the fetch that just answered left; once.
+  // Settles the rows acknowledged before the oldest fetch of those answered left; once.
   void settleAcknowledged() {
     const auto g = this->activeGroup();
-    if (g && m_outbox && m_markAtFetch) {
+    if (g && m_outbox && !m_fetchMarks.isEmpty()) {
+      const qint64 mark = *std::min_element(m_fetchMarks.cbegin(), m_fetchMarks.cend());
       try {
-        m_outbox->settle(QLatin1String(Api::kCreateKind), *g, *m_markAtFetch);
-        m_outbox->settle(QLatin1String(Api::kDeleteKind), *g, *m_markAtFetch);
+        m_outbox->settle(QLatin1String(Api::kCreateKind), *g, mark);
+        m_outbox->settle(QLatin1String(Api::kDeleteKind), *g, mark);
       } catch (...) {
         devlog::write(QStringLiteral("Outbox settle failed: ") + async::describeCurrent());
       }
     }
-    m_markAtFetch.reset();
+    m_fetchMarks.clear();
   }
 
   [[nodiscard]] std::optional<QString> signedInUser() const {
@@ -226,5 +226,5 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
   money_entries::Texts m_texts;
   QList<R> m_service;  // the service's last list, before the outbox is laid over it
   QHash<QString, Mark> m_marks;
-  std::optional<qint64> m_markAtFetch;
+  QList<qint64> m_fetchMarks;  // acknowledgement marks of answers not yet applied
 };

@@ -16,13 +16,11 @@ bool hasGroup(const std::optional<QString>& groupId) { return groupId && !groupI
 
 // Fetched and read in one task, so an answer that does not read is the load's failure.
 QCoro::Task<SalesReport> readSalesReport(GroupReportsApi api, QString groupId) {
-  const Json body = co_await api.fetchSalesReport(std::move(groupId));
-  co_return GroupReportsApi::decodeSalesReport(body);
+  co_return co_await api.salesReport(std::move(groupId));
 }
 
 QCoro::Task<StockReport> readStockReport(GroupReportsApi api, QString groupId) {
-  const Json body = co_await api.fetchStockReport(std::move(groupId));
-  co_return GroupReportsApi::decodeStockReport(body);
+  co_return co_await api.stockReport(std::move(groupId));
 }
 
 // A refusal was logged by the client already.

@@ -3,7 +3,11 @@
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
+#include "core/utils/async.h"
+#include "core/utils/heap.h"
 #include "core/utils/json_fields.h"
+#include "core/utils/shared_texts.h"
+#include "data/repositories/record_notifier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +34,16 @@ const Json* listUnder(const Json& body, const char* key) {
 QList<SaleEntry> linesOf(const Json* list, std::optional<bool> cash) {
   QList<SaleEntry> lines;
   if (!list) return lines;
+  lines.reserve(qsizetype(list->size()));
+  SharedTexts shared;  // a product, buyer or customer comes back on many lines
   for (const Json& element : *list) {
     if (!element.is_object()) continue;
-    if (auto line = GroupReportsApi::mapSaleEntry(element, cash)) lines.append(std::move(*line));
+    if (auto line = GroupReportsApi::mapSaleEntry(element, cash)) {
+      shared.share(line->name);
+      shared.share(line->personName);
+      shared.share(line->customerId);
+      lines.append(std::move(*line));
+    }
   }
   return lines;
 }
@@ -48,24 +59,69 @@ QList<E> stockLines(const Json& body, const char* key) {
   if (!list || !list->is_array()) throw TypeError(std::string("the stock report has no list ") + key);
   QList<E> lines;
   lines.reserve(qsizetype(list->size()));
+  SharedTexts shared;  // a product's name and unit come back on every one of its lines
   for (const Json& element : *list) {
     if (!element.is_object()) throw TypeError(std::string("an element of ") + key + " is not an object");
-    lines.append(E::fromJson(element));
+    E line = E::fromJson(element);
+    shared.share(line.name);
+    shared.share(line.measuringUnit);
+    lines.append(std::move(line));
   }
   newestFirst(lines);
   return lines;
 }
 
-Json bodyOf(const ApiResponse& response) {
+void requireOk(const ApiResponse& response) {
   if (response.status != 200) {
     QString error;
     const Json body = Json::parse(response.body.toStdString(), nullptr, false);
     if (body.is_object() && body.contains("error") && body["error"].is_string()) error = json::toQString(body["error"]);
     throw ApiRefusal(response.status, error, response.text());
   }
-  Json body = json::parse(response.body);
+}
+
+Json objectIn(const QByteArray& text) {
+  Json body = json::parse(text);
   if (!body.is_object()) throw TypeError("the report answer is not an object");
   return body;
+}
+
+// A report read from its body, or why it could not be.
+template <class Report>
+struct ReadReport {
+  Report report;
+  std::exception_ptr failure;
+};
+
+template <class Report>
+ReadReport<Report> readReport(const QByteArray& body, Report (*decode)(const Json&)) {
+  ReadReport<Report> read;
+  try {
+    read.report = decode(objectIn(body));
+  } catch (...) {
+    read.failure = std::current_exception();
+  }
+  return read;
+}
+
+// The answer's report, read on a worker when it is large; the parse tree is freed there.
+template <class Report>
+QCoro::Task<Report> reportOf(ApiResponse response, Report (*decode)(const Json&)) {
+  requireOk(response);
+  ReadReport<Report> read;
+  if (response.body.size() >= records::kWorkerReadBytes) {
+    auto work = [body = std::move(response.body), decode] {
+      ReadReport<Report> r = readReport(body, decode);
+      heap::releaseFreed();
+      return r;
+    };
+    auto task = async::compute(std::move(work));
+    read = co_await std::move(task);
+  } else {
+    read = readReport(response.body, decode);
+  }
+  if (read.failure) std::rethrow_exception(read.failure);
+  co_return std::move(read.report);
 }
 
 QueryMap canonical() {
@@ -76,14 +132,16 @@ QueryMap canonical() {
 
 }  // namespace
 
-QCoro::Task<Json> GroupReportsApi::fetchSalesReport(QString groupId) {
-  const ApiResponse response = co_await m_api->get(ApiConstants::salesReport(groupId), canonical());
-  co_return bodyOf(response);
+QCoro::Task<SalesReport> GroupReportsApi::salesReport(QString groupId) {
+  ApiResponse response = co_await m_api->get(ApiConstants::salesReport(groupId), canonical());
+  QCoro::Task<SalesReport> read = reportOf<SalesReport>(std::move(response), &GroupReportsApi::decodeSalesReport);
+  co_return co_await std::move(read);
 }
 
-QCoro::Task<Json> GroupReportsApi::fetchStockReport(QString groupId) {
-  const ApiResponse response = co_await m_api->get(ApiConstants::stockReport(groupId), canonical());
-  co_return bodyOf(response);
+QCoro::Task<StockReport> GroupReportsApi::stockReport(QString groupId) {
+  ApiResponse response = co_await m_api->get(ApiConstants::stockReport(groupId), canonical());
+  QCoro::Task<StockReport> read = reportOf<StockReport>(std::move(response), &GroupReportsApi::decodeStockReport);
+  co_return co_await std::move(read);
 }
 
 std::optional<SaleEntry> GroupReportsApi::mapSaleEntry(const Json& object, std::optional<bool> cash) {

@@ -30,10 +30,12 @@ class GroupReportsApi {
  public:
   explicit GroupReportsApi(ApiService* api) : m_api(api) {}
 
-  // GET the report with canonical=true: the body object on 200. Throws ApiRefusal for
-  // any other status, and what the client throws for a failed transport.
-  [[nodiscard]] QCoro::Task<Json> fetchSalesReport(QString groupId);
-  [[nodiscard]] QCoro::Task<Json> fetchStockReport(QString groupId);
+  // GET the report with canonical=true, read. Throws ApiRefusal for a status other than
+  // 200, what the client throws for a failed transport, and what the reader throws. A
+  // large body (a shop's reports run to tens of megabytes) is parsed and read on a
+  // worker, so the event loop never waits for it.
+  [[nodiscard]] QCoro::Task<SalesReport> salesReport(QString groupId);
+  [[nodiscard]] QCoro::Task<StockReport> stockReport(QString groupId);
 
   // One line. `cash` is the list's own verdict ("cashSales" or "creditSales"); without
   // it the line's "isCredit", else its "paymentStatus", decides. None without an id.

@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "core/utils/json_fields.h"
 #include "core/utils/money.h"
+#include "core/utils/shared_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,9 @@ std::optional<Sale> SalesApi::saleFromMap(const Json& record) {
       .id = *id,
       .customerId = customerId,
       .personName = personName.value_or(QString()),
-      .items = {SaleItem{.productId = *productId,
+      // A service record is one sold line: the line is known by the record's id.
+      .items = {SaleItem{.id = *id,
+                         .productId = *productId,
                          .productName = *name,
                          .quantity = quantity,
                          .unitPrice = unitPrice,
@@ -104,9 +107,18 @@ QList<Sale> SalesApi::decodeSales(const Json& body) {
   if (!list) return sales;
   if (!list->is_array()) throw TypeError("sales is not a list");
   sales.reserve(qsizetype(list->size()));
+  SharedTexts shared;  // a product, buyer or customer comes back on many lines
   for (const Json& element : *list) {
     if (!element.is_object()) continue;
-    if (auto sale = saleFromMap(element)) sales.append(std::move(*sale));
+    if (auto sale = saleFromMap(element)) {
+      shared.share(sale->customerId);
+      shared.share(sale->personName);
+      for (SaleItem& item : sale->items) {
+        shared.share(item.productId);
+        shared.share(item.productName);
+      }
+      sales.append(std::move(*sale));
+    }
   }
   std::stable_sort(sales.begin(), sales.end(), [](const Sale& a, const Sale& b) { return a.createdAt > b.createdAt; });
   return sales;

@@ -4,6 +4,7 @@
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/service_answer.h"
+#include "core/utils/shared_texts.h"
 
 #include <algorithm>
 
@@ -22,8 +23,14 @@ QList<Entry> readLines(const Json& body, const char* key) {
   const auto list = body.find(key);
   if (list == body.end() || list->is_null()) return lines;
   if (!list->is_array()) throw TypeError(std::string(key) + " is not a list");
+  lines.reserve(qsizetype(list->size()));
+  SharedTexts shared;  // a product's name and unit come back on every one of its lines
   for (const Json& entry : *list) {
-    if (entry.is_object()) lines.append(Entry::fromJson(entry));
+    if (!entry.is_object()) continue;
+    Entry line = Entry::fromJson(entry);
+    shared.share(line.name);
+    shared.share(line.measuringUnit);
+    lines.append(std::move(line));
   }
   std::stable_sort(lines.begin(), lines.end(), [](const Entry& a, const Entry& b) { return a.date > b.date; });
   return lines;
