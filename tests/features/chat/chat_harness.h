@@ -35,11 +35,11 @@ inline FakeHttpService::Answer page(std::vector<Json> messages, int delayMs = 0)
 }
 
 struct Harness {
-  explicit Harness(bool signIn = true, std::vector<state::Override> extra = {})
-      : api(std::make_unique<MemorySecretStore>(),
-            // Limits far above any answer the fake gives: no chat test waits for a time-out,
-            // and a loaded machine (or a sanitizer build) can take a second to answer.
-            ApiService::Options{10000ms, 10000ms, 10000ms}) {
+  // The limits are far above any answer the fake gives, since a loaded machine (or a
+  // sanitizer build) can take a second to answer; a test of a time-out gives its own.
+  explicit Harness(bool signIn = true, std::vector<state::Override> extra = {},
+                   std::chrono::milliseconds requestLimit = 10000ms)
+      : api(std::make_unique<MemorySecretStore>(), ApiService::Options{requestLimit, 10000ms, 10000ms}) {
     testenv::pointEnvironmentAt(fake.baseUrl(), QStringLiteral("test-key"));
     if (signIn) {
       fake.enqueue(

@@ -91,7 +91,9 @@ class ChatNotifierTest : public QObject {
     QFETCH(FakeHttpService::Answer, answer);
     QFETCH(bool, image);
     QFETCH(bool, noConnection);
-    Harness h;
+    // The row whose answer comes after the limit has a short one: 400 ms against 3 s.
+    const bool late = QByteArrayView(QTest::currentDataTag()) == "no answer in time";
+    Harness h(true, {}, late ? 400ms : 10000ms);
     auto& n = shownConversation(h);
     h.fake.enqueue(answer);
     if (noConnection) h.fake.closePort();

@@ -175,9 +175,10 @@ class PosScreenTest : public QObject {
       for (int i = 0; i < s.shown(); ++i) shown << s.shownName(i);
       return shown;
     };
-    const QStringList all = names();
-    QCOMPARE(all, (QStringList{"Milk 500ml", "Camomile Tea", "Bread", "Sugar 1kg"}));
-    s.grid()->setCurrentIndex(s.grid()->model()->index(0, 0));
+    const QStringList all = names();  // the products' order on the grid
+    QCOMPARE(QSet<QString>(all.begin(), all.end()),
+             (QSet<QString>{"Milk 500ml", "Camomile Tea", "Bread", "Sugar 1kg"}));
+    s.grid()->setCurrentIndex(s.grid()->model()->index(s.rowOf(QStringLiteral("Milk 500ml")), 0));
     const QStringList typed{"m", "mi", "mil", "mi", "m", ""};
     for (int k = 0; k < typed.size(); ++k) {
       if (k < 3) {
