@@ -8,6 +8,7 @@
 // unchanged poll against a full one, and each screen's first paint against an empty list
 // view.
 #include "bench/bench.h"
+#include "bench/paint_seen.h"
 #include "core/providers/group_provider.h"
 #include "core/services/preferences.h"
 #include "core/theme/app_fonts.h"
@@ -98,34 +99,6 @@ class StallWatch {
   QElapsedTimer m_clock;
   double m_last = 0;
   double m_worst = 0;
-};
-
-// Whether a widget (or anything inside it) has been painted since the last reset.
-class PaintSeen : public QObject {
- public:
-  explicit PaintSeen(QWidget* root) : m_root(root) { qApp->installEventFilter(this); }
-  void reset() { m_seen = false; }
-  [[nodiscard]] bool seen() const { return m_seen; }
-  // Runs the event loop until the widget was painted; false after `timeoutMs`.
-  bool wait(int timeoutMs = 10'000) {
-    QElapsedTimer t;
-    t.start();
-    while (!m_seen && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return m_seen;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && m_root && watched->isWidgetType()) {
-      auto* w = static_cast<QWidget*>(watched);
-      if (w == m_root || m_root->isAncestorOf(w)) m_seen = true;
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> m_root;
-  bool m_seen = false;
 };
 
 // The requests the client's network access sends, and the body bytes that come back.

@@ -4,6 +4,7 @@
 // products in the real POS screen to the grid's next paint, against the 16 ms frame. The
 // lists come from the payload cache, as after a restart.
 #include "bench/bench.h"
+#include "bench/paint_seen.h"
 
 #include "core/theme/app_fonts.h"
 #include "features/customers/providers/customers_provider.h"
@@ -70,32 +71,6 @@ Json productList(int count) {
   }
   return Json{{"products", list}};
 }
-
-// Whether a widget (or anything inside it) was painted since the last reset.
-class Painted : public QObject {
- public:
-  explicit Painted(QWidget* root) : m_root(root) { qApp->installEventFilter(this); }
-  void reset() { m_seen = false; }
-  bool wait(int timeoutMs = 10'000) {
-    QElapsedTimer t;
-    t.start();
-    while (!m_seen && t.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return m_seen;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && m_root && watched->isWidgetType()) {
-      auto* w = static_cast<QWidget*>(watched);
-      if (w == m_root || m_root->isAncestorOf(w)) m_seen = true;
-    }
-    return false;
-  }
-
- private:
-  QPointer<QWidget> m_root;
-  bool m_seen = false;
-};
 
 struct Shop {
   // A shop of a real size, or with `empty` one of no sales, customers or products.
@@ -175,7 +150,7 @@ BENCH_FIGURE("shop.pos", [](bench::Report& r) {
   auto* grid = screen.findChild<QListView*>(QStringLiteral("posProductGrid"));
   if (!search || !grid) return;
   search->setFocus();
-  Painted painted(grid->viewport());
+  PaintSeen painted(grid->viewport());
   QList<double> keys;
   const QString typed = QStringLiteral("milk");
   const int rounds = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 5;
