@@ -13,6 +13,7 @@
 #include "core/services/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
+#include "core/utils/heap.h"
 #include "core/utils/motion.h"
 #include "data/repositories/record_notifier.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QNetworkAccessManager>
@@ -68,10 +70,25 @@ void printHeap(const QString& at) {
   const struct mallinfo2 info = mallinfo2();
   print(QStringLiteral("heap_used_") + at + QStringLiteral("_mb"), double(info.uordblks + info.hblkhd) / 1048576.0);
   print(QStringLiteral("heap_free_") + at + QStringLiteral("_mb"), double(info.fordblks) / 1048576.0);
-#else
-  Q_UNUSED(at);
 #endif
+  print(QStringLiteral("heap_releases_") + at, double(heap::quietReleasesDone()));
+  // What of the resident size is the process's own (anonymous) and what is mapped from
+  // files (libraries, fonts, the cache database), from the kernel's own summary.
+  QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+  if (rollup.open(QIODevice::ReadOnly)) {
+    for (const QByteArray& line : rollup.readAll().split('\n')) {
+      const QList<QByteArray> fields = line.simplified().split(' ');
+      if (fields.size() < 2) continue;
+      const double mb = fields.at(1).toDouble() / 1024.0;
+      if (fields.at(0) == "Anonymous:") print(QStringLiteral("rss_anon_") + at + QStringLiteral("_mb"), mb);
+      if (fields.at(0) == "Rss:") print(QStringLiteral("rss_total_") + at + QStringLiteral("_mb"), mb);
+    }
+  }
 }
+
+// Memory is read this long after the work it follows: past the quiet moment after which
+// the application gives back what the work freed.
+constexpr int kSettleMs = int(heap::kQuietPeriod.count()) + 500;
 
 // How late a 4 ms probe timer fires while it runs: the longest the event loop was busy
 // with something else, so the longest a frame or a keystroke waited.
@@ -90,8 +107,15 @@ class StallWatch {
     m_timer.start();
   }
   [[nodiscard]] double worstMs() const {
+    if (!m_timer.isActive()) return m_worst;
     const double now = double(m_clock.nsecsElapsed()) / 1e6;
     return std::max(m_worst, now - m_last - kIntervalMs);
+  }
+  // Ends the probe, keeping its figure: a probe left running would wake the loop 250
+  // times a second through whatever is measured next.
+  void stop() {
+    m_worst = worstMs();
+    m_timer.stop();
   }
 
  private:
@@ -223,13 +247,14 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   if (!loaded) return 1;
   print(QStringLiteral("load_all_ms"), double(loadClock.elapsed()));
   QTest::qWait(300);  // the cross-fade and the entrance of what arrived
+  loading.stop();
   print(QStringLiteral("stall_loading_ms"), loading.worstMs());
   print(QStringLiteral("products"), double(products.state().size()));
   print(QStringLiteral("sales_lines"), double(sales.state().size()));
   print(QStringLiteral("stock_out_lines"), double(stockOut.state().records.size()));
   print(QStringLiteral("customers"), double(customers.state().size()));
   print(QStringLiteral("open_tabs"), double(shell.openTabs().size()));
-  QTest::qWait(500);
+  QTest::qWait(kSettleMs);
   print(QStringLiteral("rss_lists_mb"), bench::residentMb());
   printHeap(QStringLiteral("lists"));
 
@@ -244,7 +269,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(QStringLiteral("visit_stall_") + title + QStringLiteral("_ms"), visit.stallMs);
     QTest::qWait(700);
   }
-  QTest::qWait(1000);
+  QTest::qWait(kSettleMs);
   print(QStringLiteral("rss_screens_mb"), bench::residentMb());
   printHeap(QStringLiteral("screens"));
 
@@ -281,13 +306,13 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(key + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
   };
   stallOfRefresh(sales, QStringLiteral("stall_sales_200_ms"));
-  QTest::qWait(500);
+  QTest::qWait(kSettleMs);
   print(QStringLiteral("rss_after_sales_200_mb"), bench::residentMb());
   printHeap(QStringLiteral("sales_200"));
   // Memory stays flat over more of them: three more 200s, each after a write of its own.
   for (int round = 2; round <= 4; ++round) {
     stallOfRefresh(sales, QStringLiteral("stall_sales_200_%1_ms").arg(round));
-    QTest::qWait(500);
+    QTest::qWait(kSettleMs);
     print(QStringLiteral("rss_after_sales_200_%1_mb").arg(round), bench::residentMb());
   }
 
@@ -503,10 +528,15 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
              .arg(n("stall_sales_200_4_ms"), 0, 'f', 1));
   memory(QStringLiteral("RSS after the idle period"), "rss_idle_mb");
   for (const char* at : {"lists", "screens", "sales_200", "idle"}) {
-    r.line(QStringLiteral("  the allocator at %1: %2 MB in use, %3 MB held free")
+    const auto mb = [&](const char* name) { return n((std::string(name) + at + "_mb").c_str()); };
+    r.line(QStringLiteral("  at %1: the allocator %2 MB in use, %3 MB held free; resident %4 MB anonymous, %5 MB "
+                          "mapped from files; %6 releases so far")
                .arg(QString::fromLatin1(at))
-               .arg(n((std::string("heap_used_") + at + "_mb").c_str()), 0, 'f', 1)
-               .arg(n((std::string("heap_free_") + at + "_mb").c_str()), 0, 'f', 1));
+               .arg(mb("heap_used_"), 0, 'f', 1)
+               .arg(mb("heap_free_"), 0, 'f', 1)
+               .arg(mb("rss_anon_"), 0, 'f', 1)
+               .arg(mb("rss_total_") - mb("rss_anon_"), 0, 'f', 1)
+               .arg(n((std::string("heap_releases_") + at).c_str())));
   }
   r.ratio(QStringLiteral("poll of 10,000 products answered 304 (goal at most 0.05x)"), n("poll_304_ms"),
           n("poll_200_ms"), QStringLiteral("answered 200 and read"));

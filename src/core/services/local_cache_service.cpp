@@ -52,7 +52,7 @@ void writeEntry(const QString& path, const QString& connection, const QString& k
   if (!q.exec()) throw sqlFailure(QStringLiteral("cache write failed"), q.lastError());
   q.finish();
   q = QSqlQuery();
-  heap::releaseFreed();  // the text of a listing of many megabytes
+  heap::releaseFreedWhenQuiet();  // the text of a listing of many megabytes
 }
 
 }  // namespace

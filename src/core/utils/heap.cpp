@@ -1,16 +1,105 @@
 #include "core/utils/heap.h"
 
+#include "core/utils/async.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace heap {
 
+namespace {
+
+std::atomic<int> s_quietReleases{0};
+std::atomic<int> s_busy{0};
+
+// How soon a release that found work on its way looks again.
+constexpr std::chrono::milliseconds kBusyRetry{100};
+
+// Waits on the event loop's thread for the application to be quiet, then releases on a
+// worker. It watches input only while a release is pending.
+class QuietRelease : public QObject {
+ public:
+  explicit QuietRelease(QObject* parent) : QObject(parent) {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);  // never early: a coarse one may be 5 % early
+    connect(&m_timer, &QTimer::timeout, this, &QuietRelease::release);
+  }
+
+  void ask(std::chrono::milliseconds quiet) {
+    m_quiet = quiet;
+    if (!m_timer.isActive()) qApp->installEventFilter(this);
+    m_timer.start(m_quiet);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::Wheel)
+      m_timer.start(m_quiet);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void release() {
+    if (s_busy.load() > 0) {
+      m_timer.start(kBusyRetry);
+      return;
+    }
+    qApp->removeEventFilter(this);
+    auto walk = [] {
+      releaseFreed();
+      s_quietReleases.fetch_add(1);
+    };
+    async::start(async::compute(std::move(walk)), QStringLiteral("Releasing freed memory"));
+  }
+
+  QTimer m_timer;
+  std::chrono::milliseconds m_quiet = kQuietPeriod;
+};
+
+QuietRelease* quietRelease() {
+  static QPointer<QuietRelease> s_release;
+  if (!s_release) s_release = new QuietRelease(QCoreApplication::instance());
+  return s_release;
+}
+
+}  // namespace
+
 void releaseFreed() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
 }
+
+void releaseFreedWhenQuiet(std::chrono::milliseconds quiet) {
+#if defined(__GLIBC__)
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) {
+    releaseFreed();
+    s_quietReleases.fetch_add(1);
+    return;
+  }
+  QMetaObject::invokeMethod(app, [quiet] { quietRelease()->ask(quiet); }, Qt::QueuedConnection);
+#else
+  (void)quiet;
+#endif
+}
+
+Busy::Busy() { s_busy.fetch_add(1); }
+
+Busy::~Busy() { s_busy.fetch_sub(1); }
+
+int quietReleasesDone() { return s_quietReleases.load(); }
 
 void limitArenas() {
 #if defined(__GLIBC__)

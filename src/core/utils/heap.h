@@ -1,11 +1,42 @@
 #pragma once
-// Gives the memory a large piece of work has freed back to the system. glibc keeps freed
-// blocks in the arena of the thread that used them, so after a worker decoded a listing
-// of tens of megabytes the process would hold that peak for good; elsewhere this does
-// nothing. Call it on the thread that did the work, after its temporaries are gone.
+#include <chrono>
+
+// The allocator's memory, given back to the system after large pieces of work. glibc
+// keeps freed blocks in its arenas: after the lists of a shop's size were read, shown and
+// replaced, the process held four to six times the memory it used. Elsewhere every call
+// here does nothing.
 namespace heap {
 
+// Gives what the allocator holds free back to the system, now, on the calling thread. It
+// holds the allocator's locks while it walks the arenas (tens to hundreds of
+// milliseconds at a shop's size), so any thread that allocates meanwhile waits: call it
+// only where nothing waits on it (a test, a bench, a worker of its own with the event
+// loop idle). After large work, ask for releaseFreedWhenQuiet() instead.
 void releaseFreed();
+
+// Asks for releaseFreed() on a worker once the application has been quiet for `quiet`:
+// no further ask, no key press, click or wheel turn meanwhile, and no Busy alive, so the
+// walk does not run while the screens redraw what the work changed, while someone types
+// or while a list is fetched. Asks coalesce:
+// a burst of them releases once. Any thread may ask. Without an application object it
+// releases at once.
+inline constexpr std::chrono::milliseconds kQuietPeriod{2000};
+void releaseFreedWhenQuiet(std::chrono::milliseconds quiet = kQuietPeriod);
+
+// While one is alive, a release asked for with releaseFreedWhenQuiet() waits: held by a
+// fetch of a list for as long as its answer is on its way, read and applied, whose work
+// on the event loop would otherwise wait on the allocator's locks. Any thread.
+class Busy {
+ public:
+  Busy();
+  ~Busy();
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+};
+
+// How many releases asked for with releaseFreedWhenQuiet() have run, for the tests and
+// the bench.
+[[nodiscard]] int quietReleasesDone();
 
 // Keeps the allocator to two arenas for the whole process. glibc otherwise gives each
 // worker thread an arena of its own, and the decoded lists those threads allocate pin

@@ -110,14 +110,14 @@ inline constexpr qsizetype kWorkerReadBytes = 256 * 1024;
 // A list shown before a fetch replaced it is let go on a worker from this size on.
 inline constexpr qsizetype kWorkerReleaseRecords = 1000;
 
-// Lets `value` go on a worker and gives what it held back to the system there: freeing
+// Lets `value` go on a worker, then asks for what it held to go back to the system: freeing
 // tens of thousands of records (each with its texts) would hold the event loop up. For a
 // value nothing else on the event loop holds or changes (a list shown before a fetch).
 template <class T>
 void releaseOnWorker(T value) {
   auto work = [held = std::move(value)]() mutable {
     held = T();
-    heap::releaseFreed();
+    heap::releaseFreedWhenQuiet();
   };
   async::start(async::compute(std::move(work)), QStringLiteral("Releasing a replaced list"));
 }
@@ -317,6 +317,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     m_firstPollDue = false;
     ++m_fetching;
     auto alive = this->guard();
+    const heap::Busy busy;  // a release of freed memory would hold up reading and showing the answer
     if (!m_feed.fetchAnswer)
       co_await fetchWhole();
     else
@@ -362,7 +363,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     if (m_feed.readOnWorker && answer->body.size() >= kWorkerReadBytes) {
       auto work = [body = answer->body, read = m_feed.read] {
         Decoded<R> d = decode<R>(body, read);
-        heap::releaseFreed();  // the parse tree of a large answer is gone by now
+        heap::releaseFreedWhenQuiet();  // the parse tree of a large answer is gone by now
         return d;
       };
       auto task = async::compute(std::move(work));

@@ -112,7 +112,7 @@ QCoro::Task<Report> reportOf(ApiResponse response, Report (*decode)(const Json&)
   if (response.body.size() >= records::kWorkerReadBytes) {
     auto work = [body = std::move(response.body), decode] {
       ReadReport<Report> r = readReport(body, decode);
-      heap::releaseFreed();
+      heap::releaseFreedWhenQuiet();
       return r;
     };
     auto task = async::compute(std::move(work));

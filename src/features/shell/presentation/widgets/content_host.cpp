@@ -1,6 +1,7 @@
 #include "features/shell/presentation/widgets/content_host.h"
 
 #include "core/utils/app_navigator.h"
+#include "core/utils/heap.h"
 #include "core/utils/motion.h"
 #include "features/shell/presentation/widgets/shell_style.h"
 
@@ -48,6 +49,7 @@ bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
     AppNavigator::markLeaving(old);  // it lives until deleted, but is no longer shown
     old->hide();
     old->deleteLater();
+    heap::releaseFreedWhenQuiet();  // a screen over a shop's lists leaves much behind it
   }
   m_key = key;
   QWidget* screen = build();
