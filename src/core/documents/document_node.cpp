@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace documents {
@@ -48,6 +49,9 @@ TextStyle TextStyle::withColor(QColor c) const {
 namespace {
 
 constexpr double kUnbounded = 1e6;
+// A hair more than a text's advance is its natural width, so that laying it out at
+// exactly that width never breaks the line on a rounding difference.
+constexpr double kBreakSlack = 0.01;
 
 class AlignedNode final : public Node {
  public:
@@ -82,6 +86,15 @@ Qt::Alignment qtAlignment(Align a) {
   return Qt::AlignLeft;
 }
 
+// Where QTextLayout starts a line of `advance` points in a line `width` wide, worked in
+// 64ths of a point with the width truncated as the layout works it: a line drawn from
+// its measuring layout then stands exactly where a layout at the width would put it.
+double lineOffset(Align align, double width, double advance) {
+  if (align == Align::left) return 0;
+  const int free = static_cast<int>(width * 64) - static_cast<int>(std::lround(advance * 64));
+  return (align == Align::right ? free : free / 2) / 64.0;
+}
+
 class TextNode final : public Node {
  public:
   TextNode(std::vector<Span> runs, TextOptions options) : m_spans(std::move(runs)), m_options(options) {
@@ -91,31 +104,22 @@ class TextNode final : public Node {
     m_text.replace(u'\n', QChar::LineSeparator);
   }
 
-  double naturalWidth(const Context& ctx) const override {
-    if (!m_natural) {
-      QTextLayout layout(m_text, baseFont(), ctx.device);
-      layout.setFormats(formats(m_text.size()));
-      QTextOption option;
-      option.setWrapMode(QTextOption::NoWrap);
-      layout.setTextOption(option);
-      layout.beginLayout();
-      double widest = 0;
-      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(kUnbounded);
-        widest = std::max(widest, line.naturalTextWidth());
-      }
-      layout.endLayout();
-      // A hair more than the advance, so that laying out at exactly this width never
-      // breaks the line on a rounding difference.
-      m_natural = widest + 0.01;
-    }
-    return *m_natural;
-  }
+  double naturalWidth(const Context& ctx) const override { return measured(ctx).natural + kBreakSlack; }
 
   double height(const Context& ctx, double width) const override { return laidOut(ctx, width).height; }
 
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
-    laidOut(ctx, rect.width()).layout->draw(&painter, rect.topLeft());
+    const Laid& laid = laidOut(ctx, rect.width());
+    if (!oneStyle()) {
+      laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
+      return;
+    }
+    // Text of one style carries no formats: it takes the colour from the pen, as a
+    // format's colour would have given it.
+    const QPen pen = painter.pen();
+    painter.setPen(QPen(m_spans.front().style.color, 0));
+    laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
+    painter.setPen(pen);
   }
 
   NodePtr aligned(Align align, double overhang) const override {
@@ -129,10 +133,72 @@ class TextNode final : public Node {
   struct Laid {
     double width = -1;
     double height = 0;
-    std::shared_ptr<QTextLayout> layout;
+    double x = 0;  // how far the layout is drawn in from the left
+    std::shared_ptr<const QTextLayout> layout;
   };
 
+  bool oneStyle() const { return m_spans.size() <= 1; }
+
   QFont baseFont() const { return m_spans.empty() ? QFont() : m_spans.front().style.font(); }
+
+  std::shared_ptr<QTextLayout> newLayout(const Context& ctx, const QString& content, Align align,
+                                         QTextOption::WrapMode wrap) const {
+    auto layout = std::make_shared<QTextLayout>(content, baseFont(), ctx.device);
+    if (!oneStyle()) layout->setFormats(formats(content.size()));
+    QTextOption option(qtAlignment(align));
+    option.setWrapMode(wrap);
+    layout->setTextOption(option);
+    // Keeps the shaped glyphs after the layout ends, for drawing.
+    layout->setCacheEnabled(true);
+    return layout;
+  }
+
+  const TextShapes::Shape& measured(const Context& ctx) const {
+    if (m_measured) return *m_measured;
+    if (!ctx.shapes) {
+      m_measured = measure(ctx);
+      return *m_measured;
+    }
+    std::shared_ptr<const TextShapes::Shape>& shared = (*ctx.shapes)[shapeKey()];
+    if (!shared) shared = measure(ctx);
+    m_measured = shared;
+    return *m_measured;
+  }
+
+  std::shared_ptr<const TextShapes::Shape> measure(const Context& ctx) const {
+    std::shared_ptr<QTextLayout> layout = newLayout(ctx, m_text, Align::left, QTextOption::NoWrap);
+    layout->beginLayout();
+    double widest = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLineWidth(kUnbounded);
+      widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout->endLayout();
+    return std::make_shared<const TextShapes::Shape>(TextShapes::Shape{widest, std::move(layout)});
+  }
+
+  // What makes two texts shape alike: their characters and the fonts of their spans, and
+  // with formats the spans' colours too (one style takes its colour from the pen).
+  QString shapeKey() const {
+    QString key;
+    key.reserve(m_text.size() + 24 * qsizetype(m_spans.size()));
+    for (const Span& s : m_spans) {
+      const TextStyle& st = s.style;
+      key += st.family;
+      key += u'\x1f';
+      key += QString::number(st.size, 'g', 17);
+      key += st.bold ? u'b' : u'-';
+      key += st.italic ? u'i' : u'-';
+      if (!oneStyle()) {
+        key += QString::number(st.color.rgba64(), 16);
+        key += u'\x1f';
+        key += QString::number(s.text.size());
+      }
+      key += u'\x1e';
+    }
+    key += m_text;
+    return key;
+  }
 
   QList<QTextLayout::FormatRange> formats(qsizetype length) const {
     QList<QTextLayout::FormatRange> ranges;
@@ -166,19 +232,14 @@ class TextNode final : public Node {
 
   qsizetype layOut(const Context& ctx, const QString& content, double width, QTextOption::WrapMode wrap,
                    Laid& out) const {
-    out.layout = std::make_shared<QTextLayout>(content, baseFont(), ctx.device);
-    out.layout->setFormats(formats(content.size()));
-    QTextOption option(qtAlignment(m_options.align));
-    option.setWrapMode(wrap);
-    out.layout->setTextOption(option);
-    out.layout->setCacheEnabled(true);
-    out.layout->beginLayout();
+    std::shared_ptr<QTextLayout> layout = newLayout(ctx, content, m_options.align, wrap);
+    layout->beginLayout();
     double y = 0;
     int lines = 0;
     qsizetype lastStart = 0;
     qsizetype end = 0;
     for (;;) {
-      QTextLine line = out.layout->createLine();
+      QTextLine line = layout->createLine();
       if (!line.isValid()) break;
       line.setLineWidth(width);
       line.setPosition(QPointF(0, y));
@@ -187,15 +248,25 @@ class TextNode final : public Node {
       end = line.textStart() + line.textLength();
       if (m_options.maxLines > 0 && ++lines == m_options.maxLines) break;
     }
-    out.layout->endLayout();
+    layout->endLayout();
+    out.layout = std::move(layout);
     out.width = width;
     out.height = y;
+    out.x = 0;
     return end < content.size() ? lastStart : -1;
   }
 
   const Laid& laidOut(const Context& ctx, double width) const {
     width = std::max(width, 1.0);
     if (m_laid.width == width) return m_laid;
+    const TextShapes::Shape& m = measured(ctx);
+    // One line that fits is drawn from the layout that measured it, moved to where the
+    // alignment puts it in the width: at any width it would break nowhere.
+    if (naturalWidth(ctx) <= width + m_options.overhang && m.layout->lineCount() == 1) {
+      const QTextLine line = m.layout->lineAt(0);
+      m_laid = {width, line.height(), lineOffset(m_options.align, width, line.horizontalAdvance()), m.layout};
+      return m_laid;
+    }
     const qsizetype cut = layOut(ctx, m_text, width, m_laid);
     if (cut >= 0 && m_options.elide) {
       const Span& last = m_spans.back();
@@ -209,7 +280,7 @@ class TextNode final : public Node {
   std::vector<Span> m_spans;
   TextOptions m_options;
   QString m_text;
-  mutable std::optional<double> m_natural;
+  mutable std::shared_ptr<const TextShapes::Shape> m_measured;
   mutable Laid m_laid;
 };
 

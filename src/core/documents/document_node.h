@@ -8,6 +8,7 @@
 //                             {.padding = {10, 7, 10, 7}, .background = band, .radius = 4});
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QMarginsF>
 #include <QRectF>
 #include <QString>
@@ -19,6 +20,7 @@
 
 class QPainter;
 class QPaintDevice;
+class QTextLayout;
 
 namespace documents {
 
@@ -51,9 +53,27 @@ struct Span {
 enum class Align { left, center, right };
 enum class CrossAlign { top, center, stretch };
 
-// Measuring and painting share the device whose resolution the fonts are measured at.
+// The texts of one document measured once each: a text met again in the same styles (a
+// status, a date, a price in every row) is drawn from the layout that measured it first.
+// Belongs to one document, one thread and one device.
+class TextShapes {
+ public:
+  struct Shape {
+    double natural = 0;  // the widest line's advance
+    // Shaped on lines as long as the text needs, left aligned, kept to be drawn.
+    std::shared_ptr<const QTextLayout> layout;
+  };
+  [[nodiscard]] std::shared_ptr<const Shape>& operator[](const QString& key) { return m_shapes[key]; }
+
+ private:
+  QHash<QString, std::shared_ptr<const Shape>> m_shapes;
+};
+
+// Measuring and painting share the device whose resolution the fonts are measured at,
+// and the texts measured on it (none shared without `shapes`).
 struct Context {
   QPaintDevice* device = nullptr;
+  TextShapes* shapes = nullptr;
 };
 
 class Node;
