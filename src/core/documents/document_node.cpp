@@ -155,11 +155,14 @@ class TextNode final : public Node {
 
   const TextShapes::Shape& measured(const Context& ctx) const {
     if (m_measured) return *m_measured;
-    if (!ctx.shapes) {
+    // Texts of several styles are few (a label and its value) and each is shaped alone.
+    if (!ctx.shapes || !oneStyle() || m_spans.empty()) {
       m_measured = measure(ctx);
       return *m_measured;
     }
-    std::shared_ptr<const TextShapes::Shape>& shared = (*ctx.shapes)[shapeKey()];
+    const TextStyle& style = m_spans.front().style;
+    std::shared_ptr<const TextShapes::Shape>& shared =
+        (*ctx.shapes)[{m_text, style.family, style.size, style.bold, style.italic}];
     if (!shared) shared = measure(ctx);
     m_measured = shared;
     return *m_measured;
@@ -175,29 +178,6 @@ class TextNode final : public Node {
     }
     layout->endLayout();
     return std::make_shared<const TextShapes::Shape>(TextShapes::Shape{widest, std::move(layout)});
-  }
-
-  // What makes two texts shape alike: their characters and the fonts of their spans, and
-  // with formats the spans' colours too (one style takes its colour from the pen).
-  QString shapeKey() const {
-    QString key;
-    key.reserve(m_text.size() + 24 * qsizetype(m_spans.size()));
-    for (const Span& s : m_spans) {
-      const TextStyle& st = s.style;
-      key += st.family;
-      key += u'\x1f';
-      key += QString::number(st.size, 'g', 17);
-      key += st.bold ? u'b' : u'-';
-      key += st.italic ? u'i' : u'-';
-      if (!oneStyle()) {
-        key += QString::number(st.color.rgba64(), 16);
-        key += u'\x1f';
-        key += QString::number(s.text.size());
-      }
-      key += u'\x1e';
-    }
-    key += m_text;
-    return key;
   }
 
   QList<QTextLayout::FormatRange> formats(qsizetype length) const {

@@ -53,7 +53,20 @@ struct Span {
 enum class Align { left, center, right };
 enum class CrossAlign { top, center, stretch };
 
-// The texts of one document measured once each: a text met again in the same styles (a
+// A text of one style, as far as its shaping goes: its characters and its font.
+struct ShapeKey {
+  QString text;
+  QString family;
+  double size = 0;
+  bool bold = false;
+  bool italic = false;
+  friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+};
+inline size_t qHash(const ShapeKey& key, size_t seed = 0) noexcept {
+  return qHashMulti(seed, key.text, key.family, key.size, key.bold, key.italic);
+}
+
+// The texts of one document measured once each: a text met again in the same style (a
 // status, a date, a price in every row) is drawn from the layout that measured it first.
 // Belongs to one document, one thread and one device.
 class TextShapes {
@@ -63,10 +76,10 @@ class TextShapes {
     // Shaped on lines as long as the text needs, left aligned, kept to be drawn.
     std::shared_ptr<const QTextLayout> layout;
   };
-  [[nodiscard]] std::shared_ptr<const Shape>& operator[](const QString& key) { return m_shapes[key]; }
+  [[nodiscard]] std::shared_ptr<const Shape>& operator[](const ShapeKey& key) { return m_shapes[key]; }
 
  private:
-  QHash<QString, std::shared_ptr<const Shape>> m_shapes;
+  QHash<ShapeKey, std::shared_ptr<const Shape>> m_shapes;
 };
 
 // Measuring and painting share the device whose resolution the fonts are measured at,
