@@ -178,21 +178,25 @@ class PdfDocumentTest : public QObject {
     const TextStyle regular = plain(9);
     const TextStyle bold = plain(9).withBold();
     const TextStyle grey = plain(9).withColor(Qt::darkGray);
-    const QString paid = QStringLiteral("Paid");
-    const QString longName = QStringLiteral("A product name that wraps onto a second line");
-    const std::vector<Span> label{{QStringLiteral("Date:  "), grey.withBold()}, {QStringLiteral("5 Mar 2025"), regular}};
+    const std::vector<Span> paid{{QStringLiteral("Paid"), regular}};
+    const std::vector<Span> paidBold{{QStringLiteral("Paid"), bold}};
+    const std::vector<Span> label{{QStringLiteral("Date:  "), grey.withBold()},
+                                  {QStringLiteral("5 Mar 2025"), regular}};
+    const std::vector<Span> name{{QStringLiteral("A product name that wraps onto a second line"), regular}};
+    const std::vector<Span> typed{{QStringLiteral("Two\nlines here"), grey}};
+    const auto one = QTextOption::NoWrap;
+    const auto wraps = QTextOption::WordWrap;
     const std::vector<Placed> cases{
-        {text(paid, regular), {{paid, regular}}, Align::left, QTextOption::NoWrap, {10, 10, 60, 12}},
-        {text(paid, bold), {{paid, bold}}, Align::left, QTextOption::NoWrap, {10, 30, 60, 12}},
-        {text(paid, regular, {.align = Align::right}), {{paid, regular}}, Align::right, QTextOption::NoWrap, {10, 50, 60.3, 12}},
-        {text(paid, regular)->aligned(Align::center), {{paid, regular}}, Align::center, QTextOption::NoWrap, {10, 70, 61.7, 12}},
+        {spans(paid), paid, Align::left, one, {10, 10, 60, 12}},
+        {spans(paidBold), paidBold, Align::left, one, {10, 30, 60, 12}},
+        {spans(paid, {.align = Align::right}), paid, Align::right, one, {10, 50, 60.3, 12}},
+        {spans(paid)->aligned(Align::center), paid, Align::center, one, {10, 70, 61.7, 12}},
         // Wider than its cell: stands out into the padding on both sides.
-        {text(paid, bold)->aligned(Align::center, 14), {{paid, bold}}, Align::center, QTextOption::NoWrap, {150, 70, 15.3, 12}},
-        {spans(label, {.align = Align::right}), label, Align::right, QTextOption::NoWrap, {10, 90, 200, 12}},
-        {text(longName, regular), {{longName, regular}}, Align::left, QTextOption::WordWrap, {10, 110, 120, 40}},
-        {text(longName, regular, {.align = Align::center}), {{longName, regular}}, Align::center, QTextOption::WordWrap, {150, 110, 120, 40}},
-        {text(QStringLiteral("Two\nlines here"), grey, {.align = Align::right}), {{QStringLiteral("Two\nlines here"), grey}},
-         Align::right, QTextOption::NoWrap, {10, 160, 100, 30}},
+        {spans(paidBold)->aligned(Align::center, 14), paidBold, Align::center, one, {150, 70, 15.3, 12}},
+        {spans(label, {.align = Align::right}), label, Align::right, one, {10, 90, 200, 12}},
+        {spans(name), name, Align::left, wraps, {10, 110, 120, 40}},
+        {spans(name, {.align = Align::center}), name, Align::center, wraps, {150, 110, 120, 40}},
+        {spans(typed, {.align = Align::right}), typed, Align::right, one, {10, 160, 100, 30}},
     };
     const PdfProbe drawn(onePage([&](QPdfWriter& writer, QPainter& painter) {
       TextShapes shapes;
