@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace documents {
@@ -48,6 +49,9 @@ TextStyle TextStyle::withColor(QColor c) const {
 namespace {
 
 constexpr double kUnbounded = 1e6;
+// A hair more than a text's advance is its natural width, so that laying it out at
+// exactly that width never breaks the line on a rounding difference.
+constexpr double kBreakSlack = 0.01;
 
 class AlignedNode final : public Node {
  public:
@@ -82,65 +86,114 @@ Qt::Alignment qtAlignment(Align a) {
   return Qt::AlignLeft;
 }
 
+// Where QTextLayout starts a line of `advance` points in a line `width` wide, worked in
+// 64ths of a point with the width truncated as the layout works it: a line drawn from
+// its measuring layout then stands exactly where a layout at the width would put it.
+double lineOffset(Align align, double width, double advance) {
+  if (align == Align::left) return 0;
+  const int free = static_cast<int>(width * 64) - static_cast<int>(std::lround(advance * 64));
+  return (align == Align::right ? free : free / 2) / 64.0;
+}
+
 class TextNode final : public Node {
  public:
-  TextNode(std::vector<Span> runs, TextOptions options) : m_spans(std::move(runs)), m_options(options) {
-    for (const Span& s : m_spans) m_text += s.text;
-    // A line break typed into a description or note starts a new line, as it did where
-    // it was typed.
-    m_text.replace(u'\n', QChar::LineSeparator);
-  }
-
-  double naturalWidth(const Context& ctx) const override {
-    if (!m_natural) {
-      QTextLayout layout(m_text, baseFont(), ctx.device);
-      layout.setFormats(formats(m_text.size()));
-      QTextOption option;
-      option.setWrapMode(QTextOption::NoWrap);
-      layout.setTextOption(option);
-      layout.beginLayout();
-      double widest = 0;
-      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(kUnbounded);
-        widest = std::max(widest, line.naturalTextWidth());
-      }
-      layout.endLayout();
-      // A hair more than the advance, so that laying out at exactly this width never
-      // breaks the line on a rounding difference.
-      m_natural = widest + 0.01;
+  // The runs and their characters, shared by the text and its aligned copies.
+  struct Content {
+    explicit Content(std::vector<Span> runs) : spans(std::move(runs)) {
+      for (const Span& s : spans) text += s.text;
+      // A line break typed into a description or note starts a new line, as it did
+      // where it was typed.
+      text.replace(u'\n', QChar::LineSeparator);
     }
-    return *m_natural;
-  }
+    std::vector<Span> spans;
+    QString text;
+  };
+
+  TextNode(std::shared_ptr<const Content> content, TextOptions options)
+      : m_content(std::move(content)), m_options(options) {}
+
+  double naturalWidth(const Context& ctx) const override { return measured(ctx).natural + kBreakSlack; }
 
   double height(const Context& ctx, double width) const override { return laidOut(ctx, width).height; }
 
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
-    laidOut(ctx, rect.width()).layout->draw(&painter, rect.topLeft());
+    const Laid& laid = laidOut(ctx, rect.width());
+    if (!oneStyle()) {
+      laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
+      return;
+    }
+    // Text of one style carries no formats: it takes the colour from the pen, as a
+    // format's colour would have given it. The pen is left so, as the next text most
+    // often wants it; whatever strokes a line sets a pen of its own.
+    painter.setPen(QPen(m_content->spans.front().style.color, 0));
+    laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
   }
 
   NodePtr aligned(Align align, double overhang) const override {
     TextOptions options = m_options;
     options.align = align;
     options.overhang = overhang;
-    return std::make_shared<TextNode>(m_spans, options);
+    return std::make_shared<TextNode>(m_content, options);
   }
 
  private:
   struct Laid {
     double width = -1;
     double height = 0;
-    std::shared_ptr<QTextLayout> layout;
+    double x = 0;  // how far the layout is drawn in from the left
+    std::shared_ptr<const QTextLayout> layout;
   };
 
-  QFont baseFont() const { return m_spans.empty() ? QFont() : m_spans.front().style.font(); }
+  bool oneStyle() const { return m_content->spans.size() <= 1; }
+
+  QFont baseFont() const { return m_content->spans.empty() ? QFont() : m_content->spans.front().style.font(); }
+
+  std::shared_ptr<QTextLayout> newLayout(const Context& ctx, const QString& content, Align align,
+                                         QTextOption::WrapMode wrap) const {
+    auto layout = std::make_shared<QTextLayout>(content, baseFont(), ctx.device);
+    if (!oneStyle()) layout->setFormats(formats(content.size()));
+    QTextOption option(qtAlignment(align));
+    option.setWrapMode(wrap);
+    layout->setTextOption(option);
+    // Keeps the shaped glyphs after the layout ends, for drawing.
+    layout->setCacheEnabled(true);
+    return layout;
+  }
+
+  const TextShapes::Shape& measured(const Context& ctx) const {
+    if (m_measured) return *m_measured;
+    // Texts of several styles are few (a label and its value) and each is shaped alone.
+    if (!ctx.shapes || !oneStyle() || m_content->spans.empty()) {
+      m_measured = measure(ctx);
+      return *m_measured;
+    }
+    const TextStyle& style = m_content->spans.front().style;
+    std::shared_ptr<const TextShapes::Shape>& shared =
+        (*ctx.shapes)[{m_content->text, style.family, style.size, style.bold, style.italic}];
+    if (!shared) shared = measure(ctx);
+    m_measured = shared;
+    return *m_measured;
+  }
+
+  std::shared_ptr<const TextShapes::Shape> measure(const Context& ctx) const {
+    std::shared_ptr<QTextLayout> layout = newLayout(ctx, m_content->text, Align::left, QTextOption::NoWrap);
+    layout->beginLayout();
+    double widest = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+      line.setLineWidth(kUnbounded);
+      widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout->endLayout();
+    return std::make_shared<const TextShapes::Shape>(TextShapes::Shape{widest, std::move(layout)});
+  }
 
   QList<QTextLayout::FormatRange> formats(qsizetype length) const {
     QList<QTextLayout::FormatRange> ranges;
     qsizetype start = 0;
-    for (size_t i = 0; i < m_spans.size() && start < length; ++i) {
-      const Span& s = m_spans[i];
+    for (size_t i = 0; i < m_content->spans.size() && start < length; ++i) {
+      const Span& s = m_content->spans[i];
       // The last span reaches the end, which covers an ellipsis put in place of a cut.
-      const qsizetype end = i + 1 == m_spans.size() ? length : std::min(length, start + s.text.size());
+      const qsizetype end = i + 1 == m_content->spans.size() ? length : std::min(length, start + s.text.size());
       QTextCharFormat format;
       format.setFont(s.style.font(), QTextCharFormat::FontPropertiesAll);
       format.setForeground(s.style.color);
@@ -166,19 +219,14 @@ class TextNode final : public Node {
 
   qsizetype layOut(const Context& ctx, const QString& content, double width, QTextOption::WrapMode wrap,
                    Laid& out) const {
-    out.layout = std::make_shared<QTextLayout>(content, baseFont(), ctx.device);
-    out.layout->setFormats(formats(content.size()));
-    QTextOption option(qtAlignment(m_options.align));
-    option.setWrapMode(wrap);
-    out.layout->setTextOption(option);
-    out.layout->setCacheEnabled(true);
-    out.layout->beginLayout();
+    std::shared_ptr<QTextLayout> layout = newLayout(ctx, content, m_options.align, wrap);
+    layout->beginLayout();
     double y = 0;
     int lines = 0;
     qsizetype lastStart = 0;
     qsizetype end = 0;
     for (;;) {
-      QTextLine line = out.layout->createLine();
+      QTextLine line = layout->createLine();
       if (!line.isValid()) break;
       line.setLineWidth(width);
       line.setPosition(QPointF(0, y));
@@ -187,29 +235,38 @@ class TextNode final : public Node {
       end = line.textStart() + line.textLength();
       if (m_options.maxLines > 0 && ++lines == m_options.maxLines) break;
     }
-    out.layout->endLayout();
+    layout->endLayout();
+    out.layout = std::move(layout);
     out.width = width;
     out.height = y;
+    out.x = 0;
     return end < content.size() ? lastStart : -1;
   }
 
   const Laid& laidOut(const Context& ctx, double width) const {
     width = std::max(width, 1.0);
     if (m_laid.width == width) return m_laid;
-    const qsizetype cut = layOut(ctx, m_text, width, m_laid);
+    const TextShapes::Shape& m = measured(ctx);
+    // One line that fits is drawn from the layout that measured it, moved to where the
+    // alignment puts it in the width: at any width it would break nowhere.
+    if (naturalWidth(ctx) <= width + m_options.overhang && m.layout->lineCount() == 1) {
+      const QTextLine line = m.layout->lineAt(0);
+      m_laid = {width, line.height(), lineOffset(m_options.align, width, line.horizontalAdvance()), m.layout};
+      return m_laid;
+    }
+    const qsizetype cut = layOut(ctx, m_content->text, width, m_laid);
     if (cut >= 0 && m_options.elide) {
-      const Span& last = m_spans.back();
+      const Span& last = m_content->spans.back();
       const QFontMetricsF metrics(last.style.font(), ctx.device);
-      const QString tail = metrics.elidedText(m_text.mid(cut), Qt::ElideRight, width);
-      layOut(ctx, m_text.left(cut) + tail, width, m_laid);
+      const QString tail = metrics.elidedText(m_content->text.mid(cut), Qt::ElideRight, width);
+      layOut(ctx, m_content->text.left(cut) + tail, width, m_laid);
     }
     return m_laid;
   }
 
-  std::vector<Span> m_spans;
+  std::shared_ptr<const Content> m_content;
   TextOptions m_options;
-  QString m_text;
-  mutable std::optional<double> m_natural;
+  mutable std::shared_ptr<const TextShapes::Shape> m_measured;
   mutable Laid m_laid;
 };
 
@@ -339,14 +396,18 @@ class RowNode final : public Node {
   }
 
   double height(const Context& ctx, double width) const override {
-    const Placement p = place(ctx, width);
-    double h = 0;
-    for (size_t i = 0; i < m_items.size(); ++i) h = std::max(h, m_items[i].node->height(ctx, p.widths[i]));
-    return h;
+    const Placement& p = place(ctx, width);
+    if (p.height < 0) {
+      p.height = 0;
+      for (size_t i = 0; i < m_items.size(); ++i) {
+        p.height = std::max(p.height, m_items[i].node->height(ctx, p.widths[i]));
+      }
+    }
+    return p.height;
   }
 
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
-    const Placement p = place(ctx, rect.width());
+    const Placement& p = place(ctx, rect.width());
     for (size_t i = 0; i < m_items.size(); ++i) {
       const double w = p.widths[i];
       double top = rect.top();
@@ -360,16 +421,25 @@ class RowNode final : public Node {
   }
 
  private:
+  // Where the children stand at one width, kept: a row is measured for its page, again
+  // with its part of a table, and painted at the same width.
   struct Placement {
+    double width = -1;
     std::vector<double> xs;
     std::vector<double> widths;
+    mutable double height = -1;  // measured when first asked
   };
 
   double spacingTotal() const { return m_items.empty() ? 0 : m_options.spacing * double(m_items.size() - 1); }
 
-  Placement place(const Context& ctx, double width) const {
+  const Placement& place(const Context& ctx, double width) const {
+    if (m_placed.width == width) return m_placed;
     const size_t n = m_items.size();
-    Placement p{std::vector<double>(n, 0), std::vector<double>(n, 0)};
+    Placement& p = m_placed;
+    p.width = width;
+    p.height = -1;
+    p.xs.assign(n, 0);
+    p.widths.assign(n, 0);
     double fixedSum = 0;
     double naturalSum = 0;
     double flexSum = 0;
@@ -415,6 +485,7 @@ class RowNode final : public Node {
 
   std::vector<RowItem> m_items;
   RowOptions m_options;
+  mutable Placement m_placed;
 };
 
 class TableNode final : public Node {
@@ -459,11 +530,12 @@ NodePtr Node::aligned(Align align, double overhang) const {
 }
 
 NodePtr text(const QString& content, const TextStyle& style, TextOptions options) {
-  return std::make_shared<TextNode>(std::vector<Span>{{content, style}}, options);
+  return std::make_shared<TextNode>(std::make_shared<const TextNode::Content>(std::vector<Span>{{content, style}}),
+                                    options);
 }
 
 NodePtr spans(std::vector<Span> runs, TextOptions options) {
-  return std::make_shared<TextNode>(std::move(runs), options);
+  return std::make_shared<TextNode>(std::make_shared<const TextNode::Content>(std::move(runs)), options);
 }
 
 NodePtr gap(double height) { return std::make_shared<GapNode>(height); }

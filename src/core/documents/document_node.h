@@ -8,6 +8,7 @@
 //                             {.padding = {10, 7, 10, 7}, .background = band, .radius = 4});
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QMarginsF>
 #include <QRectF>
 #include <QString>
@@ -19,6 +20,7 @@
 
 class QPainter;
 class QPaintDevice;
+class QTextLayout;
 
 namespace documents {
 
@@ -51,9 +53,40 @@ struct Span {
 enum class Align { left, center, right };
 enum class CrossAlign { top, center, stretch };
 
-// Measuring and painting share the device whose resolution the fonts are measured at.
+// A text of one style, as far as its shaping goes: its characters and its font.
+struct ShapeKey {
+  QString text;
+  QString family;
+  double size = 0;
+  bool bold = false;
+  bool italic = false;
+  friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+};
+inline size_t qHash(const ShapeKey& key, size_t seed = 0) noexcept {
+  return qHashMulti(seed, key.text, key.family, key.size, key.bold, key.italic);
+}
+
+// The texts of one document measured once each: a text met again in the same style (a
+// status, a date, a price in every row) is drawn from the layout that measured it first.
+// Belongs to one document, one thread and one device.
+class TextShapes {
+ public:
+  struct Shape {
+    double natural = 0;  // the widest line's advance
+    // Shaped on lines as long as the text needs, left aligned, kept to be drawn.
+    std::shared_ptr<const QTextLayout> layout;
+  };
+  [[nodiscard]] std::shared_ptr<const Shape>& operator[](const ShapeKey& key) { return m_shapes[key]; }
+
+ private:
+  QHash<ShapeKey, std::shared_ptr<const Shape>> m_shapes;
+};
+
+// Measuring and painting share the device whose resolution the fonts are measured at,
+// and the texts measured on it (none shared without `shapes`).
 struct Context {
   QPaintDevice* device = nullptr;
+  TextShapes* shapes = nullptr;
 };
 
 class Node;

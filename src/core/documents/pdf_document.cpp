@@ -132,7 +132,8 @@ QByteArray renderPdf(const PageSetup& setup, const std::vector<NodePtr>& body) {
   writer.setResolution(72);  // one device unit is one point
   writer.setCreator(QStringLiteral("Varnok"));
   writer.setTitle(setup.title);
-  const Context ctx{&writer};
+  TextShapes shapes;
+  const Context ctx{&writer, &shapes};
 
   const double width = setup.size.width() - setup.margins.left() - setup.margins.right();
   const bool roll = setup.size.height() <= 0;

@@ -1,14 +1,19 @@
 // The document layer: tables break between rows with their head repeated, every page
 // carries its header and "Page N of M", a roll is as tall as its content with its exact
-// width, long texts wrap or end in an ellipsis, and what cannot fit fails.
+// width, long texts wrap or end in an ellipsis, texts shared within a document are drawn
+// as each would be on its own, and what cannot fit fails.
 #include "core/documents/document_fonts.h"
 #include "core/documents/pdf_document.h"
 #include "support/pdf_probe.h"
 #include "support/test_main.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTextLayout>
+
+#include <functional>
 
 using namespace documents;
 using testsupport::PdfProbe;
@@ -34,6 +39,58 @@ PageSetup smallPages() {
           .margins = {20, 20, 20, 20},
           .header = [](int, int) { return text(QStringLiteral("HEADER of a document, across the width"), plain()); },
           .footer = [](int page, int count) { return text(QStringLiteral("Page %1 of %2").arg(page).arg(count), plain()); }};
+}
+
+// One text drawn into a rect: by the document layer, or by a QTextLayout of its own laid
+// out at the rect's width, which is how the text must look.
+struct Placed {
+  NodePtr node;
+  std::vector<Span> spans;
+  Align align;
+  QTextOption::WrapMode wrap;
+  QRectF rect;
+};
+
+QByteArray onePage(const std::function<void(QPdfWriter&, QPainter&)>& draw) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(72);
+  writer.setPageSize(QPageSize(QSizeF(300, 300), QPageSize::Point));
+  writer.setPageMargins({});
+  QPainter painter(&writer);
+  draw(writer, painter);
+  painter.end();
+  return buffer.data();
+}
+
+void drawOwnLayout(QPdfWriter& writer, QPainter& painter, const Placed& p) {
+  QString content;
+  QList<QTextLayout::FormatRange> formats;
+  for (const Span& s : p.spans) {
+    QTextCharFormat format;
+    format.setFont(s.style.font(), QTextCharFormat::FontPropertiesAll);
+    format.setForeground(s.style.color);
+    formats.append({static_cast<int>(content.size()), static_cast<int>(s.text.size()), format});
+    content += s.text;
+  }
+  content.replace(u'\n', QChar::LineSeparator);
+  QTextLayout layout(content, p.spans.front().style.font(), &writer);
+  layout.setFormats(formats);
+  QTextOption option(p.align == Align::right    ? Qt::AlignRight
+                     : p.align == Align::center ? Qt::AlignHCenter
+                                                : Qt::AlignLeft);
+  option.setWrapMode(p.wrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  double y = 0;
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(p.rect.width());
+    line.setPosition({0, y});
+    y += line.height();
+  }
+  layout.endLayout();
+  layout.draw(&painter, p.rect.topLeft());
 }
 
 }  // namespace
@@ -112,6 +169,48 @@ class PdfDocumentTest : public QObject {
                                  {text(words, plain(), {.maxLines = 1})}));
     QVERIFY2(pdf.text(0).endsWith(QStringLiteral("…")), qPrintable(pdf.text(0)));
     QVERIFY(!pdf.text(0).contains(QStringLiteral("here")));
+  }
+
+  // Texts met again in a document share the layout that measured them and are drawn from
+  // it: each must still stand, in its own font and colours, exactly where a layout of its
+  // own at its width would draw it, wrapped where it wraps.
+  void sharedTextsAreDrawnAsTheirOwnLayoutsWould() {
+    const TextStyle regular = plain(9);
+    const TextStyle bold = plain(9).withBold();
+    const TextStyle grey = plain(9).withColor(Qt::darkGray);
+    const std::vector<Span> paid{{QStringLiteral("Paid"), regular}};
+    const std::vector<Span> paidBold{{QStringLiteral("Paid"), bold}};
+    const std::vector<Span> label{{QStringLiteral("Date:  "), grey.withBold()},
+                                  {QStringLiteral("5 Mar 2025"), regular}};
+    const std::vector<Span> name{{QStringLiteral("A product name that wraps onto a second line"), regular}};
+    const std::vector<Span> typed{{QStringLiteral("Two\nlines here"), grey}};
+    const auto one = QTextOption::NoWrap;
+    const auto wraps = QTextOption::WordWrap;
+    const std::vector<Placed> cases{
+        {spans(paid), paid, Align::left, one, {10, 10, 60, 12}},
+        {spans(paidBold), paidBold, Align::left, one, {10, 30, 60, 12}},
+        {spans(paid, {.align = Align::right}), paid, Align::right, one, {10, 50, 60.3, 12}},
+        {spans(paid)->aligned(Align::center), paid, Align::center, one, {10, 70, 61.7, 12}},
+        // Wider than its cell: stands out into the padding on both sides.
+        {spans(paidBold)->aligned(Align::center, 14), paidBold, Align::center, one, {150, 70, 15.3, 12}},
+        {spans(label, {.align = Align::right}), label, Align::right, one, {10, 90, 200, 12}},
+        {spans(name), name, Align::left, wraps, {10, 110, 120, 40}},
+        {spans(name, {.align = Align::center}), name, Align::center, wraps, {150, 110, 120, 40}},
+        {spans(typed, {.align = Align::right}), typed, Align::right, one, {10, 160, 100, 30}},
+    };
+    const PdfProbe drawn(onePage([&](QPdfWriter& writer, QPainter& painter) {
+      TextShapes shapes;
+      const Context ctx{&writer, &shapes};
+      for (const Placed& p : cases) {
+        const QRectF rect(p.rect.topLeft(), QSizeF(p.rect.width(), p.node->height(ctx, p.rect.width())));
+        p.node->paint(ctx, painter, rect);
+      }
+    }));
+    const PdfProbe expected(onePage([&](QPdfWriter& writer, QPainter& painter) {
+      for (const Placed& p : cases) drawOwnLayout(writer, painter, p);
+    }));
+    QVERIFY(drawn.text(0).contains(QStringLiteral("second line")));
+    QCOMPARE(drawn.render(0, 4), expected.render(0, 4));
   }
 
   void blockTallerThanAPageFails() {
