@@ -24,8 +24,9 @@ namespace {
 // The page the root shows first; everything the user sees grows from it.
 const MyApp::GateFactory kGate = [](state::ProviderContainer& c) -> QWidget* { return new AuthWrapper(c); };
 
-// Registers the fonts the first page does not draw on the turn after the window's first
-// paint, so that frame waits only for what it shows.
+// Registers the fonts the first page does not draw once the first page's entrance (1.1 s)
+// is over: the first frame waits only for what it shows, and opening the compressed icon
+// fonts does not stall the entrance. A Material icon asked for sooner loads them itself.
 class RestOfTheFonts : public QObject {
  public:
   using QObject::QObject;
@@ -34,7 +35,7 @@ class RestOfTheFonts : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       watched->removeEventFilter(this);
-      QTimer::singleShot(0, this, [this] {
+      QTimer::singleShot(std::chrono::milliseconds(1200), this, [this] {
         AppFonts::load();
         deleteLater();
       });

@@ -68,9 +68,12 @@ class Probe : public QObject {
     m_done = true;
     QWidget* window = field->window();
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    // The frame is timed as the bare program's is: once it is on screen, before it is read
+    // back and looked at. Nothing runs in between, so what is read back is that frame.
+    std::puts("frame");
+    std::fflush(stdout);
     const QImage frame = screen ? screen->grabWindow(window->winId()).toImage() : QImage();
     std::printf("content_percent=%.2f\nrss_mb=%.1f\n", contentPercent(frame), residentMb());
-    std::puts("frame");
     std::fflush(stdout);
     QCoreApplication::quit();
   }

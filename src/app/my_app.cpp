@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -76,7 +77,6 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
     : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("myApp"));
   setWindowTitle(QStringLiteral("Varnok"));
-  setWindowIcon(AppLogo::icon());
   const QLocale enUs(QLocale::English, QLocale::UnitedStates);
   QLocale::setDefault(enUs);
   setLocale(enUs);
@@ -108,6 +108,16 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
 }
 
 MyApp::~MyApp() = default;
+
+bool MyApp::event(QEvent* event) {
+  // The icon is drawn from the logo at seven sizes, which costs the first frame several
+  // milliseconds: it is set once that frame is painted.
+  if (event->type() == QEvent::Paint && !m_iconSet) {
+    m_iconSet = true;
+    QTimer::singleShot(0, this, [this] { setWindowIcon(AppLogo::icon()); });
+  }
+  return QWidget::event(event);
+}
 
 void MyApp::showThemeFor(ThemeMode mode) {
   const AppTheme& next = themeFor(mode);

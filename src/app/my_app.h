@@ -37,6 +37,9 @@ class MyApp : public QWidget {
   // The theme the window shows now.
   [[nodiscard]] const AppTheme& theme() const { return *m_theme; }
 
+ protected:
+  bool event(QEvent* event) override;
+
  private:
   void showThemeFor(ThemeMode mode);
   void crossFadeFrom(const QPixmap& snapshot);
@@ -46,5 +49,6 @@ class MyApp : public QWidget {
   UpdateChecker* m_home = nullptr;
   const AppTheme* m_theme = nullptr;
   QPointer<QWidget> m_fade;  // the snapshot fading out, while a theme change runs
+  bool m_iconSet = false;
   state::ProviderSubscription m_themeSubscription;
 };

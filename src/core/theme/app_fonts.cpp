@@ -7,15 +7,18 @@
 namespace AppFonts {
 namespace {
 
-// What the sign-in page draws: the text faces and the line icons.
+// What the first page (sign-in, PIN or reset) draws: the weights of its text (body text
+// Medium, buttons SemiBold, the keypad Bold, titles ExtraBold) and the line icons. A
+// weight missing here would be drawn from a neighbour's face and change once it came.
 const char* const kFirstPageFiles[] = {
-    ":/fonts/PlusJakartaSans-Regular.ttf",  ":/fonts/PlusJakartaSans-Italic.ttf",
-    ":/fonts/PlusJakartaSans-Medium.ttf",   ":/fonts/PlusJakartaSans-SemiBold.ttf",
-    ":/fonts/PlusJakartaSans-Bold.ttf",     ":/fonts/PlusJakartaSans-ExtraBold.ttf",
+    ":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
+    ":/fonts/PlusJakartaSans-Bold.ttf",   ":/fonts/PlusJakartaSans-ExtraBold.ttf",
     ":/fonts/LineIcons.ttf",
 };
-// The rest: the Material icons (compressed, so slow to open), the document faces.
+// The rest: the other text faces, the Material icons (compressed, so slow to open), the
+// document faces.
 const char* const kLaterFiles[] = {
+    ":/fonts/PlusJakartaSans-Regular.ttf", ":/fonts/PlusJakartaSans-Italic.ttf",
     ":/fonts/MaterialIcons-Regular.woff2", ":/fonts/MaterialIconsRound-Regular.woff2",
     ":/fonts/MaterialIconsOutlined-Regular.woff2", ":/fonts/LiberationSans-Regular.ttf",
     ":/fonts/LiberationSans-Bold.ttf", ":/fonts/LiberationSans-Italic.ttf",

@@ -32,8 +32,8 @@ inline const QString materialCodePoints = QStringLiteral(":/fonts/material-icons
 // be loaded; empty when all loaded. Never throws; a missing font is written to the
 // developer log and its glyphs draw nothing.
 QStringList load();
-// Registers only what the sign-in page draws (the text faces and the line icons), so the
-// first frame does not wait for the rest; load() adds the rest later. Same return.
+// Registers only what the first page draws (the text weights it uses and the line icons),
+// so the first frame does not wait for the rest; load() adds the rest later. Same return.
 QStringList loadFirstPage();
 
 // True once a font of that family is registered with the font database.

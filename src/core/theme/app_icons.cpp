@@ -152,6 +152,9 @@ Glyph line(char32_t codePoint) { return Glyph{AppFonts::lineIconFamily, codePoin
 char32_t materialCodePoint(const QString& name) { return materialTable().value(name, 0); }
 
 Glyph material(const QString& name, MaterialStyle style) {
+  // The Material fonts are registered after the first page's entrance; a page that draws
+  // one sooner (the reset page's back arrow) needs them now.
+  if (qGuiApp) AppFonts::load();
   const char32_t code = materialCodePoint(name);
   if (!code) return Glyph{};
   return Glyph{familyOf(style), code};

@@ -10,6 +10,15 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+namespace {
+
+// The first request over TLS loads the TLS backend and the system's certificates, which
+// holds the event loop for tens of milliseconds: made at once, it would stall the first
+// page's entrance (the sign-in page's runs 1.1 s). Nobody waits for the silent check.
+constexpr std::chrono::milliseconds kAfterFirstFrame{1500};
+
+}  // namespace
+
 UpdateChecker::UpdateChecker(state::ProviderContainer& container, QWidget* child, QWidget* parent)
     : QWidget(parent), m_container(container), m_child(child) {
   setObjectName(QStringLiteral("updateChecker"));
@@ -44,7 +53,7 @@ bool UpdateChecker::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void UpdateChecker::checkSoon() {
-  QTimer::singleShot(0, this, [this] { async::start(check(), QStringLiteral("Update check")); });
+  QTimer::singleShot(kAfterFirstFrame, this, [this] { async::start(check(), QStringLiteral("Update check")); });
 }
 
 QCoro::Task<void> UpdateChecker::check() {

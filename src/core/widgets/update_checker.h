@@ -1,9 +1,10 @@
 #pragma once
-// The update checker around the sign-in gate. It shows its child unchanged and, once the
-// window's first frame is drawn, asks the update service once whether a newer build is
-// offered; when one is, it opens the update dialog over the window. The check is silent:
-// no connection, a slow or broken manifest or a missing environment file leave the
-// window as it was, and nothing is logged. It never runs twice in one checker.
+// The update checker around the sign-in gate. It shows its child unchanged and, 1.5 s
+// after the window's first frame is drawn (once the first page's entrance is over), asks
+// the update service once whether a newer build is offered; when one is, it opens the
+// update dialog over the window. The check is silent: no connection, a slow or broken
+// manifest or a missing environment file leave the window as it was, and nothing is
+// logged. It never runs twice in one checker.
 #include "core/state/provider.h"
 
 #include <QCoroTask>

@@ -30,7 +30,8 @@ bool AnimatedSwitcher::show(const QString& key, const std::function<QWidget*()>&
     out.widget->clearFocus();
     animate(out, 0.0);
   }
-  m_current = Slot{key, child, nullptr, nullptr, 0.0};
+  // The first child is simply there, as the page it starts with; only a change animates.
+  m_current = Slot{key, child, nullptr, nullptr, m_history.size() == 1 ? 1.0 : 0.0};
   child->setParent(this);
   child->installEventFilter(this);
   child->setGeometry(rect());

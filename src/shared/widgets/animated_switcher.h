@@ -1,8 +1,9 @@
 #pragma once
 // Shows one keyed child at a time and animates the change when the key changes: the new
 // child fades in while sliding from an offset (a fraction of its own size) to its place,
-// and the old one runs the same backwards on top of it before it is deleted. Children fill
-// the switcher. Giving a child under the key already shown keeps the shown one.
+// and the old one runs the same backwards on top of it before it is deleted. The first
+// child is in place at once. Children fill the switcher. Giving a child under the key
+// already shown keeps the shown one.
 //
 //   switcher->setTransition({std::chrono::milliseconds(450), Motion::easeInOut(),
 //                            Motion::easeOutCubic(), QPointF(0, 0.04)});

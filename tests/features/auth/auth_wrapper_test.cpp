@@ -238,6 +238,22 @@ class AuthWrapperTest : public QObject {
     QCOMPARE(email->text(), QStringLiteral("a@b"));
   }
 
+  void theFirstPageIsInPlaceAtOnceAndOnlyAChangeAnimates() {
+    Motion::ScopedMotion motion(true);
+    Harness h;
+    QVERIFY(h.waitForSession());
+    auto* gate = h.open(new AuthWrapper(*h.container));
+    auto* switcher = gate->findChild<AnimatedSwitcher*>(QStringLiteral("authSwitcher"));
+    QCOMPARE(gate->currentKey(), QStringLiteral("login"));
+    // The window's first frame shows the page itself, not the start of a fade.
+    QVERIFY(!switcher->isAnimating());
+    QVERIFY(!gate->currentChild()->graphicsEffect());
+    h.fake.enqueue(signInAccepted());
+    signInThroughPage(h);
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_setup"));
+    QVERIFY(switcher->isAnimating());
+  }
+
   void switchingPagesFadesTheOldOneOutAndDeletesIt() {
     Motion::ScopedMotion motion(true);
     Harness h;

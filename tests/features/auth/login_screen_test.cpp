@@ -5,13 +5,18 @@
 #include "core/utils/tick_source.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/screens/login_screen.h"
+#include "features/auth/presentation/widgets/auth_logo.h"
+#include "shared/widgets/slide_fade_box.h"
 #include "support/test_main.h"
 
 #include <QAbstractAnimation>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace authtest;
 
@@ -29,6 +34,22 @@ LoginPage openLogin(Harness& h) {
   return {page, page->findChild<QLineEdit*>(QStringLiteral("emailField")),
           page->findChild<QLineEdit*>(QStringLiteral("passwordField")),
           page->findChild<QPushButton*>(QStringLiteral("signInButton"))};
+}
+
+// The share of `picture`'s pixels that differ plainly from its top-left corner, in percent.
+double contentPercent(const QImage& picture) {
+  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+  const QRgb background = image.pixel(0, 0);
+  qint64 differing = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background)) +
+              qAbs(qBlue(p) - qBlue(background)) > 24)
+        ++differing;
+    }
+  }
+  return 100.0 * double(differing) / double(image.width() * image.height());
 }
 
 ForgotPasswordScreen* openResetPage(Harness& h, LoginPage& login) {
@@ -261,6 +282,27 @@ class LoginScreenTest : public QObject {
     h.window->finishTransition();
     QTRY_VERIFY(reset.isNull());
     QCOMPARE(h.barTexts(), QStringList{});
+  }
+
+  void theFirstFrameShowsThePageAndTheEntranceEndsAtRest() {
+    Harness h;
+    auto* page = new LoginScreen(*h.container);
+    const QList<SlideFadeBox*> boxes = page->findChildren<SlideFadeBox*>();
+    auto* logo = page->findChild<AuthLogo*>(QStringLiteral("logo"));
+    QCOMPARE(boxes.size(), 3);  // the title, the form, the button
+    h.open(page);
+
+    // The first frame already holds the page, faint where its entrance has yet to come.
+    const QImage first = page->grab().toImage();
+    QVERIFY2(contentPercent(first) >= 2.0, qPrintable(QString::number(contentPercent(first))));
+    for (SlideFadeBox* box : boxes) QVERIFY(box->opacity() > 0.3);
+    QVERIFY(logo->presenceScale() > 0.5);
+    // With motion on the pieces are still on their way; reduced, they are in place at once.
+    QCOMPARE(boxes.last()->opacity() < 1.0, Motion::enabled());
+
+    QTRY_VERIFY(std::all_of(boxes.begin(), boxes.end(), [](SlideFadeBox* b) { return b->opacity() == 1.0; }));
+    QTRY_COMPARE(logo->presenceScale(), 1.0);
+    QVERIFY(contentPercent(page->grab().toImage()) >= contentPercent(first));
   }
 
   void theEmailFieldTakesTheKeyboardWheneverThePageComesIntoView() {

@@ -35,8 +35,17 @@ constexpr int kLogoCircle = 112;
 
 const QString kBothRequired = QStringLiteral("Please enter both email and password");
 
+// The page is there from the window's first frame: each piece starts faint, smaller or a
+// little below its place, and comes into it in turn. From nothing, the first frame the
+// user sees would be an empty window.
+constexpr qreal kStartOpacity = 0.35;
+constexpr qreal kStartLogoScale = 0.6;
+
 // The part of a stage's interval of the whole run that has passed, 0 to 1.
 qreal interval(qreal t, qreal begin, qreal end) { return std::clamp((t - begin) / (end - begin), 0.0, 1.0); }
+
+// A stage's value `progress` of the way from `start` to 1.
+qreal from(qreal start, qreal progress) { return start + (1.0 - start) * progress; }
 
 }  // namespace
 
@@ -151,13 +160,13 @@ void LoginScreen::applyEntrance(qreal t) {
   static const QEasingCurve back(QEasingCurve::OutBack);
   const QEasingCurve out = Motion::easeOut();
   const qreal logo = back.valueForProgress(interval(t, 0.0, 0.5));
-  m_logo->setPresence(logo, logo);
+  m_logo->setPresence(from(kStartLogoScale, logo), from(kStartOpacity, logo));
   const qreal title = out.valueForProgress(interval(t, 0.2, 0.65));
-  m_titleBox->setPresence(QPointF(0, 0.35 * (1.0 - title)), title);
+  m_titleBox->setPresence(QPointF(0, 0.35 * (1.0 - title)), from(kStartOpacity, title));
   const qreal form = out.valueForProgress(interval(t, 0.4, 0.85));
-  m_formBox->setPresence(QPointF(0, 0.25 * (1.0 - form)), form);
+  m_formBox->setPresence(QPointF(0, 0.25 * (1.0 - form)), from(kStartOpacity, form));
   const qreal button = out.valueForProgress(interval(t, 0.6, 1.0));
-  m_buttonBox->setPresence(QPointF(0, 0.2 * (1.0 - button)), button);
+  m_buttonBox->setPresence(QPointF(0, 0.2 * (1.0 - button)), from(kStartOpacity, button));
 }
 
 void LoginScreen::render() {
