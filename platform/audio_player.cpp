@@ -2,11 +2,9 @@
 
 #include "core/services/api_errors.h"
 #include "core/utils/log.h"
-#include "platform/audio_backend.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
+#include <QAudioOutput>
+#include <QMediaPlayer>
 
 namespace {
 
@@ -25,26 +23,6 @@ void chooseBackend() {
 #endif
 }
 
-// The backend module's entry point: beside the executable, or in the build's own folder
-// for the tests and benches run from there. Looked for once.
-MakeAudioBackend backendMaker() {
-  static const MakeAudioBackend make = []() -> MakeAudioBackend {
-    QStringList folders{QCoreApplication::applicationDirPath()};
-#ifdef VARNOK_AUDIO_BACKEND_DIR
-    folders << QStringLiteral(VARNOK_AUDIO_BACKEND_DIR);
-#endif
-    QString why;
-    for (const QString& folder : folders) {
-      QLibrary module(QDir(folder).filePath(QStringLiteral("varnok_audio_backend")));
-      if (auto found = reinterpret_cast<MakeAudioBackend>(module.resolve(kMakeAudioBackend))) return found;
-      why = module.errorString();
-    }
-    devlog::write(QStringLiteral("Voice notes cannot be played: the audio module was not loaded (%1)").arg(why));
-    return nullptr;
-  }();
-  return make;
-}
-
 }  // namespace
 
 bool AudioPlayer::isPlayable(const QUrl& url) {
@@ -57,16 +35,14 @@ void AudioPlayer::requirePlayable(const QUrl& url) {
   if (!isPlayable(url)) throw PlainError(kNotAWebAddressText);
 }
 
-SystemAudioPlayer::SystemAudioPlayer(QObject* parent) : AudioPlayer(parent) {}
-SystemAudioPlayer::~SystemAudioPlayer() = default;
-
 void SystemAudioPlayer::makeBackend() {
-  const MakeAudioBackend make = backendMaker();
-  if (!make) return;
   chooseBackend();
-  m_backend.reset(make(this));
-  m_backend->ended = [this] { Q_EMIT completed(); };
-  m_backend->failed = [this](const QString& cause) {
+  m_player = new QMediaPlayer(this);
+  m_player->setAudioOutput(new QAudioOutput(m_player));
+  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+    if (status == QMediaPlayer::EndOfMedia) Q_EMIT completed();
+  });
+  connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& cause) {
     devlog::write(QStringLiteral("Voice note playback failed: %1").arg(cause));
     // One failure of the pipeline arrives as several errors (the source's, then the
     // stream's): a play is told of its failure once.
@@ -74,23 +50,31 @@ void SystemAudioPlayer::makeBackend() {
     m_failureTold = true;
     if (m_starting) return;
     Q_EMIT failed(kPlaybackFailedText);
-  };
+  });
 }
 
 QCoro::Task<void> SystemAudioPlayer::play(QUrl url) {
   requirePlayable(url);
-  if (!m_backend) makeBackend();
-  if (!m_backend || !m_backend->isAvailable()) throw PlainError(kNoPlayerText);
+  if (!m_player) makeBackend();
+  if (!m_player->isAvailable()) throw PlainError(kNoPlayerText);
   m_starting = true;
   m_failureTold = false;
-  m_backend->play(url);
+  // A finished or failed note is loaded afresh rather than sought back to its start: a
+  // seek is a ranged request, which not every server answers. A paused one resumes.
+  const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
+  if (m_player->source() != url || m_player->error() != QMediaPlayer::NoError || status == QMediaPlayer::EndOfMedia ||
+      status == QMediaPlayer::InvalidMedia) {
+    m_player->setSource(QUrl());
+    m_player->setSource(url);
+  }
+  m_player->play();
   m_starting = false;
   if (m_failureTold) throw PlainError(kPlaybackFailedText);
   co_return;
 }
 
 QCoro::Task<void> SystemAudioPlayer::pause() {
-  if (m_backend) m_backend->pause();
+  if (m_player) m_player->pause();
   co_return;
 }
 

@@ -45,19 +45,16 @@ class AudioPlayer : public QObject {
 
 using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
 
-class AudioBackend;
+class QMediaPlayer;
 
-// Qt Multimedia: a QMediaPlayer (a child of this player) with its own audio output on the
-// default device. The media player is made at the first play, from a module loaded then
-// (platform/audio_backend.h), so a card that is never played costs nothing, and neither
-// does start-up. Without the module every play is refused with a sentence.
+// Qt Multimedia: a QMediaPlayer with its own audio output on the default device. The
+// media player is made at the first play, so a card that is never played costs nothing.
 // On Linux it asks for the GStreamer backend (unless QT_MEDIA_BACKEND names another):
 // this Qt version's FFmpeg backend hangs or crashes on a machine without a sound server.
 class SystemAudioPlayer : public AudioPlayer {
   Q_OBJECT
  public:
-  explicit SystemAudioPlayer(QObject* parent = nullptr);
-  ~SystemAudioPlayer() override;
+  using AudioPlayer::AudioPlayer;
 
   QCoro::Task<void> play(QUrl url) override;
   QCoro::Task<void> pause() override;
@@ -65,7 +62,7 @@ class SystemAudioPlayer : public AudioPlayer {
  private:
   void makeBackend();
 
-  std::unique_ptr<AudioBackend> m_backend;  // made at the first play; null without the module
+  QMediaPlayer* m_player = nullptr;  // owned (child), with its audio output
   bool m_starting = false;           // inside play(): an error now is thrown, not emitted
   bool m_failureTold = false;        // this play's failure was thrown or emitted
 };
