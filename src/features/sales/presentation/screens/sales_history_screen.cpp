@@ -139,9 +139,9 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
     render();
   });
   m_salesSub = m_container.listen(salesProvider, [this](SalesNotifier& sales) {
-    const bool first = m_model->rowCount() == 0;
+    // The entrance plays when the rows of a list that was empty are known.
+    if (m_model->rowCount() == 0) m_entrancePending = true;
     publishSales(sales);
-    if (first) m_entrance->start(list(m_tabBar->currentIndex()), tab(m_tabBar->currentIndex())->rowCount());
     render();
   });
   refilter();
@@ -176,11 +176,10 @@ void SalesHistoryScreen::buildTab(int i) {
     if (row < 0 || !m_model->canMarkPaid(row)) return;
     async::start(markSalePaid(m_model->saleAt(row), m_model->outstandingAt(row)), QStringLiteral("Mark sale paid"));
   });
-  // Counts and the empty text follow every change of the tab's rows.
-  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-    connect(t.filter, signal, this, [this] { render(); });
+  // Counts and the empty text follow every change of the tab's rows, and show once the
+  // rows worked out on a worker have come.
   connect(t.filter, &QAbstractItemModel::modelReset, this, [this] { render(); });
-  connect(t.filter, &QAbstractItemModel::layoutChanged, this, [this] { render(); });
+  connect(t.filter, &SaleFilterModel::knownChanged, this, [this] { render(); });
 }
 
 void SalesHistoryScreen::publishSales(SalesNotifier& notifier) {
@@ -230,11 +229,20 @@ void SalesHistoryScreen::render() {
   for (int i = 0; i < kTabCount; ++i) {
     const Tab& t = m_tabs[static_cast<size_t>(i)];
     const int count = t.filter->rowCount();
-    m_tabBar->setTabText(i, QString::fromLatin1(kTabRules[static_cast<size_t>(i)].label) + QStringLiteral(" (") +
-                                QString::number(count) + u')');
-    t.states->setCurrentIndex(count == 0 ? 1 : 0);
+    // While a tab's rows are being worked out it shows those it had (a count that
+    // matches them) or, having none, neither a count nor "No sales found".
+    const bool counted = t.filter->known() || count > 0;
+    const QString label = QString::fromLatin1(kTabRules[static_cast<size_t>(i)].label);
+    const QString text = counted ? label + QStringLiteral(" (") + QString::number(count) + u')' : label;
+    if (m_tabBar->tabText(i) != text) m_tabBar->setTabText(i, text);
+    t.states->setCurrentIndex(t.filter->known() && count == 0 ? 1 : 0);
   }
   m_overdueDot->setVisible(m_tabs[3].filter->rowCount() > 0);
+  const int current = m_tabBar->currentIndex();
+  if (m_entrancePending && tab(current)->known()) {
+    m_entrancePending = false;
+    m_entrance->start(list(current), tab(current)->rowCount());
+  }
 
   const bool active = m_period.start.has_value();
   m_periodButton->setText(periodLabel());

@@ -7,7 +7,8 @@
 //
 // One model holds the sales (with each row's amount owed worked out once per state);
 // each tab is a filter over it with a painted delegate, so long histories scroll and
-// filter without a pause.
+// filter without a pause: over a long history each tab's rows are worked out on a worker,
+// so the screen paints at once and its counts come when they are known.
 #include "core/state/provider.h"
 #include "data/models/sale.h"
 #include "features/sales/presentation/widgets/sales_history_filter.h"
@@ -78,6 +79,7 @@ class SalesHistoryScreen : public QWidget {
   QString m_query;
   saleshistory::Period m_period;
   std::optional<QString> m_preset;  // the chip that set the period, while it holds
+  bool m_entrancePending = false;    // rows came to an empty list; their entrance waits for the tab's rows
 
   SaleListModel* m_model;  // Owned (child).
   StaggeredEntrance* m_entrance;

@@ -33,4 +33,16 @@ bool passes(const Sale& sale, const QString& lowerName, double outstanding, cons
   return true;
 }
 
+QList<int> acceptedRows(const QList<Sale>& sales, const Outstanding& owed, const Filter& filter) {
+  QList<int> rows;
+  const bool searching = !filter.query.isEmpty();
+  for (qsizetype i = 0; i < sales.size(); ++i) {
+    const Sale& s = sales.at(i);
+    // What a row owes matters only to the overdue list, and its name only to a search.
+    const double owes = filter.overdueOnly ? owed.of(s) : 0.0;
+    if (passes(s, searching ? s.personName.toLower() : QString(), owes, filter)) rows.append(int(i));
+  }
+  return rows;
+}
+
 }  // namespace saleshistory
