@@ -378,10 +378,9 @@ class SalesHistoryTest : public QObject {
   void aLongHistoryPaintsFirstAndCountsItsTabsWhenKnown() {
     LongHistory s;
     QVERIFY(s.loaded());
-    HeldWorkers held;
+    HeldWorkers held;  // (nothing paints meanwhile: the raster engine fills on the workers too)
     auto* screen = new SalesHistoryScreen(*s.h.container);
     s.h.window->push(screen, Route{.transition = Route::Transition::None});
-    QCoreApplication::processEvents();
     auto* tabs = s.h.find<QTabBar>(QStringLiteral("salesTabs"));
     // Built and shown before any tab's rows came: no count, no dot, and no "No sales found".
     for (int i = 0; i < SalesHistoryScreen::kTabCount; ++i) {
@@ -433,7 +432,6 @@ class SalesHistoryTest : public QObject {
     {
       HeldWorkers held;
       search->setText(QStringLiteral("zzz"));
-      QCoreApplication::processEvents();
       QCOMPARE(tabs->tabText(0), QStringLiteral("All (2000)"));  // the rows it still shows
     }
     QTRY_COMPARE(tabs->tabText(0), QStringLiteral("All (0)"));
@@ -441,7 +439,6 @@ class SalesHistoryTest : public QObject {
     {
       HeldWorkers held;
       search->setText(QStringLiteral("zzzz"));
-      QCoreApplication::processEvents();
       QCOMPARE(tabs->tabText(0), QStringLiteral("All"));
       QVERIFY(!LongHistory::showsEmpty(screen, 0));
       QVERIFY(!s.h.find(QStringLiteral("overdueDot"))->isVisible());

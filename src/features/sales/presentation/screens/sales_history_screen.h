@@ -41,8 +41,9 @@ class SalesHistoryScreen : public QWidget {
 
   [[nodiscard]] SaleListModel* model() const { return m_model; }
   [[nodiscard]] SaleFilterModel* tab(int i) const { return m_tabs[static_cast<size_t>(i)].filter; }
-  [[nodiscard]] PaddedListView* list(int i) const { return m_tabs[static_cast<size_t>(i)].list; }
-  [[nodiscard]] SaleTileDelegate* delegate(int i) const { return m_tabs[static_cast<size_t>(i)].delegate; }
+  // A tab's list is built when the tab is first shown (or asked for here).
+  [[nodiscard]] PaddedListView* list(int i);
+  [[nodiscard]] SaleTileDelegate* delegate(int i);
   [[nodiscard]] const saleshistory::Period& period() const { return m_period; }
   [[nodiscard]] QString periodLabel() const;
 
@@ -60,10 +61,13 @@ class SalesHistoryScreen : public QWidget {
     SaleFilterModel* filter = nullptr;
     PaddedListView* list = nullptr;
     SaleTileDelegate* delegate = nullptr;
-    QStackedWidget* states = nullptr;  // the list, or "No sales found"
+    QStackedWidget* states = nullptr;  // the list, or "No sales found"; none until first shown
   };
 
   void buildTab(int i);
+  // Builds the list of tab `i` the first time it is needed.
+  Tab& page(int i);
+  void showTab(int i);
   void refilter();
   void render();
   void publishSales(SalesNotifier& notifier);

@@ -3,6 +3,10 @@
 namespace saleshistory {
 
 Outstanding::Outstanding(const QList<Customer>& customers) {
+  // Made on the event loop each time a history screen is built: room for every customer
+  // at once rather than growing through a dozen rehashes of thousands.
+  m_byId.reserve(customers.size());
+  m_byLowerName.reserve(customers.size());
   for (const Customer& c : customers) {
     if (!m_byId.contains(c.id)) m_byId.insert(c.id, c.totalDebt);
     const QString name = c.name.trimmed().toLower();
