@@ -8,6 +8,8 @@
 
 #include "core/theme/app_fonts.h"
 #include "features/customers/providers/customers_provider.h"
+#include "features/expenses/providers/expenses_provider.h"
+#include "features/expenses/providers/income_provider.h"
 #include "features/products/providers/products_provider.h"
 #include "features/sales/presentation/screens/pos_screen.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
@@ -155,17 +157,23 @@ struct Shop {
     held1 = container->listen(salesProvider, [](auto&) {}, false);
     held2 = container->listen(customersProvider, [](auto&) {}, false);
     held3 = container->listen(productsProvider, [](auto&) {}, false);
+    // The money lists too: a screen's figure is its own build, not its lists' first
+    // reading from the cache (a visit through the shell meets that too: scale.session).
+    held4 = container->listen(expensesProvider, [](auto&) {}, false);
+    held5 = container->listen(incomeProvider, [](auto&) {}, false);
     loaded = QTest::qWaitFor(
         [&] {
           return container->read(salesProvider).state().size() >= sales &&
                  container->read(customersProvider).state().size() >= customers &&
-                 container->read(productsProvider).state().size() >= products;
+                 container->read(productsProvider).state().size() >= products &&
+                 container->read(expensesProvider).state().size() >= (empty ? 0 : 2'500) &&
+                 container->read(incomeProvider).state().size() >= (empty ? 0 : 2'500);
         },
         120'000);
   }
   RecordHarness h;
   std::unique_ptr<state::ProviderContainer> container;
-  state::ProviderSubscription held1, held2, held3;
+  state::ProviderSubscription held1, held2, held3, held4, held5;
   bool loaded = false;
 };
 

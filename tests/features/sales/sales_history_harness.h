@@ -18,10 +18,10 @@
 #include "core/services/preferences.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/held_workers.h"
 #include "support/record_harness.h"
 
 #include <QDir>
-#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -144,38 +144,6 @@ class Harness {
   ScriptedFileDialogs dialogs;
   std::unique_ptr<state::ProviderContainer> container;
   std::unique_ptr<AppNavigator> window;
-};
-
-// Holds every worker of the global pool while it lives (or until release()), so that work
-// handed to a worker meanwhile waits: the state before its answer is then there to see,
-// however fast the worker would have been. Nothing may paint meanwhile: the raster engine
-// fills large areas on the same workers and would wait for them.
-class HeldWorkers {
- public:
-  HeldWorkers() : m_count(QThreadPool::globalInstance()->maxThreadCount()), m_gates(std::make_shared<Gates>()) {
-    for (int i = 0; i < m_count; ++i)
-      QThreadPool::globalInstance()->start([gates = m_gates] {
-        gates->started.release();
-        gates->go.acquire();
-      });
-    m_gates->started.acquire(m_count);
-  }
-  ~HeldWorkers() { release(); }
-  void release() {
-    if (m_released) return;
-    m_released = true;
-    m_gates->go.release(m_count);
-  }
-
- private:
-  // Shared with the held tasks, so that it outlives the last of them.
-  struct Gates {
-    QSemaphore started;
-    QSemaphore go;
-  };
-  int m_count;
-  bool m_released = false;
-  std::shared_ptr<Gates> m_gates;
 };
 
 // A history of 2,500 sales, long enough for the tabs to work out their rows on a worker:
