@@ -8,10 +8,13 @@
 
 #include "core/theme/app_fonts.h"
 #include "features/customers/providers/customers_provider.h"
+#include "features/expenses/providers/expenses_provider.h"
+#include "features/expenses/providers/income_provider.h"
 #include "features/products/providers/products_provider.h"
 #include "features/sales/presentation/screens/pos_screen.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
 #include "features/sales/providers/sales_provider.h"
+#include "features/shell/navigation_table.h"
 #include "support/record_harness.h"
 
 #include <QApplication>
@@ -20,8 +23,11 @@
 #include <QListView>
 #include <QPointer>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -72,6 +78,69 @@ Json productList(int count) {
   return Json{{"products", list}};
 }
 
+// Expenses or income entries, as the service lists them: `count` entries, one an hour.
+Json moneyEntries(const char* listKey, int count) {
+  Json list = Json::array();
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  for (int i = 0; i < count; ++i) {
+    list.push_back(Json{{"id", std::string(listKey) + "-" + std::to_string(i)},
+                        {"name", (i % 2 ? "Rent " : "Transport ") + std::to_string(i % 40)},
+                        {"price", 100.0 + i % 20'000},
+                        {"timestamp", now - qint64(i) * 3'600'000}});
+  }
+  return Json{{listKey, list}};
+}
+
+// How late a 4 ms probe timer fires while it runs: the longest the event loop was busy.
+class StallWatch {
+ public:
+  static constexpr double kIntervalMs = 4;
+  StallWatch() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(int(kIntervalMs));
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      const double now = double(m_clock.nsecsElapsed()) / 1e6;
+      m_worst = std::max(m_worst, now - m_last - kIntervalMs);
+      m_last = now;
+    });
+    m_clock.start();
+    m_timer.start();
+  }
+  [[nodiscard]] double worstMs() const {
+    const double now = double(m_clock.nsecsElapsed()) / 1e6;
+    return std::max(m_worst, now - m_last - kIntervalMs);
+  }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  double m_last = 0;
+  double m_worst = 0;
+};
+
+// The median of `runs` builds of a screen to its first paint (after one warm-up build),
+// each started once the workers are idle: what an earlier build left running on them
+// (a dashboard's figures, a tab's filter) is not counted against the next.
+double medianBuildMs(int runs, const std::function<QWidget*()>& build) {
+  QList<double> times;
+  for (int i = 0; i <= runs; ++i) {
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    {
+      std::unique_ptr<QWidget> screen(build());
+      screen->resize(1280, 800);
+      screen->show();
+      QApplication::processEvents();
+      (void)screen->grab();
+    }
+    if (i > 0) times << double(t.nsecsElapsed()) / 1e6;
+  }
+  std::sort(times.begin(), times.end());
+  return times.at(times.size() / 2);
+}
+
 struct Shop {
   // A shop of a real size, or with `empty` one of no sales, customers or products.
   explicit Shop(bool empty = false) {
@@ -82,21 +151,29 @@ struct Shop {
     h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), salesLines(sales));
     h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"), customerList(customers));
     h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), productList(products));
+    h.seedCache(QStringLiteral("expenses"), QStringLiteral("g1"), moneyEntries("expenses", empty ? 0 : 2'500));
+    h.seedCache(QStringLiteral("income"), QStringLiteral("g1"), moneyEntries("incomes", empty ? 0 : 2'500));
     container = h.container();
     held1 = container->listen(salesProvider, [](auto&) {}, false);
     held2 = container->listen(customersProvider, [](auto&) {}, false);
     held3 = container->listen(productsProvider, [](auto&) {}, false);
+    // The money lists too: a screen's figure is its own build, not its lists' first
+    // reading from the cache (a visit through the shell meets that too: scale.session).
+    held4 = container->listen(expensesProvider, [](auto&) {}, false);
+    held5 = container->listen(incomeProvider, [](auto&) {}, false);
     loaded = QTest::qWaitFor(
         [&] {
           return container->read(salesProvider).state().size() >= sales &&
                  container->read(customersProvider).state().size() >= customers &&
-                 container->read(productsProvider).state().size() >= products;
+                 container->read(productsProvider).state().size() >= products &&
+                 container->read(expensesProvider).state().size() >= (empty ? 0 : 2'500) &&
+                 container->read(incomeProvider).state().size() >= (empty ? 0 : 2'500);
         },
         120'000);
   }
   RecordHarness h;
   std::unique_ptr<state::ProviderContainer> container;
-  state::ProviderSubscription held1, held2, held3;
+  state::ProviderSubscription held1, held2, held3, held4, held5;
   bool loaded = false;
 };
 
@@ -106,34 +183,52 @@ BENCH_FIGURE("shop.sales", [](bench::Report& r) {
     r.line(QStringLiteral("shop: the lists did not load"));
     return;
   }
-  const double empty = bench::medianMs(7, [] {
-    QListView view;
-    view.resize(1280, 800);
-    view.show();
-    QApplication::processEvents();
-    (void)view.grab();
-  });
+  const double empty = medianBuildMs(7, [] { return new QListView; });
   const int runs = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 7;
-  const double screen = bench::medianMs(runs, [&] {
-    SalesHistoryScreen s(*shop.container);
-    s.resize(1280, 800);
-    s.show();
-    QApplication::processEvents();
-    (void)s.grab();
-  });
+  const double screen = medianBuildMs(runs, [&] { return new SalesHistoryScreen(*shop.container); });
   r.ratio(QStringLiteral("sales history over 50,000 lines, built to its first paint"), screen, empty,
           QStringLiteral("empty list view"));
   // What the screen's own widgets cost, with no sale to show.
   Shop none(true);
-  const double bare = bench::medianMs(runs, [&] {
-    SalesHistoryScreen s(*none.container);
-    s.resize(1280, 800);
-    s.show();
-    QApplication::processEvents();
-    (void)s.grab();
-  });
+  const double bare = medianBuildMs(runs, [&] { return new SalesHistoryScreen(*none.container); });
   r.ratio(QStringLiteral("sales history with no sales, built to its first paint"), bare, empty,
           QStringLiteral("empty list view"));
+});
+
+// Every screen of the shell's table built on its own over the shop's lists, to its first
+// paint, against an empty list view; then the worst stall of showing the Expenses and
+// Reports screens and the half second after (what a visit through their tab meets).
+BENCH_FIGURE("shop.screens", [](bench::Report& r) {
+  Shop shop;
+  if (!shop.loaded) {
+    r.line(QStringLiteral("shop: the lists did not load"));
+    return;
+  }
+  const double empty = medianBuildMs(7, [] { return new QListView; });
+  const int runs = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 5;
+  for (const ShellEntry& entry : shellEntries()) {
+    if (!entry.factory) continue;
+    const double paint = medianBuildMs(runs, [&] { return entry.factory(*shop.container); });
+    r.ratio(entry.title + QStringLiteral(" screen built over the shop's lists, first paint"), paint, empty,
+            QStringLiteral("empty list view"));
+  }
+  for (ShellScreen which : {ShellScreen::Expenses, ShellScreen::Reports, ShellScreen::Sales}) {
+    const ShellEntry& entry = shellEntry(which);
+    QList<double> stalls;
+    for (int i = 0; i < runs; ++i) {
+      QThreadPool::globalInstance()->waitForDone();
+      QApplication::processEvents();
+      StallWatch watch;
+      std::unique_ptr<QWidget> screen(entry.factory(*shop.container));
+      screen->resize(1280, 800);
+      screen->show();
+      QTest::qWait(500);
+      stalls << watch.worstMs();
+    }
+    std::sort(stalls.begin(), stalls.end());
+    r.ratio(entry.title + QStringLiteral(" screen shown, worst stall in its first half second, median of %1").arg(runs),
+            stalls.at(stalls.size() / 2), 16.0, QStringLiteral("the 16 ms frame"));
+  }
 });
 
 BENCH_FIGURE("shop.pos", [](bench::Report& r) {

@@ -10,6 +10,7 @@
 #include "features/customers/presentation/screens/statement_screen.h"
 #include "features/customers/presentation/widgets/customer_detail_dialog.h"
 #include "features/customers/presentation/widgets/customer_form_dialog.h"
+#include "features/customers/presentation/widgets/customer_list_model.h"
 #include "features/customers/presentation/widgets/customer_row_delegate.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
@@ -91,6 +92,17 @@ class CustomersScreenTest : public QObject {
     m_container.reset();
     m_h.reset();
     AppTheme::apply(AppTheme::light());
+  }
+
+  void theListModelSharesTheListItIsGiven() {
+    // A new state with the same customers only changes their data: the model keeps the
+    // notifier's list as it is, never a copy of thousands of customers made in passing.
+    const QList<Customer> first = m_h->store.customers;
+    CustomerListModel model;
+    model.setCustomers(first);
+    const QList<Customer> again = first;
+    model.setCustomers(again);
+    QCOMPARE(&model.customerAt(0), &again.at(0));
   }
 
   void theSummaryCountsEveryoneWhileTheTabsFollowTheSearch() {

@@ -1,6 +1,7 @@
 // The expenses page driven through its widgets: the cards and their colours, the lines
 // of the cards, the category chips, the add forms and what they refuse, a new source,
-// the details with deletion, and the report it opens.
+// the details with deletion, the report it opens, and a long list whose cards are made on
+// a worker.
 #include "core/theme/app_colors.h"
 #include "core/utils/completion.h"
 #include "core/utils/formatters.h"
@@ -9,6 +10,7 @@
 #include "features/expenses/presentation/widgets/entry_form_dialog.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/text_prompt_dialog.h"
+#include "support/held_workers.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 
@@ -133,6 +136,26 @@ class ExpensesScreenTest : public QObject {
     auto* empty = s.shown<EmptyState>(QStringLiteral("incomeEmptyState"));
     QCOMPARE(empty->title(), QStringLiteral("No income recorded"));
     QCOMPARE(empty->message(), QStringLiteral("Tap + to add your first income entry"));
+  }
+
+  void aLongListGetsItsCardsFromAWorkerAndNeverShowsEmptyMeanwhile() {
+    ScreenHarness s;
+    for (int i = 0; i < 2'500; ++i)
+      s.h.store.expenses << expense(QStringLiteral("e%1").arg(i), QStringLiteral("Transport"), 10);
+    ExpensesScreen* screen = nullptr;
+    {
+      HeldWorkers held;
+      screen = new ExpensesScreen(*s.container);
+      s.window->push(screen, Route{.transition = Route::Transition::None});
+      // The totals are there at once; the cards come from the worker.
+      QCOMPARE(s.find<QLabel>(QStringLiteral("totalExpensesCardValue"))->text(), Formatters::compactCurrency(25'000));
+      QCOMPARE(screen->expenseModel()->rowCount(), 0);
+      auto* empty = s.find<EmptyState>(QStringLiteral("expensesEmptyState"));
+      QVERIFY(qobject_cast<QStackedWidget*>(empty->parentWidget())->currentWidget() != empty);
+    }
+    QTRY_COMPARE(screen->expenseModel()->rowCount(), 2'500);
+    QCOMPARE(rowsOf(screen->expenseModel(), MoneyEntryListModel::SubtitleRole).first(),
+             QStringLiteral("Transport - 05 Mar 2024 (CASH)"));
   }
 
   void theFormRefusesABlankDescriptionAndAmountsThatAreNotAboveZero_data() {

@@ -64,6 +64,18 @@ class ProductsScreenTest : public QObject {
     QCOMPARE(filter.rowCount(), 0);
   }
 
+  void theListModelSharesTheListItIsGiven() {
+    // The notifier's list is kept as it is: reading it to make the search names must not
+    // copy ten thousand products in passing.
+    const QList<Product> products = shelf();
+    ProductListModel model;
+    model.setProducts(products);
+    QCOMPARE(&model.productAt(0), &products.at(0));
+    const QList<Product> again = products;  // same rows: only their data changes
+    model.setProducts(again);
+    QCOMPARE(&model.productAt(0), &again.at(0));
+  }
+
   void theFilterRule_data() {
     QTest::addColumn<QString>("search");
     QTest::addColumn<int>("chip");  // StockFilter

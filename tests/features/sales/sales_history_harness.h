@@ -11,15 +11,20 @@
 #include "features/sales/presentation/widgets/sale_filter_model.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
 #include "features/sales/presentation/widgets/sale_tile_delegate.h"
+#include "features/customers/providers/customers_provider.h"
+#include "features/sales/providers/sales_provider.h"
 #include "features/sales/services/sales_api.h"
 #include "features/settings/providers/settings_provider.h"
 #include "core/services/preferences.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/held_workers.h"
 #include "support/record_harness.h"
 
 #include <QDir>
+#include <QStackedWidget>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -139,6 +144,39 @@ class Harness {
   ScriptedFileDialogs dialogs;
   std::unique_ptr<state::ProviderContainer> container;
   std::unique_ptr<AppNavigator> window;
+};
+
+// A history of 2,500 sales, long enough for the tabs to work out their rows on a worker:
+// every fifth a credit sale of Bob (customer b1, who owes), the others Alice's cash sales;
+// newest first, "L0" at the top.
+struct LongHistory {
+  static Json sales() {
+    Json list = Json::array();
+    for (int i = 0; i < 2'500; ++i) {
+      const bool credit = i % 5 == 0;
+      const std::string id = "L" + std::to_string(i);
+      list.push_back(record(id.c_str(), credit ? "Bob Otieno" : "Alice Wanjiku", 100, 1, credit, !credit,
+                            credit ? "b1" : "", 10 + i));
+    }
+    return Json{{"sales", list}};
+  }
+  LongHistory() : h(QSize(1100, 760), sales()) {
+    held = h.container->listen(salesProvider, [](auto&) {}, false);
+    heldCustomers = h.container->listen(customersProvider, [](auto&) {}, false);
+  }
+  bool loaded() {
+    return QTest::qWaitFor([&] {
+      return h.container->read(salesProvider).state().size() == 2'500 &&
+             h.container->read(customersProvider).state().size() == 2;
+    });
+  }
+  // Whether tab `tab` shows its "No sales found".
+  static bool showsEmpty(SalesHistoryScreen* screen, int tab) {
+    auto* states = qobject_cast<QStackedWidget*>(screen->list(tab)->parentWidget());
+    return states && states->currentWidget() != screen->list(tab);
+  }
+  Harness h;
+  state::ProviderSubscription held, heldCustomers;
 };
 
 inline Sale localSale(const QString& id, const QString& person, double total, SaleType type) {

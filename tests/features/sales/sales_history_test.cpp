@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QThreadPool>
 
 using namespace saleshistorytest;
 using saleshistory::Period;
@@ -370,6 +371,116 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("new1"));
     QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::DeliveryTextRole).toString(),
              QStringLiteral("Waiting to be sent"));
+  }
+
+  // ---- a long history: each tab's rows are worked out on a worker ----------------------
+
+  void aLongHistoryPaintsFirstAndCountsItsTabsWhenKnown() {
+    LongHistory s;
+    QVERIFY(s.loaded());
+    HeldWorkers held;  // (nothing paints meanwhile: the raster engine fills on the workers too)
+    auto* screen = new SalesHistoryScreen(*s.h.container);
+    s.h.window->push(screen, Route{.transition = Route::Transition::None});
+    auto* tabs = s.h.find<QTabBar>(QStringLiteral("salesTabs"));
+    // Built and shown before any tab's rows came: no count, no dot, and no "No sales found".
+    for (int i = 0; i < SalesHistoryScreen::kTabCount; ++i) {
+      QVERIFY(!screen->tab(i)->known());
+      QVERIFY(!tabs->tabText(i).contains(u'('));
+    }
+    QVERIFY(!s.h.find(QStringLiteral("overdueDot"))->isVisibleTo(tabs));
+    QVERIFY(!LongHistory::showsEmpty(screen, 0));
+    held.release();
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("All (2500)"));
+    QTRY_COMPARE(tabs->tabText(1), QStringLiteral("Cash (2000)"));
+    QTRY_COMPARE(tabs->tabText(2), QStringLiteral("Credit (500)"));
+    QTRY_COMPARE(tabs->tabText(3), QStringLiteral("Overdue (500)"));
+    QVERIFY(s.h.find(QStringLiteral("overdueDot"))->isVisible());
+    // The rows are the sales the rule lets through, in the list's order.
+    for (int tab = 0; tab < SalesHistoryScreen::kTabCount; ++tab) {
+      const saleshistory::Filter& f = screen->tab(tab)->filter();
+      const QList<int> expected = saleshistory::acceptedRows(screen->model()->sales(), screen->model()->owed(), f);
+      QCOMPARE(screen->tab(tab)->rowCount(), int(expected.size()));
+      for (int r : {0, int(expected.size()) / 2, int(expected.size()) - 1})
+        QCOMPARE(screen->tab(tab)->sourceRow(screen->tab(tab)->index(r, 0)), expected.at(r));
+    }
+    QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("L0"));
+  }
+
+  void theNewestSearchWinsAndNoTabFlashesEmptyMeanwhile() {
+    LongHistory s;
+    QVERIFY(s.loaded());
+    auto* screen = s.h.open();
+    auto* tabs = s.h.find<QTabBar>(QStringLiteral("salesTabs"));
+    QTRY_VERIFY(screen->tab(0)->known());
+    auto* search = s.h.find<QLineEdit>(QStringLiteral("salesSearchField"));
+    // Three searches in a row: only the last one's rows are shown, whenever the others end.
+    {
+      HeldWorkers held;
+      search->setText(QStringLiteral("bob"));
+      search->setText(QStringLiteral("nobody"));
+      search->setText(QStringLiteral("ALICE"));
+    }
+    QTRY_VERIFY(screen->tab(0)->known());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(tabs->tabText(0), QStringLiteral("All (2000)"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Credit (0)"));
+    QVERIFY(LongHistory::showsEmpty(screen, 2));
+
+    // No match: "No sales found" once known; while a further search of no match is worked
+    // out, the tab shows neither it nor a count.
+    {
+      HeldWorkers held;
+      search->setText(QStringLiteral("zzz"));
+      QCOMPARE(tabs->tabText(0), QStringLiteral("All (2000)"));  // the rows it still shows
+    }
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("All (0)"));
+    QVERIFY(LongHistory::showsEmpty(screen, 0));
+    {
+      HeldWorkers held;
+      search->setText(QStringLiteral("zzzz"));
+      QCOMPARE(tabs->tabText(0), QStringLiteral("All"));
+      QVERIFY(!LongHistory::showsEmpty(screen, 0));
+      QVERIFY(!s.h.find(QStringLiteral("overdueDot"))->isVisible());
+    }
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("All (0)"));
+    QVERIFY(LongHistory::showsEmpty(screen, 0));
+  }
+
+  void aLongTabHoldsUpUnderTheTesterAndFollowsItsSales() {
+    LongHistory s;
+    QVERIFY(s.loaded());
+    SaleListModel model;
+    SaleFilterModel overdue;
+    overdue.setOverdueOnly(true);
+    overdue.setSalesModel(&model);
+    QAbstractItemModelTester tester(&overdue, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<Sale> sales = s.h.container->read(salesProvider).state();
+    {
+      HeldWorkers held;
+      model.setSales(sales);
+      QVERIFY(!overdue.known());
+      QCOMPARE(overdue.rowCount(), 0);  // a reset names other sales: emptied until known
+    }
+    QTRY_VERIFY(overdue.known());
+    QCOMPARE(overdue.rowCount(), 500);
+    // Same sales, one paid: the rows stay shown until the new ones come.
+    for (Sale& sale : sales) {
+      if (sale.type == SaleType::credit) {
+        sale.amountPaid = sale.total;
+        sale.customerId.reset();
+        sale.personName = QStringLiteral("Paid up");
+        break;
+      }
+    }
+    {
+      HeldWorkers held;
+      model.setSales(sales);
+      QVERIFY(!overdue.known());
+      QCOMPARE(overdue.rowCount(), 500);
+    }
+    QTRY_COMPARE(overdue.rowCount(), 499);
+    QVERIFY(overdue.known());
   }
 };
 

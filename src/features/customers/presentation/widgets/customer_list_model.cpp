@@ -7,7 +7,7 @@ CustomerListModel::CustomerListModel(QObject* parent) : QAbstractListModel(paren
 
 void CustomerListModel::setCustomers(QList<Customer> customers) {
   bool sameRows = customers.size() == m_customers.size();
-  for (qsizetype i = 0; sameRows && i < customers.size(); ++i) sameRows = customers[i].id == m_customers[i].id;
+  for (qsizetype i = 0; sameRows && i < customers.size(); ++i) sameRows = customers.at(i).id == m_customers.at(i).id;
   if (sameRows) {
     m_customers = std::move(customers);
     if (!m_customers.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_customers.size()) - 1));

@@ -18,6 +18,7 @@
 #include "features/expenses/presentation/widgets/money_entry_delegate.h"
 #include "features/expenses/presentation/widgets/money_entry_list_model.h"
 #include "features/expenses/providers/expenses_provider.h"
+#include "features/expenses/providers/money_entries_notifier.h"
 #include "features/expenses/providers/income_provider.h"
 #include "features/reports/presentation/screens/report_preview_screen.h"
 #include "features/reports/services/report_pdf_service.h"
@@ -45,6 +46,9 @@ namespace {
 
 constexpr char32_t kExpensesEmptyIcon = 0xEDD1;  // money out
 constexpr char32_t kIncomeEmptyIcon = 0xEDCB;    // money in
+// From this many entries a list's cards are made on a worker: formatting thousands of
+// dates and amounts would hold the window up.
+constexpr qsizetype kOffLoopFrom = 2'000;
 
 ExpensesScreen::ReportOpener& openerSeam() {
   static ExpensesScreen::ReportOpener opener;
@@ -135,7 +139,12 @@ void fitCard(QLabel* value, bool narrow) {
   }
 }
 
+// A style sheet set again re-polishes the widget and all inside it even when it is the
+// same, and the screen renders on every resize: a card is painted again only when its
+// colour changes.
 void paintCard(QFrame* card, QLabel* value, const QColor& color) {
+  if (card->property("paintedColour").value<QColor>() == color) return;
+  card->setProperty("paintedColour", color);
   const Glyph glyph{card->property("glyphFamily").toString(), card->property("glyph").value<char32_t>()};
   if (auto* icon = card->findChild<QLabel*>(card->objectName() + QStringLiteral("Icon")))
     icon->setPixmap(glyph.pixmap(22, color, card->devicePixelRatioF()));
@@ -146,6 +155,47 @@ void paintCard(QFrame* card, QLabel* value, const QColor& color) {
   edge.setAlphaF(0.30);
   card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
                           .arg(card->objectName(), tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
+}
+
+using Marks = QHash<QString, money_entries::Mark>;
+
+// The cards of the lists: pure functions of copies, so that long lists are made on a
+// worker.
+QList<MoneyEntryRow> expenseRows(const QList<Expense>& expenses, const Marks& marks) {
+  QList<MoneyEntryRow> rows;
+  rows.reserve(expenses.size());
+  for (const Expense& e : expenses) {
+    const auto mark = marks.constFind(e.id);
+    const auto* m = mark == marks.cend() ? nullptr : &*mark;
+    rows.append(MoneyEntryRow{.id = e.id,
+                              .icon = categoryIcon(e.category),
+                              .title = e.description,
+                              .subtitle = lineOf(e.category, e.date, e.paymentMethod),
+                              .amount = Formatters::currency(e.amount),
+                              .tone = AppColors::red,
+                              .status = statusOf(m),
+                              .refused = m && m->refused});
+  }
+  return rows;
+}
+
+QList<MoneyEntryRow> incomeRows(const QList<Income>& income, const Marks& marks) {
+  QList<MoneyEntryRow> rows;
+  rows.reserve(income.size());
+  const Glyph icon = incomeIcon();
+  for (const Income& i : income) {
+    const auto mark = marks.constFind(i.id);
+    const auto* m = mark == marks.cend() ? nullptr : &*mark;
+    rows.append(MoneyEntryRow{.id = i.id,
+                              .icon = icon,
+                              .title = i.description,
+                              .subtitle = lineOf(i.source, i.date, i.paymentMethod),
+                              .amount = Formatters::currency(i.amount),
+                              .tone = AppColors::green,
+                              .status = statusOf(m),
+                              .refused = m && m->refused});
+  }
+  return rows;
 }
 
 PaddedListView* entryList(const QString& objectName, MoneyEntryListModel* model, QWidget* parent) {
@@ -292,8 +342,18 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   open(m_expenseList, false);
   open(m_incomeList, true);
 
-  m_expensesSub = m_container.listen(expensesProvider, [this](ExpensesNotifier&) { render(); });
-  m_incomeSub = m_container.listen(incomeProvider, [this](IncomeNotifier&) { render(); });
+  // The cards and the chips are made when a list changes; render() sets the rest.
+  m_expensesSub = m_container.listen(expensesProvider, [this](ExpensesNotifier& expenses) {
+    fillRows(false, [list = expenses.state(), marks = expenses.marks()] { return expenseRows(list, marks); },
+             expenses.state().size());
+    renderChips(expenses.state());
+    render();
+  });
+  m_incomeSub = m_container.listen(incomeProvider, [this](IncomeNotifier& income) {
+    fillRows(true, [list = income.state(), marks = income.marks()] { return incomeRows(list, marks); },
+             income.state().size());
+    render();
+  });
   render();
 }
 
@@ -341,37 +401,6 @@ void ExpensesScreen::render() {
   paintCard(findChild<QFrame*>(QStringLiteral("netBalanceCard")), m_netBalance,
             balance < 0 ? AppColors::red : AppColors::brandBlue);
 
-  QList<MoneyEntryRow> expenseRows;
-  expenseRows.reserve(expenses.size());
-  for (const Expense& e : expenses) {
-    const auto mark = expenseNotifier.marks().constFind(e.id);
-    const auto* m = mark == expenseNotifier.marks().cend() ? nullptr : &*mark;
-    expenseRows.append(MoneyEntryRow{.id = e.id,
-                                     .icon = categoryIcon(e.category),
-                                     .title = e.description,
-                                     .subtitle = lineOf(e.category, e.date, e.paymentMethod),
-                                     .amount = Formatters::currency(e.amount),
-                                     .tone = AppColors::red,
-                                     .status = statusOf(m),
-                                     .refused = m && m->refused});
-  }
-  m_expenseModel->setRows(std::move(expenseRows));
-  QList<MoneyEntryRow> incomeRows;
-  incomeRows.reserve(income.size());
-  for (const Income& i : income) {
-    const auto mark = incomeNotifier.marks().constFind(i.id);
-    const auto* m = mark == incomeNotifier.marks().cend() ? nullptr : &*mark;
-    incomeRows.append(MoneyEntryRow{.id = i.id,
-                                    .icon = incomeIcon(),
-                                    .title = i.description,
-                                    .subtitle = lineOf(i.source, i.date, i.paymentMethod),
-                                    .amount = Formatters::currency(i.amount),
-                                    .tone = AppColors::green,
-                                    .status = statusOf(m),
-                                    .refused = m && m->refused});
-  }
-  m_incomeModel->setRows(std::move(incomeRows));
-  renderChips(expenses);
 
   m_expensesBody->setCurrentIndex(expenses.isEmpty() ? 1 : 0);
   m_incomeBody->setCurrentIndex(income.isEmpty() ? 1 : 0);
@@ -387,6 +416,26 @@ void ExpensesScreen::render() {
   m_cards->setContentsMargins(padding, 12, padding, 12);
 }
 
+void ExpensesScreen::fillRows(bool income, std::function<QList<MoneyEntryRow>()> make, qsizetype entries) {
+  quint64& latest = income ? m_incomeRowsRun : m_expenseRowsRun;
+  const quint64 run = ++latest;
+  if (entries < kOffLoopFrom) {
+    (income ? m_incomeModel : m_expenseModel)->setRows(make());
+    return;
+  }
+  async::start(fillRowsOnWorker(income, run, std::move(make)), QStringLiteral("Entry cards"));
+}
+
+QCoro::Task<void> ExpensesScreen::fillRowsOnWorker(bool income, quint64 run,
+                                                   std::function<QList<MoneyEntryRow>()> make) {
+  QPointer<ExpensesScreen> self(this);
+  auto work = async::compute(std::move(make));
+  QList<MoneyEntryRow> rows = co_await std::move(work);
+  // Only the newest list's cards are shown.
+  if (!self || run != (income ? m_incomeRowsRun : m_expenseRowsRun)) co_return;
+  (income ? m_incomeModel : m_expenseModel)->setRows(std::move(rows));
+}
+
 void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
   // One chip per category, in the order the categories first occur (newest first).
   QStringList order;
@@ -395,6 +444,14 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
     if (!amounts.contains(e.category)) order << e.category;
     amounts[e.category].append(e.amount);
   }
+  QStringList texts;
+  for (const QString& category : order)
+    texts << category + QStringLiteral(": ") +
+                 Formatters::compactCurrency(money::sum(amounts.value(category), [](double v) { return v; }));
+  // The chips are widgets with looks of their own: made again only when what they say
+  // changes.
+  if (texts == m_chipTexts) return;
+  m_chipTexts = texts;
   m_chips->clear();
   int n = 0;
   for (const QString& category : order) {
@@ -404,9 +461,7 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
     auto* icon = new QLabel(chip);
     icon->setPixmap(categoryIcon(category).pixmap(16, AppColors::red, devicePixelRatioF()));
     row->addWidget(icon);
-    auto* text =
-        ui::label(category + QStringLiteral(": ") +
-                  Formatters::compactCurrency(money::sum(amounts.value(category), [](double v) { return v; })));
+    auto* text = ui::label(texts.at(n - 1));
     text->setObjectName(QStringLiteral("chipText"));
     text->setStyleSheet(QStringLiteral("font-weight: 600;"));
     row->addWidget(text);

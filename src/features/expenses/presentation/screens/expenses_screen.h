@@ -9,10 +9,12 @@
 #include "core/state/provider.h"
 #include "data/models/expense.h"
 #include "data/models/income.h"
+#include "features/expenses/presentation/widgets/money_entry_list_model.h"
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QMetaObject>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -58,6 +60,10 @@ class ExpensesScreen : public QWidget {
  private:
   void render();
   void renderChips(const QList<Expense>& expenses);
+  // Sets a list's cards from `make`: at once for a short list, else on a worker, only the
+  // newest run being shown.
+  void fillRows(bool income, std::function<QList<MoneyEntryRow>()> make, qsizetype entries);
+  QCoro::Task<void> fillRowsOnWorker(bool income, quint64 run, std::function<QList<MoneyEntryRow>()> make);
   void followFailures();
   [[nodiscard]] bool incomeTab() const;
 
@@ -76,6 +82,9 @@ class ExpensesScreen : public QWidget {
   const void* m_followedExpenses = nullptr;
   const void* m_followedIncome = nullptr;
   bool m_reportOpening = false;
+  quint64 m_expenseRowsRun = 0;  // the newest fill of each list's cards
+  quint64 m_incomeRowsRun = 0;
+  QStringList m_chipTexts;  // what the category chips say
 
   QToolButton* m_reportButton;
   QWidget* m_reportSpinner;

@@ -2,6 +2,8 @@
 
 #include "core/utils/formatters.h"
 
+#include <utility>
+
 StockState stockStateOf(const Product& p) {
   if (p.isOutOfStock()) return StockState::Out;
   if (p.isLowStock()) return StockState::Low;
@@ -16,7 +18,9 @@ void ProductListModel::setProducts(QList<Product> products) {
                                    [](const Product& a, const Product& b) { return a.id == b.id; });
   QStringList lowerNames;
   lowerNames.reserve(products.size());
-  for (const Product& p : products) lowerNames << p.name.toLower();
+  // Read through a const view: the list is the notifier's, shared, and a non-const pass
+  // would copy all of it first.
+  for (const Product& p : std::as_const(products)) lowerNames << p.name.toLower();
   if (sameRows) {
     m_products = std::move(products);
     m_lowerNames = std::move(lowerNames);

@@ -125,8 +125,10 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_pages = new QStackedWidget(this);
   for (int i = 0; i < kTabCount; ++i) buildTab(i);
   root->addWidget(m_pages, 1);
+  // Only the shown tab's list is built with the screen; the others when first chosen.
+  showTab(0);
 
-  connect(m_tabBar, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+  connect(m_tabBar, &QTabBar::currentChanged, this, &SalesHistoryScreen::showTab);
   connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
     m_query = text;
     refilter();
@@ -139,9 +141,9 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
     render();
   });
   m_salesSub = m_container.listen(salesProvider, [this](SalesNotifier& sales) {
-    const bool first = m_model->rowCount() == 0;
+    // The entrance plays when the rows of a list that was empty are known.
+    if (m_model->rowCount() == 0) m_entrancePending = true;
     publishSales(sales);
-    if (first) m_entrance->start(list(m_tabBar->currentIndex()), tab(m_tabBar->currentIndex())->rowCount());
     render();
   });
   refilter();
@@ -154,6 +156,25 @@ void SalesHistoryScreen::buildTab(int i) {
   t.filter->setType(rule.type);
   t.filter->setOverdueOnly(rule.overdueOnly);
   t.filter->setSalesModel(m_model);
+  // Counts and the empty text follow every change of the tab's rows, and show once the
+  // rows worked out on a worker have come.
+  connect(t.filter, &QAbstractItemModel::modelReset, this, [this] { render(); });
+  connect(t.filter, &SaleFilterModel::knownChanged, this, [this] { render(); });
+}
+
+PaddedListView* SalesHistoryScreen::list(int i) { return page(i).list; }
+
+SaleTileDelegate* SalesHistoryScreen::delegate(int i) { return page(i).delegate; }
+
+void SalesHistoryScreen::showTab(int i) {
+  m_pages->setCurrentWidget(page(i).states);
+  render();
+}
+
+SalesHistoryScreen::Tab& SalesHistoryScreen::page(int i) {
+  Tab& t = m_tabs[static_cast<size_t>(i)];
+  if (t.states) return t;
+  const TabRule& rule = kTabRules[static_cast<size_t>(i)];
   t.states = new QStackedWidget(m_pages);
   t.list = new PaddedListView(t.states);
   t.list->setObjectName(QString::fromLatin1(rule.objectName));
@@ -167,6 +188,9 @@ void SalesHistoryScreen::buildTab(int i) {
   t.states->addWidget(t.list);
   t.states->addWidget(empty);
   m_pages->addWidget(t.states);
+  // A page added to a laid-out stack gets its size at the stack's next layout; a list
+  // asked for before then (a click on a hidden tab) already has it.
+  t.states->setGeometry(m_pages->contentsRect());
 
   connect(m_entrance, &StaggeredEntrance::frameChanged, t.list->viewport(), qOverload<>(&QWidget::update));
   connect(t.delegate, &SaleTileDelegate::tileClicked, this, [this, i](const QModelIndex& index) { openSale(i, index); });
@@ -176,11 +200,10 @@ void SalesHistoryScreen::buildTab(int i) {
     if (row < 0 || !m_model->canMarkPaid(row)) return;
     async::start(markSalePaid(m_model->saleAt(row), m_model->outstandingAt(row)), QStringLiteral("Mark sale paid"));
   });
-  // Counts and the empty text follow every change of the tab's rows.
-  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-    connect(t.filter, signal, this, [this] { render(); });
-  connect(t.filter, &QAbstractItemModel::modelReset, this, [this] { render(); });
-  connect(t.filter, &QAbstractItemModel::layoutChanged, this, [this] { render(); });
+  const int padding = static_cast<int>(ResponsiveUtils::padding(this));
+  t.list->setPadding(QMargins(padding - 4, 4, padding - 4, 16));
+  t.states->setCurrentIndex(t.filter->known() && t.filter->rowCount() == 0 ? 1 : 0);
+  return t;
 }
 
 void SalesHistoryScreen::publishSales(SalesNotifier& notifier) {
@@ -230,11 +253,20 @@ void SalesHistoryScreen::render() {
   for (int i = 0; i < kTabCount; ++i) {
     const Tab& t = m_tabs[static_cast<size_t>(i)];
     const int count = t.filter->rowCount();
-    m_tabBar->setTabText(i, QString::fromLatin1(kTabRules[static_cast<size_t>(i)].label) + QStringLiteral(" (") +
-                                QString::number(count) + u')');
-    t.states->setCurrentIndex(count == 0 ? 1 : 0);
+    // While a tab's rows are being worked out it shows those it had (a count that
+    // matches them) or, having none, neither a count nor "No sales found".
+    const bool counted = t.filter->known() || count > 0;
+    const QString label = QString::fromLatin1(kTabRules[static_cast<size_t>(i)].label);
+    const QString text = counted ? label + QStringLiteral(" (") + QString::number(count) + u')' : label;
+    if (m_tabBar->tabText(i) != text) m_tabBar->setTabText(i, text);
+    if (t.states) t.states->setCurrentIndex(t.filter->known() && count == 0 ? 1 : 0);
   }
   m_overdueDot->setVisible(m_tabs[3].filter->rowCount() > 0);
+  const int current = m_tabBar->currentIndex();
+  if (m_entrancePending && tab(current)->known()) {
+    m_entrancePending = false;
+    m_entrance->start(list(current), tab(current)->rowCount());
+  }
 
   const bool active = m_period.start.has_value();
   m_periodButton->setText(periodLabel());
@@ -261,7 +293,8 @@ void SalesHistoryScreen::render() {
   }
 
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
-  for (Tab& t : m_tabs) t.list->setPadding(QMargins(padding - 4, 4, padding - 4, 16));
+  for (Tab& t : m_tabs)
+    if (t.list) t.list->setPadding(QMargins(padding - 4, 4, padding - 4, 16));
 }
 
 void SalesHistoryScreen::resizeEvent(QResizeEvent* event) {

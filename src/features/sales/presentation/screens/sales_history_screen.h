@@ -7,7 +7,8 @@
 //
 // One model holds the sales (with each row's amount owed worked out once per state);
 // each tab is a filter over it with a painted delegate, so long histories scroll and
-// filter without a pause.
+// filter without a pause: over a long history each tab's rows are worked out on a worker,
+// so the screen paints at once and its counts come when they are known.
 #include "core/state/provider.h"
 #include "data/models/sale.h"
 #include "features/sales/presentation/widgets/sales_history_filter.h"
@@ -40,8 +41,9 @@ class SalesHistoryScreen : public QWidget {
 
   [[nodiscard]] SaleListModel* model() const { return m_model; }
   [[nodiscard]] SaleFilterModel* tab(int i) const { return m_tabs[static_cast<size_t>(i)].filter; }
-  [[nodiscard]] PaddedListView* list(int i) const { return m_tabs[static_cast<size_t>(i)].list; }
-  [[nodiscard]] SaleTileDelegate* delegate(int i) const { return m_tabs[static_cast<size_t>(i)].delegate; }
+  // A tab's list is built when the tab is first shown (or asked for here).
+  [[nodiscard]] PaddedListView* list(int i);
+  [[nodiscard]] SaleTileDelegate* delegate(int i);
   [[nodiscard]] const saleshistory::Period& period() const { return m_period; }
   [[nodiscard]] QString periodLabel() const;
 
@@ -59,10 +61,13 @@ class SalesHistoryScreen : public QWidget {
     SaleFilterModel* filter = nullptr;
     PaddedListView* list = nullptr;
     SaleTileDelegate* delegate = nullptr;
-    QStackedWidget* states = nullptr;  // the list, or "No sales found"
+    QStackedWidget* states = nullptr;  // the list, or "No sales found"; none until first shown
   };
 
   void buildTab(int i);
+  // Builds the list of tab `i` the first time it is needed.
+  Tab& page(int i);
+  void showTab(int i);
   void refilter();
   void render();
   void publishSales(SalesNotifier& notifier);
@@ -78,6 +83,7 @@ class SalesHistoryScreen : public QWidget {
   QString m_query;
   saleshistory::Period m_period;
   std::optional<QString> m_preset;  // the chip that set the period, while it holds
+  bool m_entrancePending = false;    // rows came to an empty list; their entrance waits for the tab's rows
 
   SaleListModel* m_model;  // Owned (child).
   StaggeredEntrance* m_entrance;

@@ -12,14 +12,12 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
                                    [](const Sale& a, const Sale& b) { return a.id == b.id; });
   if (sameRows) {
     m_sales = std::move(sales);
-    m_lowerNames.clear();
     m_deliveries = std::move(deliveries);
     if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     return;
   }
   beginResetModel();
   m_sales = std::move(sales);
-  m_lowerNames.clear();
   m_deliveries = std::move(deliveries);
   endResetModel();
 }
@@ -29,15 +27,6 @@ void SaleListModel::setCustomers(const QList<Customer>& customers) {
   if (owed == m_owed) return;
   m_owed = std::move(owed);
   if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-}
-
-const QString& SaleListModel::lowerNameAt(int row) const {
-  if (m_lowerNames.size() != m_sales.size()) {
-    m_lowerNames.clear();
-    m_lowerNames.reserve(m_sales.size());
-    for (const Sale& s : std::as_const(m_sales)) m_lowerNames << s.personName.toLower();
-  }
-  return m_lowerNames.at(row);
 }
 
 SaleDelivery SaleListModel::deliveryAt(int row) const {

@@ -47,9 +47,9 @@ class SaleListModel : public QAbstractListModel {
   void setCustomers(const QList<Customer>& customers);
 
   [[nodiscard]] const Sale& saleAt(int row) const { return m_sales.at(row); }
-  // The person name in lower case, for the search; made for every row when the first is
-  // asked for, so a screen that is only looked at makes none.
-  [[nodiscard]] const QString& lowerNameAt(int row) const;
+  // The rows' sales and the customers' debts, to copy for a filter on a worker.
+  [[nodiscard]] const QList<Sale>& sales() const { return m_sales; }
+  [[nodiscard]] const saleshistory::Outstanding& owed() const { return m_owed; }
   [[nodiscard]] double outstandingAt(int row) const { return m_owed.of(m_sales.at(row)); }
   [[nodiscard]] SaleDelivery deliveryAt(int row) const;
   // Whether the row may be marked paid: a credit sale of the service's still showing
@@ -65,7 +65,6 @@ class SaleListModel : public QAbstractListModel {
 
  private:
   QList<Sale> m_sales;  // shared with the notifier's state: only ever read
-  mutable QStringList m_lowerNames;  // empty until asked for
   saleshistory::Outstanding m_owed{{}};
   QHash<QString, Delivery> m_deliveries;
 };

@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QToolTip>
 
 namespace {
@@ -34,6 +36,38 @@ QColor deliveryColor(SaleDelivery d, const ThemeColors& c) {
 }
 
 bool marked(SaleDelivery d) { return d == SaleDelivery::Pending || d == SaleDelivery::Refused; }
+
+// The card with its round icon's disc. Antialiased shapes are most of what a tile costs to
+// paint, and a screenful of tiles shares a few looks: each look is drawn once per size and
+// device pixel ratio, then copied.
+QPixmap backdrop(const QRect& card, const QRect& leading, const QColor& edge, const QColor& fill, const QColor& disc,
+                 qreal ratio) {
+  const QString key = QStringLiteral("saleTile:%1x%2:%3:%4:%5:%6:%7")
+                          .arg(card.width())
+                          .arg(card.height())
+                          .arg(edge.rgba())
+                          .arg(fill.rgba())
+                          .arg(disc.rgba())
+                          .arg(leading.left() - card.left())
+                          .arg(ratio);
+  QPixmap pixmap;
+  if (card.isEmpty() || QPixmapCache::find(key, &pixmap)) return pixmap;
+  pixmap = QPixmap((QSizeF(card.size()) * ratio).toSize());
+  pixmap.setDevicePixelRatio(ratio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(-card.topLeft());
+  p.setPen(QPen(edge, 1.2));
+  p.setBrush(fill);
+  p.drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+  p.setPen(Qt::NoPen);
+  p.setBrush(disc);
+  p.drawEllipse(leading);
+  p.end();
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
 
 }  // namespace
 
@@ -85,17 +119,13 @@ void SaleTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->setRenderHint(QPainter::Antialiasing);
   applyEntrance(painter, index, card);
 
-  // The card.
-  painter->setPen(QPen(focused ? c.primary : c.outline, 1.2));
-  painter->setBrush(hovered ? c.primaryTint : c.surface);
-  painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-
-  // The round icon: green cash, orange credit.
+  // The card and the round icon: green cash, orange credit.
   const QColor kindColor = credit ? AppColors::orange : AppColors::green;
   const QRect leading(card.left() + kPadding, card.center().y() - kLeading / 2, kLeading, kLeading);
-  painter->setPen(Qt::NoPen);
-  painter->setBrush(AppColors::withAlpha(kindColor, 0.14));
-  painter->drawEllipse(leading);
+  painter->drawPixmap(card.topLeft(), backdrop(card, leading, focused ? c.primary : c.outline,
+                                               hovered ? c.primaryTint : c.surface,
+                                               AppColors::withAlpha(kindColor, 0.14),
+                                               painter->device()->devicePixelRatioF()));
   AppIcons::line(credit ? kCreditIcon : kCashIcon).paint(painter, QRectF(leading).adjusted(11, 11, -11, -11), kindColor);
 
   // The mark-as-paid button.

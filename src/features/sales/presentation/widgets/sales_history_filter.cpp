@@ -3,6 +3,10 @@
 namespace saleshistory {
 
 Outstanding::Outstanding(const QList<Customer>& customers) {
+  // Made on the event loop each time a history screen is built: room for every customer
+  // at once rather than growing through a dozen rehashes of thousands.
+  m_byId.reserve(customers.size());
+  m_byLowerName.reserve(customers.size());
   for (const Customer& c : customers) {
     if (!m_byId.contains(c.id)) m_byId.insert(c.id, c.totalDebt);
     const QString name = c.name.trimmed().toLower();
@@ -31,6 +35,18 @@ bool passes(const Sale& sale, const QString& lowerName, double outstanding, cons
   if (!dateperiod::contains(filter.period, sale.createdAt)) return false;
   if (filter.overdueOnly && !(sale.type == SaleType::credit && outstanding > 0)) return false;
   return true;
+}
+
+QList<int> acceptedRows(const QList<Sale>& sales, const Outstanding& owed, const Filter& filter) {
+  QList<int> rows;
+  const bool searching = !filter.query.isEmpty();
+  for (qsizetype i = 0; i < sales.size(); ++i) {
+    const Sale& s = sales.at(i);
+    // What a row owes matters only to the overdue list, and its name only to a search.
+    const double owes = filter.overdueOnly ? owed.of(s) : 0.0;
+    if (passes(s, searching ? s.personName.toLower() : QString(), owes, filter)) rows.append(int(i));
+  }
+  return rows;
 }
 
 }  // namespace saleshistory

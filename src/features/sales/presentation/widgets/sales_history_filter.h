@@ -52,4 +52,8 @@ struct Filter {
 // sale still showing money owed. `lowerName` is the person name in lower case.
 [[nodiscard]] bool passes(const Sale& sale, const QString& lowerName, double outstanding, const Filter& filter);
 
+// The indexes of the sales that pass, in order; a pure function over copies, so a tab
+// can run it on a worker.
+[[nodiscard]] QList<int> acceptedRows(const QList<Sale>& sales, const Outstanding& owed, const Filter& filter);
+
 }  // namespace saleshistory
