@@ -5,6 +5,7 @@
 // lists come from the payload cache, as after a restart.
 #include "bench/bench.h"
 #include "bench/paint_seen.h"
+#include "bench/stall_watch.h"
 
 #include "core/theme/app_fonts.h"
 #include "features/customers/providers/customers_provider.h"
@@ -90,33 +91,6 @@ Json moneyEntries(const char* listKey, int count) {
   }
   return Json{{listKey, list}};
 }
-
-// How late a 4 ms probe timer fires while it runs: the longest the event loop was busy.
-class StallWatch {
- public:
-  static constexpr double kIntervalMs = 4;
-  StallWatch() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(int(kIntervalMs));
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      const double now = double(m_clock.nsecsElapsed()) / 1e6;
-      m_worst = std::max(m_worst, now - m_last - kIntervalMs);
-      m_last = now;
-    });
-    m_clock.start();
-    m_timer.start();
-  }
-  [[nodiscard]] double worstMs() const {
-    const double now = double(m_clock.nsecsElapsed()) / 1e6;
-    return std::max(m_worst, now - m_last - kIntervalMs);
-  }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  double m_last = 0;
-  double m_worst = 0;
-};
 
 // The median of `runs` builds of a screen to its first paint (after one warm-up build),
 // each started once the workers are idle: what an earlier build left running on them
