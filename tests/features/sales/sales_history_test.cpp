@@ -401,7 +401,7 @@ class SalesHistoryTest : public QObject {
       const QList<int> expected = saleshistory::acceptedRows(screen->model()->sales(), screen->model()->owed(), f);
       QCOMPARE(screen->tab(tab)->rowCount(), int(expected.size()));
       for (int r : {0, int(expected.size()) / 2, int(expected.size()) - 1})
-        QCOMPARE(screen->tab(tab)->sourceRow(screen->tab(tab)->index(r, 0)), expected.at(r));
+        QCOMPARE(screen->tab(tab)->shownRow(screen->tab(tab)->index(r, 0)), expected.at(r));
     }
     QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("L0"));
   }
@@ -460,7 +460,7 @@ class SalesHistoryTest : public QObject {
       HeldWorkers held;
       model.setSales(sales);
       QVERIFY(!overdue.known());
-      QCOMPARE(overdue.rowCount(), 0);  // a reset names other sales: emptied until known
+      QCOMPARE(overdue.rowCount(), 0);  // nothing was shown before
     }
     QTRY_VERIFY(overdue.known());
     QCOMPARE(overdue.rowCount(), 500);
@@ -481,6 +481,24 @@ class SalesHistoryTest : public QObject {
     }
     QTRY_COMPARE(overdue.rowCount(), 499);
     QVERIFY(overdue.known());
+    // A new sale changes the list's rows: the tab keeps its rows of the list before, each
+    // still naming the sale it shows, until the new rows come.
+    const QString firstShown = overdue.index(0, 0).data(SaleListModel::IdRole).toString();
+    const auto first = std::find_if(sales.cbegin(), sales.cend(), [&](const Sale& x) { return x.id == firstShown; });
+    QVERIFY(first != sales.cend());
+    Sale fresh = *first;
+    fresh.id = QStringLiteral("new-overdue");
+    sales.prepend(fresh);
+    {
+      HeldWorkers held;
+      model.setSales(sales);
+      QVERIFY(!overdue.known());
+      QCOMPARE(overdue.rowCount(), 499);
+      QCOMPARE(overdue.index(0, 0).data(SaleListModel::IdRole).toString(), firstShown);
+      QCOMPARE(overdue.shown().saleAt(overdue.shownRow(overdue.index(0, 0))).id, firstShown);
+    }
+    QTRY_COMPARE(overdue.rowCount(), 500);
+    QCOMPARE(overdue.index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("new-overdue"));
   }
 };
 

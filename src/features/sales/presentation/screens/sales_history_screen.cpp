@@ -196,9 +196,10 @@ SalesHistoryScreen::Tab& SalesHistoryScreen::page(int i) {
   connect(t.delegate, &SaleTileDelegate::tileClicked, this, [this, i](const QModelIndex& index) { openSale(i, index); });
   connect(t.list, &QListView::activated, this, [this, i](const QModelIndex& index) { openSale(i, index); });
   connect(t.delegate, &SaleTileDelegate::markPaidClicked, this, [this, i](const QModelIndex& index) {
-    const int row = tab(i)->sourceRow(index);
-    if (row < 0 || !m_model->canMarkPaid(row)) return;
-    async::start(markSalePaid(m_model->saleAt(row), m_model->outstandingAt(row)), QStringLiteral("Mark sale paid"));
+    const SaleListModel& shown = tab(i)->shown();
+    const int row = tab(i)->shownRow(index);
+    if (row < 0 || !shown.canMarkPaid(row)) return;
+    async::start(markSalePaid(shown.saleAt(row), shown.outstandingAt(row)), QStringLiteral("Mark sale paid"));
   });
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
   t.list->setPadding(QMargins(padding - 4, 4, padding - 4, 16));
@@ -303,9 +304,10 @@ void SalesHistoryScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void SalesHistoryScreen::openSale(int tabIndex, const QModelIndex& index) {
-  const int row = tab(tabIndex)->sourceRow(index);
+  const SaleListModel& shown = tab(tabIndex)->shown();
+  const int row = tab(tabIndex)->shownRow(index);
   if (row < 0) return;
-  async::start(showDetails(m_model->saleAt(row), m_model->outstandingAt(row)), QStringLiteral("Sale details"));
+  async::start(showDetails(shown.saleAt(row), shown.outstandingAt(row)), QStringLiteral("Sale details"));
 }
 
 QCoro::Task<void> SalesHistoryScreen::showDetails(Sale sale, double outstanding) {

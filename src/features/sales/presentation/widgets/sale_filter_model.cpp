@@ -5,41 +5,23 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 SaleFilterModel::SaleFilterModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void SaleFilterModel::setSalesModel(SaleListModel* model) {
   if (m_model) disconnect(m_model, nullptr, this, nullptr);
-  beginResetModel();
   m_model = model;
-  m_rows.clear();
-  endResetModel();
   if (m_model) {
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-      m_resetting = true;
-      beginResetModel();
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-      m_resetting = false;
-      m_rows.clear();
-      endResetModel();
-      refilter();
-    });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
-      // The rows shown show the new data at once; which rows pass may change too.
-      if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-      refilter();
-    });
-    // The sales model is reset as a whole; anything else moving its rows is taken as one.
-    const auto moved = [this] {
-      beginResetModel();
-      m_rows.clear();
-      endResetModel();
-      refilter();
-    };
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, moved);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, moved);
-    connect(m_model, &QAbstractItemModel::rowsMoved, this, moved);
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, moved);
+    // Whatever changed in the sales model, the tab works its rows out again, and shows
+    // what it showed until they come.
+    const auto changed = [this] { refilter(); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, changed);
   }
   refilter();
 }
@@ -71,7 +53,9 @@ void SaleFilterModel::setOverdueOnly(bool overdueOnly) {
 void SaleFilterModel::refilter() {
   const quint64 generation = ++m_generation;
   if (!m_model || m_model->rowCount() < kWorkerRows) {
-    setRows(m_model ? saleshistory::acceptedRows(m_model->sales(), m_model->owed(), m_filter) : QList<int>());
+    SaleListModel::Shown shown = m_model ? m_model->shown() : SaleListModel::Shown{};
+    QList<int> rows = saleshistory::acceptedRows(shown.sales, shown.owed, m_filter);
+    setRows(std::move(shown), std::move(rows));
     setKnown(true);
     return;
   }
@@ -82,19 +66,32 @@ void SaleFilterModel::refilter() {
 QCoro::Task<void> SaleFilterModel::refilterOnWorker(quint64 generation) {
   QPointer<SaleFilterModel> self(this);
   // Copies: the list and the debts are shared, not duplicated, and stay as they are for
-  // the worker whatever the screen is given meanwhile.
-  auto work = async::compute([sales = m_model->sales(), owed = m_model->owed(), filter = m_filter] {
+  // the worker whatever the screen is given meanwhile; the tab shows the rows with them.
+  SaleListModel::Shown shown = m_model->shown();
+  auto work = async::compute([sales = shown.sales, owed = shown.owed, filter = m_filter] {
     return saleshistory::acceptedRows(sales, owed, filter);
   });
   QList<int> rows = co_await std::move(work);
   if (!self || generation != m_generation) co_return;
-  setRows(std::move(rows));
+  setRows(std::move(shown), std::move(rows));
   setKnown(true);
 }
 
-void SaleFilterModel::setRows(QList<int> rows) {
-  if (rows == m_rows) return;
+void SaleFilterModel::setRows(SaleListModel::Shown shown, QList<int> rows) {
+  // The same sales in the same rows (a payment, the debts, a filter that lets the same
+  // ones through): their data changes in place, so the list keeps its place.
+  const QList<Sale>& before = m_shown.sales();
+  const bool sameSales =
+      rows == m_rows && std::all_of(m_rows.cbegin(), m_rows.cend(), [&](int row) {
+        return row < shown.sales.size() && row < before.size() && shown.sales.at(row).id == before.at(row).id;
+      });
+  if (sameSales) {
+    m_shown.show(std::move(shown));
+    if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    return;
+  }
   beginResetModel();
+  m_shown.show(std::move(shown));
   m_rows = std::move(rows);
   endResetModel();
 }
@@ -105,21 +102,19 @@ void SaleFilterModel::setKnown(bool known) {
   Q_EMIT knownChanged();
 }
 
-int SaleFilterModel::sourceRow(const QModelIndex& index) const {
+int SaleFilterModel::shownRow(const QModelIndex& index) const {
   return index.isValid() && index.model() == this && index.row() < m_rows.size() ? m_rows.at(index.row()) : -1;
 }
 
 int SaleFilterModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || m_resetting ? 0 : static_cast<int>(m_rows.size());
+  return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 QVariant SaleFilterModel::data(const QModelIndex& index, int role) const {
-  if (!m_model || m_resetting ||
-      !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-    return {};
-  return m_model->data(m_model->index(m_rows.at(index.row())), role);
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+  return m_shown.data(m_shown.index(m_rows.at(index.row())), role);
 }
 
 QHash<int, QByteArray> SaleFilterModel::roleNames() const {
-  return m_model ? m_model->roleNames() : QAbstractListModel::roleNames();
+  return m_shown.roleNames();
 }

@@ -22,6 +22,12 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
   endResetModel();
 }
 
+void SaleListModel::show(Shown shown) {
+  m_sales = std::move(shown.sales);
+  m_owed = std::move(shown.owed);
+  m_deliveries = std::move(shown.deliveries);
+}
+
 void SaleListModel::setCustomers(const QList<Customer>& customers) {
   saleshistory::Outstanding owed(customers);
   if (owed == m_owed) return;

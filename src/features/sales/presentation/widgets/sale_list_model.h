@@ -44,6 +44,17 @@ class SaleListModel : public QAbstractListModel {
 
   // `deliveries` holds only this device's rows, by sale id.
   void setSales(QList<Sale> sales, QHash<QString, Delivery> deliveries = {});
+
+  // What the rows show (shared, not copied): a tab keeps showing it while it works out
+  // its rows of a newer list.
+  struct Shown {
+    QList<Sale> sales;
+    saleshistory::Outstanding owed{{}};
+    QHash<QString, Delivery> deliveries;
+  };
+  [[nodiscard]] Shown shown() const { return {m_sales, m_owed, m_deliveries}; }
+  // Shows `shown` as it is, without signals: for a model no view reads directly.
+  void show(Shown shown);
   void setCustomers(const QList<Customer>& customers);
 
   [[nodiscard]] const Sale& saleAt(int row) const { return m_sales.at(row); }

@@ -81,10 +81,9 @@ QRect SaleTileDelegate::markPaidRect(const QRect& itemRect) const { return trail
 bool SaleTileDelegate::showsMarkPaid(const QModelIndex& index) const {
   if (!m_offersMarkPaid) return false;
   const auto* tab = qobject_cast<const SaleFilterModel*>(index.model());
-  const auto* sales = tab ? qobject_cast<const SaleListModel*>(tab->sourceModel()) : nullptr;
-  if (!sales) return false;
-  const int row = tab->sourceRow(index);
-  return row >= 0 && sales->canMarkPaid(row);
+  if (!tab) return false;
+  const int row = tab->shownRow(index);
+  return row >= 0 && tab->shown().canMarkPaid(row);
 }
 
 int SaleTileDelegate::trailingWidth(const QRect& card, const QModelIndex& index, const QFont&) const {
