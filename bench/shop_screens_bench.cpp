@@ -98,7 +98,7 @@ Json moneyEntries(const char* listKey, int count) {
 double medianBuildMs(int runs, const std::function<QWidget*()>& build) {
   QList<double> times;
   for (int i = 0; i <= runs; ++i) {
-    QThreadPool::globalInstance()->waitForDone();
+    async::workers()->waitForDone();
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();
@@ -190,7 +190,7 @@ BENCH_FIGURE("shop.screens", [](bench::Report& r) {
     const ShellEntry& entry = shellEntry(which);
     QList<double> stalls;
     for (int i = 0; i < runs; ++i) {
-      QThreadPool::globalInstance()->waitForDone();
+      async::workers()->waitForDone();
       QApplication::processEvents();
       StallWatch watch;
       std::unique_ptr<QWidget> screen(entry.factory(*shop.container));

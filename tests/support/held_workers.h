@@ -1,5 +1,5 @@
 #pragma once
-// Holds every worker of the global thread pool while it lives (or until release()), so
+// Holds every worker of the application's pool (async::workers()) while it lives (or until release()), so
 // that work handed to a worker meanwhile waits: a test sees the state before the work's
 // answer, however fast the worker would have been.
 //
@@ -9,9 +9,8 @@
 //     QVERIFY(!screen->known());
 //   }
 //   QTRY_VERIFY(screen->known());
-//
-// Nothing may paint meanwhile: the raster engine fills large areas on the same workers
-// and would wait for them.
+#include "core/utils/async.h"
+
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -19,9 +18,9 @@
 
 class HeldWorkers {
  public:
-  HeldWorkers() : m_count(QThreadPool::globalInstance()->maxThreadCount()), m_gates(std::make_shared<Gates>()) {
+  HeldWorkers() : m_count(async::workers()->maxThreadCount()), m_gates(std::make_shared<Gates>()) {
     for (int i = 0; i < m_count; ++i)
-      QThreadPool::globalInstance()->start([gates = m_gates] {
+      async::workers()->start([gates = m_gates] {
         gates->started.release();
         gates->go.acquire();
       });

@@ -3,7 +3,25 @@
 #include "core/utils/attempt.h"
 #include "core/utils/log.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 namespace async {
+
+QThreadPool* workers() {
+  // Made once, on whichever thread asks first, and owned by the application, so it waits
+  // for its work as the application ends, as Qt's global pool does.
+  static const QPointer<QThreadPool> s_pool = [] {
+    auto* pool = new QThreadPool;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      pool->moveToThread(app->thread());
+      pool->setParent(app);
+    }
+    return QPointer<QThreadPool>(pool);
+  }();
+  return s_pool;
+}
 
 QString describe(std::exception_ptr failure) {
   if (!failure) return QStringLiteral("unknown error");

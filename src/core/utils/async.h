@@ -16,6 +16,8 @@
 #include <exception>
 #include <type_traits>
 
+class QThreadPool;
+
 namespace async {
 
 // The technical text of a failure, for the log: what() of a std::exception, else
@@ -40,7 +42,12 @@ void start(QCoro::Task<T> task, QString what) {
   start(detail::dropResult(std::move(task)), std::move(what));
 }
 
-// Runs `work` on a worker thread and resumes the caller on its own thread with the
+// The application's worker threads, a pool of its own: Qt's raster engine fills large
+// areas on its global pool and waits for them, so a paint must never queue behind a
+// decode of tens of thousands of records.
+QThreadPool* workers();
+
+// Runs `work` on a worker thread (of workers()) and resumes the caller on its own thread with the
 // result (or its exception). For pure functions over values the caller copied in:
 // laying out a PDF, reading a large answer, summing months of sales. `work` must touch
 // no QObject and no state that the event loop thread may change meanwhile.
@@ -52,7 +59,7 @@ void start(QCoro::Task<T> task, QString what) {
 // inside the co_await expression twice.
 template <class F>
 auto compute(F work) -> QCoro::Task<std::invoke_result_t<F>> {
-  co_return co_await QtConcurrent::run(std::move(work));
+  co_return co_await QtConcurrent::run(workers(), std::move(work));
 }
 
 }  // namespace async

@@ -378,7 +378,7 @@ class SalesHistoryTest : public QObject {
   void aLongHistoryPaintsFirstAndCountsItsTabsWhenKnown() {
     LongHistory s;
     QVERIFY(s.loaded());
-    HeldWorkers held;  // (nothing paints meanwhile: the raster engine fills on the workers too)
+    HeldWorkers held;
     auto* screen = new SalesHistoryScreen(*s.h.container);
     s.h.window->push(screen, Route{.transition = Route::Transition::None});
     auto* tabs = s.h.find<QTabBar>(QStringLiteral("salesTabs"));
@@ -421,7 +421,7 @@ class SalesHistoryTest : public QObject {
       search->setText(QStringLiteral("ALICE"));
     }
     QTRY_VERIFY(screen->tab(0)->known());
-    QThreadPool::globalInstance()->waitForDone();
+    async::workers()->waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(tabs->tabText(0), QStringLiteral("All (2000)"));
     QCOMPARE(tabs->tabText(2), QStringLiteral("Credit (0)"));
