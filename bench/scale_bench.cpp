@@ -9,6 +9,7 @@
 // view.
 #include "bench/bench.h"
 #include "bench/paint_seen.h"
+#include "bench/pos_keystrokes.h"
 #include "bench/stall_watch.h"
 #include "core/providers/group_provider.h"
 #include "core/services/preferences.h"
@@ -289,27 +290,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   QTest::qWait(500);
   if (auto* search = shell.findChild<QLineEdit*>(QStringLiteral("posSearchField"))) {
     auto* grid = shell.findChild<QListView*>(QStringLiteral("posProductGrid"));
-    search->setFocus();
-    PaintSeen painted(grid ? grid->viewport() : nullptr);
-    QList<double> keys;
-    const QString typed = QStringLiteral("milk");
-    for (int round = 0; round < 5 && grid; ++round) {
-      for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < typed.size(); ++i) {
-          painted.reset();
-          QElapsedTimer t;
-          t.start();
-          if (pass == 0) {
-            QTest::keyClick(search, typed.at(i).toLatin1());
-          } else {
-            QTest::keyClick(search, Qt::Key_Backspace);
-          }
-          if (painted.wait()) keys << double(t.nsecsElapsed()) / 1e6;
-          QTest::qWait(30);
-        }
-      }
-    }
-    std::sort(keys.begin(), keys.end());
+    const QList<double> keys = timePosKeystrokes(search, grid, 5, 30);
     if (!keys.isEmpty()) {
       print(QStringLiteral("pos_key_median_ms"), keys.at(keys.size() / 2));
       print(QStringLiteral("pos_key_worst_ms"), keys.last());

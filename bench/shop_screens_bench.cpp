@@ -5,6 +5,7 @@
 // lists come from the payload cache, as after a restart.
 #include "bench/bench.h"
 #include "bench/paint_seen.h"
+#include "bench/pos_keystrokes.h"
 #include "bench/stall_watch.h"
 
 #include "core/theme/app_fonts.h"
@@ -218,28 +219,8 @@ BENCH_FIGURE("shop.pos", [](bench::Report& r) {
   auto* search = screen.findChild<QLineEdit*>(QStringLiteral("posSearchField"));
   auto* grid = screen.findChild<QListView*>(QStringLiteral("posProductGrid"));
   if (!search || !grid) return;
-  search->setFocus();
-  PaintSeen painted(grid->viewport());
-  QList<double> keys;
-  const QString typed = QStringLiteral("milk");
   const int rounds = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 5;
-  for (int round = 0; round < rounds; ++round) {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int i = 0; i < typed.size(); ++i) {
-        painted.reset();
-        QElapsedTimer t;
-        t.start();
-        if (pass == 0) {
-          QTest::keyClick(search, typed.at(i).toLatin1());
-        } else {
-          QTest::keyClick(search, Qt::Key_Backspace);
-        }
-        if (painted.wait()) keys << double(t.nsecsElapsed()) / 1e6;
-        QTest::qWait(20);
-      }
-    }
-  }
-  std::sort(keys.begin(), keys.end());
+  const QList<double> keys = timePosKeystrokes(search, grid, rounds, 20);
   if (keys.isEmpty()) return;
   r.ratio(QStringLiteral("POS search keystroke over 10,000 products to the grid's paint, median"),
           keys.at(keys.size() / 2), 16.0, QStringLiteral("the 16 ms frame"));
