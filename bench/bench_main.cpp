@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
@@ -125,11 +126,49 @@ double worstMs(int runs, const std::function<void()>& work) { return samples(run
 
 }  // namespace bench
 
+namespace {
+
+// With VARNOK_BENCH_SLOW_EVENTS=<ms>, every event whose delivery (with all it ran, nested
+// events included) held the loop at least that long is written to standard error with its
+// type and receiver: what a stall figure is made of, told without a profiler.
+class TimedApplication : public QApplication {
+ public:
+  TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    m_thresholdMs = qEnvironmentVariableIntValue("VARNOK_BENCH_SLOW_EVENTS");
+  }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (m_thresholdMs <= 0 || m_depth > 0) {
+      ++m_depth;
+      const bool done = QApplication::notify(receiver, event);
+      --m_depth;
+      return done;
+    }
+    const int type = int(event->type());
+    const QString name = QString::fromLatin1(receiver->metaObject()->className()) +
+                         (receiver->objectName().isEmpty() ? QString() : u'#' + receiver->objectName());
+    QElapsedTimer t;
+    t.start();
+    ++m_depth;
+    const bool done = QApplication::notify(receiver, event);
+    --m_depth;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (ms >= m_thresholdMs) std::fprintf(stderr, "slow event %7.1f ms: type %d to %s\n", ms, type, qPrintable(name));
+    return done;
+  }
+
+ private:
+  int m_thresholdMs = 0;
+  int m_depth = 0;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   heap::limitArenas();  // as the application does
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
+  TimedApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   if (app.arguments().value(1) == QLatin1String("--child")) {
     const QString name = app.arguments().value(2);
