@@ -145,8 +145,14 @@ class TimedApplication : public QApplication {
       return done;
     }
     const int type = int(event->type());
-    const QString name = QString::fromLatin1(receiver->metaObject()->className()) +
-                         (receiver->objectName().isEmpty() ? QString() : u'#' + receiver->objectName());
+    QString name;
+    // A socket notifier or a timer says little of itself: its owners say whose it is.
+    for (QObject* o = receiver; o && name.size() < 200; o = o->parent()) {
+      if (!name.isEmpty()) name += QStringLiteral(" < ");
+      name += QString::fromLatin1(o->metaObject()->className()) +
+              (o->objectName().isEmpty() ? QString() : u'#' + o->objectName());
+      if (o->isWidgetType()) break;
+    }
     QElapsedTimer t;
     t.start();
     ++m_depth;

@@ -56,6 +56,8 @@ namespace {
 void print(const QString& key, double value) {
   std::printf("%s=%.3f\n", qPrintable(key), value);
   std::fflush(stdout);
+  // Beside the slow events, so each stands in the stretch it belongs to.
+  if (qEnvironmentVariableIntValue("VARNOK_BENCH_SLOW_EVENTS") > 0) std::fprintf(stderr, "-- %s\n", qPrintable(key));
 }
 
 double cpuSeconds() {
@@ -63,6 +65,17 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// With VARNOK_BENCH_PERF_CTL naming the control fifo of a `perf record -D -1
+// --control=fifo:<fifo>`, the profile covers only the stretches between these calls.
+void profile(bool on) {
+  static const QByteArray fifo = qgetenv("VARNOK_BENCH_PERF_CTL");
+  if (fifo.isEmpty()) return;
+  if (FILE* f = std::fopen(fifo.constData(), "w")) {
+    std::fputs(on ? "enable\n" : "disable\n", f);
+    std::fclose(f);
+  }
 }
 
 // The allocator's own view beside the resident size: what is in use, and what it holds
@@ -268,7 +281,9 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     StallWatch watch;
     QElapsedTimer t;
     t.start();
+    profile(true);
     QCoro::waitFor(notifier.refresh());
+    profile(false);
     print(key, watch.worstMs());
     print(key + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
   };
