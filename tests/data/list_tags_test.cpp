@@ -290,6 +290,34 @@ class ListTagsTest : public QObject {
     fourth->dispose();
   }
 
+  // Two fetches overlap: the first one's long list is still being read on a worker when
+  // the second one's answer is shown. The older list must not replace the newer one when
+  // its reading ends, nor its tag be kept.
+  void anAnswerToAnOlderFetchIsNotAppliedOverANewerOne() {
+    RecordHarness h;
+    h.fake.enqueue(tagged(largeListing(4000), "\"old\""));
+    HeldReadNotifier::Gate gate;
+    HeldReadNotifier n(&h.store, h.services(), &gate);
+    QSignalSpy dropped(&n.events(), &records::RecordEvents::fetchDropped);
+    QTRY_VERIFY(gate.onWorker.load());
+
+    h.fake.enqueue(tagged(listing({"new"}), "\"new\""));
+    QCoro::waitFor(n.refresh());
+    QCOMPARE(ids(n.state()), QStringList{"new"});
+
+    gate.release.release(1);
+    QTRY_COMPARE(dropped.count(), 1);
+    QCOMPARE(ids(n.state()), QStringList{"new"});
+    QCOMPARE(ids(h.store.productsByGroup.value(kGroup)), QStringList{"new"});
+    QCOMPARE(n.etag(), QByteArray("\"new\""));
+    QTRY_COMPARE(cachedTag(h, kProducts, kGroup), QByteArray("\"new\""));
+
+    // A newer list is still applied after an older answer was dropped.
+    h.fake.enqueue(tagged(listing({"newer"}), "\"newer\""));
+    QCoro::waitFor(n.refresh());
+    QCOMPARE(ids(n.state()), QStringList{"newer"});
+  }
+
   void aListReadOnAWorkerIsNotAppliedAfterDisposalOrALocalChange_data() {
     QTest::addColumn<bool>("dispose");
     QTest::newRow("disposed meanwhile") << true;

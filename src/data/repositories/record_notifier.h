@@ -15,7 +15,9 @@
 //     the notifier was disposed or a local change was made meanwhile.
 //   * Drops an answer that arrives
 //     after disposal, or whose request left before the latest local write had settled
-//     (the generation counter below), reads the answer strictly (a present key of the
+//     (the generation counter below), or whose request left before that of an answer
+//     already applied (fetches can overlap, and a large answer is read on a worker, so
+//     answers can be ready out of order), reads the answer strictly (a present key of the
 //     wrong JSON type fails the whole answer, which then changes nothing), publishes,
 //     and writes the whole body to the cache (not awaited).
 //   * Polls with its period while the window is in the foreground (LifecycleAwarePolling).
@@ -297,6 +299,12 @@ class RecordNotifier : public state::StateNotifier<S> {
   // The fetch failed otherwise; the log line is already written.
   virtual void fetchFailed(std::exception_ptr failure) { Q_UNUSED(failure); }
 
+  // Fetches are numbered in the order they leave. Read in a feed's fetchAnswer or fetch,
+  // this is that fetch's own number; read in fetched() or fetchedUnchanged(), the number
+  // of the fetch whose answer is being applied.
+  [[nodiscard]] quint64 fetchesSent() const { return m_fetchesSent; }
+  [[nodiscard]] quint64 appliedFetch() const { return m_appliedFetch; }
+
   // A local change was made that a fetch already on its way must not undo.
   void localChangeMade() {
     m_generations.localChange();
@@ -332,6 +340,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     const WriteGenerations::Ticket ticket = m_generations.ticket();
     const QString failureLog = m_feed.fetchFailureLog;
     const QByteArray sentTag = m_etag;
+    const quint64 order = ++m_fetchesSent;
     QCoro::Task<ApiResponse> request = m_feed.fetchAnswer(*g, sentTag);
     std::optional<ApiResponse> answer;
     std::exception_ptr failure;
@@ -347,7 +356,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     }
     if (!alive) co_return;
     if (answer->status == 304 && !sentTag.isEmpty()) {
-      if (m_generations.accepts(ticket)) fetchedUnchanged();
+      if (m_generations.accepts(ticket) && takeTurn(order)) fetchedUnchanged();
       Q_EMIT m_events->fetchUnchanged();
       co_return;
     }
@@ -381,12 +390,24 @@ class RecordNotifier : public state::StateNotifier<S> {
       fetchFailed(decoded.failure);
       co_return;
     }
+    if (!takeTurn(order)) {
+      Q_EMIT m_events->fetchDropped();
+      co_return;
+    }
     m_etag = answer->etag;
     const QList<R> reading = decoded.records;  // shared with the list shown until one changes
     S previous = this->state();  // the last hold on the list replaced, once the lines below ran
     fetched(std::move(decoded.records));
     writeCacheText(std::move(answer->body), answer->etag, reading);
     if (recordCount(previous) >= kWorkerReleaseRecords) releaseOnWorker(std::move(previous));
+  }
+
+  // Whether the answer to fetch `order` may be applied: not when the answer of a fetch that
+  // left after it already was, as it would put an older list over a newer one.
+  bool takeTurn(quint64 order) {
+    if (order < m_appliedFetch) return false;
+    m_appliedFetch = order;
+    return true;
   }
 
   [[nodiscard]] static qsizetype recordCount(const QList<R>& list) { return list.size(); }
@@ -401,13 +422,14 @@ class RecordNotifier : public state::StateNotifier<S> {
     auto alive = this->guard();
     const WriteGenerations::Ticket ticket = m_generations.ticket();
     const QString failureLog = m_feed.fetchFailureLog;
+    const quint64 order = ++m_fetchesSent;
     // Started outside the try block: GCC 12 mishandles a task that is made and awaited
     // in one expression inside it when the task throws.
     QCoro::Task<Json> request = m_feed.fetch(*g);
     try {
       Json body = co_await std::move(request);
       if (!alive) co_return;
-      if (!m_generations.accepts(ticket)) {
+      if (!m_generations.accepts(ticket) || !takeTurn(order)) {
         Q_EMIT m_events->fetchDropped();
         co_return;
       }
@@ -461,6 +483,8 @@ class RecordNotifier : public state::StateNotifier<S> {
   std::unique_ptr<RecordEvents> m_events;
   WriteGenerations m_generations;
   QByteArray m_etag;
+  quint64 m_fetchesSent = 0;    // fetches that left, numbered in that order
+  quint64 m_appliedFetch = 0;   // the number of the newest fetch whose answer was applied
   int m_fetching = 0;           // fetches on their way
   bool m_firstPollDue = false;  // the first poll is queued and has not started
   LifecycleAwarePolling m_polling;

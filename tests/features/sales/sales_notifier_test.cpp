@@ -6,9 +6,14 @@
 #include "features/customers/providers/customers_provider.h"
 #include "features/products/providers/products_provider.h"
 #include "features/sales/providers/sales_provider.h"
+#include "features/customers/providers/customer_payments.h"
+#include "support/held_workers.h"
 #include "support/record_harness.h"
 #include "support/test_main.h"
 
+#include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimeZone>
 
 Q_DECLARE_METATYPE(Json)
@@ -341,6 +346,57 @@ class SalesNotifierTest : public QObject {
     QCOMPARE(sales->state().size(), 1);
     QCOMPARE(sales->state().at(0).id, QStringLiteral("r9"));
     QVERIFY(!sales->delivery(s.id));
+  }
+
+  // Two long lists are read on workers at once, while a payment of this till is still on
+  // its way: each is laid over with the payment when it is shown, the last one too.
+  void eachLongListIsLaidOverWithThePaymentItCannotHoldYet() {
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    rig.h.store.customers = {Customer{.id = QStringLiteral("c1"), .name = QStringLiteral("Alice"), .phone = {},
+                                      .email = std::nullopt, .address = std::nullopt, .creditLimit = 1000,
+                                      .totalDebt = 60, .notes = std::nullopt}};
+    auto sales = rig.make();
+    Json owed = serviceRecord("r1", 60, kNow.toMSecsSinceEpoch());
+    owed.update(Json{{"paymentStatus", false}, {"isCredit", true}, {"customerId", "c1"}});
+    Json lines = Json::array({owed});
+    for (int i = 0; i < 3000; ++i)
+      lines.push_back(serviceRecord(("f" + std::to_string(i)).c_str(), 1, kNow.toMSecsSinceEpoch() - 60'000 * (i + 1)));
+    const Json listed{{"sales", lines}};
+    QVERIFY(qsizetype(listed.dump().size()) >= records::kWorkerReadBytes);
+    QVERIFY(customerpayments::record(
+        customerpayments::Recording{.store = &rig.h.store,
+                                    .groupId = QStringLiteral("g1"),
+                                    .outbox = &rig.outbox,
+                                    .userId = QStringLiteral("u1"),
+                                    .allocate = [&](const QString& id, double amount) { sales->allocatePayment(id, amount); },
+                                    .refreshReport = [] {}},
+        QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 60));
+
+    // One worker, held until both answers wait for it, so the first is read, and shown,
+    // while the second waits to be.
+    QThreadPool* pool = async::workers();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(threads); });
+    int answered = 0;
+    for (auto* network : rig.h.api.findChildren<QNetworkAccessManager*>())
+      QObject::connect(network, &QNetworkAccessManager::finished, [&answered] { ++answered; });
+    auto held = std::make_unique<HeldWorkers>();
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+    auto first = sales->refresh();
+    auto second = sales->refresh();
+    QTRY_COMPARE(answered, 2);
+    // What is left of each answer's way to the worker is queued calls, no waiting.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    held.reset();
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+
+    QCOMPARE(sales->state().size(), 3001);
+    QCOMPARE(sales->state().at(0).id, QStringLiteral("r1"));
+    QCOMPARE(sales->state().at(0).amountPaid, 60.0);
   }
 
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {

@@ -64,7 +64,9 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
     : StoredRecordNotifier(
           store, &DataStore::sales, &DataStore::salesByGroup,
           salesFeed(pollInterval,
-                    [this](QString g, QByteArray etag) { return fetchMarked(std::move(g), std::move(etag)); }),
+                    [this](QString g, QByteArray etag) {
+                      return fetchMarked(fetchesSent(), std::move(g), std::move(etag));
+                    }),
           std::move(groupId), services),
       m_api(services.api), m_links(std::move(links)), m_outbox(m_links.outbox), m_store(store) {
   if (const auto g = activeGroup()) {
@@ -95,7 +97,7 @@ void SalesNotifier::dispose() {
   StoredRecordNotifier::dispose();
 }
 
-QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray etag) {
+QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(quint64 order, QString groupId, QByteArray etag) {
   auto alive = guard();
   const bool sentTag = !etag.isEmpty();
   const records::WriteGenerations::Ticket ticket = generations().ticket();
@@ -111,10 +113,10 @@ QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(QString groupId, QByteArray 
   // Only a list that will be read settles anything, or a 304 that says the list shown is
   // still the service's; the oldest mark is the one used.
   if (alive && answer.status == 200) {
-    m_marks.append({mark, ticket});
-    m_answerMark = mark;
+    m_marks.append({mark, ticket, order});
+    m_answerMarks.append({order, mark});
   } else if (alive && answer.status == 304 && sentTag) {
-    m_marks.append({mark, ticket});
+    m_marks.append({mark, ticket, order});
   }
   co_return answer;
 }
@@ -197,7 +199,10 @@ void SalesNotifier::settleArrived(const QString& groupId) {
   // outdated since it left is never read, so its mark counts no more: kept, it held
   // this list's sent sales shown beside the service's records of them, and a payment
   // went to the sale shown twice rather than to its lines.
-  m_marks.removeIf([this](const ArrivedMark& m) { return !generations().accepts(m.ticket); });
+  // Nor does that of an answer older than the one applied: it will not be read either.
+  m_marks.removeIf([this](const ArrivedMark& m) {
+    return !generations().accepts(m.ticket) || m.order < appliedFetch();
+  });
   if (!m_outbox || m_marks.isEmpty()) return;
   const qint64 mark =
       std::min_element(m_marks.cbegin(), m_marks.cend(), [](const ArrivedMark& a, const ArrivedMark& b) {
@@ -225,8 +230,14 @@ void SalesNotifier::fetched(QList<Sale> records) {
   // This device's payments the list cannot hold yet are spread over it again, so an early
   // fetch does not show their sales unpaid. Counted from this answer's own mark: an older
   // one would spread payments the list already holds a second time.
-  if (m_outbox && m_answerMark) {
-    const qint64 mark = *std::exchange(m_answerMark, std::nullopt);
+  const quint64 applied = appliedFetch();
+  std::optional<qint64> answerMark;
+  for (const auto& [order, mark] : m_answerMarks)
+    if (order == applied) answerMark = mark;
+  // The older lists still on their way will not be read now.
+  m_answerMarks.removeIf([applied](const std::pair<quint64, qint64>& m) { return m.first <= applied; });
+  if (m_outbox && answerMark) {
+    const qint64 mark = *answerMark;
     try {
       list = withUnseenPayments(std::move(list), *g, mark);
       m_outbox->setReaderMark(QString::fromLatin1(kKind), *g, mark);

@@ -67,7 +67,8 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   void fetchedUnchanged() override;
 
  private:
-  [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(QString groupId, QByteArray etag);
+  // `order` is the fetch's number (fetchesSent() as it leaves).
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(quint64 order, QString groupId, QByteArray etag);
   // The service's records with this device's shown rows merged in, newest first.
   [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
   void outboxChanged(const QString& groupId);
@@ -91,13 +92,17 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   bool m_recording = false;             // addSale's own outbox write is underway
   QHash<QString, OutboxEntry> m_local;  // shown rows by sale id
   // The acknowledgement mark of a fetch answer that arrived to be read, with the ticket
-  // its request left with.
+  // its request left with and the fetch's number.
   struct ArrivedMark {
     qint64 mark = 0;
     records::WriteGenerations::Ticket ticket;
+    quint64 order = 0;
   };
-  QList<ArrivedMark> m_marks;          // of fetches that answered
-  std::optional<qint64> m_answerMark;  // the mark of the last answer, on its way to fetched()
+  QList<ArrivedMark> m_marks;  // of fetches that answered
+  // The marks of lists that answered and are on their way to fetched(), by fetch number:
+  // two large answers can be read on workers at once, and each list is laid over with the
+  // payments its own request could not hold.
+  QList<std::pair<quint64, qint64>> m_answerMarks;
   QMetaObject::Connection m_outboxConnection;
 };
 
