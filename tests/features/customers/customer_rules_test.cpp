@@ -123,6 +123,12 @@ class CustomerRulesTest : public QObject {
     QCOMPARE(customers::openAmount(s, 5000), 600.0);
     QCOMPARE(customers::openAmount(s, 0), 0.0);
     QCOMPARE(customers::openAmount(sale("p", "c", SaleType::credit, 100, 150, {1}, 0), 50), 0.0);
+    // Paid in two parts (1.04 then 25.63): what is left is a hair of a cent, which owes
+    // nothing (the detail shows a balance for any amount above zero).
+    for (const double paid : {1.04 + 25.63, 26.669999999999995}) {
+      const double open = customers::openAmount(sale("t", "c", SaleType::credit, 26.67, paid, {1}, 0), 100);
+      QVERIFY2(!(open > 0), qPrintable(QString::number(open, 'g', 17)));
+    }
   }
 
   void aCreditSaleIsTitledByItsUnitsInTheSingularOnlyForOne_data() {

@@ -1,6 +1,7 @@
 #include "features/customers/providers/customer_rules.h"
 
 #include "core/utils/formatters.h"
+#include "core/utils/money.h"
 
 #include <algorithm>
 
@@ -71,7 +72,8 @@ QList<CustomerPayment> paymentsOf(const QList<CustomerPayment>& payments, const 
 
 double openAmount(const Sale& sale, double customerDebt) {
   if (customerDebt <= 0) return 0;
-  return std::clamp(sale.total - sale.amountPaid, 0.0, customerDebt);
+  // In cents: a sale paid in parts can leave a hair of a cent that would read as owing.
+  return money::roundCents(std::clamp(money::roundCents(sale.total - sale.amountPaid), 0.0, customerDebt));
 }
 
 QString creditSaleTitle(const Sale& sale) {

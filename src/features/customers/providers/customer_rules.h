@@ -47,7 +47,7 @@ enum class UsageTone { Red, Orange, Green };
 // The customer's payments in the order they were recorded.
 [[nodiscard]] QList<CustomerPayment> paymentsOf(const QList<CustomerPayment>& payments, const QString& customerId);
 // What is still open on a credit sale: 0 when the customer owes nothing, else the
-// sale's total less what was paid, held between 0 and the whole debt.
+// sale's total less what was paid, in cents, held between 0 and the whole debt.
 [[nodiscard]] double openAmount(const Sale& sale, double customerDebt);
 // "3 items • KSh 300.00"; "1 item" only for a count of exactly one unit.
 [[nodiscard]] QString creditSaleTitle(const Sale& sale);
