@@ -101,9 +101,14 @@ void printHeap(const QString& at) {
   }
 }
 
-// Memory is read this long after the work it follows: past the quiet moment after which
-// the application gives back what the work freed.
+// Memory is read after the work it follows once the application has given back what the
+// work freed: past the quiet moment, and once the release asked for last has run (a
+// cache write that ends late asks again, and the walk itself takes a while).
 constexpr int kSettleMs = int(heap::kQuietPeriod.count()) + 500;
+void settleMemory() {
+  QTest::qWait(kSettleMs);
+  (void)QTest::qWaitFor([] { return !heap::releasePending(); }, 20'000);
+}
 
 // The requests the client's network access sends, and the body bytes that come back.
 struct Traffic {
@@ -234,7 +239,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   print(QStringLiteral("stock_out_lines"), double(stockOut.state().records.size()));
   print(QStringLiteral("customers"), double(customers.state().size()));
   print(QStringLiteral("open_tabs"), double(shell.openTabs().size()));
-  QTest::qWait(kSettleMs);
+  settleMemory();
   print(QStringLiteral("rss_lists_mb"), bench::residentMb());
   printHeap(QStringLiteral("lists"));
 
@@ -249,7 +254,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(QStringLiteral("visit_stall_") + title + QStringLiteral("_ms"), visit.stallMs);
     QTest::qWait(700);
   }
-  QTest::qWait(kSettleMs);
+  settleMemory();
   print(QStringLiteral("rss_screens_mb"), bench::residentMb());
   printHeap(QStringLiteral("screens"));
 
@@ -288,13 +293,13 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(key + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
   };
   stallOfRefresh(sales, QStringLiteral("stall_sales_200_ms"));
-  QTest::qWait(kSettleMs);
+  settleMemory();
   print(QStringLiteral("rss_after_sales_200_mb"), bench::residentMb());
   printHeap(QStringLiteral("sales_200"));
   // Memory stays flat over more of them: three more 200s, each after a write of its own.
   for (int round = 2; round <= 4; ++round) {
     stallOfRefresh(sales, QStringLiteral("stall_sales_200_%1_ms").arg(round));
-    QTest::qWait(kSettleMs);
+    settleMemory();
     print(QStringLiteral("rss_after_sales_200_%1_mb").arg(round), bench::residentMb());
   }
 

@@ -17,8 +17,10 @@ class HeapTest : public QObject {
       heap::releaseFreedWhenQuiet(150ms);
       sinceLastAsk.start();
     }
+    QVERIFY(heap::releasePending());
     QTRY_COMPARE_WITH_TIMEOUT(heap::quietReleasesDone(), before + 1, 10'000);
     QVERIFY(sinceLastAsk.elapsed() >= 150);
+    QTRY_VERIFY(!heap::releasePending());
     // Nothing else is pending: the burst was one release. Time passing is what is tested.
     QTest::qWait(450);
     QCOMPARE(heap::quietReleasesDone(), before + 1);

@@ -21,6 +21,9 @@ namespace {
 
 std::atomic<int> s_quietReleases{0};
 std::atomic<int> s_busy{0};
+// Asks are numbered; a walk that starts once the n-th was made has released for it.
+std::atomic<quint64> s_asks{0};
+std::atomic<quint64> s_releasedAsks{0};
 
 // How soon a release that found work on its way looks again.
 constexpr std::chrono::milliseconds kBusyRetry{100};
@@ -56,9 +59,10 @@ class QuietRelease : public QObject {
       return;
     }
     qApp->removeEventFilter(this);
-    auto walk = [] {
+    auto walk = [asked = s_asks.load()] {
       releaseFreed();
       s_quietReleases.fetch_add(1);
+      s_releasedAsks.store(asked);
     };
     async::start(async::compute(std::move(walk)), QStringLiteral("Releasing freed memory"));
   }
@@ -83,10 +87,12 @@ void releaseFreed() {
 
 void releaseFreedWhenQuiet(std::chrono::milliseconds quiet) {
 #if defined(__GLIBC__)
+  const quint64 asked = s_asks.fetch_add(1) + 1;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) {
     releaseFreed();
     s_quietReleases.fetch_add(1);
+    s_releasedAsks.store(asked);
     return;
   }
   QMetaObject::invokeMethod(app, [quiet] { quietRelease()->ask(quiet); }, Qt::QueuedConnection);
@@ -100,6 +106,8 @@ Busy::Busy() { s_busy.fetch_add(1); }
 Busy::~Busy() { s_busy.fetch_sub(1); }
 
 int quietReleasesDone() { return s_quietReleases.load(); }
+
+bool releasePending() { return s_releasedAsks.load() < s_asks.load(); }
 
 void limitArenas() {
 #if defined(__GLIBC__)

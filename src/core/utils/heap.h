@@ -37,6 +37,9 @@ class Busy {
 // How many releases asked for with releaseFreedWhenQuiet() have run, for the tests and
 // the bench.
 [[nodiscard]] int quietReleasesDone();
+// Whether a release was asked for that has not run yet (the last ask's, not an earlier
+// one's): the bench reads memory once it has.
+[[nodiscard]] bool releasePending();
 
 // Keeps the allocator to two arenas for the whole process. glibc otherwise gives each
 // worker thread an arena of its own, and the decoded lists those threads allocate pin
