@@ -117,6 +117,7 @@ class TextNode final : public Node {
   double height(const Context& ctx, double width) const override { return laidOut(ctx, width).height; }
 
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
+    if (!ctx.drawsTexts()) return;
     const Laid& laid = laidOut(ctx, rect.width());
     if (!oneStyle()) {
       laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
@@ -124,8 +125,10 @@ class TextNode final : public Node {
     }
     // Text of one style carries no formats: it takes the colour from the pen, as a
     // format's colour would have given it. The pen is left so, as the next text most
-    // often wants it; whatever strokes a line sets a pen of its own.
-    painter.setPen(QPen(m_content->spans.front().style.color, 0));
+    // often wants it; whatever strokes a line sets a pen of its own. The pen is not
+    // cosmetic (its width is never used, text is filled): the PDF writer then moves the
+    // page once for a run of texts instead of once in every text.
+    painter.setPen(QPen(m_content->spans.front().style.color, 1));
     laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
   }
 
@@ -288,7 +291,8 @@ class RuleNode final : public Node {
       : m_thickness(thickness), m_color(color), m_band(std::max(band, thickness)) {}
   double naturalWidth(const Context&) const override { return 0; }
   double height(const Context&, double) const override { return m_band; }
-  void paint(const Context&, QPainter& painter, const QRectF& rect) const override {
+  void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
+    if (!ctx.drawsFills()) return;
     const double top = rect.top() + (m_band - m_thickness) / 2;
     painter.fillRect(QRectF(rect.left(), top, rect.width(), m_thickness), m_color);
   }
@@ -316,6 +320,15 @@ class BoxNode final : public Node {
 
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
     const QRectF outer(rect.topLeft(), QSizeF(outerWidth(rect.width()), rect.height()));
+    if (ctx.drawsFills()) paintFills(painter, outer);
+    const double b = m_style.borderWidth;
+    const QRectF inner = outer.adjusted(m_style.padding.left() + b, m_style.padding.top() + b,
+                                        -(m_style.padding.right() + b), -(m_style.padding.bottom() + b));
+    m_child->paint(ctx, painter, inner);
+  }
+
+ private:
+  void paintFills(QPainter& painter, const QRectF& outer) const {
     const double r = m_style.radius;
     if (m_style.background.isValid()) {
       painter.setPen(Qt::NoPen);
@@ -341,13 +354,8 @@ class BoxNode final : public Node {
         painter.drawRect(edge);
       }
     }
-    const double b = m_style.borderWidth;
-    const QRectF inner = outer.adjusted(m_style.padding.left() + b, m_style.padding.top() + b,
-                                        -(m_style.padding.right() + b), -(m_style.padding.bottom() + b));
-    m_child->paint(ctx, painter, inner);
   }
 
- private:
   double horizontalInsets() const {
     return m_style.padding.left() + m_style.padding.right() + 2 * m_style.borderWidth;
   }
@@ -615,7 +623,7 @@ void paintFlow(const Context& ctx, QPainter& painter, const QRectF& rect, const 
   if (flow.head) paintPiece(flow.head);
   for (size_t i = first; i < last; ++i) paintPiece(flow.rows[i]);
   painter.restore();
-  if (flow.frameWidth > 0) {
+  if (flow.frameWidth > 0 && ctx.drawsFills()) {
     const double half = flow.frameWidth / 2;
     painter.setPen(QPen(flow.frameColor, flow.frameWidth));
     painter.setBrush(Qt::NoBrush);

@@ -82,11 +82,20 @@ class TextShapes {
   QHash<ShapeKey, std::shared_ptr<const Shape>> m_shapes;
 };
 
+// What one painting of a node draws. A page is drawn in two passes, its fills and lines
+// first and its texts over them: the PDF writer then changes from filling to writing text
+// twice a page rather than at every cell, each change a restore of its whole state.
+enum class Layer { all, fills, texts };
+
 // Measuring and painting share the device whose resolution the fonts are measured at,
 // and the texts measured on it (none shared without `shapes`).
 struct Context {
   QPaintDevice* device = nullptr;
   TextShapes* shapes = nullptr;
+  Layer layer = Layer::all;
+
+  [[nodiscard]] bool drawsFills() const { return layer != Layer::texts; }
+  [[nodiscard]] bool drawsTexts() const { return layer != Layer::fills; }
 };
 
 class Node;
