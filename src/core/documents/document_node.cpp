@@ -119,8 +119,16 @@ class TextNode final : public Node {
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
     if (!ctx.drawsTexts()) return;
     const Laid& laid = laidOut(ctx, rect.width());
+    const QPointF at = rect.topLeft() + QPointF(laid.x, 0);
+    // Only a text of one line joins others: the glyphs of a wrapped line's runs do not
+    // always stand where the layout draws them.
+    if (oneStyle() && ctx.glyphs && laid.layout->lineCount() == 1) {
+      ctx.glyphs->add(laid.layout, at, m_content->spans.front().style.color);
+      return;
+    }
+    if (ctx.glyphs) ctx.glyphs->flush();
     if (!oneStyle()) {
-      laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
+      laid.layout->draw(&painter, at);
       return;
     }
     // Text of one style carries no formats: it takes the colour from the pen, as a
@@ -129,7 +137,7 @@ class TextNode final : public Node {
     // cosmetic (its width is never used, text is filled): the PDF writer then moves the
     // page once for a run of texts instead of once in every text.
     painter.setPen(QPen(m_content->spans.front().style.color, 1));
-    laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
+    laid.layout->draw(&painter, at);
   }
 
   NodePtr aligned(Align align, double overhang) const override {
@@ -533,6 +541,33 @@ class KeptNode final : public Node {
 
 }  // namespace
 
+void GlyphBatch::add(const std::shared_ptr<const QTextLayout>& layout, QPointF at, const QColor& color) {
+  Runs& laid = m_runs[layout.get()];
+  if (!laid.layout) laid = {layout, layout->glyphRuns()};
+  for (const QGlyphRun& run : laid.runs) {
+    if (run.rawFont() != m_font || color != m_color) {
+      flush();
+      m_font = run.rawFont();
+      m_color = color;
+    }
+    m_indexes.append(run.glyphIndexes());
+    for (const QPointF& p : run.positions()) m_positions.append(p + at);
+  }
+}
+
+void GlyphBatch::flush() {
+  if (m_indexes.isEmpty()) return;
+  QGlyphRun run;
+  run.setRawFont(m_font);
+  run.setGlyphIndexes(m_indexes);
+  run.setPositions(m_positions);
+  // As TextNode::paint sets it: a text takes its colour from the pen.
+  m_painter.setPen(QPen(m_color, 1));
+  m_painter.drawGlyphRun(QPointF(), run);
+  m_indexes.clear();
+  m_positions.clear();
+}
+
 NodePtr Node::aligned(Align align, double overhang) const {
   return std::make_shared<AlignedNode>(shared_from_this(), align, overhang);
 }
@@ -607,6 +642,8 @@ void paintFlow(const Context& ctx, QPainter& painter, const QRectF& rect, const 
                size_t last) {
   const double total = flowHeight(ctx, flow, rect.width(), first, last);
   const QRectF area(rect.topLeft(), QSizeF(rect.width(), total));
+  // What was gathered before is drawn outside the frame's clip, the rows' texts inside it.
+  if (ctx.glyphs) ctx.glyphs->flush();
   painter.save();
   if (flow.frameRadius > 0) {
     // Row backgrounds stay inside the rounded frame.
@@ -622,6 +659,7 @@ void paintFlow(const Context& ctx, QPainter& painter, const QRectF& rect, const 
   };
   if (flow.head) paintPiece(flow.head);
   for (size_t i = first; i < last; ++i) paintPiece(flow.rows[i]);
+  if (ctx.glyphs) ctx.glyphs->flush();
   painter.restore();
   if (flow.frameWidth > 0 && ctx.drawsFills()) {
     const double half = flow.frameWidth / 2;

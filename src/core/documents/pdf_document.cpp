@@ -177,6 +177,7 @@ QByteArray renderPdf(const PageSetup& setup, const std::vector<NodePtr>& body) {
   // by the difference puts it where the exact box has its top.
   if (exact) painter.translate(0, written.height() - pageSize.height());
   const int count = static_cast<int>(pages.size());
+  GlyphBatch glyphs(painter);
   for (int p = 0; p < count; ++p) {
     if (p > 0 && !writer.newPage()) throw DocumentError("The PDF writer could not add a page");
     const double left = setup.margins.left();
@@ -187,10 +188,11 @@ QByteArray renderPdf(const PageSetup& setup, const std::vector<NodePtr>& body) {
     // The fills and lines of the whole page, then its texts: nothing of one block overlaps
     // another, so the page looks as if each block were drawn whole in turn.
     for (const Layer layer : {Layer::fills, Layer::texts}) {
-      const Context pass{ctx.device, ctx.shapes, layer};
+      const Context pass{ctx.device, ctx.shapes, layer, layer == Layer::texts ? &glyphs : nullptr};
       if (header) header->paint(pass, painter, QRectF(left, setup.margins.top(), width, headerHeight));
       for (const Piece& piece : pages[p]) paintPiece(pass, painter, piece, left, bodyTop, width);
       if (footer) footer->paint(pass, painter, QRectF(left, footerTop, width, footerHeight));
+      glyphs.flush();
     }
   }
   if (!painter.end()) throw DocumentError("The PDF writer could not finish the document");
