@@ -117,16 +117,27 @@ class TextNode final : public Node {
   double height(const Context& ctx, double width) const override { return laidOut(ctx, width).height; }
 
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
+    if (!ctx.drawsTexts()) return;
     const Laid& laid = laidOut(ctx, rect.width());
+    const QPointF at = rect.topLeft() + QPointF(laid.x, 0);
+    // Only a text of one line joins others: the glyphs of a wrapped line's runs do not
+    // always stand where the layout draws them.
+    if (oneStyle() && ctx.glyphs && laid.layout->lineCount() == 1) {
+      ctx.glyphs->add(laid.layout, at, m_content->spans.front().style.color);
+      return;
+    }
+    if (ctx.glyphs) ctx.glyphs->flush();
     if (!oneStyle()) {
-      laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
+      laid.layout->draw(&painter, at);
       return;
     }
     // Text of one style carries no formats: it takes the colour from the pen, as a
     // format's colour would have given it. The pen is left so, as the next text most
-    // often wants it; whatever strokes a line sets a pen of its own.
-    painter.setPen(QPen(m_content->spans.front().style.color, 0));
-    laid.layout->draw(&painter, rect.topLeft() + QPointF(laid.x, 0));
+    // often wants it; whatever strokes a line sets a pen of its own. The pen is not
+    // cosmetic (its width is never used, text is filled): the PDF writer then moves the
+    // page once for a run of texts instead of once in every text.
+    painter.setPen(QPen(m_content->spans.front().style.color, 1));
+    laid.layout->draw(&painter, at);
   }
 
   NodePtr aligned(Align align, double overhang) const override {
@@ -288,7 +299,8 @@ class RuleNode final : public Node {
       : m_thickness(thickness), m_color(color), m_band(std::max(band, thickness)) {}
   double naturalWidth(const Context&) const override { return 0; }
   double height(const Context&, double) const override { return m_band; }
-  void paint(const Context&, QPainter& painter, const QRectF& rect) const override {
+  void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
+    if (!ctx.drawsFills()) return;
     const double top = rect.top() + (m_band - m_thickness) / 2;
     painter.fillRect(QRectF(rect.left(), top, rect.width(), m_thickness), m_color);
   }
@@ -316,6 +328,15 @@ class BoxNode final : public Node {
 
   void paint(const Context& ctx, QPainter& painter, const QRectF& rect) const override {
     const QRectF outer(rect.topLeft(), QSizeF(outerWidth(rect.width()), rect.height()));
+    if (ctx.drawsFills()) paintFills(painter, outer);
+    const double b = m_style.borderWidth;
+    const QRectF inner = outer.adjusted(m_style.padding.left() + b, m_style.padding.top() + b,
+                                        -(m_style.padding.right() + b), -(m_style.padding.bottom() + b));
+    m_child->paint(ctx, painter, inner);
+  }
+
+ private:
+  void paintFills(QPainter& painter, const QRectF& outer) const {
     const double r = m_style.radius;
     if (m_style.background.isValid()) {
       painter.setPen(Qt::NoPen);
@@ -341,13 +362,8 @@ class BoxNode final : public Node {
         painter.drawRect(edge);
       }
     }
-    const double b = m_style.borderWidth;
-    const QRectF inner = outer.adjusted(m_style.padding.left() + b, m_style.padding.top() + b,
-                                        -(m_style.padding.right() + b), -(m_style.padding.bottom() + b));
-    m_child->paint(ctx, painter, inner);
   }
 
- private:
   double horizontalInsets() const {
     return m_style.padding.left() + m_style.padding.right() + 2 * m_style.borderWidth;
   }
@@ -525,6 +541,33 @@ class KeptNode final : public Node {
 
 }  // namespace
 
+void GlyphBatch::add(const std::shared_ptr<const QTextLayout>& layout, QPointF at, const QColor& color) {
+  Runs& laid = m_runs[layout.get()];
+  if (!laid.layout) laid = {layout, layout->glyphRuns()};
+  for (const QGlyphRun& run : laid.runs) {
+    if (run.rawFont() != m_font || color != m_color) {
+      flush();
+      m_font = run.rawFont();
+      m_color = color;
+    }
+    m_indexes.append(run.glyphIndexes());
+    for (const QPointF& p : run.positions()) m_positions.append(p + at);
+  }
+}
+
+void GlyphBatch::flush() {
+  if (m_indexes.isEmpty()) return;
+  QGlyphRun run;
+  run.setRawFont(m_font);
+  run.setGlyphIndexes(m_indexes);
+  run.setPositions(m_positions);
+  // As TextNode::paint sets it: a text takes its colour from the pen.
+  m_painter.setPen(QPen(m_color, 1));
+  m_painter.drawGlyphRun(QPointF(), run);
+  m_indexes.clear();
+  m_positions.clear();
+}
+
 NodePtr Node::aligned(Align align, double overhang) const {
   return std::make_shared<AlignedNode>(shared_from_this(), align, overhang);
 }
@@ -599,6 +642,8 @@ void paintFlow(const Context& ctx, QPainter& painter, const QRectF& rect, const 
                size_t last) {
   const double total = flowHeight(ctx, flow, rect.width(), first, last);
   const QRectF area(rect.topLeft(), QSizeF(rect.width(), total));
+  // What was gathered before is drawn outside the frame's clip, the rows' texts inside it.
+  if (ctx.glyphs) ctx.glyphs->flush();
   painter.save();
   if (flow.frameRadius > 0) {
     // Row backgrounds stay inside the rounded frame.
@@ -614,8 +659,9 @@ void paintFlow(const Context& ctx, QPainter& painter, const QRectF& rect, const 
   };
   if (flow.head) paintPiece(flow.head);
   for (size_t i = first; i < last; ++i) paintPiece(flow.rows[i]);
+  if (ctx.glyphs) ctx.glyphs->flush();
   painter.restore();
-  if (flow.frameWidth > 0) {
+  if (flow.frameWidth > 0 && ctx.drawsFills()) {
     const double half = flow.frameWidth / 2;
     painter.setPen(QPen(flow.frameColor, flow.frameWidth));
     painter.setBrush(Qt::NoBrush);

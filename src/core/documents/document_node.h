@@ -8,8 +8,11 @@
 //                             {.padding = {10, 7, 10, 7}, .background = band, .radius = 4});
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
 #include <QMarginsF>
+#include <QRawFont>
 #include <QRectF>
 #include <QString>
 
@@ -82,11 +85,48 @@ class TextShapes {
   QHash<ShapeKey, std::shared_ptr<const Shape>> m_shapes;
 };
 
+// Texts drawn one after another in one font and colour, written out as one: the PDF
+// writer opens, colours and closes a text object for every drawing of glyphs, which in a
+// table's row of cells was most of what it wrote besides the glyphs. Only consecutive
+// texts join, so the page's text reads in the order it was drawn.
+class GlyphBatch {
+ public:
+  explicit GlyphBatch(QPainter& painter) : m_painter(painter) {}
+  GlyphBatch(const GlyphBatch&) = delete;
+  GlyphBatch& operator=(const GlyphBatch&) = delete;
+  // `layout` drawn at `at` in `color`, as QTextLayout::draw would place its glyphs.
+  void add(const std::shared_ptr<const QTextLayout>& layout, QPointF at, const QColor& color);
+  // Draws what is gathered; before anything else is drawn or the painter's state changes.
+  void flush();
+
+ private:
+  struct Runs {
+    std::shared_ptr<const QTextLayout> layout;  // held, so that its address is not reused
+    QList<QGlyphRun> runs;
+  };
+  QPainter& m_painter;
+  QHash<const QTextLayout*, Runs> m_runs;
+  QRawFont m_font;
+  QColor m_color;
+  QList<quint32> m_indexes;
+  QList<QPointF> m_positions;
+};
+
+// What one painting of a node draws. A page is drawn in two passes, its fills and lines
+// first and its texts over them: the PDF writer then changes from filling to writing text
+// twice a page rather than at every cell, each change a restore of its whole state.
+enum class Layer { all, fills, texts };
+
 // Measuring and painting share the device whose resolution the fonts are measured at,
 // and the texts measured on it (none shared without `shapes`).
 struct Context {
   QPaintDevice* device = nullptr;
   TextShapes* shapes = nullptr;
+  Layer layer = Layer::all;
+  GlyphBatch* glyphs = nullptr;  // where texts of one style go to be drawn; else drawn at once
+
+  [[nodiscard]] bool drawsFills() const { return layer != Layer::texts; }
+  [[nodiscard]] bool drawsTexts() const { return layer != Layer::fills; }
 };
 
 class Node;

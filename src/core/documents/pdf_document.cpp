@@ -177,17 +177,22 @@ QByteArray renderPdf(const PageSetup& setup, const std::vector<NodePtr>& body) {
   // by the difference puts it where the exact box has its top.
   if (exact) painter.translate(0, written.height() - pageSize.height());
   const int count = static_cast<int>(pages.size());
+  GlyphBatch glyphs(painter);
   for (int p = 0; p < count; ++p) {
     if (p > 0 && !writer.newPage()) throw DocumentError("The PDF writer could not add a page");
     const double left = setup.margins.left();
-    if (setup.header) {
-      setup.header(p + 1, count)->paint(ctx, painter, QRectF(left, setup.margins.top(), width, headerHeight));
-    }
+    const NodePtr header = setup.header ? setup.header(p + 1, count) : nullptr;
+    const NodePtr footer = setup.footer ? setup.footer(p + 1, count) : nullptr;
     const double bodyTop = setup.margins.top() + headerHeight;
-    for (const Piece& piece : pages[p]) paintPiece(ctx, painter, piece, left, bodyTop, width);
-    if (setup.footer) {
-      const double top = pageSize.height() - setup.margins.bottom() - footerHeight;
-      setup.footer(p + 1, count)->paint(ctx, painter, QRectF(left, top, width, footerHeight));
+    const double footerTop = pageSize.height() - setup.margins.bottom() - footerHeight;
+    // The fills and lines of the whole page, then its texts: nothing of one block overlaps
+    // another, so the page looks as if each block were drawn whole in turn.
+    for (const Layer layer : {Layer::fills, Layer::texts}) {
+      const Context pass{ctx.device, ctx.shapes, layer, layer == Layer::texts ? &glyphs : nullptr};
+      if (header) header->paint(pass, painter, QRectF(left, setup.margins.top(), width, headerHeight));
+      for (const Piece& piece : pages[p]) paintPiece(pass, painter, piece, left, bodyTop, width);
+      if (footer) footer->paint(pass, painter, QRectF(left, footerTop, width, footerHeight));
+      glyphs.flush();
     }
   }
   if (!painter.end()) throw DocumentError("The PDF writer could not finish the document");

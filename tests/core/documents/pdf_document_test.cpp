@@ -1,7 +1,8 @@
 // The document layer: tables break between rows with their head repeated, every page
 // carries its header and "Page N of M", a roll is as tall as its content with its exact
-// width, long texts wrap or end in an ellipsis, texts shared within a document are drawn
-// as each would be on its own, and what cannot fit fails.
+// width, long texts wrap or end in an ellipsis, texts shared within a document or drawn
+// together in one run stand as each would on its own, a text above a table with rounded
+// corners is not cut by its clip, and what cannot fit fails.
 #include "core/documents/document_fonts.h"
 #include "core/documents/pdf_document.h"
 #include "support/pdf_probe.h"
@@ -172,8 +173,9 @@ class PdfDocumentTest : public QObject {
   }
 
   // Texts met again in a document share the layout that measured them and are drawn from
-  // it: each must still stand, in its own font and colours, exactly where a layout of its
-  // own at its width would draw it, wrapped where it wraps.
+  // it, and texts of one style drawn one after another are written as one: each must still
+  // stand, in its own font and colours, exactly where a layout of its own at its width
+  // would draw it, wrapped where it wraps, and the page's text read in the same order.
   void sharedTextsAreDrawnAsTheirOwnLayoutsWould() {
     const TextStyle regular = plain(9);
     const TextStyle bold = plain(9).withBold();
@@ -198,19 +200,42 @@ class PdfDocumentTest : public QObject {
         {spans(name, {.align = Align::center}), name, Align::center, wraps, {150, 110, 120, 40}},
         {spans(typed, {.align = Align::right}), typed, Align::right, one, {10, 160, 100, 30}},
     };
-    const PdfProbe drawn(onePage([&](QPdfWriter& writer, QPainter& painter) {
-      TextShapes shapes;
-      const Context ctx{&writer, &shapes};
-      for (const Placed& p : cases) {
-        const QRectF rect(p.rect.topLeft(), QSizeF(p.rect.width(), p.node->height(ctx, p.rect.width())));
-        p.node->paint(ctx, painter, rect);
-      }
-    }));
+    const auto drawAll = [&](bool gathered) {
+      return onePage([&](QPdfWriter& writer, QPainter& painter) {
+        TextShapes shapes;
+        GlyphBatch batch(painter);
+        const Context ctx{&writer, &shapes, gathered ? Layer::texts : Layer::all, gathered ? &batch : nullptr};
+        for (const Placed& p : cases) {
+          const QRectF rect(p.rect.topLeft(), QSizeF(p.rect.width(), p.node->height(ctx, p.rect.width())));
+          p.node->paint(ctx, painter, rect);
+        }
+        batch.flush();
+      });
+    };
+    const PdfProbe drawn(drawAll(false));
+    const PdfProbe gathered(drawAll(true));
     const PdfProbe expected(onePage([&](QPdfWriter& writer, QPainter& painter) {
       for (const Placed& p : cases) drawOwnLayout(writer, painter, p);
     }));
     QVERIFY(drawn.text(0).contains(QStringLiteral("second line")));
-    QCOMPARE(drawn.render(0, 4), expected.render(0, 4));
+    const QImage own = expected.render(0, 4);
+    QCOMPARE(drawn.render(0, 4), own);
+    QCOMPARE(gathered.render(0, 4), own);
+    QCOMPARE(gathered.text(0), expected.text(0));
+  }
+
+  // A page's texts are gathered to be drawn together; those above a table with rounded
+  // corners must not be drawn inside the clip that keeps its rows in those corners.
+  void textAboveARoundedTableIsDrawn() {
+    const NodePtr framed = table({{RowItem::Sizing::flex, 1, Align::left}}, {text(QStringLiteral("NAME"), plain())},
+                                 {{text(QStringLiteral("row"), plain())}}, {.frameWidth = 1, .frameColor = Qt::gray, .frameRadius = 4});
+    const PdfProbe pdf(renderPdf({.size = {200, 0}, .margins = {10, 10, 10, 10}},
+                                 {box(text(QStringLiteral("TITLE"), plain(20)), {.width = 120}), framed}));
+    const QImage page = pdf.render(0, 2);
+    int ink = 0;
+    for (int y = 2 * 10; y < 2 * 30; ++y)
+      for (int x = 2 * 10; x < 2 * 80; ++x) ink += qGray(page.pixel(x, y)) < 128;
+    QVERIFY2(ink > 100, qPrintable(QString::number(ink)));
   }
 
   void blockTallerThanAPageFails() {
