@@ -1,6 +1,7 @@
-// Start-up: the QApplication, the fonts the first page draws, then the environment file,
-// the payload cache and the saved session, each awaited, and only then the root window
-// inside the application's one provider container; the other fonts after its first frame.
+// Start-up: the QApplication, the fonts the first page draws, then the environment file
+// and the saved session, each awaited, and only then the root window inside the
+// application's one provider container; the other fonts after its first frame. The
+// payload cache opens at its first use.
 #include "app/first_frame_probe.h"
 #include "app/my_app.h"
 #include "app/start_up.h"
