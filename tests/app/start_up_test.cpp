@@ -18,6 +18,7 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -121,6 +122,26 @@ class StartUpTest : public QObject {
     QCOMPARE(window.home()->child(), page);
     QCOMPARE(window.navigator()->currentPage(), window.home());
     QVERIFY(!window.navigator()->canPop());
+  }
+
+  // Set on the turn after the first frame, not before it; what else waits for that frame
+  // is told once.
+  void theWindowGetsTheLogoAsItsIconOnceShown() {
+    state::ProviderContainer container;
+    MyApp window(container);
+    QSignalSpy shown(&window, &MyApp::firstFrameShown);
+    QVERIFY(window.windowIcon().isNull());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(shown.count(), 1);
+    QVERIFY(!window.windowIcon().isNull());
+    QCOMPARE(window.windowIcon().availableSizes().size(), 7);
+    QVERIFY(!window.windowIcon().pixmap(32).toImage().isNull());
+    window.hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.count(), 1);
   }
 
   void storedThemeModeDecidesTheFirstFrame_data() {
