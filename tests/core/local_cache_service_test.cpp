@@ -36,6 +36,15 @@ void storeRaw(const QString& folder, const QString& key, const QString& value) {
   QSqlDatabase::removeDatabase(name);
 }
 
+// Puts a cache file in `folder` that SQLite recognises but cannot read; its bytes, or
+// nothing when it could not be written.
+QByteArray writeDamagedFile(const QString& folder) {
+  const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(8192, '\xa5');
+  QFile f(QDir(folder).filePath(LocalCacheService::fileName()));
+  if (!f.open(QIODevice::WriteOnly) || f.write(damaged) != damaged.size()) return {};
+  return damaged;
+}
+
 }  // namespace
 
 class LocalCacheServiceTest : public QObject {
@@ -207,13 +216,8 @@ class LocalCacheServiceTest : public QObject {
 
   void aDamagedCacheFileIsSetAsideAndAFreshOneStarted() {
     QTemporaryDir dir;
-    const QString file = QDir(dir.path()).filePath(LocalCacheService::fileName());
-    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(8192, '\xa5');
-    {
-      QFile f(file);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(damaged);
-    }
+    const QByteArray damaged = writeDamagedFile(dir.path());
+    QVERIFY(!damaged.isEmpty());
     devlog::Capture log;
     {
       LocalCacheService cache(dir.path());
@@ -246,13 +250,8 @@ class LocalCacheServiceTest : public QObject {
   void theFirstReadOrWriteOpensTheFileAndSetsADamagedOneAside() {
     QFETCH(QString, use);
     QTemporaryDir dir;
-    const QString file = QDir(dir.path()).filePath(LocalCacheService::fileName());
-    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(8192, '\xa5');
-    {
-      QFile f(file);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(damaged);
-    }
+    const QByteArray damaged = writeDamagedFile(dir.path());
+    QVERIFY(!damaged.isEmpty());
     devlog::Capture log;
     LocalCacheService cache(dir.path());
     QVERIFY(!cache.isOpen());
@@ -267,7 +266,7 @@ class LocalCacheServiceTest : public QObject {
     QCOMPARE(log.count(QStringLiteral("LocalCacheService moved a damaged cache file to ")), 1);
     QCOMPARE(QDir(dir.path()).entryList({LocalCacheService::fileName() + QStringLiteral(".damaged-*")}).size(), 1);
     // The fresh file works: what was written is read back, by this cache and a later one.
-    if (use.startsWith(QLatin1String("write")) || use == QLatin1String("text")) {
+    if (use == QLatin1String("write") || use == QLatin1String("text")) {
       QCOMPARE(cache.readPayload(name, g), Json({{"a", 1}}));
       LocalCacheService later(dir.path());
       QCOMPARE(later.readPayload(name, g), Json({{"a", 1}}));
