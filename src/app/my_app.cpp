@@ -138,10 +138,10 @@ void MyApp::afterFirstFrame() {
   if (m_firstFrameSeen) return;
   m_firstFrameSeen = true;
   // The icon is drawn from the logo at seven sizes, which would cost the first frame
-  // several milliseconds.
+  // several milliseconds: it comes behind what that frame queued for the next turn.
   QTimer::singleShot(0, this, [this] {
-    setWindowIcon(AppLogo::icon());
     Q_EMIT firstFrameShown();
+    QTimer::singleShot(0, this, [this] { setWindowIcon(AppLogo::icon()); });
   });
 }
 

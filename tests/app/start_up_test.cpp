@@ -134,7 +134,7 @@ class StartUpTest : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(shown.count(), 1);
-    QVERIFY(!window.windowIcon().isNull());
+    QTRY_VERIFY(!window.windowIcon().isNull());
     QCOMPARE(window.windowIcon().availableSizes().size(), 7);
     QVERIFY(!window.windowIcon().pixmap(32).toImage().isNull());
     window.hide();
