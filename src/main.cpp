@@ -1,6 +1,7 @@
-// Start-up: the QApplication, the fonts the first page draws, then the environment file,
-// the payload cache and the saved session, each awaited, and only then the root window
-// inside the application's one provider container; the other fonts after its first frame.
+// Start-up: the QApplication, the fonts the first page draws, then the environment file
+// and the saved session, each awaited, and only then the root window inside the
+// application's one provider container; the other fonts after its first frame. The
+// payload cache opens at its first use.
 #include "app/first_frame_probe.h"
 #include "app/my_app.h"
 #include "app/start_up.h"
@@ -24,26 +25,6 @@ namespace {
 // The page the root shows first; everything the user sees grows from it.
 const MyApp::GateFactory kGate = [](state::ProviderContainer& c) -> QWidget* { return new AuthWrapper(c); };
 
-// Registers the fonts the first page does not draw once the first page's entrance (1.1 s)
-// is over: the first frame waits only for what it shows, and opening the compressed icon
-// fonts does not stall the entrance. A Material icon asked for sooner loads them itself.
-class RestOfTheFonts : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      watched->removeEventFilter(this);
-      QTimer::singleShot(std::chrono::milliseconds(1200), this, [this] {
-        AppFonts::load();
-        deleteLater();
-      });
-    }
-    return false;
-  }
-};
-
 struct Root {
   std::unique_ptr<state::ProviderContainer> container;
   std::unique_ptr<MyApp> window;
@@ -54,7 +35,12 @@ QCoro::Task<void> start(Root* root) {
   AuthWrapper::setShellFactory([](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c); });
   root->container = std::make_unique<state::ProviderContainer>();
   root->window = std::make_unique<MyApp>(*root->container, kGate);
-  root->window->installEventFilter(new RestOfTheFonts(root->window.get()));
+  // The fonts the first page does not draw are registered once its entrance (1.1 s) is
+  // over: the first frame waits only for what it shows, and opening the compressed icon
+  // fonts does not stall the entrance. A Material icon asked for sooner loads them itself.
+  QObject::connect(root->window.get(), &MyApp::firstFrameShown, root->window.get(), [] {
+    QTimer::singleShot(std::chrono::milliseconds(1200), qApp, [] { AppFonts::load(); });
+  });
   root->window->show();
 }
 

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWindow>
 
 namespace {
 
@@ -109,14 +110,39 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
 
 MyApp::~MyApp() = default;
 
-bool MyApp::event(QEvent* event) {
-  // The icon is drawn from the logo at seven sizes, which costs the first frame several
-  // milliseconds: it is set once that frame is painted.
-  if (event->type() == QEvent::Paint && !m_iconSet) {
-    m_iconSet = true;
-    QTimer::singleShot(0, this, [this] { setWindowIcon(AppLogo::icon()); });
+void MyApp::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (m_firstFrameSeen) return;
+  QWindow* handle = windowHandle();
+  if (handle && !handle->isExposed()) {
+    // The window draws its first frame as it is exposed: what waits for that frame is
+    // queued behind it. (The window itself gets no paint event: its pages cover it.)
+    handle->installEventFilter(this);
+  } else {
+    afterFirstFrame();
   }
-  return QWidget::event(event);
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose) {
+    auto* handle = qobject_cast<QWindow*>(watched);
+    if (handle && handle->isExposed()) {
+      handle->removeEventFilter(this);
+      afterFirstFrame();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MyApp::afterFirstFrame() {
+  if (m_firstFrameSeen) return;
+  m_firstFrameSeen = true;
+  // The icon is drawn from the logo at seven sizes, which would cost the first frame
+  // several milliseconds: it comes behind what that frame queued for the next turn.
+  QTimer::singleShot(0, this, [this] {
+    Q_EMIT firstFrameShown();
+    QTimer::singleShot(0, this, [this] { setWindowIcon(AppLogo::icon()); });
+  });
 }
 
 void MyApp::showThemeFor(ThemeMode mode) {

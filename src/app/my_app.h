@@ -8,6 +8,8 @@
 //   MyApp window(container, [](state::ProviderContainer& c) { return new AuthWrapper(c); });
 //
 // Without one the root shows MyApp::waitingPage, the logo above a small spinner.
+// Its icon (the logo) is set on the turn after its first frame, and firstFrameShown()
+// then tells what else waits for that frame.
 #include "core/state/provider.h"
 
 #include <QPointer>
@@ -37,10 +39,16 @@ class MyApp : public QWidget {
   // The theme the window shows now.
   [[nodiscard]] const AppTheme& theme() const { return *m_theme; }
 
+ Q_SIGNALS:
+  // Once, on the turn after the window's first frame was painted.
+  void firstFrameShown();
+
  protected:
-  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void afterFirstFrame();
   void showThemeFor(ThemeMode mode);
   void crossFadeFrom(const QPixmap& snapshot);
 
@@ -49,6 +57,6 @@ class MyApp : public QWidget {
   UpdateChecker* m_home = nullptr;
   const AppTheme* m_theme = nullptr;
   QPointer<QWidget> m_fade;  // the snapshot fading out, while a theme change runs
-  bool m_iconSet = false;
+  bool m_firstFrameSeen = false;
   state::ProviderSubscription m_themeSubscription;
 };

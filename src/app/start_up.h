@@ -1,8 +1,9 @@
 #pragma once
 // What runs before the root window exists, strictly in this order, each step awaited:
-// load the environment file, open the payload cache, restore the saved session. No
-// step's failure stops start-up: it is logged and the next step runs, so the window
-// always comes up (without an environment file every service request fails later).
+// load the environment file, restore the saved session. No step's failure stops
+// start-up: it is logged and the next step runs, so the window always comes up (without
+// an environment file every service request fails later). The payload cache is not a
+// step: no first page reads it, so it opens at its first use.
 #include <QCoroTask>
 #include <QString>
 
@@ -10,12 +11,10 @@
 
 struct StartUpSteps {
   std::function<void()> loadEnvironment;
-  std::function<QCoro::Task<void>()> openCache;
   std::function<QCoro::Task<void>()> restoreSession;
 };
 
-// ApiConstants::loadEnvironment, LocalCacheService::instance().init and
-// ApiService::instance().loadSession.
+// ApiConstants::loadEnvironment and ApiService::instance().loadSession.
 [[nodiscard]] StartUpSteps defaultStartUpSteps();
 
 QCoro::Task<void> runStartUp(StartUpSteps steps);

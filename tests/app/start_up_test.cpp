@@ -18,7 +18,12 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QPropertyAnimation>
-#include <QTemporaryFile>
+#include <QSignalSpy>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <stdexcept>
 
@@ -51,7 +56,6 @@ class StartUpTest : public QObject {
     QTest::addColumn<QString>("failing");
     QTest::newRow("none fails") << QString();
     QTest::newRow("environment fails") << QStringLiteral("environment");
-    QTest::newRow("cache fails") << QStringLiteral("cache");
     QTest::newRow("session fails") << QStringLiteral("session");
   }
   void stepsRunInOrderAndNoFailureStopsStartUp() {
@@ -63,7 +67,6 @@ class StartUpTest : public QObject {
               order << QStringLiteral("environment");
               if (failing == QLatin1String("environment")) throw std::runtime_error("unreadable");
             },
-        .openCache = [&] { return recordStep(&order, QStringLiteral("cache"), failing == QLatin1String("cache")); },
         .restoreSession = [&] { return recordStep(&order, QStringLiteral("session"), failing == QLatin1String("session")); },
     };
     devlog::Capture log;
@@ -71,25 +74,42 @@ class StartUpTest : public QObject {
     state::ProviderContainer container;
     MyApp window(container, [&](state::ProviderContainer&) { return gatePage(&order); });
 
-    QCOMPARE(order, (QStringList{"environment", "cache", "session", "gate"}));
+    QCOMPARE(order, (QStringList{"environment", "session", "gate"}));
     QCOMPARE(log.lines().size(), failing.isEmpty() ? 0 : 1);
-    if (failing == QLatin1String("cache")) {
-      QVERIFY(log.lines().value(0).startsWith(QStringLiteral("LocalCacheService unavailable, running without cache: ")));
-    }
   }
 
-  void withoutAnEnvironmentFileNorACacheTheRootStillShowsTheGatesPage() {
+  // No first page reads the payload cache: start-up leaves it closed, and no file of it
+  // is made until something reads or writes it.
+  void aSignedOutStartLeavesThePayloadCacheClosed() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString file = QDir(folder).filePath(LocalCacheService::fileName());
+    QFile::remove(file);
+    QTemporaryDir dir;
+    QFile env(dir.filePath(QStringLiteral("varnok.env")));
+    QVERIFY(env.open(QIODevice::WriteOnly));
+    env.write("BASE_URL=http://127.0.0.1:9\n");
+    env.close();
+    qputenv("VARNOK_ENV_FILE", env.fileName().toUtf8());
+    devlog::Capture log;
+    QCoro::waitFor(runStartUp(defaultStartUpSteps()));
+    qunsetenv("VARNOK_ENV_FILE");
+    QVERIFY(!LocalCacheService::instance().isOpen());
+    QVERIFY(!QFileInfo::exists(file));
+    // Nor was the keyring asked (where none answers, asking is logged).
+    QCOMPARE(log.lines(), QStringList{});
+
+    QVERIFY(!LocalCacheService::instance().readPayload(QStringLiteral("groups")));
+    QVERIFY(LocalCacheService::instance().isOpen());
+    QVERIFY(QFileInfo::exists(file));
+  }
+
+  void withoutAnEnvironmentFileTheRootStillShowsTheGatesPage() {
     qputenv("VARNOK_ENV_FILE", "/nonexistent/varnok.env");
-    QTemporaryFile notAFolder;
-    QVERIFY(notAFolder.open());
-    LocalCacheService cache(notAFolder.fileName());
     StartUpSteps steps = defaultStartUpSteps();
-    steps.openCache = [&cache] { return cache.init(); };
-    steps.restoreSession = nullptr;  // the shared client would reach for the system keyring
+    steps.restoreSession = nullptr;
     QCoro::waitFor(runStartUp(steps));
     qunsetenv("VARNOK_ENV_FILE");
     QVERIFY(!ApiConstants::environmentLoaded());
-    QVERIFY(!cache.isOpen());
 
     state::ProviderContainer container;
     MyApp window(container);
@@ -102,6 +122,26 @@ class StartUpTest : public QObject {
     QCOMPARE(window.home()->child(), page);
     QCOMPARE(window.navigator()->currentPage(), window.home());
     QVERIFY(!window.navigator()->canPop());
+  }
+
+  // Set on the turn after the first frame, not before it; what else waits for that frame
+  // is told once.
+  void theWindowGetsTheLogoAsItsIconOnceShown() {
+    state::ProviderContainer container;
+    MyApp window(container);
+    QSignalSpy shown(&window, &MyApp::firstFrameShown);
+    QVERIFY(window.windowIcon().isNull());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(shown.count(), 1);
+    QTRY_VERIFY(!window.windowIcon().isNull());
+    QCOMPARE(window.windowIcon().availableSizes().size(), 7);
+    QVERIFY(!window.windowIcon().pixmap(32).toImage().isNull());
+    window.hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QCOMPARE(shown.count(), 1);
   }
 
   void storedThemeModeDecidesTheFirstFrame_data() {

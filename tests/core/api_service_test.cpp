@@ -80,18 +80,31 @@ class RefusingSecretStore : public SecretStore {
   QString m_refused;
 };
 
+// An in-memory keyring that counts its reads, so a test can tell it was not asked.
+class CountingSecretStore : public MemorySecretStore {
+ public:
+  QCoro::Task<std::optional<QString>> read(QString name) override {
+    ++reads;
+    co_return co_await MemorySecretStore::read(name);
+  }
+  int reads = 0;
+};
+
 // One client against one fake service, with an in-memory keyring.
 struct Rig {
   explicit Rig(ApiService::Options options = {}) {
     pointEnvironmentAt(fake.baseUrl());
-    auto store = std::make_unique<MemorySecretStore>();
+    auto store = std::make_unique<CountingSecretStore>();
     secrets = store.get();
     api = std::make_unique<ApiService>(std::move(store), options);
   }
 
+  // The session an earlier run left: the tokens, and a user record unless one is stored.
   void restore(const QString& access, const QString& refresh) {
     QCoro::waitFor(secrets->write("access_token", access));
     QCoro::waitFor(secrets->write("refresh_token", refresh));
+    if (!prefs::open()->contains("user_json"))
+      prefs::open()->setValue("user_json", R"({"id":"u1","email":"ann@shop.test","name":null})");
     QCoro::waitFor(api->loadSession());
   }
 
@@ -101,7 +114,7 @@ struct Rig {
   }
 
   FakeHttpService fake;
-  MemorySecretStore* secrets = nullptr;  // Not owned.
+  CountingSecretStore* secrets = nullptr;  // Not owned.
   std::unique_ptr<ApiService> api;
 };
 
@@ -639,12 +652,17 @@ class ApiServiceTest : public QObject {
     QFETCH(bool, restored);
     if (userJson.isValid()) prefs::open()->setValue("user_json", userJson);
     Rig rig;
-    rig.restore("a1", "r1");
+    QCoro::waitFor(rig.secrets->write("access_token", "a1"));
+    QCoro::waitFor(rig.secrets->write("refresh_token", "r1"));
+    QCoro::waitFor(rig.api->loadSession());
     QCOMPARE(rig.api->user().has_value(), restored);
     if (restored) QCOMPARE(rig.api->user()->email, QStringLiteral("ann@shop.test"));
-    // The tokens are loaded either way.
-    QCOMPARE(rig.api->accessToken(), std::optional<QString>("a1"));
-    QCOMPARE(rig.api->refreshToken(), std::optional<QString>("r1"));
+    // The tokens are loaded whenever a user record is stored, readable or not. Without
+    // one (a signed-out install) the keyring is not asked at all.
+    const bool stored = userJson.isValid();
+    QCOMPARE(rig.secrets->reads, stored ? 2 : 0);
+    QCOMPARE(rig.api->accessToken(), stored ? std::optional<QString>("a1") : std::nullopt);
+    QCOMPARE(rig.api->refreshToken(), stored ? std::optional<QString>("r1") : std::nullopt);
   }
 
   void tokensInThePreferenceStoreMoveIntoTheKeyring() {

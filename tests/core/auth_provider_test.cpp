@@ -122,6 +122,12 @@ class AuthProviderTest : public QObject {
     if (!stored.isEmpty()) rig.storeSession(stored);
     rig.gate.close();
     rig.watchSession();
+    if (stored.isEmpty()) {
+      // A signed-out install: the keyring is not asked, so its closed gate holds nothing up.
+      QTRY_COMPARE(rig.sessions.last(), (SessionState{true, std::nullopt}));
+      QVERIFY(!rig.gate.isOpen());
+      return;
+    }
     QCOMPARE(rig.sessions, (QList<SessionState>{SessionState{}}));  // not loaded yet
 
     rig.gate.open();

@@ -36,6 +36,15 @@ void storeRaw(const QString& folder, const QString& key, const QString& value) {
   QSqlDatabase::removeDatabase(name);
 }
 
+// Puts a cache file in `folder` that SQLite recognises but cannot read; its bytes, or
+// nothing when it could not be written.
+QByteArray writeDamagedFile(const QString& folder) {
+  const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(8192, '\xa5');
+  QFile f(QDir(folder).filePath(LocalCacheService::fileName()));
+  if (!f.open(QIODevice::WriteOnly) || f.write(damaged) != damaged.size()) return {};
+  return damaged;
+}
+
 }  // namespace
 
 class LocalCacheServiceTest : public QObject {
@@ -207,13 +216,8 @@ class LocalCacheServiceTest : public QObject {
 
   void aDamagedCacheFileIsSetAsideAndAFreshOneStarted() {
     QTemporaryDir dir;
-    const QString file = QDir(dir.path()).filePath(LocalCacheService::fileName());
-    const QByteArray damaged = QByteArray("SQLite format 3") + QByteArray(8192, '\xa5');
-    {
-      QFile f(file);
-      QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write(damaged);
-    }
+    const QByteArray damaged = writeDamagedFile(dir.path());
+    QVERIFY(!damaged.isEmpty());
     devlog::Capture log;
     {
       LocalCacheService cache(dir.path());
@@ -234,7 +238,48 @@ class LocalCacheServiceTest : public QObject {
     QCOMPARE(later.readPayload(QStringLiteral("products"), QStringLiteral("g1")), Json({{"a", 1}}));
   }
 
+  // Nothing opens the file before the cache is first used; whichever use comes first
+  // opens it, damaged file handling included.
+  void theFirstReadOrWriteOpensTheFileAndSetsADamagedOneAside_data() {
+    QTest::addColumn<QString>("use");
+    QTest::newRow("read") << QStringLiteral("read");
+    QTest::newRow("freshness") << QStringLiteral("fresh");
+    QTest::newRow("write") << QStringLiteral("write");
+    QTest::newRow("write of text") << QStringLiteral("text");
+  }
+  void theFirstReadOrWriteOpensTheFileAndSetsADamagedOneAside() {
+    QFETCH(QString, use);
+    QTemporaryDir dir;
+    const QByteArray damaged = writeDamagedFile(dir.path());
+    QVERIFY(!damaged.isEmpty());
+    devlog::Capture log;
+    LocalCacheService cache(dir.path());
+    QVERIFY(!cache.isOpen());
+    QCOMPARE(log.lines(), QStringList{});
+    const QString name = QStringLiteral("products");
+    const QString g = QStringLiteral("g1");
+    if (use == QLatin1String("read")) QVERIFY(!cache.readPayload(name, g));
+    if (use == QLatin1String("fresh")) QVERIFY(!cache.isFresh(name, 300s, g));
+    if (use == QLatin1String("write")) QCoro::waitFor(cache.writePayload(name, Json{{"a", 1}}, g));
+    if (use == QLatin1String("text")) QCoro::waitFor(cache.writePayloadText(name, R"({"a":1})", g));
+    QVERIFY(cache.isOpen());
+    QCOMPARE(log.count(QStringLiteral("LocalCacheService moved a damaged cache file to ")), 1);
+    QCOMPARE(QDir(dir.path()).entryList({LocalCacheService::fileName() + QStringLiteral(".damaged-*")}).size(), 1);
+    // The fresh file works: what was written is read back, by this cache and a later one.
+    if (use == QLatin1String("write") || use == QLatin1String("text")) {
+      QCOMPARE(cache.readPayload(name, g), Json({{"a", 1}}));
+      LocalCacheService later(dir.path());
+      QCOMPARE(later.readPayload(name, g), Json({{"a", 1}}));
+    }
+  }
+
+  void aCacheThatCannotOpenSaysSoOnceAndThenDoesNothing_data() {
+    QTest::addColumn<bool>("initFirst");
+    QTest::newRow("opened by init") << true;
+    QTest::newRow("opened at first use") << false;
+  }
   void aCacheThatCannotOpenSaysSoOnceAndThenDoesNothing() {
+    QFETCH(bool, initFirst);
     QTemporaryDir dir;
     // A plain file where the folder should be: nothing can be created inside it.
     const QString blocked = dir.filePath(QStringLiteral("blocked"));
@@ -244,15 +289,19 @@ class LocalCacheServiceTest : public QObject {
 
     devlog::Capture log;
     LocalCacheService cache(blocked + QStringLiteral("/cache"));
-    QCoro::waitFor(cache.init());
-    QVERIFY(!cache.isOpen());
-    QCOMPARE(log.count(QStringLiteral("LocalCacheService unavailable, running without cache: ")), 1);
+    if (initFirst) {
+      QCoro::waitFor(cache.init());
+      QVERIFY(!cache.isOpen());
+      QCOMPARE(log.count(QStringLiteral("LocalCacheService unavailable, running without cache: ")), 1);
+    }
 
     QCoro::waitFor(
         cache.writePayload(QStringLiteral("products"), Json{{"a", 1}}, QStringLiteral("g1"), {}, QStringList{"a"}));
     QVERIFY(!cache.readPayload(QStringLiteral("products"), QStringLiteral("g1")));
     QVERIFY(!cache.kept(QStringLiteral("products"), QStringLiteral("g1")));
     QVERIFY(!cache.isFresh(QStringLiteral("products"), 300s, QStringLiteral("g1")));
+    QVERIFY(!cache.isOpen());
+    QCOMPARE(log.count(QStringLiteral("LocalCacheService unavailable, running without cache: ")), 1);
     QCOMPARE(log.lines().size(), 1);
   }
 };

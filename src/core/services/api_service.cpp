@@ -562,11 +562,16 @@ QCoro::Task<void> ApiService::signOut() { co_await clearSession(); }
 QCoro::Task<void> ApiService::loadSession() {
   QPointer<ApiService> self(this);
   const quint64 generation = m_generation;
+  // The user record is stored beside the tokens, so without one (a signed-out install)
+  // the keyring holds nothing to restore: it is not asked, which spares every such start
+  // a round trip to the keyring and the user a prompt to unlock it for nothing.
+  const QVariant stored = prefs::open()->value(kUserJsonKey);
   std::optional<QString> tokens[2];
   const QString names[2] = {kAccessTokenKey, kRefreshTokenKey};
   for (int i = 0; i < 2; ++i) {
     // Older builds kept the tokens in the preference file: move them into the keyring.
     const QVariant legacy = prefs::open()->value(names[i]);
+    if (!legacy.isValid() && !stored.isValid()) continue;
     try {
       if (legacy.isValid()) {
         tokens[i] = legacy.toString();
@@ -584,8 +589,6 @@ QCoro::Task<void> ApiService::loadSession() {
   if (generation != m_generation) co_return;
   m_accessToken = tokens[0];
   m_refreshToken = tokens[1];
-
-  const QVariant stored = prefs::open()->value(kUserJsonKey);
   if (!stored.isValid()) co_return;
   // Without an access token every request of that user would be refused: the user is
   // signed out and signs in again. The record stays, in case the keyring only failed to

@@ -90,7 +90,9 @@ class ApiService : public QObject {
   // True only when the service answered 200 within the time limit. Never throws.
   [[nodiscard]] QCoro::Task<bool> resetPassword(QString email);
   // Never throws; what cannot be read stays as it was. A stored user without an access
-  // token is not restored: nothing it asked for would be answered.
+  // token is not restored: nothing it asked for would be answered. Without a stored user
+  // the keyring is not read at all (tokens left in the preference file by older builds
+  // still move into it).
   [[nodiscard]] QCoro::Task<void> loadSession();
   [[nodiscard]] QCoro::Task<void> signOut();
   [[nodiscard]] QCoro::Task<void> clearSession();

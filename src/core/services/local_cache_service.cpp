@@ -96,6 +96,7 @@ QCoro::Task<void> LocalCacheService::init() {
 
 void LocalCacheService::open() {
   if (m_open) return;
+  m_tried = true;
   QString folder = m_folder;
   if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
   try {
@@ -182,6 +183,7 @@ QString LocalCacheService::setAside(const QString& path) {
 
 QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, std::optional<QString> groupId,
                                                   QByteArray etag, std::any reading) {
+  openAtFirstUse();
   if (!m_open) co_return;
   const QString key = keyFor(name, groupId);
   const qint64 stamp = clock_::nowMs();
@@ -196,6 +198,7 @@ QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, st
 QCoro::Task<void> LocalCacheService::writePayloadText(QString name, QByteArray objectText,
                                                       std::optional<QString> groupId, QByteArray etag,
                                                       std::any reading) {
+  openAtFirstUse();
   if (!m_open) co_return;
   const QString key = keyFor(name, groupId);
   const qint64 stamp = clock_::nowMs();
@@ -255,6 +258,7 @@ QCoro::Task<void> LocalCacheService::storeEntry(QString key, QByteArray text, QB
 }
 
 std::optional<Json> LocalCacheService::readEntry(const QString& key) {
+  openAtFirstUse();
   if (!m_open) return std::nullopt;
   QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
   q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
@@ -318,6 +322,7 @@ std::optional<LocalCacheService::Kept> LocalCacheService::kept(const QString& na
 }
 
 bool LocalCacheService::isFresh(QString name, std::chrono::milliseconds maxAge, std::optional<QString> groupId) {
+  openAtFirstUse();
   if (!m_open) return false;
   const QString key = keyFor(name, groupId);
   std::optional<qint64> stamp;

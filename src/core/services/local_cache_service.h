@@ -4,10 +4,11 @@
 // restart or a group switch and while the service is unreachable.
 //
 // One SQLite file, "varnok_local_cache_v1.sqlite", in the application-support folder.
-// Keys are "name::group", with "global" for no group. A file that exists but cannot be
-// opened or read is renamed aside ("<name>.damaged-<UTC time>") and a fresh one started.
-// When even that fails the application runs without cache: reads give nothing, nothing
-// is fresh, writes do nothing.
+// Keys are "name::group", with "global" for no group. The file is opened at the cache's
+// first read or write (or by init()), not at start: no first page reads it. A file that
+// exists but cannot be opened or read is renamed aside ("<name>.damaged-<UTC time>") and
+// a fresh one started. When even that fails the application runs without cache: reads
+// give nothing, nothing is fresh, writes do nothing, and opening is not tried again.
 // Once open, a failing single read or write throws std::runtime_error to its caller.
 //
 // The file belongs to the one application that has it open, so what it wrote or read
@@ -39,7 +40,8 @@ class LocalCacheService {
 
   static LocalCacheService& instance();
 
-  // Opens the file once; later calls do nothing while it is open. Never throws.
+  // Opens the file now rather than at first use; later calls do nothing while it is
+  // open. Never throws.
   [[nodiscard]] QCoro::Task<void> init();
   // `etag` is the service's tag of the answer the payload came from; it lives and goes
   // with the entry (a later write without one drops it). `reading` is what the writer's
@@ -88,6 +90,10 @@ class LocalCacheService {
 
  private:
   void open();
+  // Opens the file at the first read or write; once it failed, not again.
+  void openAtFirstUse() {
+    if (!m_open && !m_tried) open();
+  }
   void openFile(const QString& path);
   void close();
   // Moves the file and its journals aside; the new name.
@@ -117,6 +123,7 @@ class LocalCacheService {
   QString m_connectionName;
   QString m_path;  // of the open file
   bool m_open = false;
+  bool m_tried = false;  // an opening was tried
   std::unique_ptr<QThreadPool> m_writer;
   std::shared_ptr<Memory> m_memory = std::make_shared<Memory>();
 };

@@ -4,12 +4,12 @@
 #include <QSvgRenderer>
 
 namespace AppLogo {
+namespace {
 
-QPixmap pixmap(int size, qreal devicePixelRatio) {
+QPixmap drawn(QSvgRenderer& renderer, int size, qreal devicePixelRatio) {
   QPixmap pm(QSize(size, size) * devicePixelRatio);
   pm.setDevicePixelRatio(devicePixelRatio);
   pm.fill(Qt::transparent);
-  QSvgRenderer renderer(resourcePath);
   if (!renderer.isValid()) return pm;
   QPainter painter(&pm);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -17,9 +17,18 @@ QPixmap pixmap(int size, qreal devicePixelRatio) {
   return pm;
 }
 
+}  // namespace
+
+QPixmap pixmap(int size, qreal devicePixelRatio) {
+  QSvgRenderer renderer(resourcePath);
+  return drawn(renderer, size, devicePixelRatio);
+}
+
 QIcon icon() {
+  // One parse of the file for every size.
+  QSvgRenderer renderer(resourcePath);
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(pixmap(size));
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(drawn(renderer, size, 1.0));
   return icon;
 }
 
