@@ -89,6 +89,7 @@ class ReportsScreen : public QWidget {
   QFrame* m_menu;
   std::array<QPushButton*, 7> m_menuTiles{};
   std::array<int, 7> m_entryLooks{-1, -1, -1, -1, -1, -1, -1};  // the look each entry was last given
+  bool m_sheetDark = false;                                       // the theme the screen's sheet was made for
   QWidget* m_divider;
   QVBoxLayout* m_reportHost;
   QWidget* m_report = nullptr;
