@@ -141,8 +141,9 @@ QString overviewSheet() {
                            AppColors::red.name(), AppTheme::current().colors().outline.name(), kLightBlue.name());
   for (const Metric& m : kMetrics) {
     const QString name = QString::fromLatin1(m.objectName);
-    sheet += QStringLiteral(" QLabel#%1Icon { background: %2; border-radius: 8px; }"
-                            " QLabel#%1Value { color: %3; font-size: 18px; font-weight: 700; }")
+    sheet += QStringLiteral(
+                 " QLabel#%1Icon { background: %2; border-radius: 8px; }"
+                 " QLabel#%1Value { color: %3; font-size: 18px; font-weight: 700; }")
                  .arg(name, argb(m.accent, 0.10), m.accent.name());
   }
   for (const auto& [swatch, color] : {std::pair{"green", AppColors::green}, std::pair{"orange", AppColors::orange}})
@@ -150,9 +151,10 @@ QString overviewSheet() {
                  .arg(QString::fromLatin1(swatch), color.name());
   for (size_t k = 0; k < kRankColors.size(); ++k) {
     const QColor& color = kRankColors[k];
-    sheet += QStringLiteral(" QWidget#topProduct%1 QLabel#rank { background: %2; color: %3; border-radius: 11px;"
-                            " font-weight: 800; font-size: 11px; }"
-                            " QWidget#topProduct%1 QLabel#revenue { color: %3; }")
+    sheet += QStringLiteral(
+                 " QWidget#topProduct%1 QLabel#rank { background: %2; color: %3; border-radius: 11px;"
+                 " font-weight: 800; font-size: 11px; }"
+                 " QWidget#topProduct%1 QLabel#revenue { color: %3; }")
                  .arg(k)
                  .arg(argb(color, 0.12), color.name());
   }
@@ -234,8 +236,7 @@ QWidget* swatch(const char* tint, QWidget* parent) {
   return square;
 }
 
-void addBreakdownRow(QVBoxLayout* column, const QString& label, const char* tint, const QString& key,
-                     QWidget* parent) {
+void addBreakdownRow(QVBoxLayout* column, const QString& label, const char* tint, const QString& key, QWidget* parent) {
   auto* row = ui::row(ui::kGap);
   QWidget* square = swatch(tint, parent);
   row->addWidget(square);
