@@ -94,11 +94,11 @@ class MenuDivider : public QWidget {
   }
 };
 
-// The screen's one sheet: the entries of both menus, their lit look by `:checked`.
+// The menus' one sheet: their entries, the lit one's look by `:checked`.
 // A sheet's min-height becomes the button's minimum height (plus its padding and
 // border), over the fixed height it was given: a chip's 34 and its border make its 36
 // pixels, and a tile's is its whole 40.
-QString screenSheet(const ThemeColors& colors) {
+QString menuSheet(const ThemeColors& colors) {
   return QStringLiteral(
              "QPushButton[reportChip=\"true\"] { background: transparent; border: 1px solid palette(mid);"
              " border-radius: 18px; padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }"
@@ -120,9 +120,6 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
     : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("reportsScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
-  // Set before any child is made, so each is polished once, by this sheet and the theme's.
-  m_sheetDark = AppTheme::current().isDark();
-  setStyleSheet(screenSheet(AppTheme::current().colors()));
   auto* root = ui::column(0, this);
   root->setContentsMargins(0, 0, 0, 0);
 
@@ -207,6 +204,11 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   body->addLayout(m_reportHost, 1);
   root->addLayout(body, 1);
 
+  // Set once the entries are made, on the two menus alone: a widget made under a parent
+  // with a sheet of its own is polished as it is made, and the report under them is
+  // made afresh at every choice.
+  m_sheetDark = AppTheme::current().isDark();
+  styleMenus(AppTheme::current().colors());
   selectReport(m_key);
 }
 
@@ -248,6 +250,12 @@ void ReportsScreen::selectReport(const QString& key) {
   }
   m_reportHost->addWidget(m_report);
   render();
+}
+
+void ReportsScreen::styleMenus(const ThemeColors& colors) {
+  const QString sheet = menuSheet(colors);
+  m_chipStrip->widget()->setStyleSheet(sheet);
+  m_menu->setStyleSheet(sheet);
 }
 
 void ReportsScreen::watchGroupReports() {
@@ -301,7 +309,7 @@ void ReportsScreen::render() {
   // A style sheet set again re-polishes the whole screen: only a change of theme does it.
   if (dark != m_sheetDark) {
     m_sheetDark = dark;
-    setStyleSheet(screenSheet(colors));
+    styleMenus(colors);
   }
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const bool selected = m_key == QLatin1String(kReportTypes[i].key);

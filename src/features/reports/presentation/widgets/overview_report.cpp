@@ -112,9 +112,8 @@ const std::array<QColor, 5> kRankColors{AppColors::orange, AppColors::brandBlue,
 
 QString argb(const QColor& color, qreal alpha) { return AppColors::withAlpha(color, alpha).name(QColor::HexArgb); }
 
-// The report's one sheet, set before any of its widgets is made: a style sheet on each
-// widget would polish it and everything inside it once more (about fifty of them), and
-// the properties and names below pick each widget's look instead.
+// The report's one sheet: a style sheet on each widget polished it once more (about
+// sixty of them); the properties and names below pick each widget's look instead.
 QString overviewSheet() {
   const QString green = AppColors::green.name();
   QString sheet = QStringLiteral(
@@ -257,7 +256,6 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
                                GroupStockReportState stock, QWidget* parent)
     : QScrollArea(parent), m_groupSales(std::move(sales)), m_groupStock(std::move(stock)) {
   setObjectName(QStringLiteral("overviewReport"));
-  setStyleSheet(overviewSheet());
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -419,6 +417,9 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   column->addWidget(m_typeCard);
   column->addStretch(1);
   setWidget(m_page);
+  // Set once its widgets are made: one polish of them all, where a sheet set first would
+  // polish each as it is made.
+  setStyleSheet(overviewSheet());
 
   m_customersSub = container.listen(customersProvider, [this](CustomersNotifier& n) {
     m_customers = n.state();
