@@ -4,6 +4,7 @@
 #include "core/utils/motion.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/chip_strip.h"
+#include "shared/widgets/clear_button.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/floating_add_button.h"
@@ -12,11 +13,13 @@
 #include "shared/widgets/user_avatar.h"
 #include "support/test_main.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -26,6 +29,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -457,6 +461,62 @@ class WidgetsTest : public QObject {
     QTest::mouseClick(low, Qt::LeftButton);
     QVERIFY(strip->findChildren<QPushButton*>().isEmpty());
     QTRY_VERIFY(clicked.isNull());
+  }
+
+  // A search field's clear button is there only while the field holds text, and a click
+  // on it empties the field as the user's own edit. Every field shows the one icon.
+  void aClearButtonShowsWhileThereIsTextAndEmptiesTheField() {
+    QWidget screen;
+    auto* layout = new QHBoxLayout(&screen);
+    auto* field = new QLineEdit(&screen);
+    auto* other = new QLineEdit(&screen);
+    layout->addWidget(field);
+    layout->addWidget(other);
+    addClearButton(field);
+    addClearButton(other);
+    screen.resize(420, 60);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    const auto buttonOf = [](QLineEdit* edit) -> QToolButton* {
+      auto* action = edit->findChild<QAction*>(QStringLiteral("clearAction"));
+      if (!action) return nullptr;
+      for (QToolButton* b : edit->findChildren<QToolButton*>())
+        if (b->defaultAction() == action) return b;
+      return nullptr;
+    };
+    QToolButton* clear = buttonOf(field);
+    QVERIFY(clear);
+    QVERIFY(!clear->isVisible());
+    QCOMPARE(clear->focusPolicy(), Qt::NoFocus);  // Tab goes on to the next control
+    QVERIFY(!clear->icon().isNull());
+    QCOMPARE(clear->icon().cacheKey(), buttonOf(other)->icon().cacheKey());
+
+    QTest::keyClicks(field, QStringLiteral("bob"));
+    QTRY_VERIFY(clear->isVisible());
+    QVERIFY(!buttonOf(other)->isVisible());
+    QVERIFY(clear->geometry().right() > field->width() / 2);  // at the field's end
+    QSignalSpy changed(field, &QLineEdit::textChanged);
+    QSignalSpy edited(field, &QLineEdit::textEdited);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCOMPARE(field->text(), QString());
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(edited.size(), 1);
+    QTRY_VERIFY(!clear->isVisible());
+    field->setText(QStringLiteral("x"));  // text set by the program shows it too
+    QTRY_VERIFY(clear->isVisible());
+
+    // It looks as Qt's own clear button does, once that one has faded in.
+    auto* own = new QLineEdit(&screen);
+    layout->addWidget(own);
+    own->setClearButtonEnabled(true);
+    own->setText(QStringLiteral("x"));
+    QToolButton* ownClear = nullptr;
+    for (QToolButton* b : own->findChildren<QToolButton*>())
+      if (b->defaultAction()) ownClear = b;
+    QVERIFY(ownClear);
+    QTRY_VERIFY(ownClear->isVisible());
+    QCOMPARE(ownClear->size(), clear->size());
+    QTRY_COMPARE(ownClear->grab().toImage(), clear->grab().toImage());
   }
 };
 

@@ -4,6 +4,7 @@
 // document that waits for its loading report and is refused when the load failed, and
 // the sales, credit and stock reports over their lists.
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "core/utils/completion.h"
@@ -162,9 +163,14 @@ class ReportsScreenTest : public QObject {
     // The lit entry clicked again stays lit, and only the lit entry wears the lit look.
     choose(s, QStringLiteral("debts"));
     QVERIFY(s.find<QPushButton>(QStringLiteral("reportChip_debts"))->isChecked());
+    // (The fill is read inside the pill's rounded left end, clear of its icon.)
+    const auto fill = [](QPushButton* b) { return b->grab().toImage().pixelColor(7, b->height() / 2); };
     for (QPushButton* chip : s.window->findChildren<QPushButton*>())
       if (chip->objectName().startsWith(QStringLiteral("reportChip_")))
-        QCOMPARE(chip->styleSheet().contains(AppColors::brandBlue.name()), chip->isChecked());
+        QCOMPARE(fill(chip) == AppColors::brandBlue, chip->isChecked());
+    for (QPushButton* tile : s.window->findChildren<QPushButton*>())
+      if (tile->objectName().startsWith(QStringLiteral("reportMenu_")))
+        QCOMPARE(fill(tile) == AppTheme::current().colors().primaryTint, tile->isChecked());
     screen->selectReport(QStringLiteral("yearly"));
     QVERIFY(qobject_cast<OverviewReport*>(screen->currentReport()));
     QCOMPARE(reportrequest::title(QStringLiteral("yearly")), QStringLiteral("Business Overview Report"));

@@ -155,6 +155,29 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(saleshistory::Outstanding(customers).of(s), owed);
   }
 
+  // Each model built over a customers list shows that list's debts: one changed in place
+  // after another model read it, or a list made afresh, is never read as the one before.
+  void aModelShowsTheDebtsOfTheCustomersListItIsGiven() {
+    QList<Customer> customers{Customer{.id = QStringLiteral("b1"), .name = QStringLiteral("Bob Otieno"), .phone = {},
+                                       .email = {}, .address = {}, .creditLimit = 0, .totalDebt = 5000}};
+    Sale s = localSale(QStringLiteral("s"), QStringLiteral("Bob Otieno"), 1200, SaleType::credit);
+    s.customerId = QStringLiteral("b1");
+    const auto owedBy = [&](const QList<Customer>& list) {
+      SaleListModel model;
+      model.setSales({s});
+      model.setCustomers(list);
+      return model.index(0).data(SaleListModel::OutstandingRole).toDouble();
+    };
+    QCOMPARE(owedBy(customers), 5000.0);
+    QCOMPARE(owedBy(customers), 5000.0);
+    customers[0].totalDebt = 300;  // the same list, changed
+    QCOMPARE(owedBy(customers), 300.0);
+    const QList<Customer> fresh{Customer{.id = QStringLiteral("b1"), .name = QStringLiteral("Bob Otieno"), .phone = {},
+                                         .email = {}, .address = {}, .creditLimit = 0, .totalDebt = 40}};
+    QCOMPARE(owedBy(fresh), 40.0);
+    QCOMPARE(owedBy({}), 1200.0);  // no customers: what the sale itself still owes
+  }
+
   void theModelHoldsUpUnderTheTester() {
     SaleListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -1,16 +1,19 @@
 #include "core/services/pin_service.h"
 #include "core/utils/motion.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
+#include "features/shell/presentation/widgets/content_host.h"
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
 #include "features/shell/screen_registry.h"
 #include "shared/widgets/user_avatar.h"
 #include "shell_harness.h"
+#include "support/settle.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace shelltest;
@@ -409,21 +412,45 @@ class AppScaffoldTest : public QObject {
     for (auto s : {ShellScreen::Dashboard, ShellScreen::Products}) ScreenRegistry::setFactory(s, {});
   }
 
+  // The picture of the screen that left fades out over the new one, which is there in
+  // full from its first frame; the screen that left lives until the new one has painted.
   void screensCrossFadeWithMotionAndSwitchAtOnceWithout() {
     {
       Motion::ScopedMotion on(true);
       Harness h;
       h.openShell();
+      auto* content = h.shell->findChild<shell::ContentHost*>(QStringLiteral("shellContent"));
+      QVERIFY(content);
+      QVERIFY(testenv::settled(h.window.get()));
+      const QImage shown = content->grab().toImage();
+      QPointer<QWidget> left(h.shell->currentScreen());
       click(h.find(QStringLiteral("railDestination_8")));
-      QVERIFY(h.shell->currentScreen()->graphicsEffect() != nullptr);
-      QVERIFY(QTest::qWaitFor([&] { return h.shell->currentScreen()->graphicsEffect() == nullptr; }));
+      QVERIFY(content->isFading());
+      QVERIFY(h.shell->currentScreen() != left);
+      QVERIFY(h.shell->currentScreen()->graphicsEffect() == nullptr);
+      QVERIFY(left && !left->isVisible());
+      // At its start the fading picture is the screen that left, as the window showed it.
+      auto* picture = content->findChild<QWidget*>(QStringLiteral("leavingScreenPicture"));
+      QVERIFY(picture && picture->isVisible());
+      const QImage faded = picture->grab().toImage().convertToFormat(shown.format());
+      QCOMPARE(faded.size(), shown.size());
+      qsizetype differing = 0;
+      for (int y = 0; y < shown.height(); y += 4)
+        for (int x = 0; x < shown.width(); x += 4) differing += faded.pixel(x, y) != shown.pixel(x, y);
+      QVERIFY2(differing * 16 * 100 < shown.width() * shown.height(), qPrintable(QString::number(differing)));
+      QTRY_VERIFY(left.isNull());
+      QTRY_VERIFY(!content->isFading());
       QCOMPARE(shownTitle(h), QStringLiteral("Reports"));
     }
     Motion::ScopedMotion off(false);
     Harness h;
     h.openShell();
+    auto* content = h.shell->findChild<shell::ContentHost*>(QStringLiteral("shellContent"));
+    QPointer<QWidget> left(h.shell->currentScreen());
     click(h.find(QStringLiteral("railDestination_8")));
+    QVERIFY(!content->isFading());
     QVERIFY(h.shell->currentScreen()->graphicsEffect() == nullptr);
+    QTRY_VERIFY(left.isNull());
   }
 
   void editProfileOpensFromTheAvatarAndTheAccountMenu() {

@@ -15,6 +15,7 @@
 #include "features/customers/providers/customer_rules.h"
 #include "features/customers/providers/customers_provider.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/clear_button.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/floating_add_button.h"
 #include "shared/widgets/list_preset.h"
@@ -112,7 +113,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_searchField->setObjectName(QStringLiteral("customerSearchField"));
   m_searchField->setPlaceholderText(QStringLiteral("Search by name or phone..."));
   m_searchField->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
-  m_searchField->setClearButtonEnabled(true);
+  addClearButton(m_searchField);
   body->addWidget(m_searchField);
   page->addLayout(body);
 

@@ -11,6 +11,7 @@
 #include "features/products/providers/products_provider.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/chip_strip.h"
+#include "shared/widgets/clear_button.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/floating_add_button.h"
 #include "shared/widgets/list_preset.h"
@@ -67,7 +68,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("productSearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search products..."));
-  m_search->setClearButtonEnabled(true);
+  addClearButton(m_search);
   m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
   controls->addWidget(m_search);
   auto* chips = new ChipStrip(QStringLiteral("chipStrip"), this);

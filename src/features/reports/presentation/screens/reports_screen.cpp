@@ -94,32 +94,24 @@ class MenuDivider : public QWidget {
   }
 };
 
+// The menus' one sheet: their entries, the lit one's look by `:checked`.
 // A sheet's min-height becomes the button's minimum height (plus its padding and
 // border), over the fixed height it was given: a chip's 34 and its border make its 36
 // pixels, and a tile's is its whole 40.
-QString chipStyle(bool selected) {
-  if (selected)
-    return QStringLiteral(
-               "QPushButton { background: %1; color: white; border: 1px solid %1; border-radius: 18px;"
-               " padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }")
-        .arg(AppColors::brandBlue.name());
+QString menuSheet(const ThemeColors& colors) {
   return QStringLiteral(
-      "QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 18px;"
-      " padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }");
-}
-
-QString tileStyle(bool selected) {
-  const ThemeColors& colors = AppTheme::current().colors();
-  if (selected)
-    return QStringLiteral(
-               "QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
-               " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 800; min-height: 40px; }")
-        .arg(colors.primaryTint.name(), colors.primary.name());
-  return QStringLiteral(
-             "QPushButton { background: transparent; color: %1; border: none; border-radius: 10px;"
-             " padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 500; min-height: 40px; }"
-             " QPushButton:hover { background: %2; }")
-      .arg(colors.text.name(), colors.field.name());
+             "QPushButton[reportChip=\"true\"] { background: transparent; border: 1px solid palette(mid);"
+             " border-radius: 18px; padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }"
+             " QPushButton[reportChip=\"true\"]:checked { background: %1; color: white; border: 1px solid %1; }"
+             " QPushButton[reportTile=\"true\"] { background: transparent; color: %2; border: none;"
+             " border-radius: 10px; padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 500;"
+             " min-height: 40px; }"
+             " QPushButton[reportTile=\"true\"]:hover { background: %3; }"
+             " QPushButton[reportTile=\"true\"]:checked { background: %4; color: %5; font-weight: 800; }"
+             " QLabel#reportMenuCaption { font-size: 11px; font-weight: 800; letter-spacing: 1.2px;"
+             " padding: 0px 12px 8px 12px; }")
+      .arg(AppColors::brandBlue.name(), colors.text.name(), colors.field.name(), colors.primaryTint.name(),
+           colors.primary.name());
 }
 
 }  // namespace
@@ -161,6 +153,7 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
     const ReportType& t = kReportTypes[i];
     auto* chip = new QPushButton(buttonText(t.label), strip);
     chip->setObjectName(QStringLiteral("reportChip_") + QString::fromLatin1(t.key));
+    chip->setProperty("reportChip", true);
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFixedHeight(36);
@@ -189,13 +182,12 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   menuColumn->setContentsMargins(12, 16, 12, 16);
   auto* caption = ui::label(QStringLiteral("REPORTS"), ui::Text::Overline, ui::Tone::Muted, m_menu);
   caption->setObjectName(QStringLiteral("reportMenuCaption"));
-  caption->setStyleSheet(
-      QStringLiteral("font-size: 11px; font-weight: 800; letter-spacing: 1.2px; padding: 0px 12px 8px 12px;"));
   menuColumn->addWidget(caption);
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const ReportType& t = kReportTypes[i];
     auto* tile = new QPushButton(buttonText(t.label), m_menu);
     tile->setObjectName(QStringLiteral("reportMenu_") + QString::fromLatin1(t.key));
+    tile->setProperty("reportTile", true);
     tile->setCheckable(true);
     tile->setCursor(Qt::PointingHandCursor);
     tile->setFixedHeight(40);
@@ -212,6 +204,11 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   body->addLayout(m_reportHost, 1);
   root->addLayout(body, 1);
 
+  // Set once the entries are made, on the two menus alone: a widget made under a parent
+  // with a sheet of its own is polished as it is made, and the report under them is
+  // made afresh at every choice.
+  m_sheetDark = AppTheme::current().isDark();
+  styleMenus(AppTheme::current().colors());
   selectReport(m_key);
 }
 
@@ -253,6 +250,12 @@ void ReportsScreen::selectReport(const QString& key) {
   }
   m_reportHost->addWidget(m_report);
   render();
+}
+
+void ReportsScreen::styleMenus(const ThemeColors& colors) {
+  const QString sheet = menuSheet(colors);
+  m_chipStrip->widget()->setStyleSheet(sheet);
+  m_menu->setStyleSheet(sheet);
 }
 
 void ReportsScreen::watchGroupReports() {
@@ -303,23 +306,28 @@ void ReportsScreen::render() {
   m_menu->setFixedWidth(ResponsiveUtils::windowWidth(this) >= ResponsiveUtils::kDesktopFrom ? 240 : 200);
   const ThemeColors& colors = AppTheme::current().colors();
   const bool dark = AppTheme::current().isDark();
+  // A style sheet set again re-polishes the whole screen: only a change of theme does it.
+  if (dark != m_sheetDark) {
+    m_sheetDark = dark;
+    styleMenus(colors);
+  }
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const bool selected = m_key == QLatin1String(kReportTypes[i].key);
-    // A style sheet set again re-polishes its button: only the entries whose look
-    // changed (the one left and the one chosen, or all after a change of theme) get it.
+    // The icons of the entries whose look changed (the one left and the one chosen, or
+    // all after a change of theme).
     const int look = (selected ? 1 : 0) | (dark ? 2 : 0);
     if (m_entryLooks[i] != look) {
       m_entryLooks[i] = look;
       const Glyph glyph = AppIcons::line(kReportTypes[i].icon);
-      m_chips[i]->setStyleSheet(chipStyle(selected));
       m_chips[i]->setIcon(glyph.icon(selected ? AppColors::white : colors.text));
-      m_menuTiles[i]->setStyleSheet(tileStyle(selected));
       m_menuTiles[i]->setIcon(glyph.icon(selected ? colors.primary : colors.mutedText));
     }
     // A click toggles a checkable button, so its state is set every time.
     m_chips[i]->setChecked(selected);
     m_menuTiles[i]->setChecked(selected);
-    if (selected && !wide) m_chipStrip->ensureWidgetVisible(m_chips[i], 16, 0);
+    // Scrolled to by the chip's place once the strip is laid out on screen: before that
+    // its entries have neither their sizes nor their places.
+    if (selected && !wide && m_chipStrip->isVisible()) m_chipStrip->ensureWidgetVisible(m_chips[i], 16, 0);
   }
   // A key of no report shows the overview, and no entry is lit.
   m_pdfBusy->setVisible(m_pdfInProgress);

@@ -108,29 +108,73 @@ QFrame* cardFrame(const QString& objectName, QWidget* parent) {
   return frame;
 }
 
-// Setting a style sheet re-polishes the widget and all inside it, even when the sheet is
-// the one it has, and the report renders on every resize.
-void restyle(QWidget* widget, const QString& sheet) {
-  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+const std::array<QColor, 5> kRankColors{AppColors::orange, AppColors::brandBlue, AppColors::green, kLightBlue, kPurple};
+
+QString argb(const QColor& color, qreal alpha) { return AppColors::withAlpha(color, alpha).name(QColor::HexArgb); }
+
+// The report's one sheet: a style sheet on each widget polished it once more (about
+// sixty of them); the properties and names below pick each widget's look instead.
+QString overviewSheet() {
+  const QString green = AppColors::green.name();
+  QString sheet = QStringLiteral(
+                      "QFrame[liveTag=\"true\"] { background: %1; border-radius: 9px; }"
+                      " QWidget#liveDot { background: %2; border-radius: 3px; }"
+                      " QLabel[liveText=\"9\"], QLabel[liveText=\"10\"], QLabel[liveText=\"12\"]"
+                      " { color: %2; font-weight: 800; }"
+                      " QLabel[liveText=\"9\"] { font-size: 9px; } QLabel[liveText=\"10\"] { font-size: 10px; }"
+                      " QLabel[liveText=\"12\"] { font-size: 12px; }"
+                      " QLabel[metricTitle=\"true\"] { font-size: 12px; font-weight: 600; }"
+                      " QLabel[bold=\"13\"] { font-size: 13px; font-weight: 700; }"
+                      " QLabel[bold=\"14\"] { font-size: 14px; font-weight: 700; }"
+                      " QLabel[bold=\"15\"] { font-size: 15px; font-weight: 700; }"
+                      " QWidget[swatch=\"true\"] { border-radius: 2px; }"
+                      " QLabel[legend=\"name\"] { font-size: 13px; }"
+                      " QLabel[legend=\"amount\"] { font-size: 13px; font-weight: 600; }"
+                      " QLabel#name { font-weight: 600; }"
+                      " QLabel#overviewSubtitle[live=\"true\"] { color: %2; }"
+                      " QFrame#overviewBanner { background: %3; border: 1px solid %4; border-radius: 10px; }"
+                      " QLabel#overviewBannerText { color: %5; }"
+                      " QFrame#breakdownRule { background: %6; }"
+                      " QLabel#breakdownUnpaid { color: %5; } QLabel#breakdownStockIn { color: %7; }")
+                      .arg(argb(AppColors::green, 0.14), green, argb(AppColors::red, 0.10), argb(AppColors::red, 0.35),
+                           AppColors::red.name(), AppTheme::current().colors().outline.name(), kLightBlue.name());
+  for (const Metric& m : kMetrics) {
+    const QString name = QString::fromLatin1(m.objectName);
+    sheet += QStringLiteral(
+                 " QLabel#%1Icon { background: %2; border-radius: 8px; }"
+                 " QLabel#%1Value { color: %3; font-size: 18px; font-weight: 700; }")
+                 .arg(name, argb(m.accent, 0.10), m.accent.name());
+  }
+  for (const auto& [swatch, color] : {std::pair{"green", AppColors::green}, std::pair{"orange", AppColors::orange}})
+    sheet += QStringLiteral(" QWidget[swatch=\"true\"][tint=\"%1\"] { background: %2; }")
+                 .arg(QString::fromLatin1(swatch), color.name());
+  for (size_t k = 0; k < kRankColors.size(); ++k) {
+    const QColor& color = kRankColors[k];
+    sheet += QStringLiteral(
+                 " QWidget#topProduct%1 QLabel#rank { background: %2; color: %3; border-radius: 11px;"
+                 " font-weight: 800; font-size: 11px; }"
+                 " QWidget#topProduct%1 QLabel#revenue { color: %3; }")
+                 .arg(k)
+                 .arg(argb(color, 0.12), color.name());
+  }
+  return sheet;
 }
 
 // The small green "Live" tag in text of `size` pixels; with a dot, the header's pill.
 QWidget* liveTag(const QString& objectName, bool withDot, int size, QWidget* parent) {
   auto* pill = new QFrame(parent);
   pill->setObjectName(objectName);
-  pill->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 9px; }")
-                          .arg(objectName, AppColors::withAlpha(AppColors::green, 0.14).name(QColor::HexArgb)));
+  pill->setProperty("liveTag", true);
   auto* row = ui::row(4, pill);
   row->setContentsMargins(8, 2, 8, 2);
   if (withDot) {
     auto* dot = new QWidget(pill);
+    dot->setObjectName(QStringLiteral("liveDot"));
     dot->setFixedSize(7, 7);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(AppColors::green.name()));
     row->addWidget(dot, 0, Qt::AlignVCenter);
   }
   auto* text = ui::label(QStringLiteral("Live"), ui::Text::Caption, ui::Tone::Normal, pill);
-  text->setStyleSheet(
-      QStringLiteral("color: %1; font-size: %2px; font-weight: 800;").arg(AppColors::green.name()).arg(size));
+  text->setProperty("liveText", QString::number(size));
   row->addWidget(text);
   pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return pill;
@@ -146,8 +190,7 @@ QFrame* metricCard(const Metric& m, QWidget* parent) {
   icon->setFixedSize(34, 34);
   icon->setAlignment(Qt::AlignCenter);
   icon->setPixmap(AppIcons::line(m.icon).pixmap(20, m.accent, card->devicePixelRatioF()));
-  icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                          .arg(AppColors::withAlpha(m.accent, 0.10).name(QColor::HexArgb)));
+  icon->setObjectName(name + QStringLiteral("Icon"));
   top->addWidget(icon);
   top->addStretch(1);
   QWidget* badge = liveTag(name + QStringLiteral("Badge"), false, 9, card);
@@ -156,10 +199,9 @@ QFrame* metricCard(const Metric& m, QWidget* parent) {
   column->addStretch(1);
   auto* value = ui::label(QString(), ui::Text::Title, ui::Tone::Normal, card);
   value->setObjectName(name + QStringLiteral("Value"));
-  value->setStyleSheet(QStringLiteral("color: %1; font-size: 18px; font-weight: 700;").arg(m.accent.name()));
   column->addWidget(value);
   auto* title = ui::label(QString::fromLatin1(m.title), ui::Text::Caption, ui::Tone::Muted, card);
-  title->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+  title->setProperty("metricTitle", true);
   column->addWidget(title);
   card->setMinimumSize(0, 0);
   return card;
@@ -168,7 +210,7 @@ QFrame* metricCard(const Metric& m, QWidget* parent) {
 QLabel* boldLabel(const QString& text, int size, QWidget* parent, const QString& objectName = {}) {
   auto* label = ui::label(text, ui::Text::Body, ui::Tone::Normal, parent);
   if (!objectName.isEmpty()) label->setObjectName(objectName);
-  label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700;").arg(size));
+  label->setProperty("bold", QString::number(size));
   return label;
 }
 
@@ -184,12 +226,18 @@ QHBoxLayout* cardHeader(char32_t icon, const QColor& color, const QString& title
 
 // "Cash Sales" and "Credit Sales" of the breakdown: the label, the share and the amount,
 // a bar under them.
-void addBreakdownRow(QVBoxLayout* column, const QString& label, const QColor& color, const QString& key,
-                     QWidget* parent) {
-  auto* row = ui::row(ui::kGap);
+// A small square of the colour named `tint` ("green", "orange").
+QWidget* swatch(const char* tint, QWidget* parent) {
   auto* square = new QWidget(parent);
   square->setFixedSize(10, 10);
-  square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(color.name()));
+  square->setProperty("swatch", true);
+  square->setProperty("tint", QString::fromLatin1(tint));
+  return square;
+}
+
+void addBreakdownRow(QVBoxLayout* column, const QString& label, const char* tint, const QString& key, QWidget* parent) {
+  auto* row = ui::row(ui::kGap);
+  QWidget* square = swatch(tint, parent);
   row->addWidget(square);
   row->addWidget(ui::label(label, ui::Text::Body, ui::Tone::Normal, parent), 1);
   auto* share = ui::label(QString(), ui::Text::Caption, ui::Tone::Muted, parent);
@@ -236,10 +284,6 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   // The banner of a failed load.
   m_banner = new QFrame(m_page);
   m_banner->setObjectName(QStringLiteral("overviewBanner"));
-  m_banner->setStyleSheet(
-      QStringLiteral("QFrame#overviewBanner { background: %1; border: 1px solid %2; border-radius: 10px; }")
-          .arg(AppColors::withAlpha(AppColors::red, 0.10).name(QColor::HexArgb),
-               AppColors::withAlpha(AppColors::red, 0.35).name(QColor::HexArgb)));
   auto* bannerRow = ui::row(ui::kGap, m_banner);
   bannerRow->setContentsMargins(12, 10, 12, 10);
   auto* cloud = new QLabel(m_banner);
@@ -249,7 +293,6 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
                                ui::Tone::Normal, m_banner);
   bannerText->setObjectName(QStringLiteral("overviewBannerText"));
   bannerText->setWordWrap(true);
-  bannerText->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::red.name()));
   bannerRow->addWidget(bannerText, 1);
   column->addWidget(m_banner);
 
@@ -264,13 +307,11 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   auto* breakdown = ui::column(10, m_breakdown);
   breakdown->setContentsMargins(16, 14, 16, 14);
   breakdown->addLayout(cardHeader(0xEA8F, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
-  addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), AppColors::green, QStringLiteral("breakdownCash"),
-                  m_breakdown);
-  addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), AppColors::orange, QStringLiteral("breakdownCredit"),
-                  m_breakdown);
+  addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), "green", QStringLiteral("breakdownCash"), m_breakdown);
+  addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), "orange", QStringLiteral("breakdownCredit"), m_breakdown);
   auto* rule = new QFrame(m_breakdown);
+  rule->setObjectName(QStringLiteral("breakdownRule"));
   rule->setFixedHeight(1);
-  rule->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::current().colors().outline.name()));
   breakdown->addWidget(rule);
   auto* last = ui::row(ui::kGap);
   auto* unpaid = ui::column(2);
@@ -309,7 +350,6 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
     // The name ends in "..." at whatever width its row gets.
     auto* name = new NameLabel(rowBox);
     name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     row->addWidget(name, 1);
     auto* revenue = boldLabel(QString(), 13, rowBox, QStringLiteral("revenue"));
     row->addWidget(revenue);
@@ -351,27 +391,23 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   m_donut->setFixedSize(120, 120);
   m_typeBody->addWidget(m_donut, 0, Qt::AlignCenter);
   auto* legend = ui::column(10);
-  const auto legendItem = [this](const QColor& color, const QString& label, const QString& objectName) {
+  const auto legendItem = [this](const char* tint, const QString& label, const QString& objectName) {
     auto* box = new QWidget(m_typeCard);
     auto* rows = ui::column(2, box);
     auto* top = ui::row(ui::kGap);
-    auto* square = new QWidget(box);
-    square->setFixedSize(10, 10);
-    square->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(color.name()));
-    top->addWidget(square);
+    top->addWidget(swatch(tint, box));
     auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, box);
-    name->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    name->setProperty("legend", QStringLiteral("name"));
     top->addWidget(name, 1);
     rows->addLayout(top);
     auto* amount = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, box);
     amount->setObjectName(objectName);
-    amount->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+    amount->setProperty("legend", QStringLiteral("amount"));
     rows->addWidget(amount);
     return std::pair<QWidget*, QLabel*>{box, amount};
   };
-  auto [cashBox, cashAmount] = legendItem(AppColors::green, QStringLiteral("Cash Sales"), QStringLiteral("cashLegend"));
-  auto [creditBox, creditAmount] =
-      legendItem(AppColors::orange, QStringLiteral("Credit Sales"), QStringLiteral("creditLegend"));
+  auto [cashBox, cashAmount] = legendItem("green", QStringLiteral("Cash Sales"), QStringLiteral("cashLegend"));
+  auto [creditBox, creditAmount] = legendItem("orange", QStringLiteral("Credit Sales"), QStringLiteral("creditLegend"));
   m_cashLegend = cashAmount;
   m_creditLegend = creditAmount;
   legend->addWidget(cashBox);
@@ -381,6 +417,9 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   column->addWidget(m_typeCard);
   column->addStretch(1);
   setWidget(m_page);
+  // Set once its widgets are made: one polish of them all, where a sheet set first would
+  // polish each as it is made.
+  setStyleSheet(overviewSheet());
 
   m_customersSub = container.listen(customersProvider, [this](CustomersNotifier& n) {
     m_customers = n.state();
@@ -449,7 +488,10 @@ void OverviewReport::render() {
 
   m_subtitle->setText(f.live ? QStringLiteral("Live group data from server")
                              : QStringLiteral("Keep track of your key business metrics"));
-  restyle(m_subtitle, f.live ? QStringLiteral("color: %1;").arg(AppColors::green.name()) : QString());
+  if (m_subtitle->property("live").toBool() != f.live) {
+    m_subtitle->setProperty("live", f.live);
+    ui::repolish(m_subtitle);
+  }
   m_livePill->setVisible(f.live);
   m_banner->setVisible(f.failed);
 
@@ -475,15 +517,11 @@ void OverviewReport::render() {
   setRow(QStringLiteral("breakdownCredit"), f.creditSales, creditShare, AppColors::orange);
   auto* unpaid = m_breakdown->findChild<QLabel*>(QStringLiteral("breakdownUnpaid"));
   unpaid->setText(Formatters::currency(f.unpaidCredit));
-  restyle(unpaid, QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(AppColors::red.name()));
   auto* stockIn = m_breakdown->findChild<QLabel*>(QStringLiteral("breakdownStockIn"));
   stockIn->setText(Formatters::currency(f.stockInValue));
-  restyle(stockIn, QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(kLightBlue.name()));
 
   // The top products, live and with products only.
   m_topProducts->setVisible(f.live && !f.topProducts.isEmpty());
-  static const std::array<QColor, 5> kRankColors{AppColors::orange, AppColors::brandBlue, AppColors::green, kLightBlue,
-                                                 kPurple};
   const double best = f.topProducts.isEmpty() ? 0 : f.topProducts.first().revenue;
   for (int k = 0; k < 5; ++k) {
     auto* row = m_topProducts->findChild<QWidget*>(QStringLiteral("topProduct%1").arg(k));
@@ -491,13 +529,9 @@ void OverviewReport::render() {
     if (k >= f.topProducts.size()) continue;
     const TopProduct& p = f.topProducts[k];
     const QColor color = kRankColors[static_cast<size_t>(k % 5)];
-    auto* rank = row->findChild<QLabel*>(QStringLiteral("rank"));
-    restyle(rank, QStringLiteral("background: %1; color: %2; border-radius: 11px; font-weight: 800; font-size: 11px;")
-                      .arg(AppColors::withAlpha(color, 0.12).name(QColor::HexArgb), color.name()));
     static_cast<NameLabel*>(row->findChild<QLabel*>(QStringLiteral("name")))->setFullText(p.name);
     auto* revenue = row->findChild<QLabel*>(QStringLiteral("revenue"));
     revenue->setText(Formatters::compactCurrency(p.revenue));
-    restyle(revenue, QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(color.name()));
     static_cast<ShareBar*>(row->findChild<QWidget*>(QStringLiteral("bar")))
         ->setShare(best > 0 ? p.revenue / best : 0, color);
   }

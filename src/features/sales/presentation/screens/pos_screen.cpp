@@ -19,6 +19,7 @@
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/chip_strip.h"
+#include "shared/widgets/clear_button.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/snack_bar.h"
@@ -132,7 +133,7 @@ class ProductGrid : public QWidget {
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("posSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search products..."));
-    m_search->setClearButtonEnabled(true);
+    addClearButton(m_search);
     m_search->addAction(AppIcons::line(kSearchIcon).icon(), QLineEdit::LeadingPosition);
     controls->addWidget(m_search);
 

@@ -15,6 +15,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/chip_strip.h"
+#include "shared/widgets/clear_button.h"
 #include "shared/widgets/date_range_picker.h"
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
@@ -82,7 +83,7 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("salesSearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search by customer..."));
-  m_search->setClearButtonEnabled(true);
+  addClearButton(m_search);
   m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
   searchRow->addWidget(m_search, 1);
   m_periodButton = new QPushButton(this);

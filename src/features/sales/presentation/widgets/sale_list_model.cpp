@@ -4,6 +4,24 @@
 
 #include <utility>
 
+namespace {
+
+// The debts of a customers list, worked out once per list: the shell builds the history
+// afresh at every visit, over the same list, and reading 2,000 customers' debts was near
+// a fifth of its constructor. The list is kept with them, so a list that changed (or a
+// new one at the old one's address) is never taken for it.
+saleshistory::Outstanding debtsOf(const QList<Customer>& customers) {
+  static QList<Customer> last;
+  static saleshistory::Outstanding lastDebts{{}};
+  if (customers.isEmpty() || !customers.isSharedWith(last)) {
+    lastDebts = saleshistory::Outstanding(customers);
+    last = customers;
+  }
+  return lastDebts;
+}
+
+}  // namespace
+
 SaleListModel::SaleListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliveries) {
@@ -29,7 +47,7 @@ void SaleListModel::show(Shown shown) {
 }
 
 void SaleListModel::setCustomers(const QList<Customer>& customers) {
-  saleshistory::Outstanding owed(customers);
+  saleshistory::Outstanding owed = debtsOf(customers);
   if (owed == m_owed) return;
   m_owed = std::move(owed);
   if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/sales/presentation/widgets/sale_filter_model.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
+#include "shared/widgets/animated_list_item.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -72,7 +73,7 @@ QPixmap backdrop(const QRect& card, const QRect& leading, const QColor& edge, co
 }  // namespace
 
 SaleTileDelegate::SaleTileDelegate(bool offersMarkPaid, StaggeredEntrance* entrance, QObject* parent)
-    : CardRowDelegate(kTileHeight, parent), m_offersMarkPaid(offersMarkPaid) {
+    : CardRowDelegate(kTileHeight, parent), m_offersMarkPaid(offersMarkPaid), m_entrance(entrance) {
   setEntrance(entrance);
 }
 
@@ -106,6 +107,9 @@ QRect SaleTileDelegate::deliveryMarkRect(const QRect& itemRect, const QModelInde
 }
 
 void SaleTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  // A tile whose entrance has not begun is not seen: the first frame of a list's entrance
+  // (all its tiles but the first) costs no text laid out and drawn at no opacity.
+  if (m_entrance && m_entrance->frame(index.row()).opacity <= 0.0) return;
   const ThemeColors& c = AppTheme::current().colors();
   const bool credit = index.data(SaleListModel::IsCreditRole).toBool();
   const double outstanding = index.data(SaleListModel::OutstandingRole).toDouble();

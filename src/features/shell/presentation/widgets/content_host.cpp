@@ -5,8 +5,10 @@
 #include "core/utils/motion.h"
 #include "features/shell/presentation/widgets/shell_style.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QApplication>
+#include <QBackingStore>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 namespace shell {
@@ -17,6 +19,7 @@ namespace {
 class Snapshot : public QWidget {
  public:
   Snapshot(QPixmap picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture)) {
+    setObjectName(QStringLiteral("leavingScreenPicture"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   void setOpacity(qreal o) {
@@ -36,6 +39,10 @@ class Snapshot : public QWidget {
   qreal m_opacity = 1.0;
 };
 
+// A screen left behind must not outlive a window that never paints again (hidden or
+// minimised): it goes after this long at the latest.
+constexpr std::chrono::milliseconds kRetireAtLatest{500};
+
 }  // namespace
 
 ContentHost::ContentHost(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("shellContent")); }
@@ -43,13 +50,12 @@ ContentHost::ContentHost(QWidget* parent) : QWidget(parent) { setObjectName(QStr
 bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
   if (key == m_key && m_current) return false;
   const bool animate = Motion::enabled() && m_current && isVisible();
-  if (animate) startSnapshot(m_current->grab());
+  if (animate) startSnapshot(shownPicture());
   if (m_current) {
     QWidget* old = m_current;
     AppNavigator::markLeaving(old);  // it lives until deleted, but is no longer shown
     old->hide();
-    old->deleteLater();
-    heap::releaseFreedWhenQuiet();  // a screen over a shop's lists leaves much behind it
+    retire(old);
   }
   m_key = key;
   QWidget* screen = build();
@@ -58,9 +64,54 @@ bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
   m_current = screen;
   screen->show();
   screen->lower();
-  if (animate) fadeIn(screen);
   Q_EMIT resized();
   return true;
+}
+
+QPixmap ContentHost::shownPicture() const {
+  // The window's last frame is in its backing store (an image on the raster backends):
+  // a copy of the content's part of it costs a copy, where grab() paints the whole
+  // screen again, tiles, charts and all.
+  if (QBackingStore* store = window()->backingStore()) {
+    const QPaintDevice* device = store->paintDevice();
+    if (device && device->devType() == QInternal::Image) {
+      const auto* frame = static_cast<const QImage*>(device);
+      const qreal ratio = frame->devicePixelRatio();
+      const QPoint origin = mapTo(window(), QPoint(0, 0));
+      const QRect area(QPointF(origin * ratio).toPoint(), (QSizeF(size()) * ratio).toSize());
+      if (!area.isEmpty() && frame->rect().contains(area)) {
+        QPixmap picture = QPixmap::fromImage(frame->copy(area));
+        picture.setDevicePixelRatio(ratio);
+        return picture;
+      }
+    }
+  }
+  return m_current->grab();
+}
+
+void ContentHost::retire(QWidget* old) {
+  if (m_retired.isEmpty()) {
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kRetireAtLatest, this, &ContentHost::destroyRetired);
+  }
+  m_retired.append(old);
+}
+
+bool ContentHost::eventFilter(QObject* watched, QEvent* event) {
+  // The first paint of anything in the new screen: it is on screen, so what left goes
+  // after this turn's painting.
+  if (event->type() == QEvent::Paint && !m_retired.isEmpty() && m_current && watched->isWidgetType() &&
+      (watched == m_current || m_current->isAncestorOf(static_cast<QWidget*>(watched))))
+    QTimer::singleShot(0, this, &ContentHost::destroyRetired);
+  return QWidget::eventFilter(watched, event);
+}
+
+void ContentHost::destroyRetired() {
+  if (m_retired.isEmpty()) return;
+  qApp->removeEventFilter(this);
+  for (const QPointer<QWidget>& old : std::exchange(m_retired, {}))
+    if (old) old->deleteLater();
+  heap::releaseFreedWhenQuiet();  // a screen over a shop's lists leaves much behind it
 }
 
 void ContentHost::resizeEvent(QResizeEvent* event) {
@@ -90,27 +141,6 @@ void ContentHost::startSnapshot(const QPixmap& picture) {
     if (guarded) guarded->deleteLater();
   });
   Motion::run(out);
-}
-
-void ContentHost::fadeIn(QWidget* screen) {
-  auto* effect = new QGraphicsOpacityEffect(screen);
-  effect->setOpacity(0.0);
-  screen->setGraphicsEffect(effect);
-  auto* in = new QVariantAnimation(screen);
-  in->setStartValue(0.0);
-  in->setEndValue(1.0);
-  in->setDuration(Motion::durationMs(kContentFade));
-  in->setEasingCurve(Motion::easeOut());
-  QPointer<QGraphicsOpacityEffect> guarded(effect);
-  QPointer<QWidget> target(screen);
-  QObject::connect(in, &QVariantAnimation::valueChanged, screen, [guarded](const QVariant& v) {
-    if (guarded) guarded->setOpacity(v.toReal());
-  });
-  // An opacity effect costs every repaint; the screen stands without one once it is in.
-  QObject::connect(in, &QVariantAnimation::finished, screen, [target, guarded] {
-    if (target && guarded && target->graphicsEffect() == guarded) target->setGraphicsEffect(nullptr);
-  });
-  Motion::run(in, QAbstractAnimation::DeleteWhenStopped);
 }
 
 }  // namespace shell

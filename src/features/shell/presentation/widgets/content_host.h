@@ -1,6 +1,9 @@
 #pragma once
 // Holds the one screen of the shell that exists and cross-fades to the next: the old
-// screen goes at once, and a picture of it fades out over the new one as that fades in.
+// screen is hidden at once, and a picture of it, as the window last showed it, fades out
+// over the new one. The new screen paints in full from its first frame; the old one is
+// destroyed once that frame is painted, so neither a render of the old screen nor its
+// destruction comes before the new screen is seen.
 #include <QPointer>
 #include <QWidget>
 
@@ -25,14 +28,21 @@ class ContentHost : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the window last showed where the content is; a render of the screen where the
+  // window keeps no such picture.
+  [[nodiscard]] QPixmap shownPicture() const;
   void startSnapshot(const QPixmap& picture);
-  void fadeIn(QWidget* screen);
+  // Destroys the screens that left once the current one has painted.
+  void retire(QWidget* old);
+  void destroyRetired();
 
   int m_key = -1;
   QPointer<QWidget> m_current;
   QPointer<QWidget> m_snapshot;
+  QList<QPointer<QWidget>> m_retired;
 };
 
 }  // namespace shell
