@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -138,6 +139,9 @@ class TimedApplication : public QApplication {
   }
 
   bool notify(QObject* receiver, QEvent* event) override {
+    // Only the event loop's own deliveries: the network's and the workers' threads deliver
+    // through here too, and would be taken for stalls (and hide the loop's own while they run).
+    if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
     if (m_thresholdMs <= 0 || m_depth > 0) {
       ++m_depth;
       const bool done = QApplication::notify(receiver, event);

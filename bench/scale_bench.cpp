@@ -234,6 +234,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   QTest::qWait(300);  // the cross-fade and the entrance of what arrived
   loading.stop();
   print(QStringLiteral("stall_loading_ms"), loading.worstMs());
+  if (args.value(1) == QLatin1String("first-load")) return 0;
   print(QStringLiteral("products"), double(products.state().size()));
   print(QStringLiteral("sales_lines"), double(sales.state().size()));
   print(QStringLiteral("stock_out_lines"), double(stockOut.state().records.size()));
@@ -447,6 +448,20 @@ BENCH_FIGURE("scale.startup", [](bench::Report& r) {
              .arg(median(content), 0, 'f', 1)
              .arg(median(content) >= 1.0 ? QStringLiteral("content") : QStringLiteral("blank")));
   r.value(QStringLiteral("RSS at the sign-in page"), median(appRss), QStringLiteral("MB"));
+});
+
+// The first part of the session alone, quicker to repeat and to profile.
+BENCH_FIGURE("scale.first_load", [](bench::Report& r) {
+  const bench::ChildRun run = bench::runChild(QStringLiteral("scale"), {QStringLiteral("0"), QStringLiteral("first-load")},
+                                              600'000);
+  if (!run.ok) {
+    r.line(QStringLiteral("scale first load: the child process failed"));
+    return;
+  }
+  r.value(QStringLiteral("every list's first load at scale, the Sales screen in front"), run.number(QStringLiteral("load_all_ms")),
+          QStringLiteral("ms"));
+  r.ratio(QStringLiteral("worst event-loop stall while every list first loads (goal under 1x)"),
+          run.number(QStringLiteral("stall_loading_ms")), 16.0, QStringLiteral("the 16 ms frame"));
 });
 
 BENCH_FIGURE("scale.session", [](bench::Report& r) {

@@ -362,6 +362,30 @@ class ApiServiceTest : public QObject {
     }
   }
 
+  // Answers are read as they arrive, into one buffer of the declared length: whatever
+  // size, the body is the one sent, byte for byte.
+  void anAnswerOfAnySizeArrivesWhole_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("small, read at once") << 1500;
+    QTest::newRow("a few pieces") << 256 * 1024;
+    QTest::newRow("a shop's listing, in many pieces") << 6 * 1024 * 1024 + 7;
+  }
+
+  void anAnswerOfAnySizeArrivesWhole() {
+    QFETCH(int, size);
+    Rig rig;
+    QByteArray sent(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) sent[i] = char('a' + (i * 7 + i / 4093) % 26);
+    rig.fake.enqueue(FakeHttpService::text(200, sent));
+
+    const Outcome outcome = run(rig.api->get("/groups/g1/sales"));
+
+    QVERIFY2(outcome.response, qPrintable(outcome.failure));
+    QCOMPARE(outcome.response->status, 200);
+    QCOMPARE(outcome.response->body.size(), sent.size());
+    QVERIFY(outcome.response->body == sent);
+  }
+
   void uploadGetsTheLongerLimit() {
     QTemporaryDir dir;
     const QString photo = dir.filePath("soap.jpg");

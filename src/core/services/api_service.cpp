@@ -88,27 +88,38 @@ struct DeleteLater {
 // Reads the finished reply: an answer with a status, or the mapped transport failure.
 // An answer that declares, or brings, more than `limit` bytes is aborted at once rather
 // than read whole: a runaway listing would otherwise cost its size several times over in
-// memory and freeze the window while it is parsed.
+// memory and freeze the window while it is parsed. The body is taken as it arrives, into
+// one buffer of the declared size: read whole at the end, a shop's listing (megabytes)
+// was copied out of the reply's pieces in one go on the event loop.
 QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
   bool tooLarge = false;
-  const auto check = [r = reply.get(), limit, &tooLarge] {
+  QByteArray body;
+  const auto take = [r = reply.get(), limit, &tooLarge, &body] {
     if (tooLarge) return;
     const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
-    if ((declared.isValid() && declared.toLongLong() > limit) || r->bytesAvailable() > limit) {
+    const qint64 available = r->bytesAvailable();
+    if ((declared.isValid() && declared.toLongLong() > limit) || body.size() + available > limit) {
       tooLarge = true;
       r->abort();
+      return;
     }
+    if (declared.isValid() && body.capacity() < declared.toLongLong()) body.reserve(declared.toLongLong());
+    if (available <= 0) return;
+    const qsizetype had = body.size();
+    body.resize(had + available);
+    body.resize(had + std::max<qint64>(r->read(body.data() + had, available), 0));
   };
-  const auto onHead = QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), check);
-  const auto onBytes = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), check);
+  const auto onHead = QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
+  const auto onBytes = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), take);
   if (!reply->isFinished()) co_await reply.get();
   QObject::disconnect(onHead);
   QObject::disconnect(onBytes);
+  take();
   if (tooLarge) throw AnswerTooLargeError("the answer is larger than " + std::to_string(limit) + " bytes");
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && status.toInt() > 0 && isHttpStatusError(reply->error())) {
-    co_return ApiResponse{status.toInt(), reply->readAll(), reply->rawHeader("ETag")};
+    co_return ApiResponse{status.toInt(), std::move(body), reply->rawHeader("ETag")};
   }
   throwNetworkFailure(reply->error(), reply->errorString());
 }

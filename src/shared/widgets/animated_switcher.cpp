@@ -5,13 +5,40 @@
 #include "shared/widgets/slide_fade_box.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
 
+// Paints the leaving children's pictures over the switcher's children, the newest on top.
+class AnimatedSwitcher::Curtain : public QWidget {
+ public:
+  explicit Curtain(AnimatedSwitcher* switcher) : QWidget(switcher), m_switcher(switcher) {
+    setObjectName(QStringLiteral("switcherCurtain"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (const Slot& slot : m_switcher->m_leaving) {
+      if (!slot.widget || slot.picture.isNull()) continue;
+      const qreal opacity = m_switcher->opacityAt(slot.presence);
+      if (opacity <= 0.0) continue;
+      p.setOpacity(opacity);
+      p.drawPixmap(QPointF(slot.pictureAt) + m_switcher->offsetAt(slot.presence), slot.picture);
+    }
+  }
+
+ private:
+  AnimatedSwitcher* m_switcher;
+};
+
 AnimatedSwitcher::AnimatedSwitcher(Transition transition, QWidget* parent)
-    : QWidget(parent), m_transition(std::move(transition)) {}
+    : QWidget(parent), m_transition(std::move(transition)), m_curtain(new Curtain(this)) {}
 
 AnimatedSwitcher::~AnimatedSwitcher() = default;
 
@@ -31,16 +58,13 @@ bool AnimatedSwitcher::show(const QString& key, const std::function<QWidget*()>&
     animate(out, 0.0);
   }
   // The first child is simply there, as the page it starts with; only a change animates.
-  m_current = Slot{key, child, nullptr, nullptr, m_history.size() == 1 ? 1.0 : 0.0};
+  m_current = Slot{key, child, nullptr, nullptr, m_history.size() == 1 ? 1.0 : 0.0, {}, {}};
   child->setParent(this);
   child->installEventFilter(this);
   child->setGeometry(rect());
   child->show();
-  child->raise();
-  // Leaving children run on top of the new one, as they fade out.
-  for (auto& slot : m_leaving) {
-    if (slot.widget) slot.widget->raise();
-  }
+  // Leaving pictures run on top of the new child, as they fade out.
+  m_curtain->raise();
   updateGeometry();
   animate(m_current, 1.0);
   return true;
@@ -59,18 +83,35 @@ AnimatedSwitcher::Slot* AnimatedSwitcher::find(QWidget* widget) {
   return nullptr;
 }
 
+QPointF AnimatedSwitcher::offsetAt(qreal presence) const {
+  const qreal away = 1.0 - m_transition.slideCurve.valueForProgress(std::clamp(presence, 0.0, 1.0));
+  return {m_transition.slideFrom.x() * away * width(), m_transition.slideFrom.y() * away * height()};
+}
+
+qreal AnimatedSwitcher::opacityAt(qreal presence) const {
+  return m_transition.fadeCurve.valueForProgress(std::clamp(presence, 0.0, 1.0));
+}
+
 void AnimatedSwitcher::animate(Slot& slot, qreal target) {
   if (slot.animation) slot.animation->stop();
+  const bool leaving = target <= 0.0;
+  if (leaving && slot.widget) {
+    // A child that was still coming in leaves from where it stands.
+    slot.pictureAt = slot.widget->pos() + (slot.effect ? slot.effect->offset().toPoint() : QPoint());
+    slot.presence = 1.0;
+  }
   const auto full = Motion::duration(m_transition.duration);
   const int duration = static_cast<int>(std::lround(full.count() * std::abs(target - slot.presence)));
   QPointer<QWidget> widget = slot.widget;
 
   const auto settle = [this, widget, target] {
-    if (!widget) return;
-    if (target <= 0.0) {
+    if (!widget || target <= 0.0) {
       m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
                                      [&](const Slot& s) { return s.widget == widget || !s.widget; }),
                       m_leaving.end());
+      m_curtain->setVisible(!m_leaving.empty());
+      m_curtain->update();
+      if (!widget) return;
       widget->hide();
       // It may be deep in a call of its own (a callback that switched it away).
       widget->deleteLater();
@@ -90,7 +131,16 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
     settle();
     return;
   }
-  if (!slot.effect) {
+  if (leaving) {
+    // Taken once: from here on only the picture is composited, not the child.
+    slot.widget->setGraphicsEffect(nullptr);
+    slot.effect = nullptr;
+    slot.picture = slot.widget->grab();
+    slot.widget->hide();
+    m_curtain->setGeometry(rect());
+    m_curtain->show();
+    m_curtain->raise();
+  } else if (m_transition.fadeIn && !slot.effect) {
     slot.effect = new SlideFadeEffect(slot.widget);
     slot.widget->setGraphicsEffect(slot.effect);
   }
@@ -100,6 +150,7 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
   animation->setDuration(duration);
   slot.animation = animation;
   connect(animation, &QVariantAnimation::valueChanged, this, [this, widget](const QVariant& v) {
+    if (!widget) return;
     if (Slot* s = find(widget)) {
       s->presence = v.toReal();
       apply(*s);
@@ -112,14 +163,17 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
 
 void AnimatedSwitcher::apply(const Slot& slot) {
   if (!slot.widget) return;
-  const qreal t = std::clamp(slot.presence, 0.0, 1.0);
-  const qreal away = 1.0 - m_transition.slideCurve.valueForProgress(t);
-  const QSize size = this->size();
-  slot.widget->setGeometry(rect());
+  if (!slot.picture.isNull()) {
+    m_curtain->update();
+    return;
+  }
+  const QPointF offset = offsetAt(slot.presence);
   if (slot.effect) {
-    slot.effect->setPresence(QPointF(m_transition.slideFrom.x() * away * size.width(),
-                                     m_transition.slideFrom.y() * away * size.height()),
-                             m_transition.fadeCurve.valueForProgress(t));
+    slot.widget->setGeometry(rect());
+    slot.effect->setPresence(offset, opacityAt(slot.presence));
+  } else {
+    // Moved rather than drawn shifted: nothing is wrapped around its painting.
+    slot.widget->setGeometry(rect().translated(offset.toPoint()));
   }
 }
 
@@ -154,8 +208,8 @@ int AnimatedSwitcher::heightForWidth(int width) const {
 }
 
 void AnimatedSwitcher::resizeEvent(QResizeEvent*) {
+  m_curtain->setGeometry(rect());
   apply(m_current);
-  for (const auto& slot : m_leaving) apply(slot);
 }
 
 bool AnimatedSwitcher::eventFilter(QObject* watched, QEvent* event) {

@@ -1,14 +1,19 @@
 #pragma once
 // Shows one keyed child at a time and animates the change when the key changes: the new
-// child fades in while sliding from an offset (a fraction of its own size) to its place,
-// and the old one runs the same backwards on top of it before it is deleted. The first
-// child is in place at once. Children fill the switcher. Giving a child under the key
-// already shown keeps the shown one.
+// child slides from an offset (a fraction of its own size) to its place, and the old one's
+// picture, taken once as it leaves, runs the same backwards on top of it while fading out;
+// the old child itself is hidden at once and deleted at the end. The new child fades in
+// too (through a graphics effect), unless the transition says it stands plainly beneath
+// the leaving picture: an effect renders its whole child again on every change of
+// anything in it, which a large page that fills in while it arrives (the shell with its
+// lists) cannot afford. The first child is in place at once. Children fill the switcher.
+// Giving a child under the key already shown keeps the shown one.
 //
 //   switcher->setTransition({std::chrono::milliseconds(450), Motion::easeInOut(),
 //                            Motion::easeOutCubic(), QPointF(0, 0.04)});
 //   if (!switcher->show("login", [&] { return new LoginScreen(container); })) ...
 #include <QEasingCurve>
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -29,6 +34,9 @@ class AnimatedSwitcher : public QWidget {
     QEasingCurve fadeCurve = QEasingCurve(QEasingCurve::Linear);
     QEasingCurve slideCurve = QEasingCurve(QEasingCurve::Linear);
     QPointF slideFrom;  // fractions of the child's width and height
+    // Whether the new child fades in; if not, it is shown whole at once and only the
+    // old one's picture fades over it.
+    bool fadeIn = true;
   };
 
   explicit AnimatedSwitcher(Transition transition, QWidget* parent = nullptr);
@@ -54,19 +62,27 @@ class AnimatedSwitcher : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  class Curtain;
   struct Slot {
     QString key;
     QPointer<QWidget> widget;
     QPointer<SlideFadeEffect> effect;
     QPointer<QVariantAnimation> animation;
     qreal presence = 1.0;  // 0 away, 1 in place
+    // A leaving child's last look, and where it stood when taken.
+    QPixmap picture;
+    QPoint pictureAt;
   };
 
   void animate(Slot& slot, qreal target);
   void apply(const Slot& slot);
   [[nodiscard]] Slot* find(QWidget* widget);
+  // How far from its place a child at `presence` is drawn, and how opaque.
+  [[nodiscard]] QPointF offsetAt(qreal presence) const;
+  [[nodiscard]] qreal opacityAt(qreal presence) const;
 
   Transition m_transition;
+  Curtain* m_curtain;  // Owned (child): paints the leaving pictures over the children.
   Slot m_current;
   std::vector<Slot> m_leaving;
   QStringList m_history;

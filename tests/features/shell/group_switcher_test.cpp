@@ -176,6 +176,32 @@ class GroupSwitcherTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !h.find(QStringLiteral("groupSwitcherSheet")); }));
   }
 
+  // The face is drawn once and copied; what it shows must still follow the group and the
+  // pointer.
+  void thePillsFaceFollowsTheGroupAndTheHover() {
+    Harness h({.realGroups = true});
+    h.signIn("Jane", {listing(threeGroups()), listing(Json::array())});
+    auto* fab = openSwitcher(h);
+    QVERIFY(QTest::qWaitFor([&] { return fab->face() == GroupSwitcherFab::Face::Pill; }));
+    auto* pill = fab->findChild<QWidget*>(QStringLiteral("groupPill"));
+    const QImage shop = pill->grab().toImage();
+    QCOMPARE(pill->grab().toImage(), shop);
+
+    // As the application marks a widget when the pointer enters and leaves it.
+    pill->setAttribute(Qt::WA_UnderMouse, true);
+    QVERIFY(pill->grab().toImage() != shop);
+    pill->setAttribute(Qt::WA_UnderMouse, false);
+    QCOMPARE(pill->grab().toImage(), shop);
+
+    const auto savings = std::find_if(h.groups().state().groups.cbegin(), h.groups().state().groups.cend(),
+                                      [](const BusinessGroup& g) { return g.id == QLatin1String("savings"); });
+    QVERIFY(savings != h.groups().state().groups.cend());
+    h.groups().selectGroup(*savings);
+    QCOMPARE(fab->groupName(), QStringLiteral("Umoja Savings"));
+    QCoreApplication::processEvents();
+    QVERIFY(pill->grab().toImage() != shop);
+  }
+
   void aClickOutsideTheDialogChangesNothing() {
     Harness h({.realGroups = true});
     h.signIn("Jane", {listing(threeGroups()), listing(Json::array())});
@@ -253,7 +279,11 @@ class GroupSwitcherTest : public QObject {
     QVERIFY(QTest::qWaitFor([] { return NetworkImageLoader::instance().pendingCount() == 0; }));
     QCoreApplication::processEvents();
     QCOMPARE(fab->showsGroupPicture(), shown);
-    click(fab->findChild<QWidget*>(QStringLiteral("groupPill")));
+    // The pill draws its face once and copies it: the picture that came is on it.
+    auto* pill = fab->findChild<QWidget*>(QStringLiteral("groupPill"));
+    const QImage face = pill->grab().toImage();
+    QCOMPARE(face.pixelColor(27, face.height() / 2) == QColor(Qt::red), shown);
+    click(pill);
     // The dialog's avatar takes the picture from memory, or tries again after a failure.
     pictures.enqueue(FakeHttpService::text(404, {}));
     QCOMPARE(row(h, QStringLiteral("shop"))->findChild<QWidget*>(QStringLiteral("groupAvatar"))->property("hasPhoto").toBool(),

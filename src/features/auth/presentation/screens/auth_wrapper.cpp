@@ -90,6 +90,15 @@ class PinFlagNotifier : public state::StateNotifier<PinFlagState> {
 const state::Provider<PinFlagNotifier> pinSetProvider{
     "pinSet", [](state::Ref&) { return std::make_unique<PinFlagNotifier>(); }};
 
+// The new page slides up into place under the old one's fading picture. It is not faded
+// in itself: the shell fills in while it comes, and a fade would render all of it again
+// on every change of anything in it.
+AnimatedSwitcher::Transition switchTransition() {
+  AnimatedSwitcher::Transition transition{kSwitchDuration, Motion::easeInOut(), Motion::easeOutCubic(), QPointF(0, 0.04)};
+  transition.fadeIn = false;
+  return transition;
+}
+
 AuthWrapper::ShellFactory& shellFactory() {
   static AuthWrapper::ShellFactory factory;
   return factory;
@@ -127,9 +136,7 @@ QWidget* placeholderShell(state::ProviderContainer&) {
 
 AuthWrapper::AuthWrapper(state::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container),
-      m_switcher(new AnimatedSwitcher(AnimatedSwitcher::Transition{kSwitchDuration, Motion::easeInOut(),
-                                                                   Motion::easeOutCubic(), QPointF(0, 0.04)},
-                                      this)) {
+      m_switcher(new AnimatedSwitcher(switchTransition(), this)) {
   setObjectName(QStringLiteral("authWrapper"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -435,15 +436,50 @@ class GroupPill : public PaintedButton {
   }
 
  protected:
+  // The face is drawn once per look, size and device pixel ratio, then copied (scaled
+  // with the pulse): its antialiased outlines, and its text at each new scale of the
+  // pulse (glyphs rendered afresh for every size), were most of what the shell spent on
+  // painting while its lists first loaded.
   void paintEvent(QPaintEvent*) override {
+    if (size().isEmpty()) return;
+    const qreal ratio = devicePixelRatioF();
+    const QColor fill = underMouse() ? mix(colors().surface, colors().primary, 0.05) : colors().surface;
+    const QString look = QStringLiteral("%1x%2:%3:%4:%5:%6:%7:%8:%9:%10:%11")
+                             .arg(width())
+                             .arg(height())
+                             .arg(ratio)
+                             .arg(fill.rgba())
+                             .arg(colors().primary.rgba())
+                             .arg(colors().secondary.rgba())
+                             .arg(colors().text.rgba())
+                             .arg(colors().onPrimary.rgba())
+                             .arg(int(AppTheme::current().isDark()))
+                             .arg(int(m_admin))
+                             .arg(m_photo.cacheKey()) +
+                         u':' + m_role + u':' + m_group.name;
+    if (look != m_faceLook) {
+      m_face = QPixmap((QSizeF(size()) * ratio).toSize());
+      m_face.setDevicePixelRatio(ratio);
+      m_face.fill(Qt::transparent);
+      QPainter face(&m_face);
+      paintFace(face, fill);
+      m_faceLook = look;
+    }
     QPainter p(this);
+    const QPointF centre = QRectF(rect()).center();
+    if (m_scale != 1.0) {
+      p.setRenderHint(QPainter::SmoothPixmapTransform);
+      p.translate(centre);
+      p.scale(m_scale, m_scale);
+      p.translate(-centre);
+    }
+    p.drawPixmap(QPointF(0, 0), m_face);
+  }
+
+ private:
+  void paintFace(QPainter& p, const QColor& fill) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
-    const QPointF centre = pill.center();
-    p.translate(centre);
-    p.scale(m_scale, m_scale);
-    p.translate(-centre);
-
     const qreal radius = pill.height() / 2;
     // A soft shadow: a few widening, fading outlines below the pill.
     p.setPen(Qt::NoPen);
@@ -451,7 +487,7 @@ class GroupPill : public PaintedButton {
       p.setBrush(AppColors::pillShadowStep(AppTheme::current().isDark()));
       p.drawRoundedRect(pill.adjusted(-i * 0.8, -i * 0.4 + 1.5, i * 0.8, i * 0.8 + 1.5), radius + i, radius + i);
     }
-    p.setBrush(underMouse() ? mix(colors().surface, colors().primary, 0.05) : colors().surface);
+    p.setBrush(fill);
     p.setPen(QPen(withAlpha(colors().primary, 0.35), 1.5));
     p.drawRoundedRect(pill.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
 
@@ -479,7 +515,6 @@ class GroupPill : public PaintedButton {
                roleMetrics.elidedText(m_role, Qt::ElideRight, roleBox.width()));
   }
 
- private:
   static QFont nameFont() { return sizedFont(13, QFont::Bold); }
   static QFont roleFont() { return sizedFont(11, QFont::DemiBold); }
 
@@ -490,6 +525,8 @@ class GroupPill : public PaintedButton {
   qreal m_scale = 1.0;
   std::optional<QString> m_photoAddress;
   QImage m_photo;
+  QPixmap m_face;
+  QString m_faceLook;  // what m_face was drawn for
 };
 
 }  // namespace shell_detail
