@@ -7,6 +7,7 @@
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/motion.h"
+#include "core/widgets/first_exposure.h"
 #include "core/widgets/update_checker.h"
 
 #include <QGraphicsOpacityEffect>
@@ -17,7 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-#include <QWindow>
 
 namespace {
 
@@ -112,31 +112,14 @@ MyApp::~MyApp() = default;
 
 void MyApp::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (m_firstFrameSeen) return;
-  QWindow* handle = windowHandle();
-  if (handle && !handle->isExposed()) {
-    // The window draws its first frame as it is exposed: what waits for that frame is
-    // queued behind it. (The window itself gets no paint event: its pages cover it.)
-    handle->installEventFilter(this);
-  } else {
-    afterFirstFrame();
-  }
-}
-
-bool MyApp::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose) {
-    auto* handle = qobject_cast<QWindow*>(watched);
-    if (handle && handle->isExposed()) {
-      handle->removeEventFilter(this);
-      afterFirstFrame();
-    }
-  }
-  return QWidget::eventFilter(watched, event);
+  if (m_waitingForFrame) return;
+  m_waitingForFrame = true;
+  // The window itself gets no paint event (its pages cover it): its first frame is drawn
+  // as it is exposed.
+  afterFirstExposure(this, [this] { afterFirstFrame(); });
 }
 
 void MyApp::afterFirstFrame() {
-  if (m_firstFrameSeen) return;
-  m_firstFrameSeen = true;
   // The icon is drawn from the logo at seven sizes, which would cost the first frame
   // several milliseconds: it comes behind what that frame queued for the next turn.
   QTimer::singleShot(0, this, [this] {

@@ -45,7 +45,6 @@ class MyApp : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void afterFirstFrame();
@@ -57,6 +56,6 @@ class MyApp : public QWidget {
   UpdateChecker* m_home = nullptr;
   const AppTheme* m_theme = nullptr;
   QPointer<QWidget> m_fade;  // the snapshot fading out, while a theme change runs
-  bool m_firstFrameSeen = false;
+  bool m_waitingForFrame = false;
   state::ProviderSubscription m_themeSubscription;
 };

@@ -2,13 +2,12 @@
 
 #include "core/services/update_service.h"
 #include "core/utils/async.h"
+#include "core/widgets/first_exposure.h"
 #include "core/widgets/update_dialog.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -32,24 +31,7 @@ void UpdateChecker::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (m_checked || m_waitingForFrame) return;
   m_waitingForFrame = true;
-  QWindow* handle = window()->windowHandle();
-  if (handle && !handle->isExposed()) {
-    // The window draws its first frame as it is exposed; the check is queued behind it.
-    handle->installEventFilter(this);
-  } else {
-    checkSoon();
-  }
-}
-
-bool UpdateChecker::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Expose) {
-    auto* handle = qobject_cast<QWindow*>(watched);
-    if (handle && handle->isExposed()) {
-      handle->removeEventFilter(this);
-      checkSoon();
-    }
-  }
-  return QWidget::eventFilter(watched, event);
+  afterFirstExposure(this, [this] { checkSoon(); });
 }
 
 void UpdateChecker::checkSoon() {

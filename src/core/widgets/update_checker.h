@@ -27,7 +27,6 @@ class UpdateChecker : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void checkSoon();
