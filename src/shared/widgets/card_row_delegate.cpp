@@ -21,6 +21,10 @@ QRect CardRowDelegate::trailingButtonRect(const QRect& itemRect) const {
   return QRect(card.right() - kPadding - kButton + 1, card.center().y() - kButton / 2, kButton, kButton);
 }
 
+bool CardRowDelegate::entranceNotBegun(const QModelIndex& index) const {
+  return m_entrance && m_entrance->frame(index.row()).opacity <= 0.0;
+}
+
 void CardRowDelegate::applyEntrance(QPainter* painter, const QModelIndex& index, const QRect& card) const {
   if (!m_entrance) return;
   const Entrance::Frame f = m_entrance->frame(index.row());

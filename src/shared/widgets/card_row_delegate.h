@@ -26,6 +26,8 @@ class CardRowDelegate : public QStyledItemDelegate {
   [[nodiscard]] QRect trailingButtonRect(const QRect& itemRect) const;
   // Fades and shifts what is painted next to where the row's entrance stands now.
   void applyEntrance(QPainter* painter, const QModelIndex& index, const QRect& card) const;
+  // Whether the row's entrance has not begun, so nothing of it would be seen.
+  [[nodiscard]] bool entranceNotBegun(const QModelIndex& index) const;
 
  private:
   int m_rowHeight;

@@ -159,23 +159,29 @@ void paintCard(QFrame* card, QLabel* value, const QColor& color) {
 
 using Marks = QHash<QString, money_entries::Mark>;
 
+// One entry's card, with what the outbox says of it.
+MoneyEntryRow entryRow(const QString& id, const Glyph& icon, const QString& title, QString subtitle, double amount,
+                       const QColor& tone, const Marks& marks) {
+  const auto mark = marks.constFind(id);
+  const auto* m = mark == marks.cend() ? nullptr : &*mark;
+  return MoneyEntryRow{.id = id,
+                       .icon = icon,
+                       .title = title,
+                       .subtitle = std::move(subtitle),
+                       .amount = Formatters::currency(amount),
+                       .tone = tone,
+                       .status = statusOf(m),
+                       .refused = m && m->refused};
+}
+
 // The cards of the lists: pure functions of copies, so that long lists are made on a
 // worker.
 QList<MoneyEntryRow> expenseRows(const QList<Expense>& expenses, const Marks& marks) {
   QList<MoneyEntryRow> rows;
   rows.reserve(expenses.size());
-  for (const Expense& e : expenses) {
-    const auto mark = marks.constFind(e.id);
-    const auto* m = mark == marks.cend() ? nullptr : &*mark;
-    rows.append(MoneyEntryRow{.id = e.id,
-                              .icon = categoryIcon(e.category),
-                              .title = e.description,
-                              .subtitle = lineOf(e.category, e.date, e.paymentMethod),
-                              .amount = Formatters::currency(e.amount),
-                              .tone = AppColors::red,
-                              .status = statusOf(m),
-                              .refused = m && m->refused});
-  }
+  for (const Expense& e : expenses)
+    rows.append(entryRow(e.id, categoryIcon(e.category), e.description, lineOf(e.category, e.date, e.paymentMethod),
+                         e.amount, AppColors::red, marks));
   return rows;
 }
 
@@ -183,18 +189,9 @@ QList<MoneyEntryRow> incomeRows(const QList<Income>& income, const Marks& marks)
   QList<MoneyEntryRow> rows;
   rows.reserve(income.size());
   const Glyph icon = incomeIcon();
-  for (const Income& i : income) {
-    const auto mark = marks.constFind(i.id);
-    const auto* m = mark == marks.cend() ? nullptr : &*mark;
-    rows.append(MoneyEntryRow{.id = i.id,
-                              .icon = icon,
-                              .title = i.description,
-                              .subtitle = lineOf(i.source, i.date, i.paymentMethod),
-                              .amount = Formatters::currency(i.amount),
-                              .tone = AppColors::green,
-                              .status = statusOf(m),
-                              .refused = m && m->refused});
-  }
+  for (const Income& i : income)
+    rows.append(entryRow(i.id, icon, i.description, lineOf(i.source, i.date, i.paymentMethod), i.amount,
+                         AppColors::green, marks));
   return rows;
 }
 

@@ -6,7 +6,6 @@
 #include "core/theme/app_theme.h"
 #include "features/sales/presentation/widgets/sale_filter_model.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
-#include "shared/widgets/animated_list_item.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -73,7 +72,7 @@ QPixmap backdrop(const QRect& card, const QRect& leading, const QColor& edge, co
 }  // namespace
 
 SaleTileDelegate::SaleTileDelegate(bool offersMarkPaid, StaggeredEntrance* entrance, QObject* parent)
-    : CardRowDelegate(kTileHeight, parent), m_offersMarkPaid(offersMarkPaid), m_entrance(entrance) {
+    : CardRowDelegate(kTileHeight, parent), m_offersMarkPaid(offersMarkPaid) {
   setEntrance(entrance);
 }
 
@@ -109,7 +108,7 @@ QRect SaleTileDelegate::deliveryMarkRect(const QRect& itemRect, const QModelInde
 void SaleTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   // A tile whose entrance has not begun is not seen: the first frame of a list's entrance
   // (all its tiles but the first) costs no text laid out and drawn at no opacity.
-  if (m_entrance && m_entrance->frame(index.row()).opacity <= 0.0) return;
+  if (entranceNotBegun(index)) return;
   const ThemeColors& c = AppTheme::current().colors();
   const bool credit = index.data(SaleListModel::IsCreditRole).toBool();
   const double outstanding = index.data(SaleListModel::OutstandingRole).toDouble();

@@ -6,8 +6,6 @@
 // two signals. Rows enter with the list's staggered entrance.
 #include "shared/widgets/card_row_delegate.h"
 
-#include <QPointer>
-
 class StaggeredEntrance;
 
 class SaleTileDelegate : public CardRowDelegate {
@@ -38,5 +36,4 @@ class SaleTileDelegate : public CardRowDelegate {
   [[nodiscard]] int trailingWidth(const QRect& card, const QModelIndex& index, const QFont& base) const;
 
   bool m_offersMarkPaid;
-  QPointer<StaggeredEntrance> m_entrance;
 };
