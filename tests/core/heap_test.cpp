@@ -5,6 +5,18 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 using namespace std::chrono_literals;
 
 class HeapTest : public QObject {
@@ -68,6 +80,37 @@ class HeapTest : public QObject {
     }
     QTRY_COMPARE_WITH_TIMEOUT(heap::quietReleasesDone(), before + 1, 10'000);
     QVERIFY2(sinceInput.elapsed() >= 2000, qPrintable(QString::number(sinceInput.elapsed())));
+  }
+
+  // What was written before the pages were mapped is kept, and every page is written once
+  // the call returns, whatever the block's alignment. An answer's buffer is mapped after
+  // its first pieces may already be in it.
+  void aBlockMappedInAdvanceKeepsWhatItHolds() {
+    constexpr std::size_t kBytes = 3 * 1024 * 1024 + 123;
+    std::unique_ptr<char, decltype(&std::free)> raw(static_cast<char*>(std::malloc(kBytes + 1)), &std::free);
+    char* block = raw.get() + 1;  // not on a page boundary
+    for (std::size_t i = 0; i < kBytes / 2; ++i) block[i] = char(i % 251);
+    heap::mapInAdvance(block, kBytes);
+    heap::mapInAdvance(block, 0);
+    heap::mapInAdvance(block + 10, 100);  // within one page: nothing to map
+    for (std::size_t i = 0; i < kBytes / 2; ++i) {
+      if (block[i] != char(i % 251)) QFAIL(qPrintable(QStringLiteral("byte %1 changed").arg(i)));
+    }
+    std::memset(block + kBytes / 2, 7, kBytes - kBytes / 2);
+    QCOMPARE(block[kBytes - 1], char(7));
+#if defined(__linux__)
+    // The pages of the untouched half are in memory before anything writes them.
+    std::unique_ptr<char, decltype(&std::free)> fresh(static_cast<char*>(std::malloc(kBytes)), &std::free);
+    heap::mapInAdvance(fresh.get(), kBytes);
+    const long page = sysconf(_SC_PAGESIZE);
+    auto first = (reinterpret_cast<std::uintptr_t>(fresh.get()) + page - 1) & ~std::uintptr_t(page - 1);
+    const std::size_t pages = 64;
+    std::vector<unsigned char> resident(pages);
+    QCOMPARE(mincore(reinterpret_cast<void*>(first), pages * page, resident.data()), 0);
+    if (std::count(resident.cbegin(), resident.cend(), 0) == long(pages))
+      QSKIP("this kernel does not map pages in advance");
+    QVERIFY(std::all_of(resident.cbegin(), resident.cend(), [](unsigned char r) { return (r & 1) != 0; }));
+#endif
   }
 };
 

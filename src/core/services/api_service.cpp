@@ -7,6 +7,7 @@
 #include "core/utils/async.h"
 #include "core/utils/attempt.h"
 #include "core/utils/friendly_error.h"
+#include "core/utils/heap.h"
 #include "core/utils/log.h"
 #include "core/utils/tick_source.h"
 
@@ -81,6 +82,9 @@ QCoro::Task<void> runInto(QCoro::Task<ApiResponse> work, std::shared_ptr<Race> r
   race->settle();
 }
 
+// A body of this size or more has a mapping of its own, which the kernel maps in one go.
+constexpr qsizetype kMapInAdvanceBytes = 1024 * 1024;
+
 struct DeleteLater {
   void operator()(QObject* o) const { o->deleteLater(); }
 };
@@ -104,7 +108,11 @@ QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
       r->abort();
       return;
     }
-    if (declared.isValid() && body.capacity() < declared.toLongLong()) body.reserve(declared.toLongLong());
+    if (declared.isValid() && body.capacity() < declared.toLongLong()) {
+      body.reserve(declared.toLongLong());
+      // The pieces are copied in as they come, each into pages never written before.
+      if (body.capacity() >= kMapInAdvanceBytes) heap::mapInAdvance(body.data(), size_t(body.capacity()));
+    }
     if (available <= 0) return;
     const qsizetype had = body.size();
     body.resize(had + available);

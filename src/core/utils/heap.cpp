@@ -10,9 +10,14 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdint>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace heap {
@@ -113,6 +118,21 @@ void limitArenas() {
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, 2);
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
+void mapInAdvance(void* block, std::size_t bytes) {
+#if defined(__linux__)
+  // An older kernel refuses the advice it does not know, and the block faults as before.
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (start + bytes) & ~(page - 1);
+  if (page == 0 || end <= first) return;
+  (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)block;
+  (void)bytes;
 #endif
 }
 

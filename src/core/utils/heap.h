@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 
 // The allocator's memory, given back to the system after large pieces of work. glibc
 // keeps freed blocks in its arenas: after the lists of a shop's size were read, shown and
@@ -50,5 +51,14 @@ class Busy {
 // next answers of tens of megabytes stay in the arenas for good. Call it first thing in
 // main, before any thread starts; elsewhere it does nothing.
 void limitArenas();
+
+// Maps the pages of a block just allocated, before it is written: a block of a megabyte
+// or more has a mapping of its own (limitArenas), and writing into it fresh takes a page
+// fault every 4 KB. On a virtual machine one fault costs tens of microseconds, so copying
+// a shop's 13 MB listing into its buffer as it arrived held the event loop some 60-100 ms;
+// the kernel maps the same pages in one call in a few. Only whole pages inside the block
+// are touched and their contents are kept, so it is safe on a block already partly
+// written. Where the kernel cannot (before Linux 5.14, or elsewhere) it does nothing.
+void mapInAdvance(void* block, std::size_t bytes);
 
 }  // namespace heap
