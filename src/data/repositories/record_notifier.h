@@ -297,8 +297,8 @@ class RecordNotifier : public state::StateNotifier<S> {
   // The fetch failed otherwise; the log line is already written.
   virtual void fetchFailed(std::exception_ptr failure) { Q_UNUSED(failure); }
   // Asked just before the list read for fetch `order` is applied, once no newer answer
-  // was: a list read on a worker may have been overtaken meanwhile by what the notifier
-  // lays over it. False drops the answer (fetchDropped), as a local write meanwhile would.
+  // was: while it was read on a worker, what the notifier lays over its lists may have
+  // moved. False drops the answer (fetchDropped), as a local write meanwhile would.
   [[nodiscard]] virtual bool answerStillApplies(quint64 order) {
     Q_UNUSED(order);
     return true;
