@@ -12,7 +12,8 @@
 //     and is forgotten at every local change (a refused write must not be kept by a 304).
 //     A body of kWorkerReadBytes or more is parsed and read on a worker, so a large list
 //     never holds up typing; the result is applied on the event loop, and not at all when
-//     the notifier was disposed or a local change was made meanwhile.
+//     the notifier was disposed or a local change was made meanwhile, or when the
+//     notifier says it no longer applies (answerStillApplies).
 //   * Drops an answer that arrives
 //     after disposal, or whose request left before the latest local write had settled
 //     (the generation counter below), or whose request left before that of an answer
@@ -101,9 +102,6 @@ struct Feed {
   std::optional<std::chrono::milliseconds> skipFirstPollWhileCacheFresh;
   // Without a group, stock lines do not poll at all; products poll and do nothing.
   bool pollWithoutGroup = true;
-  // Large answers are read on a worker. A notifier that keeps something about the fetch
-  // until fetched() runs turns this off, so nothing can run between the answer and it.
-  bool readOnWorker = true;
 };
 
 // Answers of this size or more are parsed and read on a worker thread.
@@ -298,6 +296,13 @@ class RecordNotifier : public state::StateNotifier<S> {
   virtual void fetchRefused(int status) { Q_UNUSED(status); }
   // The fetch failed otherwise; the log line is already written.
   virtual void fetchFailed(std::exception_ptr failure) { Q_UNUSED(failure); }
+  // Asked just before the list read for fetch `order` is applied, once no newer answer
+  // was: while it was read on a worker, what the notifier lays over its lists may have
+  // moved. False drops the answer (fetchDropped), as a local write meanwhile would.
+  [[nodiscard]] virtual bool answerStillApplies(quint64 order) {
+    Q_UNUSED(order);
+    return true;
+  }
 
   // Fetches are numbered in the order they leave. Read in a feed's fetchAnswer or fetch,
   // this is that fetch's own number; read in fetched() or fetchedUnchanged(), the number
@@ -369,7 +374,7 @@ class RecordNotifier : public state::StateNotifier<S> {
       co_return;
     }
     Decoded<R> decoded;
-    if (m_feed.readOnWorker && answer->body.size() >= kWorkerReadBytes) {
+    if (answer->body.size() >= kWorkerReadBytes) {
       auto work = [body = answer->body, read = m_feed.read] {
         Decoded<R> d = decode<R>(body, read);
         heap::releaseFreedWhenQuiet();  // the parse tree of a large answer is gone by now
@@ -390,7 +395,7 @@ class RecordNotifier : public state::StateNotifier<S> {
       fetchFailed(decoded.failure);
       co_return;
     }
-    if (!takeTurn(order)) {
+    if (order < m_appliedFetch || !answerStillApplies(order) || !takeTurn(order)) {
       Q_EMIT m_events->fetchDropped();
       co_return;
     }

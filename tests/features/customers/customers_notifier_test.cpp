@@ -1,10 +1,18 @@
-// The customers state: reading the service's records, the body it is sent, and the local
-// writes (a debt from a credit sale, an addition, an edit of an unknown customer).
+// The customers state: reading the service's records, the body it is sent, the local
+// writes (a debt from a credit sale, an addition, an edit of an unknown customer), and
+// the debts of long lists read on a worker while this device's payment is on its way.
 #include "core/services/api_errors.h"
+#include "core/services/record_outbox.h"
+#include "features/customers/providers/customer_debts.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/customers/services/customers_api.h"
+#include "support/held_workers.h"
 #include "support/record_harness.h"
 #include "support/test_main.h"
+
+#include <QNetworkAccessManager>
+#include <QScopeGuard>
+#include <QThreadPool>
 
 using namespace std::chrono_literals;
 
@@ -19,6 +27,60 @@ Customer customer(const char* id, const char* name, double debt = 0) {
                   .email = std::nullopt, .address = QStringLiteral("Nairobi"), .creditLimit = 1000, .totalDebt = debt,
                   .notes = std::nullopt};
 }
+
+// The service's list as long as a shop's (read on a worker): "c1" owing `owed`, and
+// thousands of others.
+Json longList(double owed) {
+  Json list = Json::array({Json{{"id", "c1"}, {"name", "Alice"}, {"balance", owed}}});
+  for (int i = 0; i < 4000; ++i)
+    list.push_back(Json{{"id", "f" + std::to_string(i)},
+                        {"name", "Customer " + std::to_string(i)},
+                        {"phone", "0712 345 678"},
+                        {"address", "Moi Avenue, Nairobi"},
+                        {"balance", 0}});
+  return Json{{"customers", list}};
+}
+
+// A customers notifier of "g1" started from a cached list in which "c1" owes 200, with
+// the harness's outbox and a signed-in user, and its worker pool cut to one thread that
+// a test holds while answers come in.
+struct PaymentRig {
+  PaymentRig() {
+    h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"),
+                Json{{"customers", Json::array({Json{{"id", "c1"}, {"name", "Alice"}, {"balance", 200}}})}});
+    pool->setMaxThreadCount(1);
+    for (auto* network : h.api.findChildren<QNetworkAccessManager*>())
+      QObject::connect(network, &QNetworkAccessManager::finished, [this] { ++answered; });
+  }
+  ~PaymentRig() { pool->setMaxThreadCount(threads); }
+  std::unique_ptr<CustomersNotifier> make() {
+    auto n = std::make_unique<CustomersNotifier>(&h.store, QStringLiteral("g1"), h.services(), std::chrono::hours(1));
+    CustomersNotifier::PaymentLinks links;
+    links.outbox = &h.outbox;
+    links.signedInUser = [] { return std::optional<QString>(QStringLiteral("u1")); };
+    n->setPaymentLinks(std::move(links));
+    return n;
+  }
+  // Every debt of "c1" the notifier publishes from now on.
+  void follow(CustomersNotifier& n) {
+    QObject::connect(&n, &state::NotifierBase::changed, [this, &n] {
+      if (const auto c = n.find(QStringLiteral("c1"))) shown.append(c->totalDebt);
+    });
+  }
+  // Once `count` answers have come, with the worker held, lets the worker go.
+  void readOnceAnswered(int count, HeldWorkers& held) {
+    QTRY_COMPARE(answered, count);
+    // What is left of each answer's way to the worker is queued calls, no waiting.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    held.release();
+  }
+
+  RecordHarness h;
+  QThreadPool* pool = async::workers();
+  int threads = pool->maxThreadCount();
+  int answered = 0;
+  QList<double> shown;
+};
 
 }  // namespace
 
@@ -88,6 +150,70 @@ class CustomersNotifierTest : public QObject {
     QCOMPARE(n.state().size(), 1);
     QCOMPARE(h.fake.requests().last().method, QByteArray("DELETE"));
     QCOMPARE(h.store.customersByGroup.value(QStringLiteral("g1")).size(), 1);
+  }
+
+  // A refresh beside a poll: two long lists, neither holding this device's payment of 70
+  // that is still to be sent, both wait for the one worker. Each is laid over with the
+  // payment, the second as well as the first.
+  void eachLongListReadOnAWorkerIsLaidOverWithThePaymentItCannotHold() {
+    PaymentRig rig;
+    auto n = rig.make();
+    n->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 70);
+    QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 130.0);
+    const Json listed = longList(200);
+    QVERIFY(qsizetype(listed.dump().size()) >= records::kWorkerReadBytes);
+    rig.follow(*n);
+
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t1\""));
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t1\""));
+    HeldWorkers held;
+    auto first = n->refresh();
+    auto second = n->refresh();
+    rig.readOnceAnswered(2, held);
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+
+    QCOMPARE(n->state().size(), 4001);
+    QVERIFY(!rig.shown.isEmpty());
+    QCOMPARE(rig.shown, QList<double>(rig.shown.size(), 130.0));
+  }
+
+  // The service took the payment of 70 and listed it, but its answer to the payment came
+  // only while that list was read on the worker: the list may hold the payment or not,
+  // so it is not shown; the list asked for again is, and the debt is 130 throughout, in
+  // a notifier started afresh from the cache too.
+  void aListDuringWhoseReadingThePaymentWasAcknowledgedIsAskedForAgain() {
+    PaymentRig rig;
+    auto n = rig.make();
+    n->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 70);
+    const QString paymentId = rig.h.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).at(0).record.id;
+    rig.follow(*n);
+
+    rig.h.fake.enqueue(FakeHttpService::json(200, longList(130)).withHeader("ETag", "\"t1\""));
+    rig.h.fake.enqueue(FakeHttpService::json(200, longList(130)).withHeader("ETag", "\"t2\""));
+    HeldWorkers held;
+    auto first = n->refresh();
+    QTRY_COMPARE(rig.answered, 1);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    rig.h.outbox.markSent(paymentId, 201);
+    held.release();
+    QCoro::waitFor(std::move(first));
+    QCOMPARE(rig.shown, QList<double>(rig.shown.size(), 130.0));  // the payment never counted twice
+    QTRY_COMPARE(n->etag(), QByteArray("\"t2\""));
+    QCOMPARE(rig.h.fake.requests().size(), 2);
+
+    QVERIFY(!rig.shown.isEmpty());
+    QCOMPARE(rig.shown, QList<double>(rig.shown.size(), 130.0));
+    QCOMPARE(n->state().size(), 4001);
+    QCOMPARE(rig.h.outbox.entry(paymentId)->state, OutboxState::Settled);
+    QCOMPARE(rig.h.outbox.readerMark(customerdebts::kReader, QStringLiteral("g1")),
+             std::optional<qint64>(rig.h.outbox.acknowledgementMark()));
+
+    QTRY_COMPARE(rig.h.cache.kept(QStringLiteral("customers"), QStringLiteral("g1")).value_or(LocalCacheService::Kept{}).etag,
+                 QByteArray("\"t2\""));
+    n.reset();
+    auto again = rig.make();
+    QCOMPARE(again->find(QStringLiteral("c1"))->totalDebt, 130.0);
   }
 };
 

@@ -54,8 +54,6 @@ records::Feed<Customer> customersFeed(std::chrono::milliseconds pollInterval,
   feed.fetchAnswer = std::move(fetch);
   feed.read = &CustomersApi::decodeCustomers;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
-  // The outbox mark taken when the fetch left must still be the one when fetched() runs.
-  feed.readOnWorker = false;
   return feed;
 }
 
@@ -80,7 +78,9 @@ CustomersNotifier::CustomersNotifier(DataStore* store, std::optional<QString> gr
     : StoredRecordNotifier(
           store, &DataStore::customers, &DataStore::customersByGroup,
           customersFeed(pollInterval,
-                        [this](QString g, QByteArray etag) { return fetchMarked(std::move(g), std::move(etag)); }),
+                        [this](QString g, QByteArray etag) {
+                          return fetchMarked(fetchesSent(), std::move(g), std::move(etag));
+                        }),
           std::move(groupId), services),
       m_api(services.api), m_dataStore(store) {
   startPolling();
@@ -103,46 +103,79 @@ void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
   }
 }
 
-QCoro::Task<ApiResponse> CustomersNotifier::fetchMarked(QString groupId, QByteArray etag) {
+QCoro::Task<ApiResponse> CustomersNotifier::fetchMarked(quint64 order, QString groupId, QByteArray etag) {
   auto alive = guard();
-  RecordOutbox* outbox = m_payment.outbox;
-  std::optional<qint64> before;
+  std::optional<qint64> mark;
   try {
-    if (outbox) before = outbox->acknowledgementMark();
+    if (m_payment.outbox) mark = m_payment.outbox->acknowledgementMark();
   } catch (...) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
   }
   ApiResponse answer = co_await m_api.fetchCustomersAnswer(groupId, std::move(etag));
-  if (!alive || !outbox || (answer.status != 200 && answer.status != 304)) co_return answer;
-  std::optional<qint64> after;
+  // Without a mark (no outbox, or one that could not be read) the list is shown as the
+  // service sent it.
+  if (!alive || !mark || (answer.status != 200 && answer.status != 304)) co_return answer;
+  bool moved = false;
   try {
-    after = outbox->acknowledgementMark();
+    moved = debtAcknowledgedSince(groupId, *mark);
   } catch (...) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-  }
-  if (!before || !after) {  // unreadable outbox: the list as the service sent it
-    m_fetchMark.reset();
     co_return answer;
   }
-  if (*before != *after) {
+  if (moved) {
     // A record of this device reached the service while the list was on its way, so the
     // list may hold it or not: laying it over could count it twice. Ask again instead.
     answer.status = 0;
     async::start(refresh(), QStringLiteral("Customers refetch"));
     co_return answer;
   }
-  m_fetchMark = *before;
+  m_answerMarks.append({order, *mark});
   co_return answer;
 }
 
+bool CustomersNotifier::debtAcknowledgedSince(const QString& groupId, qint64 mark) {
+  RecordOutbox* outbox = m_payment.outbox;
+  if (outbox->acknowledgementMark() == mark) return false;  // nothing at all was acknowledged since
+  const QList<OutboxEntry> rows = outbox->unseenSince(customerdebts::kinds(), groupId, mark);
+  return std::any_of(rows.cbegin(), rows.cend(), [](const OutboxEntry& e) { return e.state != OutboxState::Pending; });
+}
+
+bool CustomersNotifier::answerStillApplies(quint64 order) {
+  const auto g = activeGroup();
+  const auto it = std::find_if(m_answerMarks.cbegin(), m_answerMarks.cend(),
+                               [order](const std::pair<quint64, qint64>& m) { return m.first == order; });
+  if (!g || !m_payment.outbox || it == m_answerMarks.cend()) return true;
+  try {
+    if (!debtAcknowledgedSince(*g, it->second)) return true;
+  } catch (...) {
+    // fetched() lays over what it can read, as for an outbox read failure there.
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+    return true;
+  }
+  // Acknowledged while the list was read on a worker: as during the fetch, the list may
+  // hold the record or not.
+  m_answerMarks.removeIf([order](const std::pair<quint64, qint64>& m) { return m.first == order; });
+  async::start(refresh(), QStringLiteral("Customers refetch"));
+  return false;
+}
+
+std::optional<qint64> CustomersNotifier::takeMark(quint64 applied) {
+  std::optional<qint64> mark;
+  for (const auto& [order, m] : m_answerMarks)
+    if (order == applied) mark = m;
+  m_answerMarks.removeIf([applied](const std::pair<quint64, qint64>& m) { return m.first <= applied; });
+  return mark;
+}
+
 void CustomersNotifier::fetched(QList<Customer> records) {
+  const std::optional<qint64> answerMark = takeMark(appliedFetch());
   const auto g = activeGroup();
   RecordOutbox* outbox = m_payment.outbox;
-  if (!g || !outbox || !m_fetchMark) {
+  if (!g || !outbox || !answerMark) {
     StoredRecordNotifier::fetched(std::move(records));
     return;
   }
-  const qint64 mark = *std::exchange(m_fetchMark, std::nullopt);
+  const qint64 mark = *answerMark;
   QList<Customer> shown = records;
   try {
     shown = customerdebts::laidOver(std::move(records), outbox->unseenSince(customerdebts::kinds(), *g, mark));
@@ -156,12 +189,12 @@ void CustomersNotifier::fetched(QList<Customer> records) {
 }
 
 void CustomersNotifier::fetchedUnchanged() {
+  const std::optional<qint64> answerMark = takeMark(appliedFetch());
   const auto g = activeGroup();
-  if (!g || !m_payment.outbox || !m_fetchMark) return;
-  const qint64 mark = *std::exchange(m_fetchMark, std::nullopt);
+  if (!g || !m_payment.outbox || !answerMark) return;
   try {
-    m_payment.outbox->setReaderMark(customerdebts::kReader, *g, mark);
-    m_payment.outbox->settle(customerpayments::kKind, *g, mark);
+    m_payment.outbox->setReaderMark(customerdebts::kReader, *g, *answerMark);
+    m_payment.outbox->settle(customerpayments::kKind, *g, *answerMark);
   } catch (...) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
   }

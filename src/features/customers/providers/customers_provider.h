@@ -17,7 +17,9 @@
 //     (see customer_payments.h) and the outbox sender takes it to the service.
 //   * A list from the service or the cache gets this device's payments and credit sales
 //     that it cannot hold yet laid over it (customer_debts.h), so neither a new notifier
-//     nor an early fetch brings a paid debt back.
+//     nor an early fetch brings a paid debt back. A list during whose fetch, or whose
+//     reading on a worker, such a record was acknowledged may hold it or not: it is
+//     dropped and asked for again.
 #include "core/services/record_outbox.h"
 #include "data/models/customer.h"
 #include "data/models/payment_method.h"
@@ -62,17 +64,29 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
  protected:
   void fetched(QList<Customer> records) override;
   void fetchedUnchanged() override;
+  bool answerStillApplies(quint64 order) override;
 
  private:
   [[nodiscard]] QCoro::Task<void> call(QCoro::Task<void> request, QString logPrefix, QString subject);
-  // The fetch, with the outbox's acknowledgement mark taken as it leaves; an answer during
-  // which the mark moved is turned into a refused one and asked again.
-  [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(QString groupId, QByteArray etag);
+  // Fetch number `order` (fetchesSent() as it leaves), with the outbox's acknowledgement
+  // mark taken as it leaves; an answer during which a debt record of the group was
+  // acknowledged is turned into a refused one and asked again.
+  [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(quint64 order, QString groupId, QByteArray etag);
+  // Whether a payment or sale of this device in the group was acknowledged after `mark`.
+  // Throws OutboxError when the outbox cannot be read.
+  [[nodiscard]] bool debtAcknowledgedSince(const QString& groupId, qint64 mark);
+  // The mark of fetch `applied`, the one being applied; the marks of it and of every
+  // older fetch are let go, as those will not be applied now. None when the outbox could
+  // not be read for it.
+  [[nodiscard]] std::optional<qint64> takeMark(quint64 applied);
 
   CustomersApi m_api;
   DataStore* m_dataStore;  // Not owned; lives for the run.
   PaymentLinks m_payment;
-  std::optional<qint64> m_fetchMark;  // of the answer on its way to fetched()
+  // The marks of answers on their way to fetched() or fetchedUnchanged(), by fetch
+  // number: two large answers can be read on workers at once, and each list is laid over
+  // with what its own request could not hold.
+  QList<std::pair<quint64, qint64>> m_answerMarks;
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;
