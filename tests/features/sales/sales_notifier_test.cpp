@@ -399,6 +399,62 @@ class SalesNotifierTest : public QObject {
     QCOMPARE(sales->state().at(0).amountPaid, 60.0);
   }
 
+  // The service took this device's payment before it made the list, but the payment's
+  // acknowledgement arrives while the list is read on a worker. Spread over that list again,
+  // the payment would pay the customer's next open sale too.
+  void aListDuringWhoseReadingAPaymentWasAcknowledgedIsAskedForAgain() {
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    rig.h.store.customers = {Customer{.id = QStringLiteral("c1"), .name = QStringLiteral("Alice"), .phone = {},
+                                      .email = std::nullopt, .address = std::nullopt, .creditLimit = 1000,
+                                      .totalDebt = 100, .notes = std::nullopt}};
+    auto sales = rig.make();
+    // The payment goes to the older sale, which the service's list shows paid already.
+    Json newer = serviceRecord("r0", 40, kNow.toMSecsSinceEpoch());
+    newer.update(Json{{"paymentStatus", false}, {"isCredit", true}, {"customerId", "c1"}});
+    Json paid = serviceRecord("r1", 60, kNow.toMSecsSinceEpoch() - 3'600'000);
+    paid.update(Json{{"paymentStatus", true}, {"isCredit", true}, {"customerId", "c1"}});
+    Json lines = Json::array({newer, paid});
+    for (int i = 0; i < 3000; ++i)
+      lines.push_back(
+          serviceRecord(("f" + std::to_string(i)).c_str(), 1, kNow.toMSecsSinceEpoch() - 7'200'000 - 60'000 * i));
+    const Json listed{{"sales", lines}};
+    QVERIFY(qsizetype(listed.dump().size()) >= records::kWorkerReadBytes);
+    QVERIFY(customerpayments::record(
+        customerpayments::Recording{.store = &rig.h.store,
+                                    .groupId = QStringLiteral("g1"),
+                                    .outbox = &rig.outbox,
+                                    .userId = QStringLiteral("u1"),
+                                    .allocate = [&](const QString& id, double amount) { sales->allocatePayment(id, amount); },
+                                    .refreshReport = [] {}},
+        QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 60));
+    const QString paymentId = rig.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).at(0).record.id;
+
+    int answered = 0;
+    for (auto* network : rig.h.api.findChildren<QNetworkAccessManager*>())
+      QObject::connect(network, &QNetworkAccessManager::finished, [&answered] { ++answered; });
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t1\""));
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t2\""));
+    auto held = std::make_unique<HeldWorkers>();
+    auto first = sales->refresh();
+    QTRY_COMPARE(answered, 1);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    rig.outbox.markSent(paymentId, 201);
+    held.reset();
+    const auto owed = [&] {
+      QList<double> paid;  // of r0, whenever a list shows it
+      for (const Sale& s : sales->state())
+        if (s.id == QLatin1String("r0")) paid << s.amountPaid;
+      return paid;
+    };
+    QCoro::waitFor(std::move(first));
+    QVERIFY(owed().isEmpty() || owed() == QList<double>{0.0});
+    QTRY_COMPARE(sales->etag(), QByteArray("\"t2\""));
+    QCOMPARE(rig.h.fake.requests().size(), 2);
+    QCOMPARE(owed(), QList<double>{0.0});
+    QCOMPARE(sales->state().size(), 3002);
+  }
+
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("listed");

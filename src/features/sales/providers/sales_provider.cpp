@@ -121,6 +121,20 @@ QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(quint64 order, QString group
   co_return answer;
 }
 
+bool SalesNotifier::answerStillApplies(quint64 order) {
+  const auto g = activeGroup();
+  const auto it = std::find_if(m_answerMarks.cbegin(), m_answerMarks.cend(),
+                               [order](const std::pair<quint64, qint64>& m) { return m.first == order; });
+  if (!g || !m_outbox || it == m_answerMarks.cend() || !paymentAcknowledgedSince(*g, it->second)) return true;
+  // Acknowledged while the list was read on a worker: as during the fetch, the list may
+  // show the payment's sales paid or not. The answer is never read, so its mark settles
+  // nothing either.
+  m_answerMarks.removeIf([order](const std::pair<quint64, qint64>& m) { return m.first == order; });
+  m_marks.removeIf([order](const ArrivedMark& m) { return m.order == order; });
+  async::start(refresh(), QStringLiteral("Sales refetch"));
+  return false;
+}
+
 bool SalesNotifier::paymentAcknowledgedSince(const QString& groupId, qint64 mark) {
   try {
     const QList<OutboxEntry> rows = m_outbox->unseenSince({customerpayments::kKind}, groupId, mark);

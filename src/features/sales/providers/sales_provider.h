@@ -65,6 +65,7 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
  protected:
   void fetched(QList<Sale> records) override;
   void fetchedUnchanged() override;
+  bool answerStillApplies(quint64 order) override;
 
  private:
   // `order` is the fetch's number (fetchesSent() as it leaves).
