@@ -6,6 +6,10 @@
 #include "core/services/refusal_status.h"
 #include "core/utils/async.h"
 #include "core/utils/attempt.h"
+#include "data/repositories/record_notifier.h"
+
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace {
 
@@ -36,6 +40,22 @@ GroupSalesReportNotifier::GroupSalesReportNotifier(ApiService* api, std::optiona
     : LoadedNotifier(GroupSalesReportState{}), m_api(api), m_groupId(std::move(groupId)) {
   async::start(loadSalesReport(), QStringLiteral("Sales report load"));
 }
+
+namespace {
+
+// A shop's reports hold some 50,000 lines each, a quarter of a million strings: when the
+// reports are left they are freed on a worker, not on the event loop. The lists are shared
+// with the state the notifier still holds until it is gone, so the worker takes them one
+// turn of the event loop later, as their last holder.
+template <class State>
+void releaseWhenGone(const State& state) {
+  QTimer::singleShot(0, QCoreApplication::instance(),
+                     [held = state]() mutable { records::releaseOnWorker(std::move(held)); });
+}
+
+}  // namespace
+
+GroupSalesReportNotifier::~GroupSalesReportNotifier() { releaseWhenGone(state()); }
 
 QCoro::Task<void> GroupSalesReportNotifier::refresh() { co_await loadSalesReport(); }
 
@@ -69,6 +89,8 @@ GroupStockReportNotifier::GroupStockReportNotifier(ApiService* api, std::optiona
     : LoadedNotifier(GroupStockReportState{}), m_api(api), m_groupId(std::move(groupId)) {
   async::start(loadStockReport(), QStringLiteral("Stock report load"));
 }
+
+GroupStockReportNotifier::~GroupStockReportNotifier() { releaseWhenGone(state()); }
 
 QCoro::Task<void> GroupStockReportNotifier::refresh() { co_await loadStockReport(); }
 

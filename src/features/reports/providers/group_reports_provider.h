@@ -23,6 +23,7 @@ class GroupSalesReportNotifier : public state::LoadedNotifier<GroupSalesReportSt
  public:
   // Starts the first load at once.
   GroupSalesReportNotifier(ApiService* api, std::optional<QString> groupId);
+  ~GroupSalesReportNotifier() override;
 
   // Completes when one more load has finished, well or not; never throws. Without an
   // active group it does nothing.
@@ -39,6 +40,7 @@ class GroupStockReportNotifier : public state::LoadedNotifier<GroupStockReportSt
   Q_OBJECT
  public:
   GroupStockReportNotifier(ApiService* api, std::optional<QString> groupId);
+  ~GroupStockReportNotifier() override;
 
   [[nodiscard]] QCoro::Task<void> refresh();
 
