@@ -10,9 +10,13 @@
 
 namespace {
 
-// What the user does to a widget that can change its look.
+// What the user does to a widget, or what befalls it, that can change its look.
 bool changesLook(QEvent::Type type) {
   switch (type) {
+    case QEvent::EnabledChange:
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::InputMethod:
@@ -117,7 +121,10 @@ void EntranceCurtain::take(Piece& piece) {
   QPixmap picture(piece.widget->size() * ratio);
   picture.setDevicePixelRatio(ratio);
   picture.fill(Qt::transparent);
+  // What rendering sends the piece (a late polish) is not a change to take again.
+  m_taking = true;
   piece.widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+  m_taking = false;
   piece.picture = std::move(picture);
   piece.stale = false;
   ++m_picturesTaken;
@@ -132,7 +139,9 @@ void EntranceCurtain::paintEvent(QPaintEvent* event) {
     // A piece at rest inside the cover is drawn too, in its place: the cover hides it.
     const QRect drawn = drawnRect(piece);
     if (!drawn.intersects(cover)) continue;
-    if (piece.stale || piece.picture.deviceIndependentSize().toSize() != piece.widget->size()) take(piece);
+    if (piece.stale || piece.picture.deviceIndependentSize().toSize() != piece.widget->size() ||
+        piece.picture.devicePixelRatio() != devicePixelRatioF())
+      take(piece);
     painter.setOpacity(piece.opacity);
     painter.drawPixmap(drawn.topLeft() - cover.topLeft(), piece.picture);
   }
@@ -142,7 +151,7 @@ bool EntranceCurtain::eventFilter(QObject* watched, QEvent* event) {
   // Watched only while the cover is up: every object's events pass here then.
   const QEvent::Type type = event->type();
   const bool geometry = type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide;
-  if (!(geometry || changesLook(type)) || !watched->isWidgetType()) return false;
+  if (m_taking || !(geometry || changesLook(type)) || !watched->isWidgetType()) return false;
   const auto* widget = static_cast<QWidget*>(watched);
   if (geometry) {
     for (Piece& piece : m_pieces) {

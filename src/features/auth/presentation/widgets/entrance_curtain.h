@@ -6,10 +6,11 @@
 // beneath the cover, so focus, keys and clicks reach them as usual, but they are not
 // painted while it lies over them (Qt leaves out what an opaque widget in front hides).
 // A piece's picture is taken at the first frame and again once the piece changes size
-// or the user acts on it (a key, a click, the pointer coming or going), so what is typed
-// shows while the page still comes in; the frames in between only move pictures. A piece
-// at rest (in place and fully opaque) is the live widget again: the cover shrinks to
-// the pieces still moving and goes once none is.
+// or the user acts on it (a key, a click, the pointer coming or going) or its look
+// changes (enabled, style, palette), so what is typed shows while the page still comes
+// in; the frames in between only move pictures. A piece at rest (in place and fully
+// opaque) is the live widget again: the cover shrinks to the pieces still moving and
+// goes once none is.
 //
 //   auto* entrance = new EntranceCurtain(column);  // made after the pieces, so it lies on top
 //   const int title = entrance->addPiece(titleBlock);
@@ -69,5 +70,6 @@ class EntranceCurtain : public QWidget {
 
   std::vector<Piece> m_pieces;
   bool m_watchingInput = false;
+  bool m_taking = false;  // inside take()
   int m_picturesTaken = 0;
 };
