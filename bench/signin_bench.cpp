@@ -75,7 +75,8 @@ BENCH_FIGURE("signin.paint", [](bench::Report& r) {
     entrance->setCurrentTime(500 + (step++ % 2) * 16);
     column->render(&target);
   });
-  r.ratio(QStringLiteral("one frame of the sign-in entrance, half-way"), frame, 16.0, QStringLiteral("the 16 ms frame"));
+  r.ratio(QStringLiteral("one frame of the sign-in entrance, half-way"), frame, 16.0,
+          QStringLiteral("the 16 ms frame"));
 });
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +26,8 @@ bool changesLook(QEvent::Type type) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::Enter:
-    case QEvent::Leave:
-      return true;
-    default:
-      return false;
+    case QEvent::Leave: return true;
+    default: return false;
   }
 }
 
