@@ -80,14 +80,20 @@ class RefusingSecretStore : public SecretStore {
   QString m_refused;
 };
 
-// An in-memory keyring that counts its reads, so a test can tell it was not asked.
+// An in-memory keyring that counts its reads, so a test can tell it was not asked. While
+// `unanswered` is above zero, each read fails as a keyring that does not answer.
 class CountingSecretStore : public MemorySecretStore {
  public:
   QCoro::Task<std::optional<QString>> read(QString name) override {
     ++reads;
+    if (unanswered > 0) {
+      --unanswered;
+      throw std::runtime_error("The keyring did not answer");
+    }
     co_return co_await MemorySecretStore::read(name);
   }
   int reads = 0;
+  int unanswered = 0;
 };
 
 // One client against one fake service, with an in-memory keyring.
@@ -687,6 +693,34 @@ class ApiServiceTest : public QObject {
     QCOMPARE(rig.secrets->reads, stored ? 2 : 0);
     QCOMPARE(rig.api->accessToken(), stored ? std::optional<QString>("a1") : std::nullopt);
     QCOMPARE(rig.api->refreshToken(), stored ? std::optional<QString>("r1") : std::nullopt);
+  }
+
+  // Start-up reads the stored session before the window, and the session notifier asks
+  // again: the keyring is asked once. A read it did not answer is tried again.
+  void theStoredSessionIsReadFromTheKeyringOnce_data() {
+    QTest::addColumn<int>("unanswered");
+    QTest::addColumn<int>("reads");
+    QTest::addColumn<bool>("restoredAtFirst");
+    QTest::newRow("answered") << 0 << 2 << true;
+    QTest::newRow("first read unanswered") << 2 << 4 << false;
+  }
+
+  void theStoredSessionIsReadFromTheKeyringOnce() {
+    QFETCH(int, unanswered);
+    QFETCH(int, reads);
+    QFETCH(bool, restoredAtFirst);
+    prefs::open()->setValue("user_json", R"({"id":"u1","email":"ann@shop.test","name":null})");
+    Rig rig;
+    QCoro::waitFor(rig.secrets->write("access_token", "a1"));
+    QCoro::waitFor(rig.secrets->write("refresh_token", "r1"));
+    rig.secrets->unanswered = unanswered;
+    devlog::Capture log;
+    QCoro::waitFor(rig.api->loadSession());
+    QCOMPARE(rig.api->user().has_value(), restoredAtFirst);
+    QCoro::waitFor(rig.api->loadSession());
+    QCOMPARE(rig.secrets->reads, reads);
+    QVERIFY(rig.api->user().has_value());
+    QCOMPARE(rig.api->accessToken(), std::optional<QString>("a1"));
   }
 
   void tokensInThePreferenceStoreMoveIntoTheKeyring() {

@@ -579,6 +579,7 @@ QCoro::Task<void> ApiService::clearSession() {
 QCoro::Task<void> ApiService::signOut() { co_await clearSession(); }
 
 QCoro::Task<void> ApiService::loadSession() {
+  if (m_sessionRead) co_return;
   QPointer<ApiService> self(this);
   const quint64 generation = m_generation;
   // The user record is stored beside the tokens, so without one (a signed-out install)
@@ -587,6 +588,7 @@ QCoro::Task<void> ApiService::loadSession() {
   const QVariant stored = prefs::open()->value(kUserJsonKey);
   std::optional<QString> tokens[2];
   const QString names[2] = {kAccessTokenKey, kRefreshTokenKey};
+  bool answered = true;
   for (int i = 0; i < 2; ++i) {
     // Older builds kept the tokens in the preference file: move them into the keyring.
     const QVariant legacy = prefs::open()->value(names[i]);
@@ -600,12 +602,18 @@ QCoro::Task<void> ApiService::loadSession() {
         tokens[i] = co_await m_secrets->read(names[i]);
       }
     } catch (const std::exception&) {
+      answered = false;
       async::logFailure(QStringLiteral("Session restore failed: "), std::current_exception());
     }
     if (!self) co_return;
   }
-  // A sign-in or sign-out while we read wins over what was stored before it.
-  if (generation != m_generation) co_return;
+  // A sign-in or sign-out while we read wins over what was stored before it, and wrote
+  // what it holds.
+  if (generation != m_generation) {
+    m_sessionRead = true;
+    co_return;
+  }
+  m_sessionRead = answered;
   m_accessToken = tokens[0];
   m_refreshToken = tokens[1];
   if (!stored.isValid()) co_return;

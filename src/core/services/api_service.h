@@ -92,7 +92,10 @@ class ApiService : public QObject {
   // Never throws; what cannot be read stays as it was. A stored user without an access
   // token is not restored: nothing it asked for would be answered. Without a stored user
   // the keyring is not read at all (tokens left in the preference file by older builds
-  // still move into it).
+  // still move into it). Once a read has had its answers, later calls read nothing: the
+  // session in memory is then the stored one, as every sign-in and sign-out since wrote
+  // both (start-up reads it before the window, and the session notifier asks again). A
+  // read the keyring did not answer is tried again by the next call.
   [[nodiscard]] QCoro::Task<void> loadSession();
   [[nodiscard]] QCoro::Task<void> signOut();
   [[nodiscard]] QCoro::Task<void> clearSession();
@@ -152,6 +155,8 @@ class ApiService : public QObject {
   // Bumped whenever a session begins or ends, so that a refresh or a restore that
   // started under another session drops its result.
   quint64 m_generation = 0;
+  // The stored session has been read (see loadSession).
+  bool m_sessionRead = false;
 };
 
 // The client that notifiers use; tests override it with one bound to a fake service.

@@ -9,10 +9,14 @@
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/screens/pin_login_screen.h"
 #include "features/auth/presentation/screens/pin_setup_screen.h"
+#include "features/auth/presentation/widgets/entrance_curtain.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+
+#include <algorithm>
 
 using namespace authtest;
 
@@ -38,6 +42,21 @@ void verifyInside(QWidget* window, QWidget* page, const QStringList& names) {
     const QRect box(child->mapTo(window, QPoint(0, 0)), child->size());
     QVERIFY2(window->rect().contains(box), qPrintable(name + QStringLiteral(" leaves the window")));
   }
+}
+
+// The largest difference of one colour channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  int largest = 0;
+  for (int row = 0; row < x.height(); ++row) {
+    for (int column = 0; column < x.width(); ++column) {
+      const QRgb p = x.pixel(column, row);
+      const QRgb q = y.pixel(column, row);
+      largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return largest;
 }
 
 void typeDigits(QWidget* page, const QString& digits) {
@@ -80,6 +99,17 @@ class AuthLooksTest : public QObject {
       auto* login = h.open(new LoginScreen(*h.container));
       verifyInside(h.window.get(), login, {"logo", "emailField", "passwordField", "signInButton"});
       grab(h.window.get(), QStringLiteral("login-") + suffix);
+      // The entrance's cover, with every piece in place, is the page itself: its
+      // background and pictures leave no seam when the live widgets take over.
+      auto* entrance = login->findChild<EntranceCurtain*>(QStringLiteral("entranceCurtain"));
+      QTRY_VERIFY(!entrance->covering());
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();  // no caret blinking between grabs
+      const QImage live = h.window->grab().toImage();
+      for (int piece = 0; piece < 3; ++piece) entrance->setPresence(piece, QPointF(), 0.999);
+      QVERIFY(entrance->covering());
+      const int seam = largestDifference(live, h.window->grab().toImage());
+      QVERIFY2(seam <= 2, qPrintable(QString::number(seam)));
+      for (int piece = 0; piece < 3; ++piece) entrance->setPresence(piece, QPointF(), 1.0);
       QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("forgotPasswordButton")), Qt::LeftButton);
       h.window->finishTransition();
       auto* reset = qobject_cast<ForgotPasswordScreen*>(h.window->currentPage());

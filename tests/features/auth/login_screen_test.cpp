@@ -6,17 +6,19 @@
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/widgets/auth_logo.h"
-#include "shared/widgets/slide_fade_box.h"
+#include "features/auth/presentation/widgets/entrance_curtain.h"
 #include "support/test_main.h"
 
 #include <QAbstractAnimation>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QPointer>
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
 
 using namespace authtest;
 
@@ -36,16 +38,17 @@ LoginPage openLogin(Harness& h) {
           page->findChild<QPushButton*>(QStringLiteral("signInButton"))};
 }
 
-// The share of `picture`'s pixels that differ plainly from its top-left corner, in percent.
-double contentPercent(const QImage& picture) {
+// The share of `picture`'s pixels, in percent, that differ from `background` (its
+// top-left corner unless given) by more than `threshold` in their three channels together.
+double contentPercent(const QImage& picture, std::optional<QRgb> given = std::nullopt, int threshold = 24) {
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-  const QRgb background = image.pixel(0, 0);
+  const QRgb background = given.value_or(image.pixel(0, 0));
   qint64 differing = 0;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
       const QRgb p = image.pixel(x, y);
       if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background)) +
-              qAbs(qBlue(p) - qBlue(background)) > 24)
+              qAbs(qBlue(p) - qBlue(background)) > threshold)
         ++differing;
     }
   }
@@ -287,22 +290,66 @@ class LoginScreenTest : public QObject {
   void theFirstFrameShowsThePageAndTheEntranceEndsAtRest() {
     Harness h;
     auto* page = new LoginScreen(*h.container);
-    const QList<SlideFadeBox*> boxes = page->findChildren<SlideFadeBox*>();
+    auto* entrance = page->findChild<EntranceCurtain*>(QStringLiteral("entranceCurtain"));
     auto* logo = page->findChild<AuthLogo*>(QStringLiteral("logo"));
-    QCOMPARE(boxes.size(), 3);  // the title, the form, the button
+    QVERIFY(entrance);
+    const QList<int> pieces{0, 1, 2};  // the title, the form, the button
     h.open(page);
 
     // The first frame already holds the page, faint where its entrance has yet to come.
     const QImage first = page->grab().toImage();
     QVERIFY2(contentPercent(first) >= 2.0, qPrintable(QString::number(contentPercent(first))));
-    for (SlideFadeBox* box : boxes) QVERIFY(box->opacity() > 0.3);
+    for (int piece : pieces) QVERIFY(entrance->opacity(piece) > 0.3);
     QVERIFY(logo->presenceScale() > 0.5);
     // With motion on the pieces are still on their way; reduced, they are in place at once.
-    QCOMPARE(boxes.last()->opacity() < 1.0, Motion::enabled());
+    QCOMPARE(entrance->opacity(pieces.last()) < 1.0, Motion::enabled());
+    QCOMPARE(entrance->covering(), Motion::enabled());
 
-    QTRY_VERIFY(std::all_of(boxes.begin(), boxes.end(), [](SlideFadeBox* b) { return b->opacity() == 1.0; }));
+    QTRY_VERIFY(!entrance->covering());
+    for (int piece : pieces) QCOMPARE(entrance->opacity(piece), 1.0);
     QTRY_COMPARE(logo->presenceScale(), 1.0);
     QVERIFY(contentPercent(page->grab().toImage()) >= contentPercent(first));
+  }
+
+  // The window's first frame with motion on, as a user sees it at start: the title, the
+  // fields and the button are painted, faint and on their way in, and no graphics effect
+  // renders the live page again.
+  void theWindowsFirstFrameHoldsTheFieldsWithNoEffectOverThePage() {
+    Motion::ScopedMotion motion(true);
+    Harness h;
+    auto* page = new LoginScreen(*h.container);
+    auto* entrance = page->findChild<EntranceCurtain*>(QStringLiteral("entranceCurtain"));
+    async::start(h.window->push(page), QStringLiteral("Showing the page"));
+    h.window->show();
+    const QImage first = h.window->grab().toImage();
+    QVERIFY(entrance->covering());
+    for (QWidget* widget : h.window->findChildren<QWidget*>()) {
+      QVERIFY2(!widget->graphicsEffect(), qPrintable(widget->objectName()));
+    }
+    // Each piece where the frame draws it covers about as much as it does at rest: faint
+    // (a third of its contrast), so anything that differs from the background counts.
+    QList<QRect> drawn;
+    for (int piece = 0; piece < 3; ++piece) {
+      const QRect place = entrance->drawnPlace(piece);
+      drawn << QRect(entrance->parentWidget()->mapTo(h.window.get(), place.topLeft()), place.size());
+    }
+    QTRY_VERIFY(!entrance->covering());
+    const QImage settled = h.window->grab().toImage();
+    const QRgb background = settled.convertToFormat(QImage::Format_RGB32).pixel(0, 0);
+    if (const QString dir = qEnvironmentVariable("VARNOK_GRAB_DIR"); !dir.isEmpty()) {
+      QDir().mkpath(dir);
+      first.save(QDir(dir).filePath(QStringLiteral("login-first-frame.png")));
+      settled.save(QDir(dir).filePath(QStringLiteral("login-settled.png")));
+    }
+    const QStringList names{"title", "form", "button"};
+    for (int piece = 0; piece < 3; ++piece) {
+      const QRect place = entrance->drawnPlace(piece);
+      const QRect atRest(entrance->parentWidget()->mapTo(h.window.get(), place.topLeft()), place.size());
+      const double faint = contentPercent(first.copy(drawn.at(piece)), background, 6);
+      const double whole = contentPercent(settled.copy(atRest), background, 6);
+      QVERIFY2(whole > 1.0 && faint >= 0.5 * whole,
+               qPrintable(QStringLiteral("%1: %2 % of %3 %").arg(names.at(piece)).arg(faint).arg(whole)));
+    }
   }
 
   void theEmailFieldTakesTheKeyboardWheneverThePageComesIntoView() {

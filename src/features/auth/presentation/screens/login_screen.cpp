@@ -10,8 +10,8 @@
 #include "features/auth/presentation/screens/forgot_password_screen.h"
 #include "features/auth/presentation/widgets/auth_logo.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"
+#include "features/auth/presentation/widgets/entrance_curtain.h"
 #include "shared/widgets/busy_indicator.h"
-#include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tween.h"
 
@@ -37,7 +37,8 @@ const QString kBothRequired = QStringLiteral("Please enter both email and passwo
 
 // The page is there from the window's first frame: each piece starts faint, smaller or a
 // little below its place, and comes into it in turn. From nothing, the first frame the
-// user sees would be an empty window.
+// user sees would be an empty window. The pieces move as pictures on a curtain
+// (EntranceCurtain), so no frame renders the live page again through an effect.
 constexpr qreal kStartOpacity = 0.35;
 constexpr qreal kStartLogoScale = 0.6;
 
@@ -81,8 +82,7 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   subtitle->setFont(AppFonts::font(15));
   titleLayout->addWidget(welcome);
   titleLayout->addWidget(subtitle);
-  m_titleBox = new SlideFadeBox(title, column);
-  layout->addWidget(m_titleBox);
+  layout->addWidget(title);
   layout->addSpacing(36);
 
   // 3. The form.
@@ -113,16 +113,20 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   formLayout->addWidget(passwordField);
   formLayout->addSpacing(-8);
   formLayout->addWidget(forgot, 0, Qt::AlignRight);
-  m_formBox = new SlideFadeBox(form, column);
-  layout->addWidget(m_formBox);
+  layout->addWidget(form);
   layout->addSpacing(20);
 
   // 4. The sign-in button.
   m_signInButton = authpage::busyButton(QStringLiteral("Sign In"), QStringLiteral("signInButton"), m_spinner);
   connect(m_signInButton, &QPushButton::clicked, this, &LoginScreen::signIn);
-  m_buttonBox = new SlideFadeBox(m_signInButton, column);
-  layout->addWidget(m_buttonBox);
+  layout->addWidget(m_signInButton);
   layout->addStretch(1);
+
+  // Made after the pieces, so it lies over them while they come in.
+  m_entrance = new EntranceCurtain(column);
+  m_titlePiece = m_entrance->addPiece(title);
+  m_formPiece = m_entrance->addPiece(form);
+  m_buttonPiece = m_entrance->addPiece(m_signInButton);
 
   connect(m_email, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(Qt::TabFocusReason); });
   connect(m_password, &QLineEdit::returnPressed, this, &LoginScreen::signIn);
@@ -162,11 +166,11 @@ void LoginScreen::applyEntrance(qreal t) {
   const qreal logo = back.valueForProgress(interval(t, 0.0, 0.5));
   m_logo->setPresence(from(kStartLogoScale, logo), from(kStartOpacity, logo));
   const qreal title = out.valueForProgress(interval(t, 0.2, 0.65));
-  m_titleBox->setPresence(QPointF(0, 0.35 * (1.0 - title)), from(kStartOpacity, title));
+  m_entrance->setPresence(m_titlePiece, QPointF(0, 0.35 * (1.0 - title)), from(kStartOpacity, title));
   const qreal form = out.valueForProgress(interval(t, 0.4, 0.85));
-  m_formBox->setPresence(QPointF(0, 0.25 * (1.0 - form)), from(kStartOpacity, form));
+  m_entrance->setPresence(m_formPiece, QPointF(0, 0.25 * (1.0 - form)), from(kStartOpacity, form));
   const qreal button = out.valueForProgress(interval(t, 0.6, 1.0));
-  m_buttonBox->setPresence(QPointF(0, 0.2 * (1.0 - button)), from(kStartOpacity, button));
+  m_entrance->setPresence(m_buttonPiece, QPointF(0, 0.2 * (1.0 - button)), from(kStartOpacity, button));
 }
 
 void LoginScreen::render() {

@@ -7,11 +7,11 @@
 
 class AuthLogo;
 class BusyIndicator;
+class EntranceCurtain;
 class QAction;
 class QLineEdit;
 class QPushButton;
 class QVariantAnimation;
-class SlideFadeBox;
 struct Route;
 
 class LoginScreen : public QWidget {
@@ -41,9 +41,10 @@ class LoginScreen : public QWidget {
   bool m_entranceStarted = false;
 
   AuthLogo* m_logo;
-  SlideFadeBox* m_titleBox;
-  SlideFadeBox* m_formBox;
-  SlideFadeBox* m_buttonBox;
+  EntranceCurtain* m_entrance;  // Owned (child of the column).
+  int m_titlePiece = 0;
+  int m_formPiece = 0;
+  int m_buttonPiece = 0;
   QLineEdit* m_email;
   QLineEdit* m_password;
   QAction* m_visibilityToggle;

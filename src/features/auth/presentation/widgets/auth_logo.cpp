@@ -4,14 +4,14 @@
 #include "core/theme/app_theme.h"
 
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 #include <algorithm>
 
 AuthLogo::AuthLogo(int logoSize, bool onCircle, int circleSize, QWidget* parent)
     : QWidget(parent), m_logoSize(logoSize), m_onCircle(onCircle),
-      m_circleSize(onCircle ? std::max(circleSize, logoSize) : logoSize),
-      m_renderer(new QSvgRenderer(AppLogo::resourcePath, this)) {
+      m_circleSize(onCircle ? std::max(circleSize, logoSize) : logoSize) {
   setObjectName(QStringLiteral("logo"));
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -24,22 +24,47 @@ void AuthLogo::setPresence(qreal scale, qreal opacity) {
   update();
 }
 
-void AuthLogo::paintEvent(QPaintEvent*) {
-  if (m_scale <= 0.0 || m_opacity <= 0.0) return;
-  QPainter p(this);
+QPixmap AuthLogo::face(qreal devicePixelRatio) const {
+  QColor tint = AppTheme::current().colors().primary;
+  tint.setAlphaF(0.10f);
+  const QString key = QStringLiteral("authLogo:%1:%2:%3:%4")
+                          .arg(m_logoSize)
+                          .arg(m_onCircle ? m_circleSize : 0)
+                          .arg(m_onCircle ? tint.rgba() : 0u)
+                          .arg(devicePixelRatio);
+  QPixmap picture;
+  if (QPixmapCache::find(key, &picture)) return picture;
+  const qreal side = m_circleSize;
+  picture = QPixmap((QSizeF(side, side) * devicePixelRatio).toSize());
+  picture.setDevicePixelRatio(devicePixelRatio);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.setOpacity(m_opacity);
-  const QPointF centre = QRectF(rect()).center();
-  p.translate(centre);
-  p.scale(m_scale, m_scale);
   if (m_onCircle) {
-    QColor tint = AppTheme::current().colors().primary;
-    tint.setAlphaF(0.10f);
     p.setPen(Qt::NoPen);
     p.setBrush(tint);
-    p.drawEllipse(QPointF(0, 0), m_circleSize / 2.0, m_circleSize / 2.0);
+    p.drawEllipse(QPointF(side / 2, side / 2), side / 2, side / 2);
   }
+  QSvgRenderer renderer(AppLogo::resourcePath);
   const qreal s = m_logoSize;
-  if (m_renderer->isValid()) m_renderer->render(&p, QRectF(-s / 2, -s / 2, s, s));
+  if (renderer.isValid()) renderer.render(&p, QRectF((side - s) / 2, (side - s) / 2, s, s));
+  p.end();
+  QPixmapCache::insert(key, picture);
+  return picture;
+}
+
+void AuthLogo::paintEvent(QPaintEvent*) {
+  if (m_scale <= 0.0 || m_opacity <= 0.0) return;
+  const QPixmap picture = face(devicePixelRatioF());
+  QPainter p(this);
+  p.setOpacity(m_opacity);
+  const qreal side = m_circleSize * m_scale;
+  const QRectF target(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+  if (m_scale == 1.0) {
+    p.drawPixmap(target.topLeft(), picture);
+  } else {
+    // Grown or shrunk only while it comes in.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(target, picture, QRectF(picture.rect()));
+  }
 }

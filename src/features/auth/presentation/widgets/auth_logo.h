@@ -1,10 +1,11 @@
 #pragma once
 // The application's logo for the sign-in pages, drawn from the embedded image, optionally
 // on a tinted circle. It can be drawn grown or shrunk about its centre and faded, for
-// entrance animations, without changing the place it takes in a layout.
+// entrance animations, without changing the place it takes in a layout. Its face is drawn
+// from the image once per size, tint and pixel ratio (shared by every logo of that look)
+// and copied on every paint, so an entrance's frames do not draw the image again.
+#include <QPixmap>
 #include <QWidget>
-
-class QSvgRenderer;
 
 class AuthLogo : public QWidget {
   Q_OBJECT
@@ -19,15 +20,16 @@ class AuthLogo : public QWidget {
   [[nodiscard]] QSize sizeHint() const override;
   [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
 
-
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The logo (on its circle) at full size, `circleSize` across.
+  [[nodiscard]] QPixmap face(qreal devicePixelRatio) const;
+
   int m_logoSize;
   bool m_onCircle;
   int m_circleSize;
   qreal m_scale = 1.0;
   qreal m_opacity = 1.0;
-  QSvgRenderer* m_renderer;  // Owned (child).
 };
