@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QThreadPool>
@@ -193,6 +195,49 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(overdue.rowCount(), 0);
     model.setSales({});
     QCOMPARE(model.rowCount(), 0);
+  }
+
+  // Rows as sale ids: each letter a sale of that id, the rows naming them by position.
+  void aNewListChangesOnlyTheRowsBetweenThoseItShares_data() {
+    QTest::addColumn<QString>("beforeSales");
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QString>("afterSales");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("inserted");
+    QTest::newRow("the same") << "abc" << QList<int>{0, 1, 2} << "abc" << QList<int>{0, 1, 2} << 3 << 0 << 0;
+    QTest::newRow("a new sale on top") << "bc" << QList<int>{0, 1} << "abc" << QList<int>{0, 1, 2} << 0 << 0 << 1;
+    QTest::newRow("one gone between") << "abcd" << QList<int>{0, 1, 2, 3} << "abd" << QList<int>{0, 1, 2} << 2 << 1
+                                      << 0;
+    QTest::newRow("one more at the end") << "ab" << QList<int>{0, 1} << "abc" << QList<int>{0, 1, 2} << 2 << 0 << 1;
+    QTest::newRow("two replaced between") << "abcd" << QList<int>{0, 1, 2, 3} << "axyd" << QList<int>{0, 1, 2, 3}
+                                          << 1 << 2 << 2;
+    QTest::newRow("nothing in common") << "ab" << QList<int>{0, 1} << "cd" << QList<int>{0, 1} << 0 << 2 << 2;
+    QTest::newRow("from none") << "" << QList<int>{} << "ab" << QList<int>{0, 1} << 0 << 0 << 2;
+    QTest::newRow("to none") << "ab" << QList<int>{0, 1} << "ab" << QList<int>{} << 0 << 2 << 0;
+    QTest::newRow("a repeated id") << "aa" << QList<int>{0, 1} << "aaa" << QList<int>{0, 1, 2} << 2 << 0 << 1;
+    // Compared through the rows: the same sales shown, though the list moved under them.
+    QTest::newRow("rows of a longer list") << "abcde" << QList<int>{1, 3} << "xabcde" << QList<int>{2, 4} << 2 << 0
+                                           << 0;
+    QTest::newRow("a filtered row gone") << "abcde" << QList<int>{1, 3, 4} << "abce" << QList<int>{1, 3} << 1 << 1
+                                         << 0;
+  }
+  void aNewListChangesOnlyTheRowsBetweenThoseItShares() {
+    QFETCH(QString, beforeSales);
+    QFETCH(QList<int>, before);
+    QFETCH(QString, afterSales);
+    QFETCH(QList<int>, after);
+    QFETCH(int, first);
+    QFETCH(int, removed);
+    QFETCH(int, inserted);
+    const auto sales = [](const QString& ids) {
+      QList<Sale> list;
+      for (QChar id : ids) list.append(localSale(QString(id), QStringLiteral("Ann"), 10, SaleType::cash));
+      return list;
+    };
+    QCOMPARE(SaleFilterModel::rowChange(sales(beforeSales), before, sales(afterSales), after),
+             (SaleFilterModel::RowChange{first, removed, inserted}));
   }
 
   // ---- the screen ---------------------------------------------------------------------
@@ -522,6 +567,48 @@ class SalesHistoryTest : public QObject {
     }
     QTRY_COMPARE(overdue.rowCount(), 500);
     QCOMPARE(overdue.index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("new-overdue"));
+  }
+
+  // Another till's sale arrives while a search is on and the user has a row selected and
+  // the list scrolled: the row is inserted, not the tab reset, so the same sale stays
+  // selected and the list where it was.
+  void aSaleArrivingKeepsTheTabsSelectionAndPlace() {
+    LongHistory s;
+    QVERIFY(s.loaded());
+    auto* screen = s.h.open();
+    s.h.find<QLineEdit>(QStringLiteral("salesSearchField"))->setText(QStringLiteral("bob"));
+    QTRY_VERIFY(screen->tab(0)->known());
+    QTRY_COMPARE(screen->tab(0)->rowCount(), 500);
+    PaddedListView* list = screen->list(0);
+    const QModelIndex picked = screen->tab(0)->index(12, 0);
+    const QString pickedId = picked.data(SaleListModel::IdRole).toString();
+    list->selectionModel()->setCurrentIndex(picked, QItemSelectionModel::ClearAndSelect);
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 600);
+    list->verticalScrollBar()->setValue(600);
+    QSignalSpy resets(screen->tab(0), &QAbstractItemModel::modelReset);
+
+    Sale sale = localSale(QStringLiteral("new-bob"), QStringLiteral("Bob Otieno"), 70, SaleType::credit);
+    s.h.queue(sale);
+    QTRY_COMPARE(screen->tab(0)->rowCount(), 501);
+    QTRY_VERIFY(screen->tab(0)->known());
+    auto* tabs = s.h.find<QTabBar>(QStringLiteral("salesTabs"));
+    QTRY_COMPARE(tabs->tabText(0), QStringLiteral("All (501)"));
+    QCOMPARE(resets.count(), 0);
+    // The rows are the search's, in the list's order, the new sale on top.
+    const QList<int> expected =
+        saleshistory::acceptedRows(screen->model()->sales(), screen->model()->owed(), screen->tab(0)->filter());
+    QCOMPARE(screen->tab(0)->rowCount(), int(expected.size()));
+    for (int r = 0; r < screen->tab(0)->rowCount(); ++r)
+      QCOMPARE(screen->tab(0)->shownRow(screen->tab(0)->index(r, 0)), expected.at(r));
+    QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("new-bob"));
+    // The same sale selected, one row lower; the list scrolled as the user left it.
+    const QModelIndexList selected = list->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().data(SaleListModel::IdRole).toString(), pickedId);
+    QCOMPARE(selected.first().row(), 13);
+    QCOMPARE(list->currentIndex().row(), 13);
+    QCOMPARE(list->verticalScrollBar()->value(), 600);
+    Harness::saveShot(s.h.window.get(), QStringLiteral("sales_history_arrived"));
   }
 };
 

@@ -159,7 +159,7 @@ void SalesHistoryScreen::buildTab(int i) {
   t.filter->setSalesModel(m_model);
   // Counts and the empty text follow every change of the tab's rows, and show once the
   // rows worked out on a worker have come.
-  connect(t.filter, &QAbstractItemModel::modelReset, this, [this] { render(); });
+  connect(t.filter, &SaleFilterModel::rowsReplaced, this, [this] { render(); });
   connect(t.filter, &SaleFilterModel::knownChanged, this, [this] { render(); });
 }
 

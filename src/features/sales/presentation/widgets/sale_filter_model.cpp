@@ -5,7 +5,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
 
 SaleFilterModel::SaleFilterModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -55,7 +54,8 @@ void SaleFilterModel::refilter() {
   if (!m_model || m_model->rowCount() < kWorkerRows) {
     SaleListModel::Shown shown = m_model ? m_model->shown() : SaleListModel::Shown{};
     QList<int> rows = saleshistory::acceptedRows(shown.sales, shown.owed, m_filter);
-    setRows(std::move(shown), std::move(rows));
+    const RowChange change = rowChange(m_shown.sales(), m_rows, shown.sales, rows);
+    setRows(std::move(shown), std::move(rows), change);
     setKnown(true);
     return;
   }
@@ -65,35 +65,87 @@ void SaleFilterModel::refilter() {
 
 QCoro::Task<void> SaleFilterModel::refilterOnWorker(quint64 generation) {
   QPointer<SaleFilterModel> self(this);
-  // Copies: the list and the debts are shared, not duplicated, and stay as they are for
+  // Copies: the lists and the debts are shared, not duplicated, and stay as they are for
   // the worker whatever the screen is given meanwhile; the tab shows the rows with them.
+  // What changed from the rows shown is worked out there too: comparing the ids of tens of
+  // thousands of rows held the window up.
   SaleListModel::Shown shown = m_model->shown();
-  auto work = async::compute([sales = shown.sales, owed = shown.owed, filter = m_filter] {
-    return saleshistory::acceptedRows(sales, owed, filter);
+  struct Worked {
+    QList<int> rows;
+    RowChange change;
+  };
+  auto work = async::compute([sales = shown.sales, owed = shown.owed, filter = m_filter,
+                              beforeSales = m_shown.sales(), before = m_rows] {
+    Worked w;
+    w.rows = saleshistory::acceptedRows(sales, owed, filter);
+    w.change = rowChange(beforeSales, before, sales, w.rows);
+    return w;
   });
-  QList<int> rows = co_await std::move(work);
+  const QList<Sale> beforeSales = m_shown.sales();
+  const QList<int> before = m_rows;
+  Worked worked = co_await std::move(work);
   if (!self || generation != m_generation) co_return;
-  setRows(std::move(shown), std::move(rows));
+  // Only a newer request changes the rows shown, and it would have dropped this answer;
+  // should they differ all the same, the change is not theirs and the rows are reset.
+  if (!beforeSales.isSharedWith(m_shown.sales()) || !before.isSharedWith(m_rows))
+    worked.change = RowChange{0, m_rows.size(), worked.rows.size()};
+  setRows(std::move(shown), std::move(worked.rows), worked.change);
   setKnown(true);
 }
 
-void SaleFilterModel::setRows(SaleListModel::Shown shown, QList<int> rows) {
-  // The same sales in the same rows (a payment, the debts, a filter that lets the same
-  // ones through): their data changes in place, so the list keeps its place.
-  const QList<Sale>& before = m_shown.sales();
-  const bool sameSales =
-      rows == m_rows && std::all_of(m_rows.cbegin(), m_rows.cend(), [&](int row) {
-        return row < shown.sales.size() && row < before.size() && shown.sales.at(row).id == before.at(row).id;
-      });
-  if (sameSales) {
+SaleFilterModel::RowChange SaleFilterModel::rowChange(const QList<Sale>& beforeSales, const QList<int>& before,
+                                                      const QList<Sale>& afterSales, const QList<int>& after) {
+  const auto same = [&](qsizetype a, qsizetype b) {
+    return beforeSales.at(before.at(a)).id == afterSales.at(after.at(b)).id;
+  };
+  const qsizetype n = before.size();
+  const qsizetype m = after.size();
+  qsizetype first = 0;
+  while (first < n && first < m && same(first, first)) ++first;
+  qsizetype last = 0;  // rows in common at the bottom, below `first`
+  while (last < n - first && last < m - first && same(n - 1 - last, m - 1 - last)) ++last;
+  return RowChange{first, n - first - last, m - first - last};
+}
+
+void SaleFilterModel::setRows(SaleListModel::Shown shown, QList<int> rows, RowChange change) {
+  // The same sales in the same rows (a payment, the debts, a list fetched again): their
+  // data changes in place.
+  if (change.removed == 0 && change.inserted == 0) {
     m_shown.show(std::move(shown));
+    m_rows = std::move(rows);
     if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     return;
   }
-  beginResetModel();
+  // Nothing in common (another search, another period): the rows start again.
+  if (change.removed == m_rows.size() && change.inserted == rows.size()) {
+    beginResetModel();
+    m_shown.show(std::move(shown));
+    m_rows = std::move(rows);
+    endResetModel();
+    Q_EMIT rowsReplaced();
+    return;
+  }
+  const int first = int(change.first);
+  if (change.removed > 0) {
+    beginRemoveRows({}, first, first + int(change.removed) - 1);
+    m_rows.remove(first, change.removed);
+    endRemoveRows();
+  }
+  // The rows left are the same sales in the new list: from here they name them there.
   m_shown.show(std::move(shown));
-  m_rows = std::move(rows);
-  endResetModel();
+  if (change.inserted > 0) {
+    QList<int> kept = rows;
+    kept.remove(first, change.inserted);
+    m_rows = std::move(kept);
+    beginInsertRows({}, first, first + int(change.inserted) - 1);
+    m_rows = std::move(rows);
+    endInsertRows();
+  } else {
+    m_rows = std::move(rows);
+  }
+  // The rows kept may show other data in the new list (what is owed, the delivery).
+  if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  Q_EMIT rowsReplaced();
 }
 
 void SaleFilterModel::setKnown(bool known) {

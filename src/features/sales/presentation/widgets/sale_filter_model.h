@@ -10,6 +10,12 @@
 // is not `known()`, and it goes on showing its rows of the list before, as they were. So
 // a new sale, a payment or another search never empties the tab for a moment, and a row
 // always names the sale it shows.
+//
+// New rows are applied as what changed: the same sales in the same rows change their data
+// in place; otherwise the rows in common at the top and at the bottom stay, and the block
+// between them is removed and the new one inserted (a new sale at the top is one row
+// inserted), so the view keeps its selection and place. Only rows with nothing in common
+// reset the model. Over a long list the comparison runs on the worker with the filter.
 #include "features/sales/presentation/widgets/sale_list_model.h"
 #include "features/sales/presentation/widgets/sales_history_filter.h"
 
@@ -38,6 +44,18 @@ class SaleFilterModel : public QAbstractListModel {
   // The row of shown() behind a row of this tab; -1 for none.
   [[nodiscard]] int shownRow(const QModelIndex& index) const;
 
+  // How rows `before` (of `beforeSales`) become rows `after` (of `afterSales`), by sale id:
+  // the rows from `first` on, `removed` of the old and `inserted` of the new, are what
+  // differs; the rest are the same sales in the same order. Pure, so it runs on a worker.
+  struct RowChange {
+    qsizetype first = 0;
+    qsizetype removed = 0;
+    qsizetype inserted = 0;
+    friend bool operator==(const RowChange&, const RowChange&) = default;
+  };
+  [[nodiscard]] static RowChange rowChange(const QList<Sale>& beforeSales, const QList<int>& before,
+                                           const QList<Sale>& afterSales, const QList<int>& after);
+
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
@@ -45,10 +63,12 @@ class SaleFilterModel : public QAbstractListModel {
  Q_SIGNALS:
   // The rows became known (or stopped being so).
   void knownChanged();
+  // Rows were inserted, removed or reset: sent once the new rows are all in place.
+  void rowsReplaced();
 
  private:
   void refilter();
-  void setRows(SaleListModel::Shown shown, QList<int> rows);
+  void setRows(SaleListModel::Shown shown, QList<int> rows, RowChange change);
   void setKnown(bool known);
   QCoro::Task<void> refilterOnWorker(quint64 generation);
 

@@ -25,11 +25,10 @@ saleshistory::Outstanding debtsOf(const QList<Customer>& customers) {
 SaleListModel::SaleListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliveries) {
-  const bool sameRows = sales.size() == m_sales.size() &&
-                        std::equal(sales.cbegin(), sales.cend(), m_sales.cbegin(),
-                                   [](const Sale& a, const Sale& b) { return a.id == b.id; });
-  if (sameRows) {
-    m_sales = std::move(sales);
+  // No view shows this model: its tabs work their rows out again at any change and tell
+  // their views what changed. So a new list resets it at once, rather than comparing tens
+  // of thousands of ids on the event loop to tell its views what none of them reads.
+  if (sales.isSharedWith(m_sales)) {
     m_deliveries = std::move(deliveries);
     if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
     return;
