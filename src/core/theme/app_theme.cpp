@@ -191,6 +191,7 @@ QListView, QTreeView, QTableView {
   alternate-background-color: {background};
 }
 QListView#messageList { background: {chatBackground}; }
+QListView[pageBehind="true"] { background: transparent; }
 
 QHeaderView::section {
   color: {mutedText}; background: {surface}; border: none; border-bottom: 1px solid {outline};

@@ -1,5 +1,7 @@
 #include "shared/widgets/list_preset.h"
 
+#include "shared/widgets/ui.h"
+
 #include <QListView>
 
 void presetList(QListView* list, ListPreset preset) {
@@ -11,5 +13,12 @@ void presetList(QListView* list, ListPreset preset) {
   list->setMouseTracking(preset.followsHover);
   list->setAutoFillBackground(false);
   list->viewport()->setAutoFillBackground(false);
-  list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  showPageBehind(list);
+}
+
+void showPageBehind(QListView* list) {
+  // A rule of the theme's sheet, not a sheet of the list's own: that one made Qt polish
+  // the list and each of its pieces again, a sixth of building a screen of lists.
+  list->setProperty("pageBehind", true);
+  if (list->testAttribute(Qt::WA_WState_Polished)) ui::repolish(list);
 }

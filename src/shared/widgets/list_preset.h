@@ -20,3 +20,7 @@ struct ListPreset {
 };
 
 void presetList(QListView* list, ListPreset preset = {});
+
+// The page's own colour behind the list instead of the theme's surface, for a list whose
+// delegate paints cards of its own; presetList does it too.
+void showPageBehind(QListView* list);

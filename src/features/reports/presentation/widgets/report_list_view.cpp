@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/reports/presentation/widgets/report_card_model.h"
 #include "shared/widgets/card_row_delegate.h"
+#include "shared/widgets/list_preset.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -182,7 +183,7 @@ ReportListView::ReportListView(QWidget* header, QWidget* parent)
   setFocusPolicy(Qt::NoFocus);
   setFrameShape(QFrame::NoFrame);
   viewport()->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+  showPageBehind(this);
   m_header->setParent(viewport());
   m_header->show();
   headerChanged();
