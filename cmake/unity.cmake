@@ -1,7 +1,7 @@
 # Batched compilation of a library's sources: each batch is one generated file that
 # includes several of the library's .cpp files, so the Qt, standard and nlohmann headers
-# they all read are parsed once per batch rather than once per file (that parse is about
-# half of what a file of this project costs the compiler).
+# they all read are parsed once per batch rather than once per file (parsing them was 40
+# to 50% of a file's compile time).
 #
 # The generated files name each source by its path from an include root ("core/utils/
 # money.cpp", "platform/audio_player.cpp"), never by an absolute path, so a batch is the
