@@ -72,6 +72,26 @@ struct Rig {
     return std::make_unique<SalesNotifier>(&h.store, group_, h.services(), links, 1h);
   }
 
+  // Customer "c1", owing `debt`, in the store the notifiers share.
+  void owing(double debt) {
+    h.store.customers = {Customer{.id = QStringLiteral("c1"), .name = QStringLiteral("Alice"), .phone = {},
+                                  .email = std::nullopt, .address = std::nullopt, .creditLimit = 1000,
+                                  .totalDebt = debt, .notes = std::nullopt}};
+  }
+  // A cash payment of c1's recorded on this till, spread over `sales`.
+  bool pays(SalesNotifier& sales, double amount) {
+    return customerpayments::record(
+               customerpayments::Recording{
+                   .store = &h.store,
+                   .groupId = QStringLiteral("g1"),
+                   .outbox = &outbox,
+                   .userId = QStringLiteral("u1"),
+                   .allocate = [&sales](const QString& id, double a) { sales.allocatePayment(id, a); },
+                   .refreshReport = [] {}},
+               QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, amount)
+        .has_value();
+  }
+
   RecordHarness h;
   RecordOutbox outbox;
   ProductsNotifier products;
@@ -353,9 +373,7 @@ class SalesNotifierTest : public QObject {
   void eachLongListIsLaidOverWithThePaymentItCannotHoldYet() {
     clock_::ScopedFixedClock at(kNow);
     Rig rig;
-    rig.h.store.customers = {Customer{.id = QStringLiteral("c1"), .name = QStringLiteral("Alice"), .phone = {},
-                                      .email = std::nullopt, .address = std::nullopt, .creditLimit = 1000,
-                                      .totalDebt = 60, .notes = std::nullopt}};
+    rig.owing(60);
     auto sales = rig.make();
     Json owed = serviceRecord("r1", 60, kNow.toMSecsSinceEpoch());
     owed.update(Json{{"paymentStatus", false}, {"isCredit", true}, {"customerId", "c1"}});
@@ -364,14 +382,7 @@ class SalesNotifierTest : public QObject {
       lines.push_back(serviceRecord(("f" + std::to_string(i)).c_str(), 1, kNow.toMSecsSinceEpoch() - 60'000 * (i + 1)));
     const Json listed{{"sales", lines}};
     QVERIFY(qsizetype(listed.dump().size()) >= records::kWorkerReadBytes);
-    QVERIFY(customerpayments::record(
-        customerpayments::Recording{.store = &rig.h.store,
-                                    .groupId = QStringLiteral("g1"),
-                                    .outbox = &rig.outbox,
-                                    .userId = QStringLiteral("u1"),
-                                    .allocate = [&](const QString& id, double amount) { sales->allocatePayment(id, amount); },
-                                    .refreshReport = [] {}},
-        QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 60));
+    QVERIFY(rig.pays(*sales, 60));
 
     // One worker, held until both answers wait for it, so the first is read, and shown,
     // while the second waits to be.
@@ -405,9 +416,7 @@ class SalesNotifierTest : public QObject {
   void aListDuringWhoseReadingAPaymentWasAcknowledgedIsAskedForAgain() {
     clock_::ScopedFixedClock at(kNow);
     Rig rig;
-    rig.h.store.customers = {Customer{.id = QStringLiteral("c1"), .name = QStringLiteral("Alice"), .phone = {},
-                                      .email = std::nullopt, .address = std::nullopt, .creditLimit = 1000,
-                                      .totalDebt = 100, .notes = std::nullopt}};
+    rig.owing(100);
     auto sales = rig.make();
     // The payment goes to the older sale, which the service's list shows paid already.
     Json newer = serviceRecord("r0", 40, kNow.toMSecsSinceEpoch());
@@ -420,14 +429,7 @@ class SalesNotifierTest : public QObject {
           serviceRecord(("f" + std::to_string(i)).c_str(), 1, kNow.toMSecsSinceEpoch() - 7'200'000 - 60'000 * i));
     const Json listed{{"sales", lines}};
     QVERIFY(qsizetype(listed.dump().size()) >= records::kWorkerReadBytes);
-    QVERIFY(customerpayments::record(
-        customerpayments::Recording{.store = &rig.h.store,
-                                    .groupId = QStringLiteral("g1"),
-                                    .outbox = &rig.outbox,
-                                    .userId = QStringLiteral("u1"),
-                                    .allocate = [&](const QString& id, double amount) { sales->allocatePayment(id, amount); },
-                                    .refreshReport = [] {}},
-        QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 60));
+    QVERIFY(rig.pays(*sales, 60));
     const QString paymentId = rig.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).at(0).record.id;
 
     int answered = 0;
