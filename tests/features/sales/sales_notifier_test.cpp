@@ -44,6 +44,21 @@ Json serviceRecord(const char* id, double price, qint64 dateMs) {
               {"date", dateMs}};
 }
 
+// A credit sale line of customer c1.
+Json creditRecord(const char* id, double price, qint64 dateMs, bool paid) {
+  Json line = serviceRecord(id, price, dateMs);
+  line.update(Json{{"paymentStatus", paid}, {"isCredit", true}, {"customerId", "c1"}});
+  return line;
+}
+
+// A listing of `lines` followed by 3,000 cash lines a minute apart before `olderThanMs`:
+// long enough to be read on a worker.
+Json longListing(Json lines, qint64 olderThanMs) {
+  for (int i = 0; i < 3000; ++i)
+    lines.push_back(serviceRecord(("f" + std::to_string(i)).c_str(), 1, olderThanMs - 60'000 * (i + 1)));
+  return Json{{"sales", lines}};
+}
+
 Product product(const char* id, qint64 stock) {
   return Product{.id = QString::fromLatin1(id), .name = QString::fromLatin1(id), .description = {}, .category = {},
                  .code = {}, .buyingPrice = 40, .sellingPrice = 60, .wholesalePrice = 60, .specialPrice = 60,
@@ -375,12 +390,8 @@ class SalesNotifierTest : public QObject {
     Rig rig;
     rig.owing(60);
     auto sales = rig.make();
-    Json owed = serviceRecord("r1", 60, kNow.toMSecsSinceEpoch());
-    owed.update(Json{{"paymentStatus", false}, {"isCredit", true}, {"customerId", "c1"}});
-    Json lines = Json::array({owed});
-    for (int i = 0; i < 3000; ++i)
-      lines.push_back(serviceRecord(("f" + std::to_string(i)).c_str(), 1, kNow.toMSecsSinceEpoch() - 60'000 * (i + 1)));
-    const Json listed{{"sales", lines}};
+    const Json listed =
+        longListing(Json::array({creditRecord("r1", 60, kNow.toMSecsSinceEpoch(), false)}), kNow.toMSecsSinceEpoch());
     QVERIFY(qsizetype(listed.dump().size()) >= records::kWorkerReadBytes);
     QVERIFY(rig.pays(*sales, 60));
 
@@ -419,15 +430,10 @@ class SalesNotifierTest : public QObject {
     rig.owing(100);
     auto sales = rig.make();
     // The payment goes to the older sale, which the service's list shows paid already.
-    Json newer = serviceRecord("r0", 40, kNow.toMSecsSinceEpoch());
-    newer.update(Json{{"paymentStatus", false}, {"isCredit", true}, {"customerId", "c1"}});
-    Json paid = serviceRecord("r1", 60, kNow.toMSecsSinceEpoch() - 3'600'000);
-    paid.update(Json{{"paymentStatus", true}, {"isCredit", true}, {"customerId", "c1"}});
-    Json lines = Json::array({newer, paid});
-    for (int i = 0; i < 3000; ++i)
-      lines.push_back(
-          serviceRecord(("f" + std::to_string(i)).c_str(), 1, kNow.toMSecsSinceEpoch() - 7'200'000 - 60'000 * i));
-    const Json listed{{"sales", lines}};
+    const qint64 hourAgo = kNow.toMSecsSinceEpoch() - 3'600'000;
+    const Json listed = longListing(Json::array({creditRecord("r0", 40, kNow.toMSecsSinceEpoch(), false),
+                                                 creditRecord("r1", 60, hourAgo, true)}),
+                                    hourAgo);
     QVERIFY(qsizetype(listed.dump().size()) >= records::kWorkerReadBytes);
     QVERIFY(rig.pays(*sales, 60));
     const QString paymentId = rig.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).at(0).record.id;

@@ -129,7 +129,7 @@ QCoro::Task<ApiResponse> CustomersNotifier::fetchMarked(quint64 order, QString g
     async::start(refresh(), QStringLiteral("Customers refetch"));
     co_return answer;
   }
-  m_answerMarks.append({order, *mark});
+  m_answerMarks.add(order, *mark);
   co_return answer;
 }
 
@@ -142,11 +142,10 @@ bool CustomersNotifier::debtAcknowledgedSince(const QString& groupId, qint64 mar
 
 bool CustomersNotifier::answerStillApplies(quint64 order) {
   const auto g = activeGroup();
-  const auto it = std::find_if(m_answerMarks.cbegin(), m_answerMarks.cend(),
-                               [order](const std::pair<quint64, qint64>& m) { return m.first == order; });
-  if (!g || !m_payment.outbox || it == m_answerMarks.cend()) return true;
+  const std::optional<qint64> mark = m_answerMarks.of(order);
+  if (!g || !m_payment.outbox || !mark) return true;
   try {
-    if (!debtAcknowledgedSince(*g, it->second)) return true;
+    if (!debtAcknowledgedSince(*g, *mark)) return true;
   } catch (...) {
     // fetched() lays over what it can read, as for an outbox read failure there.
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
@@ -154,21 +153,13 @@ bool CustomersNotifier::answerStillApplies(quint64 order) {
   }
   // Acknowledged while the list was read on a worker: as during the fetch, the list may
   // hold the record or not.
-  m_answerMarks.removeIf([order](const std::pair<quint64, qint64>& m) { return m.first == order; });
+  m_answerMarks.drop(order);
   async::start(refresh(), QStringLiteral("Customers refetch"));
   return false;
 }
 
-std::optional<qint64> CustomersNotifier::takeMark(quint64 applied) {
-  std::optional<qint64> mark;
-  for (const auto& [order, m] : m_answerMarks)
-    if (order == applied) mark = m;
-  m_answerMarks.removeIf([applied](const std::pair<quint64, qint64>& m) { return m.first <= applied; });
-  return mark;
-}
-
 void CustomersNotifier::fetched(QList<Customer> records) {
-  const std::optional<qint64> answerMark = takeMark(appliedFetch());
+  const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
   const auto g = activeGroup();
   RecordOutbox* outbox = m_payment.outbox;
   if (!g || !outbox || !answerMark) {
@@ -189,7 +180,7 @@ void CustomersNotifier::fetched(QList<Customer> records) {
 }
 
 void CustomersNotifier::fetchedUnchanged() {
-  const std::optional<qint64> answerMark = takeMark(appliedFetch());
+  const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
   const auto g = activeGroup();
   if (!g || !m_payment.outbox || !answerMark) return;
   try {

@@ -23,6 +23,7 @@
 #include "core/services/record_outbox.h"
 #include "data/models/customer.h"
 #include "data/models/payment_method.h"
+#include "data/repositories/fetch_marks.h"
 #include "data/repositories/record_notifier.h"
 #include "features/customers/services/customers_api.h"
 
@@ -75,18 +76,12 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
   // Whether a payment or sale of this device in the group was acknowledged after `mark`.
   // Throws OutboxError when the outbox cannot be read.
   [[nodiscard]] bool debtAcknowledgedSince(const QString& groupId, qint64 mark);
-  // The mark of fetch `applied`, the one being applied; the marks of it and of every
-  // older fetch are let go, as those will not be applied now. None when the outbox could
-  // not be read for it.
-  [[nodiscard]] std::optional<qint64> takeMark(quint64 applied);
 
   CustomersApi m_api;
   DataStore* m_dataStore;  // Not owned; lives for the run.
   PaymentLinks m_payment;
-  // The marks of answers on their way to fetched() or fetchedUnchanged(), by fetch
-  // number: two large answers can be read on workers at once, and each list is laid over
-  // with what its own request could not hold.
-  QList<std::pair<quint64, qint64>> m_answerMarks;
+  // The marks of answers on their way to fetched() or fetchedUnchanged().
+  records::FetchMarks m_answerMarks;
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

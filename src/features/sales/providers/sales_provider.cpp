@@ -114,7 +114,7 @@ QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(quint64 order, QString group
   // still the service's; the oldest mark is the one used.
   if (alive && answer.status == 200) {
     m_marks.append({mark, ticket, order});
-    m_answerMarks.append({order, mark});
+    m_answerMarks.add(order, mark);
   } else if (alive && answer.status == 304 && sentTag) {
     m_marks.append({mark, ticket, order});
   }
@@ -123,13 +123,12 @@ QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(quint64 order, QString group
 
 bool SalesNotifier::answerStillApplies(quint64 order) {
   const auto g = activeGroup();
-  const auto it = std::find_if(m_answerMarks.cbegin(), m_answerMarks.cend(),
-                               [order](const std::pair<quint64, qint64>& m) { return m.first == order; });
-  if (!g || !m_outbox || it == m_answerMarks.cend() || !paymentAcknowledgedSince(*g, it->second)) return true;
+  const std::optional<qint64> mark = m_answerMarks.of(order);
+  if (!g || !m_outbox || !mark || !paymentAcknowledgedSince(*g, *mark)) return true;
   // Acknowledged while the list was read on a worker: as during the fetch, the list may
   // show the payment's sales paid or not. The answer is never read, so its mark settles
   // nothing either.
-  m_answerMarks.removeIf([order](const std::pair<quint64, qint64>& m) { return m.first == order; });
+  m_answerMarks.drop(order);
   m_marks.removeIf([order](const ArrivedMark& m) { return m.order == order; });
   async::start(refresh(), QStringLiteral("Sales refetch"));
   return false;
@@ -244,12 +243,7 @@ void SalesNotifier::fetched(QList<Sale> records) {
   // This device's payments the list cannot hold yet are spread over it again, so an early
   // fetch does not show their sales unpaid. Counted from this answer's own mark: an older
   // one would spread payments the list already holds a second time.
-  const quint64 applied = appliedFetch();
-  std::optional<qint64> answerMark;
-  for (const auto& [order, mark] : m_answerMarks)
-    if (order == applied) answerMark = mark;
-  // The older lists still on their way will not be read now.
-  m_answerMarks.removeIf([applied](const std::pair<quint64, qint64>& m) { return m.first <= applied; });
+  const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
   if (m_outbox && answerMark) {
     const qint64 mark = *answerMark;
     try {

@@ -19,6 +19,7 @@
 //     allocation over the credit sales.
 #include "core/services/record_outbox.h"
 #include "data/models/sale.h"
+#include "data/repositories/fetch_marks.h"
 #include "data/repositories/record_notifier.h"
 #include "features/sales/services/sales_api.h"
 
@@ -100,10 +101,8 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
     quint64 order = 0;
   };
   QList<ArrivedMark> m_marks;  // of fetches that answered
-  // The marks of lists that answered and are on their way to fetched(), by fetch number:
-  // two large answers can be read on workers at once, and each list is laid over with the
-  // payments its own request could not hold.
-  QList<std::pair<quint64, qint64>> m_answerMarks;
+  // The marks of lists that answered and are on their way to fetched().
+  records::FetchMarks m_answerMarks;
   QMetaObject::Connection m_outboxConnection;
 };
 

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 
-
 SaleFilterModel::SaleFilterModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void SaleFilterModel::setSalesModel(SaleListModel* model) {
