@@ -10,6 +10,7 @@
 #include "features/auth/presentation/screens/pin_login_screen.h"
 #include "features/auth/presentation/screens/pin_setup_screen.h"
 #include "features/auth/presentation/widgets/entrance_curtain.h"
+#include "support/image_difference.h"
 #include "support/test_main.h"
 
 #include <QApplication>
@@ -42,21 +43,6 @@ void verifyInside(QWidget* window, QWidget* page, const QStringList& names) {
     const QRect box(child->mapTo(window, QPoint(0, 0)), child->size());
     QVERIFY2(window->rect().contains(box), qPrintable(name + QStringLiteral(" leaves the window")));
   }
-}
-
-// The largest difference of one colour channel between two pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-  const QImage x = a.convertToFormat(QImage::Format_RGB32);
-  const QImage y = b.convertToFormat(QImage::Format_RGB32);
-  int largest = 0;
-  for (int row = 0; row < x.height(); ++row) {
-    for (int column = 0; column < x.width(); ++column) {
-      const QRgb p = x.pixel(column, row);
-      const QRgb q = y.pixel(column, row);
-      largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
-    }
-  }
-  return largest;
 }
 
 void typeDigits(QWidget* page, const QString& digits) {

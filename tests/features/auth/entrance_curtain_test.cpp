@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/presentation/widgets/entrance_curtain.h"
+#include "support/image_difference.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -55,19 +56,6 @@ struct Page {
   QPushButton* button;
   EntranceCurtain* curtain;
 };
-
-// The largest difference of one colour channel between two pictures of one size.
-int largestDifference(const QImage& a, const QImage& b) {
-  int largest = 0;
-  for (int y = 0; y < a.height(); ++y) {
-    for (int x = 0; x < a.width(); ++x) {
-      const QRgb p = a.pixel(x, y);
-      const QRgb q = b.pixel(x, y);
-      largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
-    }
-  }
-  return largest;
-}
 
 }  // namespace
 
