@@ -215,6 +215,26 @@ class CustomersNotifierTest : public QObject {
     auto again = rig.make();
     QCOMPARE(again->find(QStringLiteral("c1"))->totalDebt, 130.0);
   }
+
+  // The service took the payment of 70 before it made the list, and its answer comes
+  // only after the list is shown: laid over it, the payment counts twice. Once it is
+  // answered the list is asked for again.
+  void aListShownBeforeItsPaymentWasAnsweredIsAskedForAgainOnceItIs() {
+    PaymentRig rig;
+    auto n = rig.make();
+    n->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 70);
+    const QString paymentId = rig.h.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).at(0).record.id;
+    const Json listed = Json{{"customers", Json::array({Json{{"id", "c1"}, {"name", "Alice"}, {"balance", 130}}})}};
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t1\""));
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t2\""));
+    QCoro::waitFor(n->refresh());
+    QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 60.0);  // the list cannot tell it holds it already
+
+    rig.h.outbox.markSent(paymentId, 201);
+    QTRY_COMPARE(n->etag(), QByteArray("\"t2\""));
+    QCOMPARE(rig.h.fake.requests().size(), 2);
+    QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 130.0);
+  }
 };
 
 VARNOK_TEST_MAIN(CustomersNotifierTest)

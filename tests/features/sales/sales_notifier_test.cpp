@@ -463,6 +463,41 @@ class SalesNotifierTest : public QObject {
     QCOMPARE(sales->state().size(), 3002);
   }
 
+  // The service took both payments of this device before it made the list, and their
+  // answers come only after the list is shown: laid over it, they pay the next sale too.
+  // Once both are answered the list is asked for again, and shows what the service holds.
+  void aListShownBeforeItsPaymentsWereAnsweredIsAskedForAgainOnceAllAre() {
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    rig.owing(100);
+    auto sales = rig.make();
+    const qint64 hourAgo = kNow.toMSecsSinceEpoch() - 3'600'000;
+    const Json listed = Json{{"sales", Json::array({creditRecord("r0", 40, kNow.toMSecsSinceEpoch(), false),
+                                                    creditRecord("r1", 60, hourAgo, true)})}};
+    QVERIFY(rig.pays(*sales, 30));
+    QVERIFY(rig.pays(*sales, 30));
+    const QList<OutboxEntry> payments = rig.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1"));
+    QCOMPARE(payments.size(), 2);
+    const auto paidOfR0 = [&] {
+      for (const Sale& s : sales->state())
+        if (s.id == QLatin1String("r0")) return s.amountPaid;
+      return -1.0;
+    };
+
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t1\""));
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t2\""));
+    QCoro::waitFor(sales->refresh());
+    QCOMPARE(paidOfR0(), 40.0);  // the list cannot tell it holds them already
+
+    rig.outbox.markSent(payments.at(0).record.id, 201);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QCOMPARE(rig.h.fake.requests().size(), 1);  // not once a payment: once all are answered
+    rig.outbox.markSent(payments.at(1).record.id, 201);
+    QTRY_COMPARE(sales->etag(), QByteArray("\"t2\""));
+    QCOMPARE(rig.h.fake.requests().size(), 2);
+    QCOMPARE(paidOfR0(), 0.0);
+  }
+
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("listed");

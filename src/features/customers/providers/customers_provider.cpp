@@ -89,15 +89,19 @@ CustomersNotifier::CustomersNotifier(DataStore* store, std::optional<QString> gr
 void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
   m_payment = std::move(links);
   const auto g = activeGroup();
-  if (!g || !m_payment.outbox || !startedFromCache()) return;
+  if (!g || !m_payment.outbox) return;
+  QObject::connect(m_payment.outbox, &RecordOutbox::changed, this,
+                   [this](const QString& groupId) { outboxChanged(groupId); });
+  if (!startedFromCache()) return;
   // A cached list is the service's as it was: lay over it what it could not hold yet. A
   // list taken from the data store was laid over already by the notifier that kept it.
   try {
     const std::optional<qint64> kept = m_payment.outbox->readerMark(customerdebts::kReader, *g);
     const qint64 mark = kept ? *kept : m_payment.outbox->acknowledgementMark();
     if (!kept) m_payment.outbox->setReaderMark(customerdebts::kReader, *g, mark);
-    showFromService(
-        customerdebts::laidOver(working(), m_payment.outbox->unseenSince(customerdebts::kinds(), *g, mark)));
+    const QList<OutboxEntry> unseen = m_payment.outbox->unseenSince(customerdebts::kinds(), *g, mark);
+    m_laidOver.hold(unseen, mark);
+    showFromService(customerdebts::laidOver(working(), unseen));
   } catch (...) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
   }
@@ -169,7 +173,9 @@ void CustomersNotifier::fetched(QList<Customer> records) {
   const qint64 mark = *answerMark;
   QList<Customer> shown = records;
   try {
-    shown = customerdebts::laidOver(std::move(records), outbox->unseenSince(customerdebts::kinds(), *g, mark));
+    const QList<OutboxEntry> unseen = outbox->unseenSince(customerdebts::kinds(), *g, mark);
+    m_laidOver.hold(unseen, mark);
+    shown = customerdebts::laidOver(std::move(records), unseen);
     outbox->setReaderMark(customerdebts::kReader, *g, mark);
     // The payments this list holds need not be listed from the outbox any more.
     outbox->settle(customerpayments::kKind, *g, mark);
@@ -177,6 +183,18 @@ void CustomersNotifier::fetched(QList<Customer> records) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
   }
   StoredRecordNotifier::fetched(std::move(shown));
+}
+
+void CustomersNotifier::outboxChanged(const QString& groupId) {
+  const auto g = activeGroup();
+  if (!g || groupId != *g || !mounted() || !m_payment.outbox) return;
+  try {
+    // A fetch on its way asks again by itself once it sees the record answered.
+    if (m_laidOver.answered(*m_payment.outbox, customerdebts::kinds(), *g))
+      async::start(refreshUnlessFetching(), QStringLiteral("Customers refetch"));
+  } catch (...) {
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+  }
 }
 
 void CustomersNotifier::fetchedUnchanged() {

@@ -24,6 +24,7 @@
 #include "data/models/customer.h"
 #include "data/models/payment_method.h"
 #include "data/repositories/fetch_marks.h"
+#include "data/repositories/laid_over_pending.h"
 #include "data/repositories/record_notifier.h"
 #include "features/customers/services/customers_api.h"
 
@@ -76,12 +77,17 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
   // Whether a payment or sale of this device in the group was acknowledged after `mark`.
   // Throws OutboxError when the outbox cannot be read.
   [[nodiscard]] bool debtAcknowledgedSince(const QString& groupId, qint64 mark);
+  // Asks for the list again once the records laid over it while unanswered are answered.
+  void outboxChanged(const QString& groupId);
 
   CustomersApi m_api;
   DataStore* m_dataStore;  // Not owned; lives for the run.
   PaymentLinks m_payment;
   // The marks of answers on their way to fetched() or fetchedUnchanged().
   records::FetchMarks m_answerMarks;
+  // This device's payments and credit sales laid over the list shown while their answer
+  // was still to come.
+  records::LaidOverPending m_laidOver;
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

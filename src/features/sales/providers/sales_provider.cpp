@@ -146,7 +146,9 @@ bool SalesNotifier::paymentAcknowledgedSince(const QString& groupId, qint64 mark
 }
 
 QList<Sale> SalesNotifier::withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark) {
-  for (const OutboxEntry& e : m_outbox->unseenSince({customerpayments::kKind}, groupId, mark)) {
+  const QList<OutboxEntry> unseen = m_outbox->unseenSince({customerpayments::kKind}, groupId, mark);
+  m_laidOver.hold(unseen, mark);
+  for (const OutboxEntry& e : unseen) {
     const auto payment = customerpayments::fromSnapshot(e.record.local);
     if (!payment) continue;
     const QHash<QString, double> raised = allocation(list, payment->customerId, payment->amount);
@@ -259,6 +261,13 @@ void SalesNotifier::fetched(QList<Sale> records) {
 void SalesNotifier::outboxChanged(const QString& groupId) {
   const auto g = activeGroup();
   if (!g || groupId != *g || !mounted() || m_recording) return;
+  try {
+    // A fetch on its way asks again by itself once it sees the payment answered.
+    if (m_outbox && m_laidOver.answered(*m_outbox, {customerpayments::kKind}, *g))
+      async::start(refreshUnlessFetching(), QStringLiteral("Sales refetch"));
+  } catch (...) {
+    devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
+  }
   // Patched rather than rebuilt, so local changes to listed sales (a payment spread over
   // them, a sale marked paid) stay until the next fetch. Not a local write: a fetch on
   // its way composes the outbox's rows itself when it lands, so it need not be dropped.

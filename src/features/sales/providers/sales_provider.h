@@ -20,6 +20,7 @@
 #include "core/services/record_outbox.h"
 #include "data/models/sale.h"
 #include "data/repositories/fetch_marks.h"
+#include "data/repositories/laid_over_pending.h"
 #include "data/repositories/record_notifier.h"
 #include "features/sales/services/sales_api.h"
 
@@ -78,8 +79,9 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   void settleArrived(const QString& groupId);
   // Whether a customer payment of this device in the group was acknowledged after `mark`.
   [[nodiscard]] bool paymentAcknowledgedSince(const QString& groupId, qint64 mark);
-  // `list` with the group's payments unseen since `mark` spread over it, oldest first.
-  // Throws OutboxError when the outbox cannot be read.
+  // `list` with the group's payments unseen since `mark` spread over it, oldest first; the
+  // ones still waiting for their answer are held in m_laidOver. Throws OutboxError when
+  // the outbox cannot be read.
   [[nodiscard]] QList<Sale> withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark);
   // How much of `amount` each open credit sale of the customer receives, in cents: oldest
   // first, and the lines of one sale in their order, as the service spreads it.
@@ -103,6 +105,8 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   QList<ArrivedMark> m_marks;  // of fetches that answered
   // The marks of lists that answered and are on their way to fetched().
   records::FetchMarks m_answerMarks;
+  // The payments spread over the list shown while their answer was still to come.
+  records::LaidOverPending m_laidOver;
   QMetaObject::Connection m_outboxConnection;
 };
 
