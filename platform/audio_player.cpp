@@ -11,9 +11,9 @@
 namespace {
 
 const QString kNotAWebAddressText = QStringLiteral("This voice note cannot be played: it is not at a web address.");
-const QString kNoModuleText =
-    QStringLiteral("Voice notes cannot be played: a part of Varnok is missing or out of date. Installing Varnok again "
-                   "puts it back.");
+const QString kNoModuleText = QStringLiteral(
+    "Voice notes cannot be played: a part of Varnok is missing or out of date. Installing Varnok again "
+    "puts it back.");
 const QString kNoPlayerText = QStringLiteral("Voice notes cannot be played on this computer.");
 const QString kPlaybackFailedText = QStringLiteral("The voice note could not be played.");
 

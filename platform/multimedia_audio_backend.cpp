@@ -31,9 +31,10 @@ class MultimediaAudioBackend final : public AudioBackend {
     QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player, [this](QMediaPlayer::MediaStatus status) {
       if (status == QMediaPlayer::EndOfMedia && m_events.ended) m_events.ended();
     });
-    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player, [this](QMediaPlayer::Error, const QString& cause) {
-      if (m_events.failed) m_events.failed(cause);
-    });
+    QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
+                     [this](QMediaPlayer::Error, const QString& cause) {
+                       if (m_events.failed) m_events.failed(cause);
+                     });
   }
   ~MultimediaAudioBackend() override {
     // Nothing is told once the player goes: the events' receiver is going with it.
@@ -47,8 +48,8 @@ class MultimediaAudioBackend final : public AudioBackend {
     // A finished or failed note is loaded afresh rather than sought back to its start: a
     // seek is a ranged request, which not every server answers. A paused one resumes.
     const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-    if (m_player->source() != url || m_player->error() != QMediaPlayer::NoError ||
-        status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia) {
+    if (m_player->source() != url || m_player->error() != QMediaPlayer::NoError || status == QMediaPlayer::EndOfMedia ||
+        status == QMediaPlayer::InvalidMedia) {
       m_player->setSource(QUrl());
       m_player->setSource(url);
     }
