@@ -20,6 +20,10 @@
 #   varnok_feature_<name>
 #                     a feature's screens: presentation/ and whatever else the folder holds
 #   varnok_app        start-up and the root window
+#   varnok_audio      the voice-note module: Qt Multimedia behind platform/audio_backend.h,
+#                     a loadable module that the player opens at its first play; linked
+#                     by nothing, it links Qt alone and reads only that header (in
+#                     varnok_base, as it needs no code of ours)
 #
 # varnok_base, varnok_records, varnok_services and every _data target (and the ledger)
 # are the non-UI targets: they link Qt Core, Gui, Network, Sql, Pdf and Concurrent, QCoro,
@@ -33,6 +37,9 @@ set(VARNOK_TARGET_RULES
   "^src/core/theme/(app_style|focus_ring|app_logo)\\.=varnok_ui"
   "^src/core/widgets/=varnok_ui"
   "^platform/system_file_dialogs\\.=varnok_ui"
+  # The voice-note module and the one header it shares with the player.
+  "^platform/multimedia_audio_backend\\.=varnok_audio"
+  "^platform/audio_backend\\.h=varnok_base"
   # A statement's lines, which the statement document prints.
   "^src/shared/screens/statement_entry\\.h=varnok_services"
   "^src/shared/=varnok_ui"
@@ -56,6 +63,7 @@ set(VARNOK_USES_varnok_records varnok_base)
 set(VARNOK_USES_varnok_services varnok_records)
 set(VARNOK_USES_varnok_ui varnok_services)
 set(VARNOK_USES_varnok_app varnok_feature_shell varnok_feature_auth)
+set(VARNOK_USES_varnok_audio varnok_base)
 
 # Between features (screens: varnok_feature_<name>; data: varnok_feature_<name>_data).
 set(VARNOK_USES_varnok_ledger                    # the cart's tax, the products sold, the sales report reloaded after a payment
@@ -146,7 +154,7 @@ endfunction()
 
 # The targets that hold no widget: no Qt Widgets on their link line.
 function(varnok_is_ui target out)
-  if(target MATCHES "^varnok_(base|records|services|ledger)$" OR target MATCHES "^varnok_feature_.+_data$")
+  if(target MATCHES "^varnok_(base|records|services|ledger|audio)$" OR target MATCHES "^varnok_feature_.+_data$")
     set(${out} FALSE PARENT_SCOPE)
   else()
     set(${out} TRUE PARENT_SCOPE)

@@ -2,25 +2,43 @@
 
 #include "core/services/api_errors.h"
 #include "core/utils/log.h"
+#include "platform/audio_backend.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 
 namespace {
 
 const QString kNotAWebAddressText = QStringLiteral("This voice note cannot be played: it is not at a web address.");
+const QString kNoModuleText = QStringLiteral(
+    "Voice notes cannot be played: a part of Varnok is missing or out of date. Installing Varnok again "
+    "puts it back.");
 const QString kNoPlayerText = QStringLiteral("Voice notes cannot be played on this computer.");
 const QString kPlaybackFailedText = QStringLiteral("The voice note could not be played.");
 
-// Before the first media object: the multimedia backend is chosen once per process.
-void chooseBackend() {
-#ifdef Q_OS_LINUX
-  static const bool chosen = [] {
-    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-    return true;
-  }();
-  (void)chosen;
-#endif
+// The module's entry point, from the file in directory and nowhere else; null, with the
+// cause in the log, when there is none. A relative folder would be read from the current
+// directory, so only an absolute one is looked in. A module in use is never unloaded:
+// backends made by it may live until the process ends.
+MakeAudioBackend loadModule(const QString& directory) {
+  const QString path = QDir(directory).filePath(QString::fromLatin1(kAudioModuleFile));
+  if (directory.isEmpty() || QDir::isRelativePath(directory) || !QFileInfo(path).isFile()) {
+    devlog::write(QStringLiteral("Voice notes: no module at %1").arg(path));
+    return nullptr;
+  }
+  QLibrary module(path);
+  if (!module.load()) {
+    devlog::write(QStringLiteral("Voice notes: the module %1 cannot be loaded: %2").arg(path, module.errorString()));
+    return nullptr;
+  }
+  const auto make = reinterpret_cast<MakeAudioBackend>(module.resolve(kAudioBackendEntry));
+  if (!make) {
+    devlog::write(QStringLiteral("Voice notes: the module %1 has no %2 (it is of another version)")
+                      .arg(path, QLatin1String(kAudioBackendEntry)));
+    module.unload();
+  }
+  return make;
 }
 
 }  // namespace
@@ -35,46 +53,43 @@ void AudioPlayer::requirePlayable(const QUrl& url) {
   if (!isPlayable(url)) throw PlainError(kNotAWebAddressText);
 }
 
+SystemAudioPlayer::SystemAudioPlayer(QString moduleDirectory, QObject* parent)
+    : AudioPlayer(parent), m_moduleDirectory(std::move(moduleDirectory)) {}
+
+SystemAudioPlayer::~SystemAudioPlayer() = default;
+
 void SystemAudioPlayer::makeBackend() {
-  chooseBackend();
-  m_player = new QMediaPlayer(this);
-  m_player->setAudioOutput(new QAudioOutput(m_player));
-  connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-    if (status == QMediaPlayer::EndOfMedia) Q_EMIT completed();
-  });
-  connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& cause) {
-    devlog::write(QStringLiteral("Voice note playback failed: %1").arg(cause));
-    // One failure of the pipeline arrives as several errors (the source's, then the
-    // stream's): a play is told of its failure once.
-    if (m_failureTold) return;
-    m_failureTold = true;
-    if (m_starting) return;
-    Q_EMIT failed(kPlaybackFailedText);
-  });
+  const MakeAudioBackend make = loadModule(m_moduleDirectory);
+  if (make) {
+    AudioBackend::Events events{[this] { Q_EMIT completed(); },
+                                [this](const QString& cause) {
+                                  devlog::write(QStringLiteral("Voice note playback failed: %1").arg(cause));
+                                  // One failure of the pipeline arrives as several errors (the
+                                  // source's, then the stream's): a play is told of its failure once.
+                                  if (m_failureTold) return;
+                                  m_failureTold = true;
+                                  if (m_starting) return;
+                                  Q_EMIT failed(kPlaybackFailedText);
+                                }};
+    m_backend.reset(make(this, events));
+  }
+  if (!m_backend) throw PlainError(kNoModuleText);
 }
 
 QCoro::Task<void> SystemAudioPlayer::play(QUrl url) {
   requirePlayable(url);
-  if (!m_player) makeBackend();
-  if (!m_player->isAvailable()) throw PlainError(kNoPlayerText);
+  if (!m_backend) makeBackend();
+  if (!m_backend->isAvailable()) throw PlainError(kNoPlayerText);
   m_starting = true;
   m_failureTold = false;
-  // A finished or failed note is loaded afresh rather than sought back to its start: a
-  // seek is a ranged request, which not every server answers. A paused one resumes.
-  const QMediaPlayer::MediaStatus status = m_player->mediaStatus();
-  if (m_player->source() != url || m_player->error() != QMediaPlayer::NoError || status == QMediaPlayer::EndOfMedia ||
-      status == QMediaPlayer::InvalidMedia) {
-    m_player->setSource(QUrl());
-    m_player->setSource(url);
-  }
-  m_player->play();
+  m_backend->play(url);
   m_starting = false;
   if (m_failureTold) throw PlainError(kPlaybackFailedText);
   co_return;
 }
 
 QCoro::Task<void> SystemAudioPlayer::pause() {
-  if (m_player) m_player->pause();
+  if (m_backend) m_backend->pause();
   co_return;
 }
 

@@ -45,16 +45,20 @@ class AudioPlayer : public QObject {
 
 using AudioPlayerFactory = std::function<std::unique_ptr<AudioPlayer>()>;
 
-class QMediaPlayer;
+class AudioBackend;
 
-// Qt Multimedia: a QMediaPlayer with its own audio output on the default device. The
-// media player is made at the first play, so a card that is never played costs nothing.
-// On Linux it asks for the GStreamer backend (unless QT_MEDIA_BACKEND names another):
-// this Qt version's FFmpeg backend hangs or crashes on a machine without a sound server.
+// Qt Multimedia, through the voice-note module (platform/audio_backend.h), which is loaded
+// at the first play from moduleDirectory alone: the application's own folder, never the
+// current one or a search path. Until then nothing of Qt Multimedia is in the process, so
+// a card that is never played costs nothing. A module that is missing or of another
+// version makes play throw a sentence saying so. On Linux the module asks for the
+// GStreamer backend (unless QT_MEDIA_BACKEND names another): this Qt version's FFmpeg
+// backend hangs or crashes on a machine without a sound server.
 class SystemAudioPlayer : public AudioPlayer {
   Q_OBJECT
  public:
-  using AudioPlayer::AudioPlayer;
+  explicit SystemAudioPlayer(QString moduleDirectory, QObject* parent = nullptr);
+  ~SystemAudioPlayer() override;
 
   QCoro::Task<void> play(QUrl url) override;
   QCoro::Task<void> pause() override;
@@ -62,9 +66,10 @@ class SystemAudioPlayer : public AudioPlayer {
  private:
   void makeBackend();
 
-  QMediaPlayer* m_player = nullptr;  // owned (child), with its audio output
-  bool m_starting = false;           // inside play(): an error now is thrown, not emitted
-  bool m_failureTold = false;        // this play's failure was thrown or emitted
+  QString m_moduleDirectory;
+  std::unique_ptr<AudioBackend> m_backend;  // its media objects are children of this
+  bool m_starting = false;                  // inside play(): an error now is thrown, not emitted
+  bool m_failureTold = false;               // this play's failure was thrown or emitted
 };
 
 // Records what it is asked; plays nothing. finish() and fail() stand for the backend's

@@ -1,7 +1,10 @@
-// The voice-note player: only web addresses ever reach a backend; Qt Multimedia plays the
-// service's voice note to its end, through a pause and again, under a null audio sink of
-// the test's own PulseAudio server, and reports a playback error as a sentence.
+// The voice-note player: only web addresses ever reach a backend; the voice-note module,
+// loaded as the application loads it, plays the service's voice note to its end, through a
+// pause and again, under a null audio sink of the test's own PulseAudio server, and
+// reports a playback error as a sentence; a module that is missing or not ours is a
+// sentence too.
 #include "core/services/api_errors.h"
+#include "platform/audio_backend.h"
 #include "platform/audio_player.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
@@ -10,6 +13,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -17,6 +21,9 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// Where the build writes the module: the folder the application looks in is its own.
+const QString kModuleDirectory = QStringLiteral(VARNOK_AUDIO_MODULE_DIR);
 
 // A property of the player's QMediaPlayer (its source, position or media status); invalid
 // while it has made none.
@@ -157,7 +164,7 @@ class AudioPlayerTest : public QObject {
 
     // Refused with a sentence before anything reaches a backend, by the real player and
     // by the fake that screen tests use alike.
-    SystemAudioPlayer real;
+    SystemAudioPlayer real(kModuleDirectory);
     const QString realSentence = refusal(real.play(url));
     QVERIFY(!realSentence.isEmpty());
     QVERIFY(backendSource(real).isEmpty());
@@ -166,10 +173,62 @@ class AudioPlayerTest : public QObject {
     QVERIFY(fake.plays.empty());
   }
 
+  // The folder holds no module, or a file of its name that is no library, or a library of
+  // another kind (an older module lacks this version's entry point the same way), or the
+  // real module but named by a relative path, which would be read from the current
+  // directory.
+  void aModuleThatCannotBeLoadedIsASentence_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("no such folder") << "no such folder";
+    QTest::newRow("no module in the folder") << "empty folder";
+    QTest::newRow("not a library") << "not a library";
+    QTest::newRow("a library without the entry point") << "another library";
+    QTest::newRow("the real module from a relative folder") << "relative";
+  }
+  void aModuleThatCannotBeLoadedIsASentence() {
+    QFETCH(QString, what);
+    QTemporaryDir dir;
+    const QString module = dir.filePath(QString::fromLatin1(kAudioModuleFile));
+    QString folder = dir.path();
+    const QString previousCurrent = QDir::currentPath();
+    if (what == QLatin1String("no such folder")) {
+      folder = dir.filePath(QStringLiteral("gone"));
+    } else if (what == QLatin1String("not a library")) {
+      QFile file(module);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("not a library\n");
+    } else if (what == QLatin1String("another library")) {
+      const QString plugin =
+          QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqoffscreen.so");
+      if (!QFile::exists(plugin)) QSKIP("Qt's offscreen platform plugin is not where this test looks for it");
+      QVERIFY(QFile::copy(plugin, module));
+    } else if (what == QLatin1String("relative")) {
+      const QDir built(kModuleDirectory);
+      QVERIFY(built.exists(QString::fromLatin1(kAudioModuleFile)));
+      QDir parent = built;
+      QVERIFY(parent.cdUp());
+      QVERIFY(QDir::setCurrent(parent.path()));
+      folder = built.dirName();
+    }
+
+    SystemAudioPlayer player(folder);
+    QSignalSpy failed(&player, &AudioPlayer::failed);
+    const QUrl url(QStringLiteral("https://api.varnok.app/media/a.wav"));
+    const QString first = refusal(player.play(url));
+    const QString again = refusal(player.play(url));
+    QDir::setCurrent(previousCurrent);
+    QCOMPARE(first, QStringLiteral("Voice notes cannot be played: a part of Varnok is missing or out of date. "
+                                   "Installing Varnok again puts it back."));
+    QCOMPARE(again, first);
+    QVERIFY(backendSource(player).isEmpty());
+    QCOMPARE(failed.count(), 0);
+    QCoro::waitFor(player.pause());
+  }
+
   void theRealBackendPlaysTheServicesVoiceNoteToItsEnd() {
     if (!realBackendHere()) QSKIP(qPrintable(m_sink->whyNot().isEmpty() ? m_service->errorString() : m_sink->whyNot()));
     QVERIFY(AudioPlayer::isPlayable(m_voiceNote));
-    SystemAudioPlayer player;
+    SystemAudioPlayer player(kModuleDirectory);
     QSignalSpy completed(&player, &AudioPlayer::completed);
     QSignalSpy failed(&player, &AudioPlayer::failed);
 
@@ -202,7 +261,7 @@ class AudioPlayerTest : public QObject {
     QFETCH(bool, ofTheService);
     if (!realBackendHere()) QSKIP(qPrintable(m_sink->whyNot().isEmpty() ? m_service->errorString() : m_sink->whyNot()));
     const QUrl url(ofTheService ? m_service->baseUrl() + address : address);
-    SystemAudioPlayer player;
+    SystemAudioPlayer player(kModuleDirectory);
     QSignalSpy failed(&player, &AudioPlayer::failed);
     QSignalSpy completed(&player, &AudioPlayer::completed);
     // Either the backend refuses at once (play throws) or it fails while playing.
