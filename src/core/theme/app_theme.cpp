@@ -209,6 +209,23 @@ QTabWidget::pane { border: none; }
 
 QDialog { background: {surface}; }
 
+/* The reports' menus: a chip of narrow windows, an entry of the side menu of wide ones, the
+   lit one's look by :checked. A min-height here becomes the button's minimum height (plus
+   its padding and border) over the fixed height it was given: a chip's 34 and its border
+   make its 36 pixels, and a tile's is its whole 40. */
+QPushButton[reportChip="true"] {
+  background: transparent; border: 1px solid palette(mid); border-radius: 18px; padding: 0px 14px;
+  min-height: 34px; font-size: 13px; font-weight: 600;
+}
+QPushButton[reportChip="true"]:checked { background: {brandBlue}; color: white; border: 1px solid {brandBlue}; }
+QPushButton[reportTile="true"] {
+  background: transparent; color: {text}; border: none; border-radius: 10px; padding: 0px 12px;
+  text-align: left; font-size: 14px; font-weight: 500; min-height: 40px;
+}
+QPushButton[reportTile="true"]:hover { background: {field}; }
+QPushButton[reportTile="true"]:checked { background: {primaryTint}; color: {primary}; font-weight: 800; }
+QLabel#reportMenuCaption { font-size: 11px; font-weight: 800; letter-spacing: 1.2px; padding: 0px 12px 8px 12px; }
+
 /* The reports' overview, by its widgets' names: a sheet of its own re-polished the whole
    page once more at every visit. {colour@NN} is the colour at NN % opacity. */
 QFrame#overviewLivePill, QFrame#salesTrendLive, QFrame#salesByTypeLive, QFrame#totalRevenueMetricBadge,
