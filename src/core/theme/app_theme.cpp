@@ -209,6 +209,18 @@ QTabWidget::pane { border: none; }
 
 QDialog { background: {surface}; }
 
+/* The expenses' three figure cards, tinted by what they show, the balance red when it is
+   below nothing; and the words of the category chips. */
+QFrame#totalExpensesCard { background: {red@10}; border: 1px solid {red@30}; border-radius: 14px; }
+QFrame#totalIncomeCard { background: {green@10}; border: 1px solid {green@30}; border-radius: 14px; }
+QFrame#netBalanceCard { background: {brandBlue@10}; border: 1px solid {brandBlue@30}; border-radius: 14px; }
+QFrame#netBalanceCard[negative="true"] { background: {red@10}; border: 1px solid {red@30}; }
+QLabel#totalExpensesCardValue { color: {red}; font-weight: 700; }
+QLabel#totalIncomeCardValue { color: {green}; font-weight: 700; }
+QLabel#netBalanceCardValue { color: {brandBlue}; font-weight: 700; }
+QLabel#netBalanceCardValue[negative="true"] { color: {red}; }
+QFrame[chip="true"] QLabel#chipText { font-weight: 600; }
+
 /* The reports' menus: a chip of narrow windows, an entry of the side menu of wide ones, the
    lit one's look by :checked. A min-height here becomes the button's minimum height (plus
    its padding and border) over the fixed height it was given: a chip's 34 and its border
