@@ -9,6 +9,7 @@
 #include "bench/stall_watch.h"
 
 #include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/expenses/providers/expenses_provider.h"
 #include "features/expenses/providers/income_provider.h"
@@ -170,10 +171,20 @@ BENCH_FIGURE("shop.sales", [](bench::Report& r) {
           QStringLiteral("empty list view"));
 });
 
+// Whether the screen titled `title` is measured: all of them, or with
+// VARNOK_BENCH_SCREENS=<title>,<title> only those (a profile of one screen's build).
+bool measured(const QString& title) {
+  const QString only = qEnvironmentVariable("VARNOK_BENCH_SCREENS");
+  return only.isEmpty() || only.split(u',').contains(title);
+}
+
 // Every screen of the shell's table built on its own over the shop's lists, to its first
 // paint, against an empty list view; then the worst stall of showing the Expenses and
 // Reports screens and the half second after (what a visit through their tab meets).
 BENCH_FIGURE("shop.screens", [](bench::Report& r) {
+  // The application's sheet and palette, as the screens meet them in the window: without
+  // them a build polishes nothing and paints the style's bare controls.
+  AppTheme::apply(AppTheme::light());
   Shop shop;
   if (!shop.loaded) {
     r.line(QStringLiteral("shop: the lists did not load"));
@@ -182,13 +193,14 @@ BENCH_FIGURE("shop.screens", [](bench::Report& r) {
   const double empty = medianBuildMs(7, [] { return new QListView; });
   const int runs = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 5;
   for (const ShellEntry& entry : shellEntries()) {
-    if (!entry.factory) continue;
+    if (!entry.factory || !measured(entry.title)) continue;
     const double paint = medianBuildMs(runs, [&] { return entry.factory(*shop.container); });
     r.ratio(entry.title + QStringLiteral(" screen built over the shop's lists, first paint"), paint, empty,
             QStringLiteral("empty list view"));
   }
   for (ShellScreen which : {ShellScreen::Expenses, ShellScreen::Reports, ShellScreen::Sales}) {
     const ShellEntry& entry = shellEntry(which);
+    if (!measured(entry.title)) continue;
     QList<double> stalls;
     for (int i = 0; i < runs; ++i) {
       async::workers()->waitForDone();

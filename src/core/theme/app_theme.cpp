@@ -208,6 +208,86 @@ QTabBar::tab:selected { color: {primary}; border-bottom-color: {primary}; }
 QTabWidget::pane { border: none; }
 
 QDialog { background: {surface}; }
+
+/* The expenses' three figure cards, tinted by what they show, the balance red when it is
+   below nothing; and the words of the category chips. */
+QFrame#totalExpensesCard { background: {red@10}; border: 1px solid {red@30}; border-radius: 14px; }
+QFrame#totalIncomeCard { background: {green@10}; border: 1px solid {green@30}; border-radius: 14px; }
+QFrame#netBalanceCard { background: {brandBlue@10}; border: 1px solid {brandBlue@30}; border-radius: 14px; }
+QFrame#netBalanceCard[negative="true"] { background: {red@10}; border: 1px solid {red@30}; }
+QLabel#totalExpensesCardValue { color: {red}; font-weight: 700; }
+QLabel#totalIncomeCardValue { color: {green}; font-weight: 700; }
+QLabel#netBalanceCardValue { color: {brandBlue}; font-weight: 700; }
+QLabel#netBalanceCardValue[negative="true"] { color: {red}; }
+QFrame[chip="true"] QLabel#chipText { font-weight: 600; }
+
+/* The reports' menus: a chip of narrow windows, an entry of the side menu of wide ones, the
+   lit one's look by :checked. A min-height here becomes the button's minimum height (plus
+   its padding and border) over the fixed height it was given: a chip's 34 and its border
+   make its 36 pixels, and a tile's is its whole 40. */
+QPushButton[reportChip="true"] {
+  background: transparent; border: 1px solid palette(mid); border-radius: 18px; padding: 0px 14px;
+  min-height: 34px; font-size: 13px; font-weight: 600;
+}
+QPushButton[reportChip="true"]:checked { background: {brandBlue}; color: white; border: 1px solid {brandBlue}; }
+QPushButton[reportTile="true"] {
+  background: transparent; color: {text}; border: none; border-radius: 10px; padding: 0px 12px;
+  text-align: left; font-size: 14px; font-weight: 500; min-height: 40px;
+}
+QPushButton[reportTile="true"]:hover { background: {field}; }
+QPushButton[reportTile="true"]:checked { background: {primaryTint}; color: {primary}; font-weight: 800; }
+QLabel#reportMenuCaption { font-size: 11px; font-weight: 800; letter-spacing: 1.2px; padding: 0px 12px 8px 12px; }
+
+/* The reports' overview, by its widgets' names: a sheet of its own re-polished the whole
+   page once more at every visit. {colour@NN} is the colour at NN % opacity. */
+QFrame#overviewLivePill, QFrame#salesTrendLive, QFrame#salesByTypeLive, QFrame#totalRevenueMetricBadge,
+QFrame#grossProfitMetricBadge, QFrame#totalExpensesMetricBadge, QFrame#unpaidCreditMetricBadge,
+QFrame#stockValueMetricBadge { background: {green@14}; border-radius: 9px; }
+QWidget#liveDot { background: {green}; border-radius: 3px; }
+QLabel#liveTagText9, QLabel#liveTagText10, QLabel#liveTagText12 { color: {green}; font-weight: 800; }
+QLabel#liveTagText9 { font-size: 9px; }
+QLabel#liveTagText10 { font-size: 10px; }
+QLabel#liveTagText12 { font-size: 12px; }
+QLabel#overviewMetricTitle { font-size: 12px; font-weight: 600; }
+QScrollArea#overviewReport QLabel#revenue { font-size: 13px; font-weight: 700; }
+QLabel#breakdownCashAmount, QLabel#breakdownCreditAmount, QLabel#breakdownUnpaid,
+QLabel#breakdownStockIn { font-size: 14px; font-weight: 700; }
+QLabel#overviewCardTitle { font-size: 15px; font-weight: 700; }
+QWidget#overviewSwatchGreen { background: {green}; border-radius: 2px; }
+QWidget#overviewSwatchOrange { background: {orange}; border-radius: 2px; }
+QLabel#overviewLegendName { font-size: 13px; }
+QLabel#cashLegend, QLabel#creditLegend { font-size: 13px; font-weight: 600; }
+QScrollArea#overviewReport QLabel#name { font-weight: 600; }
+QLabel#overviewSubtitle[live="true"] { color: {green}; }
+QFrame#overviewBanner { background: {red@10}; border: 1px solid {red@35}; border-radius: 10px; }
+QLabel#overviewBannerText { color: {red}; }
+QFrame#breakdownRule { background: {outline}; }
+QLabel#breakdownUnpaid { color: {red}; }
+QLabel#breakdownStockIn { color: {lightBlue}; }
+QLabel#totalRevenueMetricIcon { background: {brandBlue@10}; border-radius: 8px; }
+QLabel#totalRevenueMetricValue { color: {brandBlue}; font-size: 18px; font-weight: 700; }
+QLabel#grossProfitMetricIcon { background: {green@10}; border-radius: 8px; }
+QLabel#grossProfitMetricValue { color: {green}; font-size: 18px; font-weight: 700; }
+QLabel#totalExpensesMetricIcon { background: {red@10}; border-radius: 8px; }
+QLabel#totalExpensesMetricValue { color: {red}; font-size: 18px; font-weight: 700; }
+QLabel#unpaidCreditMetricIcon { background: {orange@10}; border-radius: 8px; }
+QLabel#unpaidCreditMetricValue { color: {orange}; font-size: 18px; font-weight: 700; }
+QLabel#stockValueMetricIcon { background: {lightBlue@10}; border-radius: 8px; }
+QLabel#stockValueMetricValue { color: {lightBlue}; font-size: 18px; font-weight: 700; }
+QWidget#topProduct0 QLabel#rank, QWidget#topProduct1 QLabel#rank, QWidget#topProduct2 QLabel#rank,
+QWidget#topProduct3 QLabel#rank, QWidget#topProduct4 QLabel#rank {
+  border-radius: 11px; font-weight: 800; font-size: 11px;
+}
+QWidget#topProduct0 QLabel#rank { background: {orange@12}; color: {orange}; }
+QWidget#topProduct1 QLabel#rank { background: {brandBlue@12}; color: {brandBlue}; }
+QWidget#topProduct2 QLabel#rank { background: {green@12}; color: {green}; }
+QWidget#topProduct3 QLabel#rank { background: {lightBlue@12}; color: {lightBlue}; }
+QWidget#topProduct4 QLabel#rank { background: {purple@12}; color: {purple}; }
+QWidget#topProduct0 QLabel#revenue { color: {orange}; }
+QWidget#topProduct1 QLabel#revenue { color: {brandBlue}; }
+QWidget#topProduct2 QLabel#revenue { color: {green}; }
+QWidget#topProduct3 QLabel#revenue { color: {lightBlue}; }
+QWidget#topProduct4 QLabel#revenue { color: {purple}; }
 )QSS";
 
 QString buildStyleSheet(const ThemeColors& c, bool dark) {
@@ -234,9 +314,24 @@ QString buildStyleSheet(const ThemeColors& c, bool dark) {
       {"{error}", c.error},
       {"{tertiary}", c.tertiary},
       {"{chatBackground}", dark ? AppColors::chatDarkBackground : c.surface},
+      {"{brandBlue}", AppColors::brandBlue},
+      {"{green}", AppColors::green},
+      {"{red}", AppColors::red},
+      {"{orange}", AppColors::orange},
+      {"{lightBlue}", AppColors::lightBlue},
+      {"{purple}", AppColors::purple},
   };
   for (const auto& [token, color] : tokens) {
     qss.replace(QLatin1String(token), color.name(QColor::HexRgb));
+    // The same colour at a share of opacity: {name@NN} at NN %.
+    const QString name = QString::fromLatin1(token).chopped(1) + u'@';
+    for (qsizetype at = qss.indexOf(name); at >= 0; at = qss.indexOf(name, at)) {
+      const qsizetype end = qss.indexOf(u'}', at);
+      const int percent = QStringView(qss).sliced(at + name.size(), end - at - name.size()).toInt();
+      const QString shade = AppColors::withAlpha(color, percent / 100.0).name(QColor::HexArgb);
+      qss.replace(at, end + 1 - at, shade);
+      at += shade.size();
+    }
   }
   const QString marks = dark ? QStringLiteral("dark") : QStringLiteral("light");
   qss.replace(QLatin1String("{chevronDown}"), QStringLiteral(":/theme/chevron-down-%1.svg").arg(marks));

@@ -202,7 +202,7 @@ class DashboardFiguresTest : public QObject {
     for (const DayBar& b : f.chart) QCOMPARE(b.value, 0.0);
     QCOMPARE(chartMaxY(f.chart), 10000.0);
     QVERIFY(f.recentSales.isEmpty());
-    QVERIFY(f.salesByProduct.empty());
+    QVERIFY(!f.productsSold);
     QCOMPARE(f.alertCount, 0);
   }
 };

@@ -3,6 +3,7 @@
 // the details with deletion, the report it opens, and a long list whose cards are made on
 // a worker.
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/completion.h"
 #include "core/utils/formatters.h"
 #include "expenses_harness.h"
@@ -81,7 +82,11 @@ struct ReportSpy {
 class ExpensesScreenTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void initTestCase() {
+    QVERIFY(AppFonts::load().isEmpty());
+    // The cards' colours are rules of the theme's sheet, as in the window.
+    AppTheme::apply(AppTheme::light());
+  }
 
   void theNetBalanceIsRedBelowZeroAndBlueFromZero_data() {
     QTest::addColumn<QList<double>>("spent");
@@ -106,7 +111,7 @@ class ExpensesScreenTest : public QObject {
     auto* value = s.find<QLabel>(QStringLiteral("netBalanceCardValue"));
     QCOMPARE(value->text(), Formatters::compactCurrency(balance));
     if (balance < 0) QVERIFY(value->text().startsWith(QStringLiteral("-KSh 500")));
-    QVERIFY(value->styleSheet().contains((red ? AppColors::red : AppColors::brandBlue).name()));
+    QCOMPARE(value->palette().color(value->foregroundRole()), red ? AppColors::red : AppColors::brandBlue);
     QCOMPARE(s.find<QLabel>(QStringLiteral("totalExpensesCardTitle"))->text(), QStringLiteral("Total Expenses"));
   }
 

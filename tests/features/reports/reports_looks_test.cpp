@@ -2,6 +2,7 @@
 // six other reports, wide and narrow, in both themes. Each case checks what must hold for
 // the picture to read well, then saves it to VARNOK_SHOT_DIR when that is set, for a
 // person to look at.
+#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
 #include "features/reports/presentation/widgets/overview_report.h"
@@ -193,6 +194,69 @@ class ReportsLooksTest : public QObject {
     Harness::saveShot(s.window.get(), QStringLiteral("reports_overview_live_%1_%2")
                                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
+  }
+
+  // The overview's own looks are rules of the theme's sheet, keyed by its widgets' names:
+  // a name the sheet misses leaves its widget in the plain body text.
+  void theOverviewsWidgetsWearTheirLooksFromTheThemesSheet_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theOverviewsWidgetsWearTheirLooksFromTheThemesSheet() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    const ThemeColors& c = AppTheme::current().colors();
+    Harness s(QSize(1280, 1400), QStringLiteral("Duka"));
+    for (int i = 0; i < 2; ++i) s.h.fake.enqueue(FakeHttpService::json(200, liveAnswer()));
+    fillShop(s.h.store);
+    auto* screen = s.open();
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QTRY_VERIFY(overview->figures().live && overview->figures().topProducts.size() == 5);
+    struct Look {
+      QLabel* label;
+      int pixels;
+      int weight;
+      QColor color;
+    };
+    const auto named = [&](const char* name) { return s.find<QLabel>(QString::fromLatin1(name)); };
+    const auto inRow = [&](int row, const char* name) {
+      return s.find<QWidget>(QStringLiteral("topProduct%1").arg(row))->findChild<QLabel*>(QString::fromLatin1(name));
+    };
+    const Look looks[] = {
+        {named("totalRevenueMetricValue"), 18, 700, AppColors::brandBlue},
+        {named("grossProfitMetricValue"), 18, 700, AppColors::green},
+        {named("totalExpensesMetricValue"), 18, 700, AppColors::red},
+        {named("unpaidCreditMetricValue"), 18, 700, AppColors::orange},
+        {named("stockValueMetricValue"), 18, 700, AppColors::lightBlue},
+        {named("overviewMetricTitle"), 12, 600, c.mutedText},
+        {named("overviewSubtitle"), 14, 500, AppColors::green},
+        {s.find<QWidget>(QStringLiteral("totalRevenueMetricBadge"))->findChild<QLabel*>(), 9, 800, AppColors::green},
+        {s.find<QWidget>(QStringLiteral("salesTrendLive"))->findChild<QLabel*>(), 10, 800, AppColors::green},
+        {s.find<QWidget>(QStringLiteral("overviewLivePill"))->findChild<QLabel*>(), 12, 800, AppColors::green},
+        {named("overviewCardTitle"), 15, 700, c.text},
+        {named("breakdownCashAmount"), 14, 700, c.text},
+        {named("breakdownUnpaid"), 14, 700, AppColors::red},
+        {named("breakdownStockIn"), 14, 700, AppColors::lightBlue},
+        {named("overviewLegendName"), 13, 500, c.text},
+        {named("creditLegend"), 13, 600, c.text},
+        {named("overviewBannerText"), 14, 500, AppColors::red},
+        {inRow(0, "name"), 14, 600, c.text},
+        {inRow(0, "rank"), 11, 800, AppColors::orange},
+        {inRow(0, "revenue"), 13, 700, AppColors::orange},
+        {inRow(4, "rank"), 11, 800, AppColors::purple},
+        {inRow(4, "revenue"), 13, 700, AppColors::purple},
+    };
+    for (const Look& look : looks) {
+      QVERIFY(look.label);
+      const QString what = look.label->objectName() + u' ' + look.label->text();
+      QCOMPARE(look.label->font().pixelSize(), look.pixels);
+      QVERIFY2(look.label->font().weight() == look.weight, qPrintable(what));
+      QVERIFY2(look.label->palette().color(look.label->foregroundRole()) == look.color, qPrintable(what));
+    }
+    // A swatch's square is filled from the sheet too.
+    const QImage swatch = s.find<QWidget>(QStringLiteral("overviewSwatchOrange"))->grab().toImage();
+    QCOMPARE(swatch.pixelColor(swatch.width() / 2, swatch.height() / 2), AppColors::orange);
   }
 };
 

@@ -116,7 +116,11 @@ void choose(Harness& s, const QString& key) {
 class ReportsScreenTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void initTestCase() {
+    QVERIFY(AppFonts::load().isEmpty());
+    // The entries' looks are rules of the theme's sheet, as in the window.
+    AppTheme::apply(AppTheme::light());
+  }
 
   void theWindowWidthChoosesChipsOrASideMenu_data() {
     QTest::addColumn<int>("width");

@@ -124,8 +124,9 @@ Figures compute(const Inputs& in) {
   f.weekTotal = in.summary ? in.summary->weekTotal : 0;
   f.monthTotal = in.summary ? in.summary->monthTotal : 0;
 
-  f.salesByProduct = salesByProduct(in.sales);
-  f.topProducts = topProducts(f.salesByProduct);
+  const SalesByProduct byProduct = salesByProduct(in.sales);
+  f.productsSold = !byProduct.empty();
+  f.topProducts = topProducts(byProduct);
   f.chart = sevenDayBars(
       in.now, in.sales, [](const Sale& s) { return s.createdAt.toMSecsSinceEpoch(); }, total);
   f.recentSales = in.sales.mid(0, kShown);

@@ -63,7 +63,10 @@ struct Figures {
   double weekTotal = 0;
   double monthTotal = 0;
 
-  SalesByProduct salesByProduct;
+  // Whether any product line was sold. The lines by product stay with the work that
+  // sums them: at a shop's size they are every sale line again, which the screen would
+  // free on the event loop as it is left.
+  bool productsSold = false;
   QList<TopProductRow> topProducts;  // the five best by revenue, best first
   SevenDays chart;
   AlertGroup outOfStock;

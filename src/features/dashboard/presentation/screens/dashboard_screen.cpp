@@ -736,7 +736,7 @@ void DashboardScreen::present(Figures f) {
   m_revenue->set(fig.cashSales, fig.creditSales, fig.outstandingCredit, fig.inventoryValue);
   m_chart->setBars(fig.chart);
   m_alerts->set(fig.alertCount, fig.outOfStock, fig.lowStock);
-  m_topProducts->setVisible(!fig.salesByProduct.empty());
+  m_topProducts->setVisible(fig.productsSold);
   m_topProducts->set(fig.topProducts);
   m_recent->set(fig.recentSales);
 }

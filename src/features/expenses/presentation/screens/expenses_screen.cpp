@@ -139,22 +139,16 @@ void fitCard(QLabel* value, bool narrow) {
   }
 }
 
-// A style sheet set again re-polishes the widget and all inside it even when it is the
-// same, and the screen renders on every resize: a card is painted again only when its
-// colour changes.
-void paintCard(QFrame* card, QLabel* value, const QColor& color) {
+// A card's tint and its figure's colour are rules of the theme's sheet, by their names
+// (the balance's by its `negative` property): a sheet of each card's own polished it
+// again at every visit. Its icon is drawn again only when its colour changes, as the
+// screen renders on every resize.
+void paintCard(QFrame* card, const QColor& color) {
   if (card->property("paintedColour").value<QColor>() == color) return;
   card->setProperty("paintedColour", color);
   const Glyph glyph{card->property("glyphFamily").toString(), card->property("glyph").value<char32_t>()};
   if (auto* icon = card->findChild<QLabel*>(card->objectName() + QStringLiteral("Icon")))
     icon->setPixmap(glyph.pixmap(22, color, card->devicePixelRatioF()));
-  value->setStyleSheet(QStringLiteral("color: %1; font-weight: 700;").arg(color.name()));
-  QColor tint = color;
-  tint.setAlphaF(0.10);
-  QColor edge = color;
-  edge.setAlphaF(0.30);
-  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 14px; }")
-                          .arg(card->objectName(), tint.name(QColor::HexArgb), edge.name(QColor::HexArgb)));
 }
 
 using Marks = QHash<QString, money_entries::Mark>;
@@ -392,11 +386,16 @@ void ExpensesScreen::render() {
   m_totalExpenses->setText(Formatters::compactCurrency(totalExpenses));
   m_totalIncome->setText(Formatters::compactCurrency(totalIncome));
   m_netBalance->setText(Formatters::compactCurrency(balance));
-  m_netBalance->setProperty("negative", balance < 0);
-  paintCard(findChild<QFrame*>(QStringLiteral("totalExpensesCard")), m_totalExpenses, AppColors::red);
-  paintCard(findChild<QFrame*>(QStringLiteral("totalIncomeCard")), m_totalIncome, AppColors::green);
-  paintCard(findChild<QFrame*>(QStringLiteral("netBalanceCard")), m_netBalance,
-            balance < 0 ? AppColors::red : AppColors::brandBlue);
+  auto* balanceCard = findChild<QFrame*>(QStringLiteral("netBalanceCard"));
+  if (m_netBalance->property("negative").toBool() != (balance < 0)) {
+    for (QWidget* w : {static_cast<QWidget*>(balanceCard), static_cast<QWidget*>(m_netBalance)}) {
+      w->setProperty("negative", balance < 0);
+      if (w->testAttribute(Qt::WA_WState_Polished)) ui::repolish(w);
+    }
+  }
+  paintCard(findChild<QFrame*>(QStringLiteral("totalExpensesCard")), AppColors::red);
+  paintCard(findChild<QFrame*>(QStringLiteral("totalIncomeCard")), AppColors::green);
+  paintCard(balanceCard, balance < 0 ? AppColors::red : AppColors::brandBlue);
 
 
   m_expensesBody->setCurrentIndex(expenses.isEmpty() ? 1 : 0);
@@ -460,7 +459,6 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
     row->addWidget(icon);
     auto* text = ui::label(texts.at(n - 1));
     text->setObjectName(QStringLiteral("chipText"));
-    text->setStyleSheet(QStringLiteral("font-weight: 600;"));
     row->addWidget(text);
   }
   m_chips->finish();

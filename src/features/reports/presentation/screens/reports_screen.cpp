@@ -94,26 +94,6 @@ class MenuDivider : public QWidget {
   }
 };
 
-// The menus' one sheet: their entries, the lit one's look by `:checked`.
-// A sheet's min-height becomes the button's minimum height (plus its padding and
-// border), over the fixed height it was given: a chip's 34 and its border make its 36
-// pixels, and a tile's is its whole 40.
-QString menuSheet(const ThemeColors& colors) {
-  return QStringLiteral(
-             "QPushButton[reportChip=\"true\"] { background: transparent; border: 1px solid palette(mid);"
-             " border-radius: 18px; padding: 0px 14px; min-height: 34px; font-size: 13px; font-weight: 600; }"
-             " QPushButton[reportChip=\"true\"]:checked { background: %1; color: white; border: 1px solid %1; }"
-             " QPushButton[reportTile=\"true\"] { background: transparent; color: %2; border: none;"
-             " border-radius: 10px; padding: 0px 12px; text-align: left; font-size: 14px; font-weight: 500;"
-             " min-height: 40px; }"
-             " QPushButton[reportTile=\"true\"]:hover { background: %3; }"
-             " QPushButton[reportTile=\"true\"]:checked { background: %4; color: %5; font-weight: 800; }"
-             " QLabel#reportMenuCaption { font-size: 11px; font-weight: 800; letter-spacing: 1.2px;"
-             " padding: 0px 12px 8px 12px; }")
-      .arg(AppColors::brandBlue.name(), colors.text.name(), colors.field.name(), colors.primaryTint.name(),
-           colors.primary.name());
-}
-
 }  // namespace
 
 ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* parent)
@@ -204,11 +184,8 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   body->addLayout(m_reportHost, 1);
   root->addLayout(body, 1);
 
-  // Set once the entries are made, on the two menus alone: a widget made under a parent
-  // with a sheet of its own is polished as it is made, and the report under them is
-  // made afresh at every choice.
-  m_sheetDark = AppTheme::current().isDark();
-  styleMenus(AppTheme::current().colors());
+  // The entries' looks are the theme's sheet's (reportChip, reportTile): a sheet of the
+  // menus' own made Qt polish them again at every visit.
   selectReport(m_key);
 }
 
@@ -250,12 +227,6 @@ void ReportsScreen::selectReport(const QString& key) {
   }
   m_reportHost->addWidget(m_report);
   render();
-}
-
-void ReportsScreen::styleMenus(const ThemeColors& colors) {
-  const QString sheet = menuSheet(colors);
-  m_chipStrip->widget()->setStyleSheet(sheet);
-  m_menu->setStyleSheet(sheet);
 }
 
 void ReportsScreen::watchGroupReports() {
@@ -306,11 +277,6 @@ void ReportsScreen::render() {
   m_menu->setFixedWidth(ResponsiveUtils::windowWidth(this) >= ResponsiveUtils::kDesktopFrom ? 240 : 200);
   const ThemeColors& colors = AppTheme::current().colors();
   const bool dark = AppTheme::current().isDark();
-  // A style sheet set again re-polishes the whole screen: only a change of theme does it.
-  if (dark != m_sheetDark) {
-    m_sheetDark = dark;
-    styleMenus(colors);
-  }
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const bool selected = m_key == QLatin1String(kReportTypes[i].key);
     // The icons of the entries whose look changed (the one left and the one chosen, or

@@ -20,7 +20,6 @@
 #include <functional>
 
 class BusyIndicator;
-struct ThemeColors;
 class QFrame;
 class QPushButton;
 class QScrollArea;
@@ -68,7 +67,6 @@ class ReportsScreen : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void styleMenus(const ThemeColors& colors);
   void watchGroupReports();
   void render();
   void refreshGroupReports();
@@ -91,7 +89,6 @@ class ReportsScreen : public QWidget {
   QFrame* m_menu;
   std::array<QPushButton*, 7> m_menuTiles{};
   std::array<int, 7> m_entryLooks{-1, -1, -1, -1, -1, -1, -1};  // the look each entry was last given
-  bool m_sheetDark = false;                                       // the theme the menus' sheet was made for
   QWidget* m_divider;
   QVBoxLayout* m_reportHost;
   QWidget* m_report = nullptr;

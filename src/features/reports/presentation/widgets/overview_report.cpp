@@ -28,9 +28,6 @@
 
 namespace {
 
-const QColor kLightBlue{0xFF3A85DCu};
-const QColor kPurple{0xFFAD7EEAu};
-
 struct Metric {
   const char* title;
   const char* objectName;
@@ -42,7 +39,7 @@ const std::array<Metric, 5> kMetrics{{
     {"Gross Profit", "grossProfitMetric", 0xEA8D, AppColors::green},
     {"Total Expenses", "totalExpensesMetric", 0xF0A2, AppColors::red},
     {"Unpaid Credit", "unpaidCreditMetric", 0xEDD1, AppColors::orange},
-    {"Stock Value", "stockValueMetric", 0xE9F7, kLightBlue},
+    {"Stock Value", "stockValueMetric", 0xE9F7, AppColors::lightBlue},
 }};
 
 // A bar filled to a share, in its colour on light grey.
@@ -108,63 +105,19 @@ QFrame* cardFrame(const QString& objectName, QWidget* parent) {
   return frame;
 }
 
-const std::array<QColor, 5> kRankColors{AppColors::orange, AppColors::brandBlue, AppColors::green, kLightBlue, kPurple};
+// The ranks' colours, first to fifth; the theme's sheet gives each row's rank and revenue
+// the same ones.
+const std::array<QColor, 5> kRankColors{AppColors::orange, AppColors::brandBlue, AppColors::green,
+                                        AppColors::lightBlue, AppColors::purple};
 
-QString argb(const QColor& color, qreal alpha) { return AppColors::withAlpha(color, alpha).name(QColor::HexArgb); }
+// The widgets' looks are rules of the theme's sheet, keyed by their names: a sheet of the
+// page's own made Qt polish the whole page again at every visit.
 
-// The report's one sheet: a style sheet on each widget polished it once more (about
-// sixty of them); the properties and names below pick each widget's look instead.
-QString overviewSheet() {
-  const QString green = AppColors::green.name();
-  QString sheet = QStringLiteral(
-                      "QFrame[liveTag=\"true\"] { background: %1; border-radius: 9px; }"
-                      " QWidget#liveDot { background: %2; border-radius: 3px; }"
-                      " QLabel[liveText=\"9\"], QLabel[liveText=\"10\"], QLabel[liveText=\"12\"]"
-                      " { color: %2; font-weight: 800; }"
-                      " QLabel[liveText=\"9\"] { font-size: 9px; } QLabel[liveText=\"10\"] { font-size: 10px; }"
-                      " QLabel[liveText=\"12\"] { font-size: 12px; }"
-                      " QLabel[metricTitle=\"true\"] { font-size: 12px; font-weight: 600; }"
-                      " QLabel[bold=\"13\"] { font-size: 13px; font-weight: 700; }"
-                      " QLabel[bold=\"14\"] { font-size: 14px; font-weight: 700; }"
-                      " QLabel[bold=\"15\"] { font-size: 15px; font-weight: 700; }"
-                      " QWidget[swatch=\"true\"] { border-radius: 2px; }"
-                      " QLabel[legend=\"name\"] { font-size: 13px; }"
-                      " QLabel[legend=\"amount\"] { font-size: 13px; font-weight: 600; }"
-                      " QLabel#name { font-weight: 600; }"
-                      " QLabel#overviewSubtitle[live=\"true\"] { color: %2; }"
-                      " QFrame#overviewBanner { background: %3; border: 1px solid %4; border-radius: 10px; }"
-                      " QLabel#overviewBannerText { color: %5; }"
-                      " QFrame#breakdownRule { background: %6; }"
-                      " QLabel#breakdownUnpaid { color: %5; } QLabel#breakdownStockIn { color: %7; }")
-                      .arg(argb(AppColors::green, 0.14), green, argb(AppColors::red, 0.10), argb(AppColors::red, 0.35),
-                           AppColors::red.name(), AppTheme::current().colors().outline.name(), kLightBlue.name());
-  for (const Metric& m : kMetrics) {
-    const QString name = QString::fromLatin1(m.objectName);
-    sheet += QStringLiteral(
-                 " QLabel#%1Icon { background: %2; border-radius: 8px; }"
-                 " QLabel#%1Value { color: %3; font-size: 18px; font-weight: 700; }")
-                 .arg(name, argb(m.accent, 0.10), m.accent.name());
-  }
-  for (const auto& [swatch, color] : {std::pair{"green", AppColors::green}, std::pair{"orange", AppColors::orange}})
-    sheet += QStringLiteral(" QWidget[swatch=\"true\"][tint=\"%1\"] { background: %2; }")
-                 .arg(QString::fromLatin1(swatch), color.name());
-  for (size_t k = 0; k < kRankColors.size(); ++k) {
-    const QColor& color = kRankColors[k];
-    sheet += QStringLiteral(
-                 " QWidget#topProduct%1 QLabel#rank { background: %2; color: %3; border-radius: 11px;"
-                 " font-weight: 800; font-size: 11px; }"
-                 " QWidget#topProduct%1 QLabel#revenue { color: %3; }")
-                 .arg(k)
-                 .arg(argb(color, 0.12), color.name());
-  }
-  return sheet;
-}
-
-// The small green "Live" tag in text of `size` pixels; with a dot, the header's pill.
+// The small green "Live" tag in text of `size` pixels (9, 10 or 12); with a dot, the
+// header's pill.
 QWidget* liveTag(const QString& objectName, bool withDot, int size, QWidget* parent) {
   auto* pill = new QFrame(parent);
   pill->setObjectName(objectName);
-  pill->setProperty("liveTag", true);
   auto* row = ui::row(4, pill);
   row->setContentsMargins(8, 2, 8, 2);
   if (withDot) {
@@ -174,7 +127,7 @@ QWidget* liveTag(const QString& objectName, bool withDot, int size, QWidget* par
     row->addWidget(dot, 0, Qt::AlignVCenter);
   }
   auto* text = ui::label(QStringLiteral("Live"), ui::Text::Caption, ui::Tone::Normal, pill);
-  text->setProperty("liveText", QString::number(size));
+  text->setObjectName(QStringLiteral("liveTagText") + QString::number(size));
   row->addWidget(text);
   pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return pill;
@@ -201,16 +154,16 @@ QFrame* metricCard(const Metric& m, QWidget* parent) {
   value->setObjectName(name + QStringLiteral("Value"));
   column->addWidget(value);
   auto* title = ui::label(QString::fromLatin1(m.title), ui::Text::Caption, ui::Tone::Muted, card);
-  title->setProperty("metricTitle", true);
+  title->setObjectName(QStringLiteral("overviewMetricTitle"));
   column->addWidget(title);
   card->setMinimumSize(0, 0);
   return card;
 }
 
-QLabel* boldLabel(const QString& text, int size, QWidget* parent, const QString& objectName = {}) {
+// A bold figure or title; its size is the sheet's, by its name.
+QLabel* boldLabel(const QString& text, QWidget* parent, const QString& objectName) {
   auto* label = ui::label(text, ui::Text::Body, ui::Tone::Normal, parent);
-  if (!objectName.isEmpty()) label->setObjectName(objectName);
-  label->setProperty("bold", QString::number(size));
+  label->setObjectName(objectName);
   return label;
 }
 
@@ -219,19 +172,18 @@ QHBoxLayout* cardHeader(char32_t icon, const QColor& color, const QString& title
   auto* glyph = new QLabel(parent);
   glyph->setPixmap(AppIcons::line(icon).pixmap(20, color, parent->devicePixelRatioF()));
   row->addWidget(glyph);
-  row->addWidget(boldLabel(title, 15, parent));
+  row->addWidget(boldLabel(title, parent, QStringLiteral("overviewCardTitle")));
   row->addStretch(1);
   return row;
 }
 
 // "Cash Sales" and "Credit Sales" of the breakdown: the label, the share and the amount,
 // a bar under them.
-// A small square of the colour named `tint` ("green", "orange").
+// A small square of the colour named `tint` ("Green", "Orange").
 QWidget* swatch(const char* tint, QWidget* parent) {
   auto* square = new QWidget(parent);
   square->setFixedSize(10, 10);
-  square->setProperty("swatch", true);
-  square->setProperty("tint", QString::fromLatin1(tint));
+  square->setObjectName(QStringLiteral("overviewSwatch") + QString::fromLatin1(tint));
   return square;
 }
 
@@ -243,7 +195,7 @@ void addBreakdownRow(QVBoxLayout* column, const QString& label, const char* tint
   auto* share = ui::label(QString(), ui::Text::Caption, ui::Tone::Muted, parent);
   share->setObjectName(key + QStringLiteral("Share"));
   row->addWidget(share);
-  row->addWidget(boldLabel(QString(), 14, parent, key + QStringLiteral("Amount")));
+  row->addWidget(boldLabel(QString(), parent, key + QStringLiteral("Amount")));
   column->addLayout(row);
   auto* bar = new ShareBar(5, parent);
   bar->setObjectName(key + QStringLiteral("Bar"));
@@ -307,8 +259,8 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   auto* breakdown = ui::column(10, m_breakdown);
   breakdown->setContentsMargins(16, 14, 16, 14);
   breakdown->addLayout(cardHeader(0xEA8F, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
-  addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), "green", QStringLiteral("breakdownCash"), m_breakdown);
-  addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), "orange", QStringLiteral("breakdownCredit"), m_breakdown);
+  addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), "Green", QStringLiteral("breakdownCash"), m_breakdown);
+  addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), "Orange", QStringLiteral("breakdownCredit"), m_breakdown);
   auto* rule = new QFrame(m_breakdown);
   rule->setObjectName(QStringLiteral("breakdownRule"));
   rule->setFixedHeight(1);
@@ -316,14 +268,14 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   auto* last = ui::row(ui::kGap);
   auto* unpaid = ui::column(2);
   unpaid->addWidget(ui::label(QStringLiteral("Unpaid Credit"), ui::Text::Caption, ui::Tone::Muted, m_breakdown));
-  auto* unpaidValue = boldLabel(QString(), 14, m_breakdown, QStringLiteral("breakdownUnpaid"));
+  auto* unpaidValue = boldLabel(QString(), m_breakdown, QStringLiteral("breakdownUnpaid"));
   unpaid->addWidget(unpaidValue);
   last->addLayout(unpaid, 1);
   auto* stockIn = ui::column(2);
   auto* stockInCaption = ui::label(QStringLiteral("Stock In Value"), ui::Text::Caption, ui::Tone::Muted, m_breakdown);
   stockInCaption->setAlignment(Qt::AlignRight);
   stockIn->addWidget(stockInCaption);
-  auto* stockInValue = boldLabel(QString(), 14, m_breakdown, QStringLiteral("breakdownStockIn"));
+  auto* stockInValue = boldLabel(QString(), m_breakdown, QStringLiteral("breakdownStockIn"));
   stockInValue->setAlignment(Qt::AlignRight);
   stockIn->addWidget(stockInValue);
   last->addLayout(stockIn, 1);
@@ -351,7 +303,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
     auto* name = new NameLabel(rowBox);
     name->setObjectName(QStringLiteral("name"));
     row->addWidget(name, 1);
-    auto* revenue = boldLabel(QString(), 13, rowBox, QStringLiteral("revenue"));
+    auto* revenue = boldLabel(QString(), rowBox, QStringLiteral("revenue"));
     row->addWidget(revenue);
     rowColumn->addLayout(row);
     auto* bar = new ShareBar(4, rowBox);
@@ -366,7 +318,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   auto* trend = ui::column(12, m_trendCard);
   trend->setContentsMargins(16, 14, 16, 14);
   auto* trendHeader = ui::row(ui::kGap);
-  trendHeader->addWidget(boldLabel(QStringLiteral("Sales Trend (7 Days)"), 15, m_trendCard));
+  trendHeader->addWidget(boldLabel(QStringLiteral("Sales Trend (7 Days)"), m_trendCard, QStringLiteral("overviewCardTitle")));
   m_trendLive = liveTag(QStringLiteral("salesTrendLive"), false, 10, m_trendCard);
   trendHeader->addWidget(m_trendLive);
   trendHeader->addStretch(1);
@@ -380,7 +332,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   auto* type = ui::column(12, m_typeCard);
   type->setContentsMargins(16, 14, 16, 14);
   auto* typeHeader = ui::row(ui::kGap);
-  typeHeader->addWidget(boldLabel(QStringLiteral("Sales by Type"), 15, m_typeCard));
+  typeHeader->addWidget(boldLabel(QStringLiteral("Sales by Type"), m_typeCard, QStringLiteral("overviewCardTitle")));
   m_typeLive = liveTag(QStringLiteral("salesByTypeLive"), false, 10, m_typeCard);
   typeHeader->addWidget(m_typeLive);
   typeHeader->addStretch(1);
@@ -397,17 +349,16 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
     auto* top = ui::row(ui::kGap);
     top->addWidget(swatch(tint, box));
     auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, box);
-    name->setProperty("legend", QStringLiteral("name"));
+    name->setObjectName(QStringLiteral("overviewLegendName"));
     top->addWidget(name, 1);
     rows->addLayout(top);
     auto* amount = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, box);
     amount->setObjectName(objectName);
-    amount->setProperty("legend", QStringLiteral("amount"));
     rows->addWidget(amount);
     return std::pair<QWidget*, QLabel*>{box, amount};
   };
-  auto [cashBox, cashAmount] = legendItem("green", QStringLiteral("Cash Sales"), QStringLiteral("cashLegend"));
-  auto [creditBox, creditAmount] = legendItem("orange", QStringLiteral("Credit Sales"), QStringLiteral("creditLegend"));
+  auto [cashBox, cashAmount] = legendItem("Green", QStringLiteral("Cash Sales"), QStringLiteral("cashLegend"));
+  auto [creditBox, creditAmount] = legendItem("Orange", QStringLiteral("Credit Sales"), QStringLiteral("creditLegend"));
   m_cashLegend = cashAmount;
   m_creditLegend = creditAmount;
   legend->addWidget(cashBox);
@@ -417,9 +368,6 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   column->addWidget(m_typeCard);
   column->addStretch(1);
   setWidget(m_page);
-  // Set once its widgets are made: one polish of them all, where a sheet set first would
-  // polish each as it is made.
-  setStyleSheet(overviewSheet());
 
   m_customersSub = container.listen(customersProvider, [this](CustomersNotifier& n) {
     m_customers = n.state();
