@@ -281,8 +281,23 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     return client.send("POST", QStringLiteral("/groups/") + group + QStringLiteral("/customers"), customer, token)
                .status == 201;
   };
-  const auto stallOfRefresh = [&](auto& notifier, const QString& key) {
-    if (!otherTillWrites()) return;
+  // Or it rings up a sale, so the next 200 brings one new line at the top of the history.
+  int sold = 0;
+  const auto otherTillSells = [&] {
+    const Product& product = products.state().first();
+    const Json sale{{"items", Json::array({Json{{"productId", product.id.toStdString()},
+                                                {"productName", product.name.toStdString()},
+                                                {"unitPrice", product.sellingPrice},
+                                                {"costPrice", product.buyingPrice},
+                                                {"quantity", 1}}})},
+                    {"isCredit", false},
+                    {"customerId", ""},
+                    {"personName", "Bench " + std::to_string(++sold)}};
+    return client.send("POST", QStringLiteral("/groups/") + group + QStringLiteral("/sales"), sale, token).status ==
+           201;
+  };
+  const auto stallOfRefresh = [&](auto& notifier, const QString& key, bool sells = false) {
+    if (!(sells ? otherTillSells() : otherTillWrites())) return;
     const QByteArray before = notifier.etag();
     StallWatch watch;
     QElapsedTimer t;
@@ -303,6 +318,10 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     settleMemory();
     print(QStringLiteral("rss_after_sales_200_%1_mb").arg(round), bench::residentMb());
   }
+  // And a 200 that changes the list shown: one new sale.
+  stallOfRefresh(sales, QStringLiteral("stall_sales_200_new_sale_ms"), true);
+  print(QStringLiteral("sales_lines_after_sale"), double(sales.state().size()));
+  QTest::qWait(700);
 
   // The POS in front: a 200 of the products, then search keystrokes to the changed grid.
   (void)visitTab(shell, *tabs, positionOf(ShellScreen::Pos));
@@ -491,6 +510,9 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
           QStringLiteral("ms"));
   frame(QStringLiteral("worst event-loop stall while every list first loads"), "stall_loading_ms");
   frame(QStringLiteral("worst event-loop stall during a 200 of the sales list, Sales in front"), "stall_sales_200_ms");
+  frame(QStringLiteral("worst event-loop stall during a 200 of the sales list bringing one new sale, Sales in front"),
+        "stall_sales_200_new_sale_ms");
+  if (n("sales_lines_after_sale") <= n("sales_lines")) r.line(QStringLiteral("  (the new sale did not show)"));
   frame(QStringLiteral("worst event-loop stall during a 200 of the products, the POS in front"),
         "stall_products_200_ms");
   if (n("stall_sales_200_ms_changed") < 1) r.line(QStringLiteral("  (the sales poll was not a 200)"));

@@ -85,6 +85,11 @@ QCoro::Task<void> runInto(QCoro::Task<ApiResponse> work, std::shared_ptr<Race> r
 // A body of this size or more has a mapping of its own, which the kernel maps in one go.
 constexpr qsizetype kMapInAdvanceBytes = 1024 * 1024;
 
+// The most of a body that the network thread hands over before it is read. Qt joins every
+// piece that came while the event loop was busy into one delivery: unbounded, a shop's
+// listing over loopback came in deliveries of megabytes, each copied out in one go.
+constexpr qint64 kReadPieceBytes = 256 * 1024;
+
 struct DeleteLater {
   void operator()(QObject* o) const { o->deleteLater(); }
 };
@@ -94,9 +99,11 @@ struct DeleteLater {
 // than read whole: a runaway listing would otherwise cost its size several times over in
 // memory and freeze the window while it is parsed. The body is taken as it arrives, into
 // one buffer of the declared size: read whole at the end, a shop's listing (megabytes)
-// was copied out of the reply's pieces in one go on the event loop.
+// was copied out of the reply's pieces in one go on the event loop. The network thread
+// hands it over at most kReadPieceBytes at a time, the next piece once this one is read.
 QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+  reply->setReadBufferSize(kReadPieceBytes);
   bool tooLarge = false;
   QByteArray body;
   const auto take = [r = reply.get(), limit, &tooLarge, &body] {

@@ -3,6 +3,9 @@
 #include "core/utils/log.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QRawFont>
+#include <QThread>
 
 namespace AppFonts {
 namespace {
@@ -40,6 +43,23 @@ void add(const QString& path) {
   }
 }
 
+// The Material icon faces, opened once and kept open. A face is opened for the thread
+// that draws with it and closed with the last font that uses it, and opening one of these
+// unpacks the whole file: the shell's first paint of its navigation did that, tens of
+// milliseconds on the event loop. Opened here, at the quiet moment the files are
+// registered, every size drawn later shares the open face.
+void openIconFaces() {
+  if (!qGuiApp || QThread::currentThread() != qGuiApp->thread()) return;
+  // Never destroyed: a font engine let go after the application would reach a font
+  // database that is gone.
+  static auto* kept = new QList<QRawFont>;
+  for (const QString& name : {materialFamily, materialRoundFamily, materialOutlinedFamily}) {
+    QFont font(name);
+    font.setPixelSize(24);
+    kept->append(QRawFont::fromFont(font));
+  }
+}
+
 }  // namespace
 
 QStringList loadFirstPage() {
@@ -58,6 +78,7 @@ QStringList load() {
   loadFirstPage();
   for (const char* path : kLaterFiles) add(QString::fromLatin1(path));
   add(kEmojiFile);
+  openIconFaces();
   return failed;
 }
 

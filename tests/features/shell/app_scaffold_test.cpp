@@ -414,6 +414,8 @@ class AppScaffoldTest : public QObject {
 
   // The picture of the screen that left fades out over the new one, which is there in
   // full from its first frame; the screen that left lives until the new one has painted.
+  // The second switch takes its picture into the first one's block: it shows the screen
+  // that left the second time, never the first one.
   void screensCrossFadeWithMotionAndSwitchAtOnceWithout() {
     {
       Motion::ScopedMotion on(true);
@@ -421,26 +423,41 @@ class AppScaffoldTest : public QObject {
       h.openShell();
       auto* content = h.shell->findChild<shell::ContentHost*>(QStringLiteral("shellContent"));
       QVERIFY(content);
-      QVERIFY(testenv::settled(h.window.get()));
-      const QImage shown = content->grab().toImage();
-      QPointer<QWidget> left(h.shell->currentScreen());
-      click(h.find(QStringLiteral("railDestination_8")));
-      QVERIFY(content->isFading());
-      QVERIFY(h.shell->currentScreen() != left);
-      QVERIFY(h.shell->currentScreen()->graphicsEffect() == nullptr);
-      QVERIFY(left && !left->isVisible());
-      // At its start the fading picture is the screen that left, as the window showed it.
-      auto* picture = content->findChild<QWidget*>(QStringLiteral("leavingScreenPicture"));
-      QVERIFY(picture && picture->isVisible());
-      const QImage faded = picture->grab().toImage().convertToFormat(shown.format());
-      QCOMPARE(faded.size(), shown.size());
-      qsizetype differing = 0;
-      for (int y = 0; y < shown.height(); y += 4)
-        for (int x = 0; x < shown.width(); x += 4) differing += faded.pixel(x, y) != shown.pixel(x, y);
-      QVERIFY2(differing * 16 * 100 < shown.width() * shown.height(), qPrintable(QString::number(differing)));
-      QTRY_VERIFY(left.isNull());
-      QTRY_VERIFY(!content->isFading());
-      QCOMPARE(shownTitle(h), QStringLiteral("Reports"));
+      QImage before;  // what the first switch's picture showed
+      for (const auto& [destination, title] : {std::pair{"railDestination_8", "Reports"},
+                                               std::pair{"railDestination_5", "Customers"}}) {
+        QVERIFY(testenv::settled(h.window.get()));
+        const QImage shown = content->grab().toImage();
+        QPointer<QWidget> left(h.shell->currentScreen());
+        click(h.find(QString::fromLatin1(destination)));
+        QVERIFY(content->isFading());
+        QVERIFY(h.shell->currentScreen() != left);
+        QVERIFY(h.shell->currentScreen()->graphicsEffect() == nullptr);
+        QVERIFY(left && !left->isVisible());
+        // At its start the fading picture is the screen that left, as the window showed it.
+        auto* picture = content->findChild<QWidget*>(QStringLiteral("leavingScreenPicture"));
+        QVERIFY(picture && picture->isVisible());
+        const QImage faded = picture->grab().toImage().convertToFormat(shown.format());
+        QCOMPARE(faded.size(), shown.size());
+        qsizetype differing = 0;
+        for (int y = 0; y < shown.height(); y += 4)
+          for (int x = 0; x < shown.width(); x += 4) differing += faded.pixel(x, y) != shown.pixel(x, y);
+        QVERIFY2(differing * 16 * 100 < shown.width() * shown.height(), qPrintable(QString::number(differing)));
+        if (!before.isNull()) {
+          qsizetype fromShown = 0;
+          qsizetype fromBefore = 0;
+          for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+              fromShown += faded.pixel(x, y) != shown.pixel(x, y);
+              fromBefore += faded.pixel(x, y) != before.pixel(x, y);
+            }
+          QVERIFY2(fromShown < fromBefore, qPrintable(QStringLiteral("%1 vs %2").arg(fromShown).arg(fromBefore)));
+        }
+        before = shown;
+        QTRY_VERIFY(left.isNull());
+        QTRY_VERIFY(!content->isFading());
+        QCOMPARE(shownTitle(h), QString::fromLatin1(title));
+      }
     }
     Motion::ScopedMotion off(false);
     Harness h;

@@ -63,6 +63,9 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
 
   // The outbox row behind a sale of this device; none for a service record.
   [[nodiscard]] std::optional<OutboxEntry> delivery(const QString& saleId) const;
+  // Every sale of the state that has one, by sale id: the few this device made, where a
+  // pass over the whole list asks of tens of thousands.
+  [[nodiscard]] const QHash<QString, OutboxEntry>& deliveries() const { return m_local; }
 
  protected:
   void fetched(QList<Sale> records) override;

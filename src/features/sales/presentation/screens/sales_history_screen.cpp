@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -64,6 +65,22 @@ QString periodStyle(bool active) {
   return QStringLiteral("QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 12px;"
                         " padding: 0px 12px; font-size: 12px; font-weight: 600; min-height: 0px; }");
 }
+
+// The overdue tab's red dot, painted: a style sheet of its own made the screen polish it
+// with a style of its own at every build, and the shell builds the screen at every visit.
+class OverdueDot : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColors::red);
+    p.drawEllipse(QRectF(rect()));
+  }
+};
 
 }  // namespace
 
@@ -113,10 +130,9 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_tabBar->setExpanding(false);
   m_tabBar->setUsesScrollButtons(true);
   for (const TabRule& rule : kTabRules) m_tabBar->addTab(QString::fromLatin1(rule.label));
-  m_overdueDot = new QWidget(m_tabBar);
+  m_overdueDot = new OverdueDot(m_tabBar);
   m_overdueDot->setObjectName(QStringLiteral("overdueDot"));
   m_overdueDot->setFixedSize(6, 6);
-  m_overdueDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(AppColors::red.name()));
   m_tabBar->setTabButton(3, QTabBar::RightSide, m_overdueDot);
   controls->addWidget(m_tabBar, 0, Qt::AlignLeft);
   root->addLayout(controls);
@@ -210,9 +226,8 @@ SalesHistoryScreen::Tab& SalesHistoryScreen::page(int i) {
 
 void SalesHistoryScreen::publishSales(SalesNotifier& notifier) {
   QHash<QString, SaleListModel::Delivery> deliveries;
-  for (const Sale& s : notifier.state()) {
-    const auto entry = notifier.delivery(s.id);
-    if (!entry) continue;
+  const QHash<QString, OutboxEntry>& entries = notifier.deliveries();
+  for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
     SaleListModel::Delivery d;
     switch (entry->state) {
       case OutboxState::Pending: d.state = SaleDelivery::Pending; break;
@@ -221,7 +236,7 @@ void SalesHistoryScreen::publishSales(SalesNotifier& notifier) {
       case OutboxState::Settled: d.state = SaleDelivery::Sent; break;
     }
     d.error = entry->error;
-    deliveries.insert(s.id, d);
+    deliveries.insert(entry.key(), d);
   }
   m_model->setSales(notifier.state(), std::move(deliveries));
 }

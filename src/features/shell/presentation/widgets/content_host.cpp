@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include <cstring>
+
 namespace shell {
 
 namespace {
@@ -18,7 +20,7 @@ namespace {
 // The picture of the screen that left, fading out over the new one.
 class Snapshot : public QWidget {
  public:
-  Snapshot(QPixmap picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture)) {
+  Snapshot(QImage picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture)) {
     setObjectName(QStringLiteral("leavingScreenPicture"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
@@ -31,11 +33,11 @@ class Snapshot : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setOpacity(m_opacity);
-    p.drawPixmap(0, 0, m_picture);
+    p.drawImage(0, 0, m_picture);
   }
 
  private:
-  QPixmap m_picture;
+  QImage m_picture;
   qreal m_opacity = 1.0;
 };
 
@@ -68,7 +70,7 @@ bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
   return true;
 }
 
-QPixmap ContentHost::shownPicture() const {
+QImage ContentHost::shownPicture() {
   // The window's last frame is in its backing store (an image on the raster backends):
   // a copy of the content's part of it costs a copy, where grab() paints the whole
   // screen again, tiles, charts and all.
@@ -79,14 +81,25 @@ QPixmap ContentHost::shownPicture() const {
       const qreal ratio = frame->devicePixelRatio();
       const QPoint origin = mapTo(window(), QPoint(0, 0));
       const QRect area(QPointF(origin * ratio).toPoint(), (QSizeF(size()) * ratio).toSize());
-      if (!area.isEmpty() && frame->rect().contains(area)) {
-        QPixmap picture = QPixmap::fromImage(frame->copy(area));
-        picture.setDevicePixelRatio(ratio);
-        return picture;
+      if (!area.isEmpty() && frame->rect().contains(area) && frame->depth() % 8 == 0) {
+        // Into the last picture's block when nothing shows it any more (its fade is over)
+        // and it has the size and format; else into a new one, mapped in one go.
+        if (m_picture.size() != area.size() || m_picture.format() != frame->format() || !m_picture.isDetached()) {
+          m_picture = QImage(area.size(), frame->format());
+          if (m_picture.isNull()) return frame->copy(area);
+          heap::mapInAdvance(m_picture.bits(), size_t(m_picture.sizeInBytes()));
+        }
+        const qsizetype offset = qsizetype(area.x()) * frame->depth() / 8;
+        const qsizetype bytes = qsizetype(area.width()) * frame->depth() / 8;
+        for (int y = 0; y < area.height(); ++y)
+          std::memcpy(m_picture.scanLine(y), frame->constScanLine(area.y() + y) + offset, size_t(bytes));
+        m_picture.setDevicePixelRatio(ratio);
+        return m_picture;
       }
     }
   }
-  return m_current->grab();
+  m_picture = QImage();
+  return m_current->grab().toImage();
 }
 
 void ContentHost::retire(QWidget* old) {
@@ -121,7 +134,7 @@ void ContentHost::resizeEvent(QResizeEvent* event) {
   Q_EMIT resized();
 }
 
-void ContentHost::startSnapshot(const QPixmap& picture) {
+void ContentHost::startSnapshot(const QImage& picture) {
   if (m_snapshot) m_snapshot->deleteLater();
   auto* snapshot = new Snapshot(picture, this);
   snapshot->setGeometry(rect());

@@ -4,6 +4,7 @@
 // over the new one. The new screen paints in full from its first frame; the old one is
 // destroyed once that frame is painted, so neither a render of the old screen nor its
 // destruction comes before the new screen is seen.
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -33,8 +34,8 @@ class ContentHost : public QWidget {
  private:
   // What the window last showed where the content is; a render of the screen where the
   // window keeps no such picture.
-  [[nodiscard]] QPixmap shownPicture() const;
-  void startSnapshot(const QPixmap& picture);
+  [[nodiscard]] QImage shownPicture();
+  void startSnapshot(const QImage& picture);
   // Destroys the screens that left once the current one has painted.
   void retire(QWidget* old);
   void destroyRetired();
@@ -43,6 +44,9 @@ class ContentHost : public QWidget {
   QPointer<QWidget> m_current;
   QPointer<QWidget> m_snapshot;
   QList<QPointer<QWidget>> m_retired;
+  // The last picture taken, kept to take the next into: a fresh block of the window's
+  // size took a page fault every 4 KB as it was first written, most of a switch's time.
+  QImage m_picture;
 };
 
 }  // namespace shell
