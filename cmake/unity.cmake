@@ -143,6 +143,22 @@ function(varnok_unity target sources_var)
       message(FATAL_ERROR "${source} lies under none of the include roots ${UNITY_ROOTS}")
     endif()
     string(APPEND content_${b} "#include \"${name}\"\n")
+    # The meta-object code of the source's own header follows the source, which has read
+    # the header already: AUTOMOC writes the file the include names, and leaves it out of
+    # the target's mocs_compilation.cpp, which would otherwise parse every such header again.
+    string(REGEX REPLACE "\\.cpp$" ".h" header ${source})
+    if(EXISTS ${header})
+      file(STRINGS ${header} meta REGEX "^[ \t]*Q_(OBJECT|GADGET|NAMESPACE)")
+      if(meta)
+        get_filename_component(dir ${name} DIRECTORY)
+        get_filename_component(base ${name} NAME_WE)
+        if(dir STREQUAL "")
+          string(APPEND content_${b} "#include \"moc_${base}.cpp\"\n")
+        else()
+          string(APPEND content_${b} "#include \"${dir}/moc_${base}.cpp\"\n")
+        endif()
+      endif()
+    endif()
     math(EXPR i "${i} + 1")
   endforeach()
   set(unity_files "")
@@ -156,7 +172,6 @@ function(varnok_unity target sources_var)
   # -Wsubobject-linkage stays quiet for the main file's own types; in a batch every
   # source is an included file, and the warning would fire for each lambda a header's
   # template stores.
-  set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage
-                                                         SKIP_AUTOGEN ON)
+  set_source_files_properties(${unity_files} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
   set(${sources_var} ${kept} ${unity_files} PARENT_SCOPE)
 endfunction()
