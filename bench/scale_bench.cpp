@@ -14,6 +14,7 @@
 #include "core/providers/group_provider.h"
 #include "core/services/preferences.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "core/utils/heap.h"
 #include "core/utils/motion.h"
@@ -184,6 +185,9 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   const int idleSeconds = args.value(0, QStringLiteral("60")).toInt();
   Motion::ScopedMotion motion(true);
   AppFonts::load();
+  // The application's sheet and palette, as the window has them: without them the shell
+  // and its screens polish nothing and paint the style's bare controls.
+  AppTheme::apply(AppTheme::light());
   QElapsedTimer seeding;
   seeding.start();
   ServiceFixture service({QStringLiteral("--seed-scale")});
