@@ -251,6 +251,8 @@ class ProductsNotifierTest : public QObject {
     QVERIFY(f.h.fake.release());  // the poll sent while it was out
     QTRY_COMPARE(dropped.count(), 2);
     QCOMPARE(ids(n.state()), QStringList{"a"});
+    // The two answers may be read in either order: the post's may come after the poll's.
+    QTRY_COMPARE(n.generations().pending(), 0);
     QCoro::waitFor(n.refresh());  // sent after the write settled: applied
     QCOMPARE(ids(n.state()), (QStringList{"a", "old"}));
   }
