@@ -93,6 +93,47 @@ set(VARNOK_USES_varnok_feature_chat              # the accounts strip; the attac
   varnok_feature_groups_data varnok_feature_sales varnok_feature_products varnok_feature_stock
   varnok_feature_expenses varnok_feature_customers varnok_feature_reports)
 
+# varnok_includes(<file> <out>): the file's include lines, each as the form it uses (" or
+# <) followed by the header it names: "\"core/utils/money.h" or "<QWidget".
+function(varnok_includes file out)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  set(found "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]")
+      list(APPEND found "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# varnok_include_parts(<include> <form> <header>): an entry of varnok_includes taken apart.
+macro(varnok_include_parts include form header)
+  string(SUBSTRING "${include}" 0 1 ${form})
+  string(SUBSTRING "${include}" 1 -1 ${header})
+endmacro()
+
+# varnok_resolve_include(<include> <dir> <out> <roots...>): the file an entry of
+# varnok_includes reads, found as the compiler finds it: a quoted one first in dir (the
+# including file's folder), then each form in the roots in turn; "" when none holds it.
+function(varnok_resolve_include include dir out)
+  varnok_include_parts("${include}" form header)
+  set(candidates "")
+  if(form STREQUAL "\"")
+    list(APPEND candidates ${dir}/${header})
+  endif()
+  foreach(root IN LISTS ARGN)
+    list(APPEND candidates ${root}/${header})
+  endforeach()
+  foreach(candidate IN LISTS candidates)
+    if(EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate})
+      cmake_path(NORMAL_PATH candidate OUTPUT_VARIABLE resolved)
+      set(${out} ${resolved} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 # varnok_target_of(<path from the project root> <out>): the target a source belongs to, or
 # "" for a path outside src/ and platform/.
 function(varnok_target_of path out)
