@@ -46,11 +46,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sys/resource.h>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -82,11 +80,10 @@ void profile(bool on) {
 // The allocator's own view beside the resident size: what is in use, and what it holds
 // free (freed but not given back), in megabytes.
 void printHeap(const QString& at) {
-#if defined(__GLIBC__)
-  const struct mallinfo2 info = mallinfo2();
-  print(QStringLiteral("heap_used_") + at + QStringLiteral("_mb"), double(info.uordblks + info.hblkhd) / 1048576.0);
-  print(QStringLiteral("heap_free_") + at + QStringLiteral("_mb"), double(info.fordblks) / 1048576.0);
-#endif
+  const heap::Usage usage = heap::usage();
+  print(QStringLiteral("heap_used_") + at + QStringLiteral("_mb"), double(usage.inUse) / 1048576.0);
+  print(QStringLiteral("heap_free_") + at + QStringLiteral("_mb"), double(usage.heldFree) / 1048576.0);
+  print(QStringLiteral("heap_jemalloc"), std::strcmp(usage.allocator, "jemalloc") == 0 ? 1 : 0);
   print(QStringLiteral("heap_releases_") + at, double(heap::quietReleasesDone()));
   // What of the resident size is the process's own (anonymous) and what is mapped from
   // files (libraries, fonts, the cache database), from the kernel's own summary.
@@ -537,14 +534,15 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
   memory(QStringLiteral("RSS after the idle period"), "rss_idle_mb");
   for (const char* at : {"lists", "screens", "sales_200", "idle"}) {
     const auto mb = [&](const char* name) { return n((std::string(name) + at + "_mb").c_str()); };
-    r.line(QStringLiteral("  at %1: the allocator %2 MB in use, %3 MB held free; resident %4 MB anonymous, %5 MB "
+    r.line(QStringLiteral("  at %1: %7 %2 MB in use, %3 MB held free; resident %4 MB anonymous, %5 MB "
                           "mapped from files; %6 releases so far")
                .arg(QString::fromLatin1(at))
                .arg(mb("heap_used_"), 0, 'f', 1)
                .arg(mb("heap_free_"), 0, 'f', 1)
                .arg(mb("rss_anon_"), 0, 'f', 1)
                .arg(mb("rss_total_") - mb("rss_anon_"), 0, 'f', 1)
-               .arg(n((std::string("heap_releases_") + at).c_str())));
+               .arg(n((std::string("heap_releases_") + at).c_str()))
+               .arg(n("heap_jemalloc") > 0 ? QStringLiteral("jemalloc") : QStringLiteral("the allocator")));
   }
   r.ratio(QStringLiteral("poll of 10,000 products answered 304 (goal at most 0.05x)"), n("poll_304_ms"),
           n("poll_200_ms"), QStringLiteral("answered 200 and read"));

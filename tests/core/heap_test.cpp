@@ -2,6 +2,7 @@
 #include "support/test_main.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -18,6 +19,25 @@
 #endif
 
 using namespace std::chrono_literals;
+
+// The allocator this executable links: the application's (jemalloc) in the test of that
+// name, the system's in every other test.
+#ifndef VARNOK_HEAP_ALLOCATOR
+#define VARNOK_HEAP_ALLOCATOR "glibc"
+#endif
+
+namespace {
+
+// The process's own resident memory, from the kernel's count, in kilobytes.
+long anonymousKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+}  // namespace
 
 class HeapTest : public QObject {
   Q_OBJECT
@@ -80,6 +100,37 @@ class HeapTest : public QObject {
     }
     QTRY_COMPARE_WITH_TIMEOUT(heap::quietReleasesDone(), before + 1, 10'000);
     QVERIFY2(sinceInput.elapsed() >= 2000, qPrintable(QString::number(sinceInput.elapsed())));
+  }
+
+  // The allocator the build links is the one behind malloc, in this executable and in
+  // Qt's libraries alike (a list's array is allocated inside Qt); what it hands out is
+  // counted, and what is freed goes back to the system when asked, not only at the top
+  // of the heap: the blocks are small, below any size given a mapping of its own.
+  void theLinkedAllocatorCountsAndGivesBackWhatIsFreed() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the sanitizer's allocator stands for every other");
+#endif
+    const heap::Usage before = heap::usage();
+    QCOMPARE(QByteArray(before.allocator), QByteArray(VARNOK_HEAP_ALLOCATOR));
+    {
+      const QByteArray insideQt(16 * 1024 * 1024, 'x');
+      QVERIFY(heap::usage().inUse >= before.inUse + insideQt.size());
+    }
+    constexpr std::size_t kBlock = 1024;
+    constexpr std::size_t kBlocks = 64 * 1024;  // 64 MB
+    std::vector<void*> blocks;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+      blocks.push_back(std::malloc(kBlock));
+      std::memset(blocks.back(), int(i % 251), kBlock);
+    }
+    QVERIFY(heap::usage().inUse >= before.inUse + kBlock * kBlocks);
+    const long held = anonymousKb();
+    for (void* block : blocks) std::free(block);
+    heap::releaseFreed();
+    const long after = anonymousKb();
+    if (held < 0) QSKIP("no /proc/self/status here");
+    QVERIFY2(held - after > 48 * 1024, qPrintable(QStringLiteral("%1 kB resident before, %2 kB after").arg(held).arg(after)));
   }
 
   // What was written before the pages were mapped is kept, and every page is written once

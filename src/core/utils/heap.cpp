@@ -20,9 +20,25 @@
 #include <unistd.h>
 #endif
 
+extern "C" {
+// jemalloc's control entry point, there only where the executable links jemalloc.
+int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newValue, std::size_t newLength)
+    __attribute__((weak));
+// Read by jemalloc as it starts, before main; glibc's allocator never looks at it. Two
+// arenas, as glibc's are kept to; freed pages go back to the system over about a second,
+// from jemalloc's own thread, so no thread that allocates pays for it.
+extern const char* malloc_conf;
+const char* malloc_conf = "narenas:2,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0";
+}
+
 namespace heap {
 
 namespace {
+
+bool jemalloc() { return mallctl != nullptr; }
+
+// Every arena at once, in jemalloc's control names.
+constexpr const char* kPurgeAllArenas = "arena.4096.purge";
 
 std::atomic<int> s_quietReleases{0};
 std::atomic<int> s_busy{0};
@@ -85,8 +101,34 @@ QuietRelease* quietRelease() {
 }  // namespace
 
 void releaseFreed() {
+  if (jemalloc()) {
+    (void)mallctl(kPurgeAllArenas, nullptr, nullptr, nullptr, 0);
+    return;
+  }
 #if defined(__GLIBC__)
   malloc_trim(0);
+#endif
+}
+
+Usage usage() {
+  if (jemalloc()) {
+    // The figures are those of the last epoch: advance it first.
+    std::uint64_t epoch = 1;
+    std::size_t length = sizeof(epoch);
+    (void)mallctl("epoch", &epoch, &length, &epoch, length);
+    std::size_t allocated = 0;
+    std::size_t resident = 0;
+    length = sizeof(std::size_t);
+    (void)mallctl("stats.allocated", &allocated, &length, nullptr, 0);
+    length = sizeof(std::size_t);
+    (void)mallctl("stats.resident", &resident, &length, nullptr, 0);
+    return {"jemalloc", allocated, resident > allocated ? resident - allocated : 0};
+  }
+#if defined(__GLIBC__)
+  const struct mallinfo2 info = mallinfo2();
+  return {"glibc", info.uordblks + info.hblkhd, info.fordblks};
+#else
+  return {};
 #endif
 }
 
@@ -115,6 +157,7 @@ int quietReleasesDone() { return s_quietReleases.load(); }
 bool releasePending() { return s_releasedAsks.load() < s_asks.load(); }
 
 void limitArenas() {
+  if (jemalloc()) return;
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, 2);
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);

@@ -2,15 +2,17 @@
 #include <chrono>
 #include <cstddef>
 
-// The allocator's memory, given back to the system after large pieces of work. glibc
-// keeps freed blocks in its arenas: after the lists of a shop's size were read, shown and
-// replaced, the process held four to six times the memory it used. Elsewhere every call
-// here does nothing.
+// The allocator's memory, given back to the system after large pieces of work. The
+// application and the bench link jemalloc (see CMakeLists.txt), which gives freed pages
+// back on its own about a second later; the calls here then purge what it still holds.
+// The tests and the sanitizer build keep glibc's allocator, which keeps freed blocks in its
+// arenas: after the lists of a shop's size were read, shown and replaced, the process
+// held four to six times the memory it used. Elsewhere every call here does nothing.
 namespace heap {
 
-// Gives what the allocator holds free back to the system, now, on the calling thread. It
-// holds the allocator's locks while it walks the arenas (tens to hundreds of
-// milliseconds at a shop's size), so any thread that allocates meanwhile waits: call it
+// Gives what the allocator holds free back to the system, now, on the calling thread. With
+// glibc's it holds the allocator's locks while it walks the arenas (a hundred
+// milliseconds to over a second at a shop's size), so any thread that allocates meanwhile waits: call it
 // only where nothing waits on it (a test, a bench, a worker of its own with the event
 // loop idle). After large work, ask for releaseFreedWhenQuiet() instead.
 void releaseFreed();
@@ -42,7 +44,18 @@ class Busy {
 // one's): the bench reads memory once it has.
 [[nodiscard]] bool releasePending();
 
-// Keeps the allocator to two arenas for the whole process. glibc otherwise gives each
+// Which allocator the process runs on, and what it has handed out and holds beside that,
+// in bytes, for the bench: with jemalloc, what is resident beyond what is in use; with
+// glibc's, what its arenas hold free, resident or not.
+struct Usage {
+  const char* allocator = "none";
+  std::size_t inUse = 0;
+  std::size_t heldFree = 0;
+};
+[[nodiscard]] Usage usage();
+
+// Keeps glibc's allocator to two arenas for the whole process (jemalloc takes the same
+// settings from its configuration, in heap.cpp, before main). glibc otherwise gives each
 // worker thread an arena of its own, and the decoded lists those threads allocate pin
 // them half empty: at a shop's size the process held twice the memory it used. It also
 // gives every block of a megabyte or more (an answer's body, its text in the cache, the
@@ -53,7 +66,8 @@ class Busy {
 void limitArenas();
 
 // Maps the pages of a block just allocated, before it is written: a block of a megabyte
-// or more has a mapping of its own (limitArenas), and writing into it fresh takes a page
+// or more lies on pages given back to the system or never used (a mapping of its own with
+// glibc's, limitArenas; pages jemalloc purged), and writing into it fresh takes a page
 // fault every 4 KB. On a virtual machine one fault costs tens of microseconds, so copying
 // a shop's 13 MB listing into its buffer as it arrived held the event loop some 60-100 ms;
 // the kernel maps the same pages in one call in a few. Only whole pages inside the block
