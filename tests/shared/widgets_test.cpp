@@ -236,13 +236,20 @@ class WidgetsTest : public QObject {
     QTRY_VERIFY(!entrance.isRunning());
   }
 
+  void anAnimatedListItemShowsItsChildUnchangedWithMotionOff_data() {
+    QTest::addColumn<AnimatedListItem::Painting>("painting");
+    QTest::newRow("live") << AnimatedListItem::Painting::Live;
+    QTest::newRow("still") << AnimatedListItem::Painting::Still;
+  }
   void anAnimatedListItemShowsItsChildUnchangedWithMotionOff() {
+    QFETCH(AnimatedListItem::Painting, painting);
     Motion::ScopedMotion off(false);
     auto* child = new QLabel(QStringLiteral("Row"));
-    AnimatedListItem item(child, 5, Entrance::productsList());
+    AnimatedListItem item(child, 5, Entrance::productsList(), painting);
     item.resize(200, 40);
     item.show();
     QVERIFY(item.hasFinished());
+    QVERIFY(!item.drawsPicture());
     QCOMPARE(child->graphicsEffect(), nullptr);
     QCOMPARE(child->pos(), QPoint(0, 0));
   }
