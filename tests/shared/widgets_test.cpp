@@ -14,7 +14,10 @@
 #include "support/test_main.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
+#include <QEnterEvent>
+#include <QFrame>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -30,10 +33,45 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// A small card as the lists show them: a filled, bordered frame with a name and a field.
+QWidget* entranceCard() {
+  auto* card = new QFrame;
+  card->setObjectName(QStringLiteral("entranceCard"));
+  card->setStyleSheet(
+      QStringLiteral("#entranceCard { background: #2e7d32; border: 2px solid #1b5e20; border-radius: 8px; }"
+                     "QLabel { color: white; }"));
+  auto* row = new QHBoxLayout(card);
+  row->addWidget(new QLabel(QStringLiteral("Amina Otieno"), card));
+  auto* field = new QLineEdit(card);
+  field->setFocusPolicy(Qt::ClickFocus);  // not given the focus as the window opens: no one reached it yet
+  row->addWidget(field);
+  card->setMinimumHeight(48);
+  return card;
+}
+
+// Calls back at every paint event a widget receives.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* widget, std::function<void()> painted) : m_painted(std::move(painted)) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) m_painted();
+    return false;
+  }
+
+ private:
+  std::function<void()> m_painted;
+};
 
 // Serves one green 8 x 8 picture (a PNG, or another format) to every request and keeps
 // what each request said.
@@ -198,13 +236,20 @@ class WidgetsTest : public QObject {
     QTRY_VERIFY(!entrance.isRunning());
   }
 
+  void anAnimatedListItemShowsItsChildUnchangedWithMotionOff_data() {
+    QTest::addColumn<AnimatedListItem::Painting>("painting");
+    QTest::newRow("live") << AnimatedListItem::Painting::Live;
+    QTest::newRow("still") << AnimatedListItem::Painting::Still;
+  }
   void anAnimatedListItemShowsItsChildUnchangedWithMotionOff() {
+    QFETCH(AnimatedListItem::Painting, painting);
     Motion::ScopedMotion off(false);
     auto* child = new QLabel(QStringLiteral("Row"));
-    AnimatedListItem item(child, 5, Entrance::productsList());
+    AnimatedListItem item(child, 5, Entrance::productsList(), painting);
     item.resize(200, 40);
     item.show();
     QVERIFY(item.hasFinished());
+    QVERIFY(!item.drawsPicture());
     QCOMPARE(child->graphicsEffect(), nullptr);
     QCOMPARE(child->pos(), QPoint(0, 0));
   }
@@ -235,6 +280,109 @@ class WidgetsTest : public QObject {
     delete item.data();
     QTest::qWait(260);  // past its delay: the pending start must have gone with it
     QVERIFY(item.isNull());
+  }
+
+  void aStillEntranceDrawsTheCardAsTheLiveOneWouldWithoutPaintingIt() {
+    Motion::ScopedMotion motion(true);
+    const EntranceStyle style{0ms, 400ms, {0.0, 0.3}};
+    QWidget list;
+    auto* layout = new QHBoxLayout(&list);
+    layout->setContentsMargins(40, 40, 40, 40);  // the pointer, at the window's corner, stays off the rows
+    auto* live = new AnimatedListItem(entranceCard(), 0, style);
+    auto* still = new AnimatedListItem(entranceCard(), 0, style, AnimatedListItem::Painting::Still);
+    layout->addWidget(live);
+    layout->addWidget(still);
+    int paintsDuring = 0;  // of the card while its picture is drawn (its pictures are such paints)
+    int paintsAfter = 0;
+    PaintWatch watch(still->child(), [&] { ++(still->drawsPicture() ? paintsDuring : paintsAfter); });
+    list.resize(420, 80);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    // Both stopped at one moment of their entrance.
+    for (AnimatedListItem* item : {live, still}) {
+      auto* animation = item->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+      QVERIFY(animation);
+      animation->pause();
+      animation->setCurrentTime(150);
+    }
+    const QImage drawnLive = live->grab().toImage();
+    const QImage drawnStill = still->grab().toImage();
+    QCOMPARE(still->picturesTaken(), 1);
+    QVERIFY(still->drawsPicture());
+    QCOMPARE(drawnStill.size(), drawnLive.size());
+    int differing = 0;
+    int inked = 0;
+    for (int y = 0; y < drawnLive.height(); ++y)
+      for (int x = 0; x < drawnLive.width(); ++x) {
+        const QColor a = drawnLive.pixelColor(x, y);
+        const QColor b = drawnStill.pixelColor(x, y);
+        if (std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 ||
+            std::abs(a.blue() - b.blue()) > 2 || std::abs(a.alpha() - b.alpha()) > 2)
+          ++differing;
+        if (a != drawnLive.pixelColor(0, 0)) ++inked;
+      }
+    QCOMPARE(differing, 0);
+    // The card is there, faded, and lower than its place: its top border not yet in sight.
+    QVERIFY(inked > drawnLive.width() * drawnLive.height() / 4);
+    QCOMPARE(drawnLive.pixelColor(drawnLive.width() / 2, 1), drawnLive.pixelColor(0, 0));
+
+    for (AnimatedListItem* item : {live, still})
+      item->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly)->resume();
+    QTRY_VERIFY(still->hasFinished());
+    QCOMPARE(still->picturesTaken(), 1);
+    QCOMPARE(paintsDuring, 1);  // the picture's: no frame of the entrance painted the card again
+    QVERIFY(!still->drawsPicture());
+    QCOMPARE(still->child()->pos(), QPoint(0, 0));
+    QCOMPARE(still->child()->graphicsEffect(), nullptr);
+    QTRY_VERIFY(paintsAfter > 0);  // the live card, at rest
+  }
+
+  void aCardThatChangesDuringAStillEntranceIsTheLiveCard_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("nothing") << "nothing" << false;
+    QTest::newRow("the row is resized") << "resize" << true;
+    QTest::newRow("a text inside changes") << "text" << true;
+    QTest::newRow("a part inside is hidden") << "hide" << true;
+    QTest::newRow("the owner says it changed") << "told" << true;
+    QTest::newRow("the pointer comes onto the row") << "enter" << true;
+    QTest::newRow("a key is typed into it") << "key" << true;
+  }
+  void aCardThatChangesDuringAStillEntranceIsTheLiveCard() {
+    QFETCH(QString, change);
+    QFETCH(bool, live);
+    Motion::ScopedMotion motion(true);
+    QWidget list;
+    auto* layout = new QVBoxLayout(&list);
+    layout->setContentsMargins(40, 40, 40, 40);  // the pointer, at the window's corner, stays off the row
+    auto* item = new AnimatedListItem(entranceCard(), 0, {0ms, 20s, {0.0, 0.3}}, AnimatedListItem::Painting::Still);
+    layout->addWidget(item);
+    layout->addStretch(1);
+    list.resize(300, 200);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QTRY_COMPARE(item->picturesTaken(), 1);
+    QWidget* card = item->child();
+    if (change == QLatin1String("resize")) list.resize(360, 200);
+    if (change == QLatin1String("text"))
+      card->findChild<QLabel*>()->setText(QStringLiteral("A much longer name than the one before"));
+    if (change == QLatin1String("hide")) card->findChild<QLineEdit*>()->hide();
+    if (change == QLatin1String("told")) item->childChanged();
+    if (change == QLatin1String("enter")) {
+      QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), item->mapToGlobal(QPointF(10, 10)));
+      QApplication::sendEvent(item, &enter);
+    }
+    if (change == QLatin1String("key")) QTest::keyClick(card->findChild<QLineEdit*>(), Qt::Key_A);
+    QCoreApplication::processEvents();  // the layout requests the change posted
+    QCoreApplication::processEvents();
+    QCOMPARE(item->drawsPicture(), !live);
+    QVERIFY(!item->hasFinished());
+    // The live card goes on with the entrance where the picture was; a picture stays out.
+    QCOMPARE(card->geometry().intersects(item->rect()), live);
+    QCOMPARE(card->graphicsEffect() != nullptr, live);
+    item->finish();
+    QCOMPARE(card->pos(), QPoint(0, 0));
+    QVERIFY(!item->drawsPicture());
   }
 
   void emptyStateShowsItsTextsAsPlainText() {

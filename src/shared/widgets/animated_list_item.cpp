@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -40,6 +41,9 @@ Frame frameAt(const EntranceStyle& style, int index, std::chrono::milliseconds e
 }  // namespace Entrance
 
 AnimatedListItem::AnimatedListItem(QWidget* child, int index, EntranceStyle style, QWidget* parent)
+    : AnimatedListItem(child, index, style, Painting::Live, parent) {}
+
+AnimatedListItem::AnimatedListItem(QWidget* child, int index, EntranceStyle style, Painting painting, QWidget* parent)
     : QWidget(parent), m_child(child), m_index(std::max(0, index)), m_style(style) {
   setObjectName(QStringLiteral("animatedListItem"));
   auto* layout = new QVBoxLayout(this);
@@ -52,6 +56,8 @@ AnimatedListItem::AnimatedListItem(QWidget* child, int index, EntranceStyle styl
     m_started = m_finished = true;  // shown as it is, without fade or slide
     return;
   }
+  m_still = painting == Painting::Still && m_child;
+  if (m_still) watchChild(true);
   apply(0.0);
 }
 
@@ -89,6 +95,15 @@ void AnimatedListItem::finish() {
   apply(1.0);
 }
 
+void AnimatedListItem::childChanged() {
+  // A picture not taken yet will show the change anyway.
+  if (!m_picture.isNull()) goLive();
+}
+
+Entrance::Frame AnimatedListItem::frameFor(qreal t) const {
+  return Entrance::frameAt(m_style, 0, std::chrono::milliseconds(qRound(t * m_style.duration.count())));
+}
+
 void AnimatedListItem::apply(qreal t) {
   m_t = t;
   if (!m_child) return;
@@ -96,10 +111,20 @@ void AnimatedListItem::apply(qreal t) {
     m_finished = true;
     m_child->setGraphicsEffect(nullptr);
     m_child->move(0, 0);
+    if (m_still) {
+      m_still = false;
+      watchChild(false);
+      m_picture = QPixmap();
+      update();
+    }
     return;
   }
-  const Entrance::Frame frame =
-      Entrance::frameAt(m_style, 0, std::chrono::milliseconds(qRound(t * m_style.duration.count())));
+  if (m_still) {
+    if (m_child->pos() != outOfSight()) m_child->move(outOfSight());
+    update();
+    return;
+  }
+  const Entrance::Frame frame = frameFor(t);
   auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_child->graphicsEffect());
   if (!effect) {
     effect = new QGraphicsOpacityEffect(m_child);
@@ -112,6 +137,101 @@ void AnimatedListItem::apply(qreal t) {
 void AnimatedListItem::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (!m_finished) apply(m_t);  // the layout has just put the child back in place
+}
+
+bool AnimatedListItem::event(QEvent* event) {
+  const bool done = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::LayoutRequest:
+      // The row's layout has just put the card back in its place.
+      if (m_still && !m_finished) apply(m_t);
+      break;
+    case QEvent::Enter:
+    case QEvent::MouseButtonPress:
+      // The card out of sight leaves the row itself under the pointer: the user reaches
+      // for the card, which must be there to take it.
+      goLive();
+      break;
+    default: break;
+  }
+  return done;
+}
+
+void AnimatedListItem::paintEvent(QPaintEvent* /*event*/) {
+  if (!m_still || m_finished || !m_child) return;
+  const Entrance::Frame frame = frameFor(m_t);
+  if (frame.opacity <= 0.0) return;
+  const qreal ratio = devicePixelRatioF();
+  if (m_picture.isNull() || m_picture.deviceIndependentSize().toSize() != m_child->size() ||
+      m_picture.devicePixelRatio() != ratio) {
+    QPixmap picture(m_child->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    // What rendering sends the card (a late polish, a pending layout) is no change of it.
+    m_taking = true;
+    m_child->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_taking = false;
+    m_picture = std::move(picture);
+    ++m_picturesTaken;
+  }
+  QPainter painter(this);
+  painter.setOpacity(frame.opacity);
+  painter.drawPixmap(QPoint(qRound(frame.offset.x() * m_child->width()), qRound(frame.offset.y() * m_child->height())),
+                     m_picture);
+}
+
+void AnimatedListItem::watchChild(bool on) {
+  if (!m_child) return;
+  QList<QWidget*> watched = m_child->findChildren<QWidget*>();
+  watched.prepend(m_child);
+  for (QWidget* w : std::as_const(watched)) {
+    if (on) {
+      w->installEventFilter(this);
+    } else {
+      w->removeEventFilter(this);
+    }
+  }
+}
+
+void AnimatedListItem::goLive() {
+  if (!m_still || m_finished) return;
+  m_still = false;
+  watchChild(false);
+  m_picture = QPixmap();
+  update();
+  apply(m_t);  // the card under the effect, where the picture was
+}
+
+bool AnimatedListItem::eventFilter(QObject* watched, QEvent* event) {
+  if (!m_still || m_finished || m_taking) return false;
+  const bool taken = !m_picture.isNull();
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+      if (watched == m_child && (event->type() == QEvent::Move || !taken)) {
+        // The row's layout puts the card back in place whenever it lays the row out.
+        if (m_child->pos() != outOfSight()) m_child->move(outOfSight());
+        break;
+      }
+      if (taken) goLive();
+      break;
+    case QEvent::LayoutRequest:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+      if (taken) goLive();
+      break;
+    case QEvent::FocusIn:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::Enter: goLive(); break;
+    default: break;
+  }
+  return false;
 }
 
 StaggeredEntrance::StaggeredEntrance(EntranceStyle style, QObject* parent)

@@ -4,9 +4,11 @@
 // first shown. With motion reduced the row simply stands there.
 //
 //   layout->addWidget(new AnimatedListItem(card, i, Entrance::dashboardCards()));
+//   layout->addWidget(new AnimatedListItem(card, i, Entrance::groupMembers(), AnimatedListItem::Painting::Still));
 //
 // Lists drawn by a delegate use StaggeredEntrance instead: the delegate asks it for each
 // row's opacity and offset and repaints on frameChanged().
+#include <QPixmap>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
@@ -50,7 +52,20 @@ struct Frame {
 class AnimatedListItem : public QWidget {
   Q_OBJECT
  public:
+  // How a row is drawn while it comes in, chosen per list.
+  //  Live: the card itself under an opacity effect. The effect renders the whole card again
+  //    at every frame, so only cards whose look moves while they come in (figures counting
+  //    up) need it.
+  //  Still: one picture of the card, taken at its first visible frame (laid out and
+  //    polished by then), drawn faded and shifted; the card itself stays laid out but out
+  //    of sight, so no frame paints it. Once the picture is taken, a card that changes
+  //    (resized, laid out anew, restyled, shown or hidden inside, or childChanged()) or
+  //    that the user reaches (pointer, click, key, focus) is the live card again for the
+  //    rest of its entrance, so a stale picture never stays past the next frame.
+  enum class Painting { Live, Still };
+
   AnimatedListItem(QWidget* child, int index, EntranceStyle style, QWidget* parent = nullptr);
+  AnimatedListItem(QWidget* child, int index, EntranceStyle style, Painting painting, QWidget* parent = nullptr);
 
   [[nodiscard]] QWidget* child() const { return m_child; }
   [[nodiscard]] int index() const { return m_index; }
@@ -59,18 +74,37 @@ class AnimatedListItem : public QWidget {
   [[nodiscard]] bool hasFinished() const { return m_finished; }
   // Jumps a running or waiting entrance to its end.
   void finish();
+  // The card changed in a way none of its events tells (a picture that arrived, a value
+  // painted anew): a row drawn from its picture shows the live card from now on.
+  void childChanged();
+  // Whether the entrance draws the card's picture rather than the card (until it ends or
+  // the card changes), and how many pictures it took.
+  [[nodiscard]] bool drawsPicture() const { return m_still && !m_finished; }
+  [[nodiscard]] int picturesTaken() const { return m_picturesTaken; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void start();
   void apply(qreal t);
+  [[nodiscard]] Entrance::Frame frameFor(qreal t) const;
+  // Where the card waits while its picture is drawn: just below the row, which clips it.
+  [[nodiscard]] QPoint outOfSight() const { return {0, height() + 1}; }
+  void watchChild(bool on);
+  void goLive();
 
   QWidget* m_child;  // Owned (child).
   int m_index;
   EntranceStyle m_style;
+  bool m_still = false;   // drawing the picture
+  bool m_taking = false;  // inside the picture's render
+  int m_picturesTaken = 0;
+  QPixmap m_picture;
   bool m_scheduled = false;
   bool m_started = false;
   bool m_finished = false;

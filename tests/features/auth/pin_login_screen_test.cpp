@@ -3,6 +3,7 @@
 #include "auth_harness.h"
 
 #include "core/theme/app_theme.h"
+#include "core/utils/motion.h"
 #include "features/auth/presentation/screens/pin_login_screen.h"
 #include "features/auth/presentation/widgets/pin_keypad.h"
 #include "features/settings/providers/settings_provider.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QVariantAnimation>
 
 using namespace authtest;
 
@@ -65,6 +67,27 @@ class PinLoginScreenTest : public QObject {
   void init() {
     forgetEverything();
     storePin(kPin);
+  }
+
+  void aDigitTypedWhileThePageComesInShowsAtOnce() {
+    // The entrance draws a picture of the page's content: what is typed meanwhile must
+    // show in it, not only once the page has come to rest.
+    Motion::ScopedMotion motion(true);
+    Harness h;
+    Unlock unlock;
+    openUnlock(h, unlock);
+    QWidget* box = unlock.page->findChild<QWidget*>(QStringLiteral("pinContent"))->parentWidget();
+    auto* entrance = box->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(entrance);
+    entrance->pause();  // held halfway, whatever the machine's speed
+    entrance->setCurrentTime(350);
+    QVERIFY(box->graphicsEffect());
+    const QImage before = h.window->grab().toImage();
+    clickDigits(unlock.page, QStringLiteral("1"));
+    QTRY_VERIFY(h.window->grab().toImage() != before);
+    QVERIFY(box->graphicsEffect());  // still coming in
+    entrance->resume();
+    QTRY_COMPARE(box->graphicsEffect(), nullptr);  // at rest, the live page
   }
 
   void theFourthDigitUnlocksFromEitherDigitRow_data() {

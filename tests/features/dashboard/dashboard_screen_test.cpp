@@ -9,6 +9,7 @@
 #include "core/utils/motion.h"
 #include "features/dashboard/presentation/screens/dashboard_screen.h"
 #include "features/dashboard/providers/dashboard_provider.h"
+#include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/seven_day_bar_chart.h"
 #include "support/record_harness.h"
@@ -22,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -314,6 +316,31 @@ class DashboardScreenTest : public QObject {
     QTRY_VERIFY(!screen->chart()->isAnimating());
     QCOMPARE(screen->chart()->barRect(3).height(), screen->chart()->barSlot(3).height());
     Harness::save(s.window.get(), QStringLiteral("dashboard-motion"));
+  }
+
+  void withMotionOnAFigureCountsUpOnScreenWhileItsCardComesIn() {
+    Motion::ScopedMotion motion(true);
+    Harness s;
+    s.open();
+    // The first card starts as it is shown; held in the middle of its entrance.
+    auto* figure = s.find<CountUpText>(QStringLiteral("todayRevenueCardValue"));
+    auto* item = qobject_cast<AnimatedListItem*>(s.find<QWidget>(QStringLiteral("todayRevenueCard"))->parentWidget());
+    QVERIFY(figure && item);
+    auto* entrance = item->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(entrance);
+    entrance->pause();
+    entrance->setCurrentTime(150);
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    const QRect place(item->mapTo(s.window.get(), QPoint()), item->size());
+    figure->setValue(987654);
+    QTRY_VERIFY(figure->text() != QStringLiteral("KES 0"));
+    const QString before = figure->text();
+    const QImage first = s.window->grab(place).toImage();
+    QTRY_VERIFY(figure->text() != before);
+    // The card is drawn as it is at each frame, not from a picture taken as it came in.
+    QVERIFY(s.window->grab(place).toImage() != first);
+    QVERIFY(!item->hasFinished());
+    QCOMPARE(item->picturesTaken(), 0);
   }
 
   void looksWideAndNarrowLightAndDark_data() {

@@ -4,8 +4,10 @@
 #include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
 #include "core/utils/modal_overlay.h"
+#include "core/utils/motion.h"
 #include "features/groups/presentation/widgets/group_settings_form.h"
 #include "group_management_harness.h"
+#include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/busy_indicator.h"
 #include "support/service_client.h"
 #include "support/test_main.h"
@@ -16,6 +18,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -328,6 +332,61 @@ class GroupManagementScreenTest : public QObject {
     QTest::mouseClick(p.find<QToolButton>("closeErrorButton"), Qt::LeftButton);
     QVERIFY(!p.screen->errorMessage());
     QVERIFY(!shown(p.find("groupErrorBanner")));
+  }
+
+  void aMembersCardComesInAsOnePictureUntilWhatItShowsChanges_data() {
+    QTest::addColumn<QString>("reload");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("the same group again") << "same" << false;
+    QTest::newRow("the member renamed") << "renamed" << true;
+    QTest::newRow("the member given another role") << "role" << true;
+  }
+  void aMembersCardComesInAsOnePictureUntilWhatItShowsChanges() {
+    QFETCH(QString, reload);
+    QFETCH(bool, live);
+    Motion::ScopedMotion motion(true);
+    BusinessGroup group;
+    group.id = QStringLiteral("g1");
+    group.name = QStringLiteral("Shop");
+    group.adminID = QStringLiteral("owner");
+    group.groupMembers = {
+        GroupMember{QStringLiteral("m1"), QStringLiteral("Otieno Were"), {}, {}, {}, {}, GroupRole::sale},
+        GroupMember{QStringLiteral("owner"), QStringLiteral("Njeri Kamau"), {}, {}, {}, {}, QStringLiteral("OWNER")}};
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(40, 40, 40, 40);  // the pointer, at the window's corner, stays off the cards
+    column->addWidget(new QLineEdit(&window));   // the focus starts before the cards, as on the page
+    auto* list = new GroupMembersList(&window);
+    column->addWidget(list);
+    column->addStretch(1);
+    list->setGroup(group, true);
+    window.resize(600, 400);
+    window.show();
+    // The first card starts as it is shown; held in the middle of its entrance, whatever
+    // the machine's speed.
+    auto* row = qobject_cast<AnimatedListItem*>(list->cardOf(QStringLiteral("m1"))->parentWidget());
+    QVERIFY(row);
+    auto* animation = row->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(animation);
+    animation->pause();
+    animation->setCurrentTime(130);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.repaint();
+    QCOMPARE(row->picturesTaken(), 1);
+    QVERIFY(row->drawsPicture());
+
+    if (reload == QLatin1String("renamed")) group.groupMembers[0].name = QStringLiteral("Otieno Were Junior");
+    if (reload == QLatin1String("role")) group.groupMembers[0].role = GroupRole::stock;
+    list->setGroup(group, true);
+    QCoreApplication::processEvents();
+    window.repaint();
+    QCOMPARE(row->drawsPicture(), !live);
+    QCOMPARE(row->picturesTaken(), 1);
+    row->finish();
+    QWidget* card = list->cardOf(QStringLiteral("m1"));
+    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("memberName"))->text(), group.groupMembers[0].name);
+    QCOMPARE(card->findChild<QComboBox*>(QStringLiteral("memberRole"))->currentData().toString(),
+             group.groupMembers[0].role);
   }
 
  private:

@@ -571,7 +571,8 @@ class RecentSalesCard : public QFrame {
         for (const Sale& s : m_sales)
           if (s.id == id) return m_open(s);
       });
-      m_rows->addWidget(new AnimatedListItem(row, i, Entrance::recentSales(), this));
+      // A sale's row stands still as it comes in (the figure cards above count up, live).
+      m_rows->addWidget(new AnimatedListItem(row, i, Entrance::recentSales(), AnimatedListItem::Painting::Still, this));
     }
   }
 

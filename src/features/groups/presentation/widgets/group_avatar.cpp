@@ -60,6 +60,7 @@ void GroupAvatar::loaded(quint64 generation, const QImage& image) {
   if (generation != m_generation || image.isNull()) return;
   m_picture = image;
   update();
+  Q_EMIT pictureShown();
 }
 
 GroupAvatar::Shows GroupAvatar::shows() const {

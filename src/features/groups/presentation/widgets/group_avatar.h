@@ -33,6 +33,10 @@ class GroupAvatar : public QWidget {
   [[nodiscard]] Shows shows() const;
   [[nodiscard]] const QString& fallbackText() const { return m_text; }
 
+ Q_SIGNALS:
+  // The picture has arrived and is painted from now on.
+  void pictureShown();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

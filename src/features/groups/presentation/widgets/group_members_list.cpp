@@ -74,7 +74,14 @@ class MemberCard : public QFrame {
                      [this, list] { Q_EMIT list->removeRequested(m_id, m_nameText); });
   }
 
-  void setMember(const GroupMember& member, bool owner, bool adminView) {
+  // Returns whether the card shows anything new: a reload that changes nothing still puts
+  // the drop-down back on the member's role, but shows what it showed.
+  bool setMember(const GroupMember& member, bool owner, bool adminView) {
+    const bool changed = !m_shown || !(m_member == member) || m_owner != owner || m_adminView != adminView;
+    m_shown = true;
+    m_member = member;
+    m_owner = owner;
+    m_adminView = adminView;
     m_id = member.id;
     m_nameText = member.name;
     setProperty("memberId", member.id);
@@ -99,7 +106,10 @@ class MemberCard : public QFrame {
     m_shownRole = index >= 0 ? member.role : GroupRole::noRole;
     const QSignalBlocker quiet(m_role);
     m_role->setCurrentIndex(index >= 0 ? index : m_role->findData(GroupRole::noRole));
+    return changed;
   }
+
+  [[nodiscard]] GroupAvatar* avatar() const { return m_avatar; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -109,6 +119,10 @@ class MemberCard : public QFrame {
   }
 
  private:
+  bool m_shown = false;
+  GroupMember m_member;
+  bool m_owner = false;
+  bool m_adminView = false;
   QString m_id;
   QString m_nameText;
   QString m_shownRole;
@@ -152,8 +166,14 @@ void GroupMembersList::setGroup(const BusinessGroup& group, bool adminView) {
     QString key = member.id;
     while (kept.contains(key)) key += QLatin1Char('#');
     AnimatedListItem* row = m_rows.take(key);
-    if (!row) row = new AnimatedListItem(new MemberCard(this), i, Entrance::groupMembers(), this);
-    static_cast<MemberCard*>(row->child())->setMember(member, member.id == group.adminID, adminView);
+    if (!row) {
+      // The cards stand still while they come in, so each is drawn from one picture of it.
+      auto* card = new MemberCard(this);
+      row = new AnimatedListItem(card, i, Entrance::groupMembers(), AnimatedListItem::Painting::Still, this);
+      connect(card->avatar(), &GroupAvatar::pictureShown, row, &AnimatedListItem::childChanged);
+    }
+    if (static_cast<MemberCard*>(row->child())->setMember(member, member.id == group.adminID, adminView))
+      row->childChanged();
     kept.insert(key, row);
     order << key;
   }
