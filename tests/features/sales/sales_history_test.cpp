@@ -542,6 +542,15 @@ class SalesHistoryTest : public QObject {
         QCOMPARE(screen->tab(tab)->shownRow(screen->tab(tab)->index(r, 0)), expected.at(r));
     }
     QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("L0"));
+    // The rows fill the list as wide as it is once its scroll bar has come, and after the
+    // window narrows, with nothing to scroll sideways.
+    PaddedListView* list = screen->list(0);
+    for (int width : {1100, 700}) {
+      s.h.window->resize(width, 760);
+      QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+      QTRY_COMPARE(list->visualRect(screen->tab(0)->index(0, 0)).width(), list->viewport()->width());
+      QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    }
   }
 
   void theNewestSearchWinsAndNoTabFlashesEmptyMeanwhile() {
