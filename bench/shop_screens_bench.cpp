@@ -16,6 +16,7 @@
 #include "features/products/providers/products_provider.h"
 #include "features/sales/presentation/screens/pos_screen.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
+#include "features/sales/presentation/widgets/sale_filter_model.h"
 #include "features/sales/providers/sales_provider.h"
 #include "features/shell/navigation_table.h"
 #include "support/record_harness.h"
@@ -153,6 +154,30 @@ struct Shop {
   bool loaded = false;
 };
 
+// The median of `runs` builds of the sales history to the first paint that shows the
+// shown tab's rows: they are worked out on a worker, and the first paint does not wait for
+// them, so this is what the user waits for to see the sales.
+double medianRowsPaintedMs(int runs, state::ProviderContainer& container) {
+  QList<double> times;
+  for (int i = 0; i <= runs; ++i) {
+    async::workers()->waitForDone();
+    QApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    {
+      auto screen = std::make_unique<SalesHistoryScreen>(container);
+      screen->resize(1280, 800);
+      screen->show();
+      while (!(screen->tab(0)->known() && screen->tab(0)->rowCount() > 0) && t.elapsed() < 10'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      (void)screen->grab();
+    }
+    if (i > 0) times << double(t.nsecsElapsed()) / 1e6;
+  }
+  std::sort(times.begin(), times.end());
+  return times.at(times.size() / 2);
+}
+
 BENCH_FIGURE("shop.sales", [](bench::Report& r) {
   Shop shop;
   if (!shop.loaded) {
@@ -163,6 +188,9 @@ BENCH_FIGURE("shop.sales", [](bench::Report& r) {
   const int runs = qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 7;
   const double screen = medianBuildMs(runs, [&] { return new SalesHistoryScreen(*shop.container); });
   r.ratio(QStringLiteral("sales history over 50,000 lines, built to its first paint"), screen, empty,
+          QStringLiteral("empty list view"));
+  const double rows = medianRowsPaintedMs(runs, *shop.container);
+  r.ratio(QStringLiteral("sales history over 50,000 lines, built to the first paint of its rows"), rows, empty,
           QStringLiteral("empty list view"));
   // What the screen's own widgets cost, with no sale to show.
   Shop none(true);

@@ -13,7 +13,10 @@ void PaddedListView::setPadding(const QMargins& margins) {
 
 void PaddedListView::resizeEvent(QResizeEvent* event) {
   QListView::resizeEvent(event);
-  if (event->oldSize().width() != event->size().width()) scheduleDelayedItemsLayout();
+  // Rows laid out at a width keep it until laid out again. Rows that asked for none (the
+  // contents no wider than nothing) are as wide as the list is at any time, and a list of
+  // tens of thousands is not laid out again because its scroll bar came.
+  if (event->oldSize().width() != event->size().width() && contentsSize().width() > 0) scheduleDelayedItemsLayout();
 }
 
 void PaddedListView::updateGeometries() {

@@ -6,7 +6,9 @@
 //
 // Delegates size their rows from the width they are given; with uniform item sizes the
 // view keeps the first row's size until it lays its items out again, so every change of
-// width lays them out again here, and there is never a sideways scroll bar.
+// width lays them out again here, and there is never a sideways scroll bar. A delegate
+// whose rows ask for no width (a hint of width 0) has each row as wide as the list by the
+// view itself, and a change of width lays nothing out again.
 #include <QListView>
 #include <QMargins>
 

@@ -157,6 +157,76 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(saleshistory::Outstanding(customers).of(s), owed);
   }
 
+  // The four tabs' rows as one pass over the lines gives them, for a search and a period
+  // they share: each tab the sales its own rule lets through, in the list's order.
+  void eachTabGetsItsOwnRowsFromOnePass_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("preset");
+    QTest::addColumn<QStringList>("all");
+    QTest::addColumn<QStringList>("cash");
+    QTest::addColumn<QStringList>("credit");
+    QTest::addColumn<QStringList>("overdue");
+    QTest::newRow("everything") << "" << "all" << QStringList{"a", "b", "c", "d", "e", "f", "g"}
+                                << QStringList{"a", "e"} << QStringList{"b", "c", "d", "f", "g"}
+                                << QStringList{"b", "d", "f"};
+    QTest::newRow("a search") << "BO" << "all" << QStringList{"b", "f"} << QStringList{} << QStringList{"b", "f"}
+                              << QStringList{"b", "f"};
+    QTest::newRow("a period") << "" << "7days" << QStringList{"a", "b", "c", "d", "g"} << QStringList{"a"}
+                              << QStringList{"b", "c", "d", "g"} << QStringList{"b", "d"};
+    QTest::newRow("both") << "a" << "7days" << QStringList{"a", "c", "d", "g"} << QStringList{"a"}
+                          << QStringList{"c", "d", "g"} << QStringList{"d"};
+    QTest::newRow("no match") << "zz" << "all" << QStringList{} << QStringList{} << QStringList{} << QStringList{};
+  }
+  void eachTabGetsItsOwnRowsFromOnePass() {
+    QFETCH(QString, query);
+    QFETCH(QString, preset);
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto sale = [&](const char* id, const char* person, SaleType type, double paid, int daysAgo,
+                          const char* customerId = "") {
+      Sale s = localSale(QString::fromLatin1(id), QString::fromLatin1(person), 1000, type);
+      s.amountPaid = paid;
+      s.customerId = QString::fromLatin1(customerId);
+      s.createdAt = now.addDays(-daysAgo).addSecs(-60);
+      return s;
+    };
+    const QList<Sale> sales{
+        sale("a", "Alice Wanjiku", SaleType::cash, 1000, 0),
+        sale("b", "Bob Otieno", SaleType::credit, 0, 1, "b1"),  // his customer owes 5,000
+        sale("c", "Carol", SaleType::credit, 1000, 2),          // unknown, paid in full
+        sale("d", "Dan", SaleType::credit, 700, 3),             // unknown, 300 unpaid
+        sale("e", "", SaleType::cash, 1000, 10),                // a walk-in
+        sale("f", "bob otieno", SaleType::credit, 1000, 40),    // paid, but Bob owes by name
+        sale("g", "Grace", SaleType::credit, 0, 5, "g1"),       // her customer owes nothing
+    };
+    const QList<Customer> customers{
+        Customer{.id = QStringLiteral("b1"), .name = QStringLiteral("Bob Otieno"), .phone = {}, .email = {},
+                 .address = {}, .creditLimit = 0, .totalDebt = 5000},
+        Customer{.id = QStringLiteral("g1"), .name = QStringLiteral("Grace"), .phone = {}, .email = {},
+                 .address = {}, .creditLimit = 0, .totalDebt = 0}};
+    const Period period = saleshistory::presetPeriod(preset, now).value();
+    // As the screen's tabs hold them: all, cash, credit, overdue.
+    QList<saleshistory::Filter> filters{{query, period, std::nullopt, false},
+                                        {query, period, SaleType::cash, false},
+                                        {query, period, SaleType::credit, false},
+                                        {query, period, std::nullopt, true}};
+    const QList<QList<int>> rows =
+        saleshistory::acceptedRowsOfEach(sales, saleshistory::Outstanding(customers), filters);
+    QCOMPARE(rows.size(), 4);
+    const auto ids = [&](const QList<int>& tabRows) {
+      QStringList list;
+      for (int r : tabRows) list << sales.at(r).id;
+      return list;
+    };
+    QFETCH(QStringList, all);
+    QFETCH(QStringList, cash);
+    QFETCH(QStringList, credit);
+    QFETCH(QStringList, overdue);
+    QCOMPARE(ids(rows.at(0)), all);
+    QCOMPARE(ids(rows.at(1)), cash);
+    QCOMPARE(ids(rows.at(2)), credit);
+    QCOMPARE(ids(rows.at(3)), overdue);
+  }
+
   // Each model built over a customers list shows that list's debts: one changed in place
   // after another model read it, or a list made afresh, is never read as the one before.
   void aModelShowsTheDebtsOfTheCustomersListItIsGiven() {
@@ -472,6 +542,15 @@ class SalesHistoryTest : public QObject {
         QCOMPARE(screen->tab(tab)->shownRow(screen->tab(tab)->index(r, 0)), expected.at(r));
     }
     QCOMPARE(screen->tab(0)->index(0, 0).data(SaleListModel::IdRole).toString(), QStringLiteral("L0"));
+    // The rows fill the list as wide as it is once its scroll bar has come, and after the
+    // window narrows, with nothing to scroll sideways.
+    PaddedListView* list = screen->list(0);
+    for (int width : {1100, 700}) {
+      s.h.window->resize(width, 760);
+      QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+      QTRY_COMPARE(list->visualRect(screen->tab(0)->index(0, 0)).width(), list->viewport()->width());
+      QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+    }
   }
 
   void theNewestSearchWinsAndNoTabFlashesEmptyMeanwhile() {

@@ -140,6 +140,9 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_model = new SaleListModel(this);
   m_entrance = new StaggeredEntrance(Entrance::salesHistory(), this);
   m_pages = new QStackedWidget(this);
+  // The four tabs work their rows out together, the shown one's first over a long list.
+  m_filters = new SaleFilterGroup(this);
+  m_filters->setSalesModel(m_model);
   for (int i = 0; i < kTabCount; ++i) buildTab(i);
   root->addWidget(m_pages, 1);
   // Only the shown tab's list is built with the screen; the others when first chosen.
@@ -169,10 +172,7 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
 void SalesHistoryScreen::buildTab(int i) {
   const TabRule& rule = kTabRules[static_cast<size_t>(i)];
   Tab& t = m_tabs[static_cast<size_t>(i)];
-  t.filter = new SaleFilterModel(this);
-  t.filter->setType(rule.type);
-  t.filter->setOverdueOnly(rule.overdueOnly);
-  t.filter->setSalesModel(m_model);
+  t.filter = m_filters->addTab(rule.type, rule.overdueOnly);
   // Counts and the empty text follow every change of the tab's rows, and show once the
   // rows worked out on a worker have come.
   connect(t.filter, &SaleFilterModel::rowsReplaced, this, [this] { render(); });
@@ -184,6 +184,7 @@ PaddedListView* SalesHistoryScreen::list(int i) { return page(i).list; }
 SaleTileDelegate* SalesHistoryScreen::delegate(int i) { return page(i).delegate; }
 
 void SalesHistoryScreen::showTab(int i) {
+  m_filters->setShownTab(tab(i));
   m_pages->setCurrentWidget(page(i).states);
   render();
 }
@@ -258,10 +259,7 @@ void SalesHistoryScreen::setPickedRange(const QDate& first, const QDate& last) {
 }
 
 void SalesHistoryScreen::refilter() {
-  for (Tab& t : m_tabs) {
-    t.filter->setQuery(m_query);
-    t.filter->setPeriod(m_period);
-  }
+  m_filters->setSearch(m_query, m_period);
   render();
 }
 

@@ -7,8 +7,9 @@
 //
 // One model holds the sales (with each row's amount owed worked out once per state);
 // each tab is a filter over it with a painted delegate, so long histories scroll and
-// filter without a pause: over a long history each tab's rows are worked out on a worker,
-// so the screen paints at once and its counts come when they are known.
+// filter without a pause: over a long history the tabs' rows are worked out on a worker,
+// the shown tab's first and then the other three's in one pass, so the screen paints at
+// once and its counts come when they are known.
 #include "core/state/provider.h"
 #include "data/models/sale.h"
 #include "features/sales/presentation/widgets/sales_history_filter.h"
@@ -26,6 +27,7 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
+class SaleFilterGroup;
 class SaleFilterModel;
 class SaleListModel;
 class SaleTileDelegate;
@@ -86,6 +88,7 @@ class SalesHistoryScreen : public QWidget {
   bool m_entrancePending = false;    // rows came to an empty list; their entrance waits for the tab's rows
 
   SaleListModel* m_model;  // Owned (child).
+  SaleFilterGroup* m_filters;  // Owned (child): the tabs' filters, worked out together
   StaggeredEntrance* m_entrance;
   std::array<Tab, kTabCount> m_tabs;
   QLineEdit* m_search;

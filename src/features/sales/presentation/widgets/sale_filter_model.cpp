@@ -5,24 +5,19 @@
 
 #include <QPointer>
 
+#include <array>
+
 SaleFilterModel::SaleFilterModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void SaleFilterModel::setSalesModel(SaleListModel* model) {
-  if (m_model) disconnect(m_model, nullptr, this, nullptr);
-  m_model = model;
-  if (m_model) {
-    // Whatever changed in the sales model, the tab works its rows out again, and shows
-    // what it showed until they come.
-    const auto changed = [this] { refilter(); };
-    connect(m_model, &QAbstractItemModel::modelReset, this, changed);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, changed);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
-    connect(m_model, &QAbstractItemModel::rowsMoved, this, changed);
-    connect(m_model, &QAbstractItemModel::layoutChanged, this, changed);
+  if (!m_group) {
+    m_group = new SaleFilterGroup(this);
+    m_group->join(this);
   }
-  refilter();
+  m_group->setSalesModel(model);
 }
+
+SaleListModel* SaleFilterModel::sourceModel() const { return m_group ? m_group->salesModel() : nullptr; }
 
 void SaleFilterModel::setQuery(const QString& query) {
   if (query == m_filter.query) return;
@@ -49,47 +44,136 @@ void SaleFilterModel::setOverdueOnly(bool overdueOnly) {
 }
 
 void SaleFilterModel::refilter() {
+  // With no sales model there are no rows to work out.
+  if (m_group) m_group->refilter();
+}
+
+// ---- the group ----------------------------------------------------------------------
+
+SaleFilterGroup::SaleFilterGroup(QObject* parent) : QObject(parent) {}
+
+SaleFilterModel* SaleFilterGroup::addTab(std::optional<SaleType> type, bool overdueOnly) {
+  auto* tab = new SaleFilterModel(this);
+  tab->m_filter.type = type;
+  tab->m_filter.overdueOnly = overdueOnly;
+  if (!m_tabs.isEmpty()) {
+    tab->m_filter.query = m_tabs.first()->m_filter.query;
+    tab->m_filter.period = m_tabs.first()->m_filter.period;
+  }
+  join(tab);
+  refilter();
+  return tab;
+}
+
+void SaleFilterGroup::setShownTab(SaleFilterModel* tab) { m_shownTab = tab; }
+
+void SaleFilterGroup::join(SaleFilterModel* tab) {
+  tab->m_group = this;
+  m_tabs.append(tab);
+}
+
+void SaleFilterGroup::setSalesModel(SaleListModel* model) {
+  if (m_model) disconnect(m_model, nullptr, this, nullptr);
+  m_model = model;
+  if (m_model) {
+    // Whatever changed in the sales model, the tabs work their rows out again, and show
+    // what they showed until they come.
+    const auto changed = [this] { refilter(); };
+    connect(m_model, &QAbstractItemModel::modelReset, this, changed);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, changed);
+  }
+  refilter();
+}
+
+void SaleFilterGroup::setSearch(const QString& query, const saleshistory::Period& period) {
+  bool changed = false;
+  for (SaleFilterModel* tab : std::as_const(m_tabs)) {
+    if (tab->m_filter.query == query && tab->m_filter.period == period) continue;
+    tab->m_filter.query = query;
+    tab->m_filter.period = period;
+    changed = true;
+  }
+  if (changed) refilter();
+}
+
+void SaleFilterGroup::refilter() {
   const quint64 generation = ++m_generation;
-  if (!m_model || m_model->rowCount() < kWorkerRows) {
-    SaleListModel::Shown shown = m_model ? m_model->shown() : SaleListModel::Shown{};
-    QList<int> rows = saleshistory::acceptedRows(shown.sales, shown.owed, m_filter);
-    const RowChange change = rowChange(m_shown.sales(), m_rows, shown.sales, rows);
-    setRows(std::move(shown), std::move(rows), change);
-    setKnown(true);
+  if (!m_model || m_model->rowCount() < SaleFilterModel::kWorkerRows) {
+    const SaleListModel::Shown shown = m_model ? m_model->shown() : SaleListModel::Shown{};
+    QList<saleshistory::Filter> filters;
+    for (const SaleFilterModel* tab : std::as_const(m_tabs)) filters.append(tab->m_filter);
+    QList<QList<int>> rows = saleshistory::acceptedRowsOfEach(shown.sales, shown.owed, filters);
+    for (qsizetype i = 0; i < m_tabs.size(); ++i) {
+      SaleFilterModel* tab = m_tabs.at(i);
+      const SaleFilterModel::RowChange change =
+          SaleFilterModel::rowChange(tab->m_shown.sales(), tab->m_rows, shown.sales, rows.at(i));
+      tab->setRows(shown, std::move(rows[i]), change);
+      tab->setKnown(true);
+      // A tab's signals may have asked for newer rows, which every tab has had by now.
+      if (generation != m_generation) return;
+    }
     return;
   }
-  setKnown(false);
+  for (SaleFilterModel* tab : std::as_const(m_tabs)) tab->setKnown(false);
   async::start(refilterOnWorker(generation), QStringLiteral("Sales history filter"));
 }
 
-QCoro::Task<void> SaleFilterModel::refilterOnWorker(quint64 generation) {
-  QPointer<SaleFilterModel> self(this);
+QCoro::Task<void> SaleFilterGroup::refilterOnWorker(quint64 generation) {
+  QPointer<SaleFilterGroup> self(this);
   // Copies: the lists and the debts are shared, not duplicated, and stay as they are for
-  // the worker whatever the screen is given meanwhile; the tab shows the rows with them.
-  // What changed from the rows shown is worked out there too: comparing the ids of tens of
-  // thousands of rows held the window up.
-  SaleListModel::Shown shown = m_model->shown();
-  struct Worked {
-    QList<int> rows;
-    RowChange change;
-  };
-  auto work = async::compute([sales = shown.sales, owed = shown.owed, filter = m_filter,
-                              beforeSales = m_shown.sales(), before = m_rows] {
-    Worked w;
-    w.rows = saleshistory::acceptedRows(sales, owed, filter);
-    w.change = rowChange(beforeSales, before, sales, w.rows);
-    return w;
-  });
-  const QList<Sale> beforeSales = m_shown.sales();
-  const QList<int> before = m_rows;
-  Worked worked = co_await std::move(work);
-  if (!self || generation != m_generation) co_return;
-  // Only a newer request changes the rows shown, and it would have dropped this answer;
-  // should they differ all the same, the change is not theirs and the rows are reset.
-  if (!beforeSales.isSharedWith(m_shown.sales()) || !before.isSharedWith(m_rows))
-    worked.change = RowChange{0, m_rows.size(), worked.rows.size()};
-  setRows(std::move(shown), std::move(worked.rows), worked.change);
-  setKnown(true);
+  // the worker whatever the screen is given meanwhile; the tabs show the rows with them.
+  // What changed from the rows each tab shows is worked out there too: comparing the ids
+  // of tens of thousands of rows held the window up.
+  const SaleListModel::Shown shown = m_model->shown();
+  // The shown tab's rows first, on their own, then the other tabs' in one pass: the rows
+  // on screen come as soon as one tab's pass allows, and no other pass competes with it.
+  QList<SaleFilterModel*> front;
+  QList<SaleFilterModel*> rest;
+  for (SaleFilterModel* tab : std::as_const(m_tabs)) (tab == m_shownTab ? front : rest).append(tab);
+  const std::array<QList<SaleFilterModel*>, 2> passes{front, rest};
+  for (const QList<SaleFilterModel*>& tabs : passes) {
+    if (tabs.isEmpty()) continue;
+    struct Before {
+      QList<Sale> sales;
+      QList<int> rows;
+    };
+    QList<saleshistory::Filter> filters;
+    QList<Before> before;
+    for (const SaleFilterModel* tab : tabs) {
+      filters.append(tab->m_filter);
+      before.append({tab->m_shown.sales(), tab->m_rows});
+    }
+    struct Worked {
+      QList<QList<int>> rows;
+      QList<SaleFilterModel::RowChange> changes;
+    };
+    auto work = async::compute([sales = shown.sales, owed = shown.owed, filters, before] {
+      Worked w;
+      w.rows = saleshistory::acceptedRowsOfEach(sales, owed, filters);
+      for (qsizetype i = 0; i < before.size(); ++i)
+        w.changes.append(SaleFilterModel::rowChange(before.at(i).sales, before.at(i).rows, sales, w.rows.at(i)));
+      return w;
+    });
+    Worked worked = co_await std::move(work);
+    if (!self || generation != m_generation) co_return;
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+      SaleFilterModel* tab = tabs.at(i);
+      // Only a newer request changes the rows shown, and it would have dropped this
+      // answer; should they differ all the same, the change is not theirs and the rows
+      // are reset.
+      SaleFilterModel::RowChange change = worked.changes.at(i);
+      if (!before.at(i).sales.isSharedWith(tab->m_shown.sales()) || !before.at(i).rows.isSharedWith(tab->m_rows))
+        change = SaleFilterModel::RowChange{0, tab->m_rows.size(), worked.rows.at(i).size()};
+      tab->setRows(shown, std::move(worked.rows[i]), change);
+      tab->setKnown(true);
+      // A tab's signals may have asked for newer rows, which every tab will have.
+      if (!self || generation != m_generation) co_return;
+    }
+  }
 }
 
 SaleFilterModel::RowChange SaleFilterModel::rowChange(const QList<Sale>& beforeSales, const QList<int>& before,

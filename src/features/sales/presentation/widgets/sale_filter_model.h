@@ -11,6 +11,11 @@
 // a new sale, a payment or another search never empties the tab for a moment, and a row
 // always names the sale it shows.
 //
+// Tabs over the same sales model work their rows out together in a SaleFilterGroup, in
+// one pass over the sales (two over a long list: the shown tab's, then the others')
+// rather than one pass of its own for each. A tab given a model with setSalesModel is a
+// group of its own.
+//
 // New rows are applied as what changed: the same sales in the same rows change their data
 // in place; otherwise the rows in common at the top and at the bottom stay, and the block
 // between them is removed and the new one inserted (a new sale at the top is one row
@@ -22,6 +27,9 @@
 #include <QAbstractListModel>
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
+
+class SaleFilterGroup;
 
 class SaleFilterModel : public QAbstractListModel {
   Q_OBJECT
@@ -30,8 +38,10 @@ class SaleFilterModel : public QAbstractListModel {
 
   explicit SaleFilterModel(QObject* parent = nullptr);
 
+  // The sales to filter: a tab of no group becomes a group of its own; for a tab of a
+  // group, they are the whole group's.
   void setSalesModel(SaleListModel* model);
-  [[nodiscard]] SaleListModel* sourceModel() const { return m_model; }
+  [[nodiscard]] SaleListModel* sourceModel() const;
   void setQuery(const QString& query);
   void setPeriod(const saleshistory::Period& period);
   void setType(std::optional<SaleType> type);
@@ -67,15 +77,47 @@ class SaleFilterModel : public QAbstractListModel {
   void rowsReplaced();
 
  private:
+  friend class SaleFilterGroup;
+
   void refilter();
   void setRows(SaleListModel::Shown shown, QList<int> rows, RowChange change);
   void setKnown(bool known);
-  QCoro::Task<void> refilterOnWorker(quint64 generation);
 
-  SaleListModel* m_model = nullptr;  // Not owned.
-  SaleListModel m_shown;              // what m_rows name, until newer rows come
+  SaleFilterGroup* m_group = nullptr;  // Not owned, unless a group of its own (a child).
+  SaleListModel m_shown;                // what m_rows name, until newer rows come
   saleshistory::Filter m_filter;
   QList<int> m_rows;  // rows of m_shown, in order
   bool m_known = true;
-  quint64 m_generation = 0;  // of the newest request; an older answer is dropped
+};
+
+// Tabs over one sales model whose rows are worked out together: whatever changes in the
+// model, or in the search or period they share, every tab works its rows out again, each
+// from the rows it shows. A short list is one pass at once; over a long one, the shown
+// tab's rows are worked out on a worker first and then the other tabs' in one more pass.
+// The tabs are made here and are the group's children.
+class SaleFilterGroup : public QObject {
+  Q_OBJECT
+ public:
+  explicit SaleFilterGroup(QObject* parent = nullptr);
+
+  // A tab of `type` sales (any when none), or of the overdue ones only.
+  SaleFilterModel* addTab(std::optional<SaleType> type, bool overdueOnly);
+  void setSalesModel(SaleListModel* model);
+  [[nodiscard]] SaleListModel* salesModel() const { return m_model; }
+  // The search and the period of every tab, worked out in one pass.
+  void setSearch(const QString& query, const saleshistory::Period& period);
+  // The tab on screen, whose rows over a long list are worked out first.
+  void setShownTab(SaleFilterModel* tab);
+
+ private:
+  friend class SaleFilterModel;
+
+  void join(SaleFilterModel* tab);
+  void refilter();
+  QCoro::Task<void> refilterOnWorker(quint64 generation);
+
+  QPointer<SaleListModel> m_model;  // Not owned.
+  QList<SaleFilterModel*> m_tabs;   // children, or the one tab whose child this is
+  QPointer<SaleFilterModel> m_shownTab;
+  quint64 m_generation = 0;         // of the newest request; an older answer is dropped
 };

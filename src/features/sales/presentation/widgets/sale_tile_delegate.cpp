@@ -76,6 +76,10 @@ SaleTileDelegate::SaleTileDelegate(bool offersMarkPaid, StaggeredEntrance* entra
   setEntrance(entrance);
 }
 
+QSize SaleTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return {0, CardRowDelegate::sizeHint(option, index).height()};
+}
+
 QRect SaleTileDelegate::markPaidRect(const QRect& itemRect) const { return trailingButtonRect(itemRect); }
 
 bool SaleTileDelegate::showsMarkPaid(const QModelIndex& index) const {

@@ -16,6 +16,10 @@ class SaleTileDelegate : public CardRowDelegate {
   SaleTileDelegate(bool offersMarkPaid, StaggeredEntrance* entrance, QObject* parent = nullptr);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The tile's height and no width of its own: the view makes each row as wide as the
+  // list is at the time, so the list need not lay out all its rows again at a change of
+  // width (its scroll bar coming, as tens of thousands of rows first fill it).
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   // Whether the tile at `index` shows the mark-as-paid button, and where (tests, tooltips).
   [[nodiscard]] bool showsMarkPaid(const QModelIndex& index) const;

@@ -1,5 +1,7 @@
 #include "features/sales/presentation/widgets/sales_history_filter.h"
 
+#include <algorithm>
+
 namespace saleshistory {
 
 Outstanding::Outstanding(const QList<Customer>& customers) {
@@ -38,13 +40,20 @@ bool passes(const Sale& sale, const QString& lowerName, double outstanding, cons
 }
 
 QList<int> acceptedRows(const QList<Sale>& sales, const Outstanding& owed, const Filter& filter) {
-  QList<int> rows;
-  const bool searching = !filter.query.isEmpty();
+  return acceptedRowsOfEach(sales, owed, {filter}).first();
+}
+
+QList<QList<int>> acceptedRowsOfEach(const QList<Sale>& sales, const Outstanding& owed, const QList<Filter>& filters) {
+  QList<QList<int>> rows(filters.size());
+  // What a row owes matters only to an overdue list, and its name only to a search.
+  const bool searching = std::any_of(filters.cbegin(), filters.cend(), [](const Filter& f) { return !f.query.isEmpty(); });
+  const bool owing = std::any_of(filters.cbegin(), filters.cend(), [](const Filter& f) { return f.overdueOnly; });
   for (qsizetype i = 0; i < sales.size(); ++i) {
     const Sale& s = sales.at(i);
-    // What a row owes matters only to the overdue list, and its name only to a search.
-    const double owes = filter.overdueOnly ? owed.of(s) : 0.0;
-    if (passes(s, searching ? s.personName.toLower() : QString(), owes, filter)) rows.append(int(i));
+    const QString lowerName = searching ? s.personName.toLower() : QString();
+    const double owes = owing ? owed.of(s) : 0.0;
+    for (qsizetype f = 0; f < filters.size(); ++f)
+      if (passes(s, lowerName, owes, filters.at(f))) rows[f].append(int(i));
   }
   return rows;
 }

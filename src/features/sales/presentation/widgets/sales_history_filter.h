@@ -56,4 +56,10 @@ struct Filter {
 // can run it on a worker.
 [[nodiscard]] QList<int> acceptedRows(const QList<Sale>& sales, const Outstanding& owed, const Filter& filter);
 
+// The rows of each filter, as acceptedRows gives them, in one pass over the sales: the
+// tabs of one screen share the list, and what a sale owes and its name in lower case are
+// worked out once for them all.
+[[nodiscard]] QList<QList<int>> acceptedRowsOfEach(const QList<Sale>& sales, const Outstanding& owed,
+                                                   const QList<Filter>& filters);
+
 }  // namespace saleshistory
