@@ -29,6 +29,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -490,6 +492,11 @@ class WidgetsTest : public QObject {
     QCOMPARE(clear->focusPolicy(), Qt::NoFocus);  // Tab goes on to the next control
     QVERIFY(!clear->icon().isNull());
     QCOMPARE(clear->icon().cacheKey(), buttonOf(other)->icon().cacheKey());
+    // The picture of the style's own clear button.
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    const QIcon styles = field->style()->standardIcon(QStyle::SP_LineEditClearButton, &option, field);
+    QCOMPARE(clear->icon().pixmap(16).toImage(), styles.pixmap(16).toImage());
 
     QTest::keyClicks(field, QStringLiteral("bob"));
     QTRY_VERIFY(clear->isVisible());
