@@ -324,9 +324,8 @@ SettingsTile::SettingsTile(const Glyph& glyph, const QString& title, const QStri
   medium.setWeight(QFont::Medium);
   m_title->setFont(medium);
   texts->addWidget(m_title);
-  m_subtitle = ui::label(subtitle, ui::Text::Caption, ui::Tone::Muted, this);
+  m_subtitle = ui::wrappedLabel(subtitle, ui::Text::Caption, ui::Tone::Muted, this);
   m_subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
-  m_subtitle->setWordWrap(true);
   texts->addWidget(m_subtitle);
   m_row->addLayout(texts, 1);
   auto* arrow = new QLabel(this);
