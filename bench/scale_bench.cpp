@@ -13,6 +13,7 @@
 #include "bench/pos_keystrokes.h"
 #include "bench/stall_watch.h"
 #include "core/providers/group_provider.h"
+#include "core/services/outbox_sender.h"
 #include "core/services/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -224,6 +225,9 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   // switched in as the sign-in gate switches to it (the sign-in page's picture fading
   // over the shell): a shell shown in a window of its own would time the first fill of
   // a fresh window buffer, which users never meet at this moment.
+  // The window's own start, as MyApp has it: the outbox's sender, which opens the outbox
+  // once a user is signed in (in the application, at the sign-in, before the shell).
+  (void)s.container->read(outboxSenderProvider);
   QWidget window;
   window.resize(1280, 800);
   auto* windowLayout = new QVBoxLayout(&window);
