@@ -1,7 +1,8 @@
 // A real shop's size, as users meet it: the executable's start to its painted sign-in page
 // against a bare Qt Widgets program of its own; then, in a process of its own signed in to
 // the local service seeded with --seed-scale (motion on, the real payload cache, every
-// screen open in a tab of the shell): the event loop's worst stall (a probe timer's
+// screen open in a tab of the shell, which comes into the window that showed the sign-in
+// page, as in the application): the event loop's worst stall (a probe timer's
 // lateness) while every list first loads and during a 200 of the sales list with its
 // screen in front, each screen's visit, the memory after every screen and after an idle
 // period, the CPU of that idle period, the POS search keystroke to the changed grid, an
@@ -12,6 +13,7 @@
 #include "bench/pos_keystrokes.h"
 #include "bench/stall_watch.h"
 #include "core/providers/group_provider.h"
+#include "core/services/outbox_sender.h"
 #include "core/services/preferences.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
@@ -20,6 +22,7 @@
 #include "core/utils/motion.h"
 #include "data/repositories/record_notifier.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
+#include "features/auth/presentation/screens/login_screen.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/products/providers/products_provider.h"
 #include "features/products/services/products_api.h"
@@ -28,6 +31,7 @@
 #include "features/shell/presentation/screens/app_scaffold.h"
 #include "features/shell/presentation/widgets/tab_strip.h"
 #include "features/stock/providers/stock_provider.h"
+#include "shared/widgets/animated_switcher.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
@@ -44,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstring>
@@ -212,13 +217,38 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     settings->setValue(QStringLiteral("desktop_active_tab"), int(ShellScreen::Sales));
   }
 
+  // The window as the application has it when the shell comes: on screen for a while,
+  // its sign-in page painted (its window buffer made and filled once), and the shell
+  // switched in as the sign-in gate switches to it (the sign-in page's picture fading
+  // over the shell): a shell shown in a window of its own would time the first fill of
+  // a fresh window buffer, which users never meet at this moment.
+  // The window's own start, as MyApp has it: the outbox's sender, which opens the outbox
+  // once a user is signed in (in the application, at the sign-in, before the shell).
+  (void)s.container->read(outboxSenderProvider);
+  QWidget window;
+  window.resize(1280, 800);
+  auto* windowLayout = new QVBoxLayout(&window);
+  windowLayout->setContentsMargins(0, 0, 0, 0);
+  AnimatedSwitcher::Transition gateSwitch{std::chrono::milliseconds(450), Motion::easeInOut(), Motion::easeOutCubic(),
+                                          QPointF(0, 0.04)};
+  gateSwitch.fadeIn = false;  // as the gate's (auth_wrapper.cpp)
+  auto* gate = new AnimatedSwitcher(gateSwitch, &window);
+  windowLayout->addWidget(gate);
+  (void)gate->show(QStringLiteral("login"), [&] { return new LoginScreen(*s.container); });
+  {
+    PaintSeen signInPainted(gate);
+    window.show();
+    if (!signInPainted.wait()) return 1;
+    QTest::qWait(1500);  // the sign-in page's entrance
+  }
+
   // Every list's first load (no cache yet: all answered 200), the Sales screen in front.
   StallWatch loading;
   QElapsedTimer loadClock;
   loadClock.start();
-  AppScaffold shell(*s.container);
-  shell.resize(1280, 800);
-  shell.show();
+  AppScaffold* shown = nullptr;
+  (void)gate->show(QStringLiteral("main"), [&] { return shown = new AppScaffold(*s.container); });
+  AppScaffold& shell = *shown;
   auto& products = s.hold(productsProvider);
   auto& stockIn = s.hold(stockInProvider);
   auto& stockOut = s.hold(stockOutProvider);

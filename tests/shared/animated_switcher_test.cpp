@@ -4,6 +4,7 @@
 
 #include <QGraphicsEffect>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QWidget>
 
@@ -43,6 +44,18 @@ std::unique_ptr<AnimatedSwitcher> withRedPage(bool fadeIn) {
   switcher->show(QStringLiteral("a"), [] { return page(Qt::red); });
   return switcher;
 }
+
+// A red page that counts how often it is painted.
+class CountedPage : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    QPainter(this).fillRect(rect(), Qt::red);
+  }
+};
 
 }  // namespace
 
@@ -84,6 +97,23 @@ class AnimatedSwitcherTest : public QObject {
     QVERIFY(!b->graphicsEffect());
     QCOMPARE(b->geometry(), switcher.rect());
     QCOMPARE(centre(switcher), QColor(Qt::blue));
+  }
+
+  // A page the window shows in its place leaves as the window last showed it: a page of
+  // the window's size is not painted all over again to take its picture.
+  void aPageShownInItsPlaceLeavesWithoutBeingPaintedAgain() {
+    Motion::ScopedMotion motion(true);
+    AnimatedSwitcher switcher(transition(false));
+    switcher.resize(200, 100);
+    CountedPage* a = nullptr;
+    switcher.show(QStringLiteral("a"), [&] { return a = new CountedPage; });
+    switcher.setVisible(true);
+    QVERIFY(QTest::qWaitForWindowExposed(&switcher));
+    QTRY_VERIFY(a->paints > 0);
+    const int paints = a->paints;
+    QVERIFY(switcher.show(QStringLiteral("b"), [] { return page(Qt::blue); }));
+    QCOMPARE(a->paints, paints);
+    QCOMPARE(centre(switcher), QColor(Qt::red));
   }
 
   void aPageThatLeavesWhileStillComingInLeavesFromWhereItStands() {

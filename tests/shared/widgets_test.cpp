@@ -11,6 +11,7 @@
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/painted_button.h"
 #include "shared/widgets/user_avatar.h"
+#include "shared/widgets/wrapped_label.h"
 #include "support/test_main.h"
 
 #include <QAction>
@@ -32,6 +33,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -147,6 +150,43 @@ class WidgetsTest : public QObject {
     QTest::newRow("rounds to zero without a sign") << -0.001 << ""
                                                    << "" << 2 << "0.00";
   }
+  // A wrapped label's kept heights follow whatever it measures with: each change made
+  // after heights were asked for gives the height a fresh QLabel gives in the same state.
+  void aWrappedLabelsHeightFollowsItsTextFontAndMargins_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("text") << "text";
+    QTest::newRow("font") << "font";
+    QTest::newRow("margins") << "margins";
+    QTest::newRow("style sheet") << "sheet";
+  }
+  void aWrappedLabelsHeightFollowsItsTextFontAndMargins() {
+    QFETCH(QString, change);
+    const QString text = QStringLiteral("Use Windows Hello, fingerprint, or face unlock");
+    QWidget parent;
+    WrappedLabel wrapped(text, &parent);
+    QLabel plain(text, &parent);
+    plain.setWordWrap(true);
+    for (int width : {120, 240, 120}) QCOMPARE(wrapped.heightForWidth(width), plain.heightForWidth(width));
+    for (QLabel* label : {static_cast<QLabel*>(&wrapped), &plain}) {
+      if (change == QLatin1String("text")) label->setText(text + QStringLiteral(" and a good deal more besides"));
+      if (change == QLatin1String("font")) {
+        QFont big = label->font();
+        big.setPixelSize(30);
+        label->setFont(big);
+      }
+      if (change == QLatin1String("margins")) label->setContentsMargins(30, 0, 30, 0);
+      if (change == QLatin1String("sheet")) {
+        label->setStyleSheet(QStringLiteral("QLabel { font-size: 28px; padding: 0 20px; }"));
+        label->ensurePolished();
+      }
+    }
+    for (int width : {120, 240}) {
+      QVERIFY(wrapped.heightForWidth(width) > 0);
+      QCOMPARE(wrapped.heightForWidth(width), plain.heightForWidth(width));
+    }
+    QVERIFY(wrapped.heightForWidth(120) > wrapped.heightForWidth(240));
+  }
+
   void countUpTextShowsItsFinalTextAtOnceWithMotionOff() {
     QFETCH(double, value);
     QFETCH(QString, prefix);
@@ -638,6 +678,11 @@ class WidgetsTest : public QObject {
     QCOMPARE(clear->focusPolicy(), Qt::NoFocus);  // Tab goes on to the next control
     QVERIFY(!clear->icon().isNull());
     QCOMPARE(clear->icon().cacheKey(), buttonOf(other)->icon().cacheKey());
+    // The picture of the style's own clear button.
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    const QIcon styles = field->style()->standardIcon(QStyle::SP_LineEditClearButton, &option, field);
+    QCOMPARE(clear->icon().pixmap(16).toImage(), styles.pixmap(16).toImage());
 
     QTest::keyClicks(field, QStringLiteral("bob"));
     QTRY_VERIFY(clear->isVisible());

@@ -3,8 +3,10 @@
 #include "core/utils/app_navigator.h"
 #include "core/utils/motion.h"
 #include "shared/widgets/slide_fade_box.h"
+#include "shared/widgets/window_picture.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -133,9 +135,10 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
   }
   if (leaving) {
     // Taken once: from here on only the picture is composited, not the child.
+    const QPixmap shown = shownPicture(slot);
     slot.widget->setGraphicsEffect(nullptr);
     slot.effect = nullptr;
-    slot.picture = slot.widget->grab();
+    slot.picture = shown.isNull() ? slot.widget->grab() : shown;
     slot.widget->hide();
     m_curtain->setGeometry(rect());
     m_curtain->show();
@@ -159,6 +162,19 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
   connect(animation, &QAbstractAnimation::finished, this, settle);
   apply(slot);
   Motion::run(animation, QAbstractAnimation::DeleteWhenStopped);
+}
+
+QPixmap AnimatedSwitcher::shownPicture(const Slot& slot) const {
+  // A child standing in its place with nothing over it is on screen as the window last
+  // showed it: that frame is copied rather than the whole page painted again (the
+  // sign-in page's picture, as the shell comes, is a window's size).
+  const bool alone = std::none_of(m_leaving.begin(), m_leaving.end(),
+                                  [&](const Slot& s) { return s.widget && s.widget != slot.widget; });
+  if (alone && slot.painted && !slot.effect && slot.widget->isVisible() && slot.widget->geometry() == rect()) {
+    QImage shown = windowPicture(slot.widget);
+    if (!shown.isNull()) return QPixmap::fromImage(std::move(shown));
+  }
+  return {};
 }
 
 void AnimatedSwitcher::apply(const Slot& slot) {
@@ -214,5 +230,9 @@ void AnimatedSwitcher::resizeEvent(QResizeEvent*) {
 
 bool AnimatedSwitcher::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::LayoutRequest && watched == m_current.widget) updateGeometry();
+  if (watched == m_current.widget) {
+    if (event->type() == QEvent::Paint) m_current.painted = true;
+    else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) m_current.painted = false;
+  }
   return QWidget::eventFilter(watched, event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Shows one keyed child at a time and animates the change when the key changes: the new
 // child slides from an offset (a fraction of its own size) to its place, and the old one's
-// picture, taken once as it leaves, runs the same backwards on top of it while fading out;
+// picture, taken once as it leaves (copied from the window's last frame where that shows
+// it alone in its place), runs the same backwards on top of it while fading out;
 // the old child itself is hidden at once and deleted at the end. The new child fades in
 // too (through a graphics effect), unless the transition says it stands plainly beneath
 // the leaving picture: an effect renders its whole child again on every change of
@@ -72,9 +73,15 @@ class AnimatedSwitcher : public QWidget {
     // A leaving child's last look, and where it stood when taken.
     QPixmap picture;
     QPoint pictureAt;
+    // Whether the window has painted the child since it last moved or changed size, so
+    // its last frame shows it where it stands.
+    bool painted = false;
   };
 
   void animate(Slot& slot, qreal target);
+  // The window's last frame of a leaving child, when it shows the child alone in its
+  // place; null otherwise (the child is then rendered).
+  [[nodiscard]] QPixmap shownPicture(const Slot& slot) const;
   void apply(const Slot& slot);
   [[nodiscard]] Slot* find(QWidget* widget);
   // How far from its place a child at `presence` is drawn, and how opaque.

@@ -1,6 +1,7 @@
 #include "shared/widgets/clear_button.h"
 
 #include <QAction>
+#include <QFile>
 #include <QIcon>
 #include <QLineEdit>
 #include <QStyle>
@@ -9,8 +10,12 @@
 
 void addClearButton(QLineEdit* field) {
   // The style is the application's for its whole life (a theme changes only the palette
-  // and the sheet), so its clear icon is too.
+  // and the sheet), so its clear icon is too. It is the picture Qt's own styles bundle:
+  // asking the style for it first searched the icon themes on disk for one of that name
+  // (20 to 30 ms, at the shell's first show), to find none: Windows has no icon themes.
   static const QIcon icon = [field] {
+    static const QString bundled = QStringLiteral(":/qt-project.org/styles/commonstyle/images/cleartext-16.png");
+    if (QFile::exists(bundled)) return QIcon(bundled);
     QStyleOptionFrame option;
     option.initFrom(field);
     return field->style()->standardIcon(QStyle::SP_LineEditClearButton, &option, field);

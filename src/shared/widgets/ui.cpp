@@ -1,5 +1,7 @@
 #include "shared/widgets/ui.h"
 
+#include "shared/widgets/wrapped_label.h"
+
 #include <QStyle>
 
 namespace ui {
@@ -50,6 +52,13 @@ QLabel* label(const QString& text, Text role, Tone tone, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setTextFormat(Qt::PlainText);
   l->setText(text);
+  setOrClear(l, "role", roleName(role));
+  setOrClear(l, "tone", toneName(tone));
+  return l;
+}
+
+QLabel* wrappedLabel(const QString& text, Text role, Tone tone, QWidget* parent) {
+  auto* l = new WrappedLabel(text, parent);
   setOrClear(l, "role", roleName(role));
   setOrClear(l, "tone", toneName(tone));
   return l;

@@ -31,6 +31,9 @@ enum class Button { Neutral, Primary, Outlined, Text, Destructive };
 // Always plain text: service and user text is never read as markup.
 [[nodiscard]] QLabel* label(const QString& text, Text role = Text::Body, Tone tone = Tone::Normal,
                             QWidget* parent = nullptr);
+// The same, wrapping its words (a WrappedLabel, which keeps its heights by width).
+[[nodiscard]] QLabel* wrappedLabel(const QString& text, Text role = Text::Body, Tone tone = Tone::Normal,
+                                   QWidget* parent = nullptr);
 // Changes a label's tone at run time (re-polishes so the style sheet sees it).
 void setTone(QLabel* label, Tone tone);
 

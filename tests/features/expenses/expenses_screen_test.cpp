@@ -97,6 +97,37 @@ class ExpensesScreenTest : public QObject {
     QTest::newRow("equal") << QList<double>{250.5} << QList<double>{250.5} << 0.0 << false;
     QTest::newRow("more in") << QList<double>{} << QList<double>{99.99} << 99.99 << false;
   }
+  // A long list of cards is freed on a worker, whether it is replaced or goes with its
+  // model (the shell drops the screen at every other visit); a short one goes at once.
+  void cardsLetGoAreFreedOnAWorkerWhenTheListIsLong_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("onWorker");
+    const int many = int(MoneyEntryListModel::kReleaseOnWorkerFrom);
+    QTest::newRow("long, with the model") << many << false << true;
+    QTest::newRow("long, replaced") << many << true << true;
+    QTest::newRow("short, with the model") << 3 << false << false;
+  }
+  void cardsLetGoAreFreedOnAWorkerWhenTheListIsLong() {
+    QFETCH(int, count);
+    QFETCH(bool, replaced);
+    QFETCH(bool, onWorker);
+    QString probe = QStringLiteral("Fare to town %1").arg(count);  // held by the first card too
+    QList<MoneyEntryRow> rows(count);
+    for (int i = 0; i < count; ++i) rows[i].id = QString::number(i);
+    rows[0].title = probe;
+    auto model = std::make_unique<MoneyEntryListModel>();
+    model->setRows(std::exchange(rows, {}));
+    QVERIFY(!probe.isDetached());
+    {
+      HeldWorkers held;
+      if (replaced) model->setRows({});
+      else model.reset();
+      QCOMPARE(probe.isDetached(), !onWorker);
+    }
+    QTRY_VERIFY(probe.isDetached());
+  }
+
   void theNetBalanceIsRedBelowZeroAndBlueFromZero() {
     QFETCH(QList<double>, spent);
     QFETCH(QList<double>, received);

@@ -11,6 +11,9 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
@@ -32,6 +35,20 @@ QStringList railLabels(const Harness& h) {
 QString shownTitle(const Harness& h) {
   auto* title = h.shell->currentScreen()->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
   return title ? title->text() : QString();
+}
+
+// The tabs as the preference file on disk holds them (read through a copy: every
+// QSettings of the same file in this process shares what is not written yet).
+struct TabsOnDisk {
+  QStringList tabs;
+  QVariant active;
+};
+TabsOnDisk tabsOnDisk() {
+  QTemporaryDir dir;
+  const QString copy = dir.filePath(QStringLiteral("copy.ini"));
+  if (!QFile::copy(prefs::filePath(), copy)) return {};
+  QSettings read(copy, QSettings::IniFormat);
+  return {read.value(QStringLiteral("desktop_open_tabs")).toStringList(), read.value(QStringLiteral("desktop_active_tab"))};
 }
 
 GroupPermissions withoutProducts() {
@@ -214,8 +231,8 @@ class AppScaffoldTest : public QObject {
     QCOMPARE(h.shell->activeTabPosition(), position);
     QStringList expected;
     for (int i : tabs) expected << QString::number(i);
-    QCOMPARE(savedTabs(), expected);
-    QCOMPARE(savedActive().toInt(), tabs[position]);
+    QTRY_COMPARE(savedTabs(), expected);
+    QTRY_COMPARE(savedActive().toInt(), tabs[position]);
   }
 
   void anIdleTabStripPaintsNothing_data() {
@@ -312,18 +329,33 @@ class AppScaffoldTest : public QObject {
     QVERIFY(h.find(QStringLiteral("tab_3"))->property("active").toBool());
   }
 
-  void tabsAreSavedAfterEverySelectTapAndClose() {
+  void tabsAreSavedShortlyAfterEverySelectTapAndClose() {
     Harness h;
     h.openShell();
-    QVERIFY(!prefs::open()->contains(QStringLiteral("desktop_open_tabs")));
+    QVERIFY(tabsOnDisk().tabs.isEmpty());
     click(h.find(QStringLiteral("railDestination_5")));
-    QCOMPARE(savedTabs(), (QStringList{"0", "5"}));
-    QCOMPARE(savedActive().toInt(), 5);
+    QTRY_COMPARE(tabsOnDisk().tabs, (QStringList{"0", "5"}));
+    QCOMPARE(tabsOnDisk().active.toInt(), 5);
     click(h.find(QStringLiteral("tab_0")));
-    QCOMPARE(savedActive().toInt(), 0);
+    QTRY_COMPARE(tabsOnDisk().active.toInt(), 0);
     click(h.find(QStringLiteral("tabClose_0")));
+    QTRY_COMPARE(tabsOnDisk().tabs, QStringList{"5"});
+    QCOMPARE(tabsOnDisk().active.toInt(), 5);
     QCOMPARE(savedTabs(), QStringList{"5"});
-    QCOMPARE(savedActive().toInt(), 5);
+  }
+
+  // Tabs changed just before the shell goes (a quit, a sign-out) are on disk when it has
+  // gone, with no moment's wait.
+  void tabsChangedJustBeforeTheShellGoesAreSaved() {
+    Harness h;
+    h.openShell();
+    click(h.find(QStringLiteral("railDestination_5")));
+    click(h.find(QStringLiteral("railDestination_3")));
+    click(h.find(QStringLiteral("tab_5")));
+    h.window.reset();
+    const TabsOnDisk saved = tabsOnDisk();
+    QCOMPARE(saved.tabs, (QStringList{"0", "5", "3"}));
+    QCOMPARE(saved.active.toInt(), 5);
   }
 
   void theLayoutFollowsTheWidth_data() {
@@ -377,7 +409,7 @@ class AppScaffoldTest : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !h.find(QStringLiteral("moreSheet")); }));
     QCOMPARE(h.shell->openTabs(), (QList<int>{0, 5, 8}));
     QCOMPARE(h.shell->activeNavIndex(), 8);
-    QCOMPARE(savedActive().toInt(), 8);
+    QTRY_COMPARE(savedActive().toInt(), 8);
 
     click(h.find(QStringLiteral("bottomNav_1")));
     QVERIFY(h.find(QStringLiteral("bottomNav_1"))->property("selected").toBool());

@@ -1,18 +1,37 @@
 #include "features/expenses/presentation/widgets/money_entry_list_model.h"
 
+#include "core/utils/async.h"
+
+#include <utility>
+
+namespace {
+
+// Thousands of cards hold some ten thousand strings: a long list is freed on a worker,
+// not on the event loop (the shell drops the screen, and its cards, at every other visit).
+void release(QList<MoneyEntryRow> rows) {
+  if (rows.size() < MoneyEntryListModel::kReleaseOnWorkerFrom) return;
+  async::start(async::compute([rows = std::move(rows)]() mutable { rows = {}; }),
+               QStringLiteral("Money entry cards release"));
+}
+
+}  // namespace
+
 MoneyEntryListModel::MoneyEntryListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+MoneyEntryListModel::~MoneyEntryListModel() { release(std::exchange(m_rows, {})); }
 
 void MoneyEntryListModel::setRows(QList<MoneyEntryRow> rows) {
   bool sameIds = rows.size() == m_rows.size();
   for (qsizetype i = 0; sameIds && i < rows.size(); ++i) sameIds = rows.at(i).id == m_rows.at(i).id;
   if (sameIds) {
-    m_rows = std::move(rows);
+    release(std::exchange(m_rows, std::move(rows)));
     if (!m_rows.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
     return;
   }
   beginResetModel();
-  m_rows = std::move(rows);
+  QList<MoneyEntryRow> old = std::exchange(m_rows, std::move(rows));
   endResetModel();
+  release(std::move(old));
 }
 
 int MoneyEntryListModel::rowCount(const QModelIndex& parent) const {

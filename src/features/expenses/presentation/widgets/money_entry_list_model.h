@@ -2,7 +2,8 @@
 // The expenses or the income entries as a model: one row per entry of the state, in the
 // state's order, with what a card shows already worked out. A new state with the same
 // entries in the same order only tells the views that the rows changed; any other
-// change resets the model.
+// change resets the model. Rows let go (replaced, or with the model) are freed on a
+// worker from kReleaseOnWorkerFrom on.
 #include "core/theme/app_icons.h"
 
 #include <QAbstractListModel>
@@ -35,7 +36,10 @@ class MoneyEntryListModel : public QAbstractListModel {
     RefusedRole,
   };
 
+  static constexpr qsizetype kReleaseOnWorkerFrom = 500;
+
   explicit MoneyEntryListModel(QObject* parent = nullptr);
+  ~MoneyEntryListModel() override;
 
   void setRows(QList<MoneyEntryRow> rows);
   [[nodiscard]] const MoneyEntryRow& rowAt(int row) const { return m_rows.at(row); }

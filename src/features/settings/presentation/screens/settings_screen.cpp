@@ -73,9 +73,8 @@ QLabel* sectionHeader(const QString& title, QWidget* parent) {
   return label;
 }
 
-// A card holding `entries` one under another, dividers between them.
-QFrame* sectionCard(const QString& objectName, std::initializer_list<QWidget*> entries, QWidget* parent) {
-  auto* card = settingsui::card(objectName, parent);
+// Lays `entries` (made inside `card`) out one under another, dividers between them.
+QFrame* fillCard(QFrame* card, std::initializer_list<QWidget*> entries) {
   auto* column = ui::column(0, card);
   column->setContentsMargins(0, 4, 0, 4);
   bool first = true;
@@ -120,22 +119,27 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   outer->addWidget(scroll, 1);
 
   buildHeader(column);
-  const auto section = [&](const QString& title, const QString& name, std::initializer_list<QWidget*> entries) {
+  // Each section's tiles are made inside its card (tile() puts them in m_tileCard): a
+  // tile moved into a card once made had its whole style inherited again, child by child.
+  const auto card = [&](const QString& name) { m_tileCard = settingsui::card(name, body); };
+  const auto section = [&](const QString& title, std::initializer_list<QWidget*> entries) {
     column->addSpacing(ui::kGapLarge);
     column->addWidget(sectionHeader(title, body));
-    column->addWidget(sectionCard(name, entries, body));
+    column->addWidget(fillCard(m_tileCard, entries));
   };
   const auto open = [this](std::function<QWidget*()> make, const QString& what) {
     return [this, make = std::move(make), what] { async::start(navigate(make), QStringLiteral("Opening ") + what); };
   };
 
   // Account
+  card(QStringLiteral("accountSection"));
   m_profile = tile(0xF058, QStringLiteral("Edit Profile"), QString(), QStringLiteral("editProfileTile"));
   connect(m_profile, &QAbstractButton::clicked, this,
           [this] { async::start(openProfile(), QStringLiteral("Opening the profile editor")); });
-  section(QStringLiteral("Account"), QStringLiteral("accountSection"), {m_profile});
+  section(QStringLiteral("Account"), {m_profile});
 
   // Appearance
+  card(QStringLiteral("appearanceSection"));
   m_themeTile = tile(kThemeChoices[0].icon, QStringLiteral("Theme"), QString(), QStringLiteral("themeTile"));
   m_themeChoice = new QComboBox(m_themeTile);
   m_themeChoice->setObjectName(QStringLiteral("themeChoice"));
@@ -148,9 +152,10 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
     async::start(m_container.read(themeModeProvider).setThemeMode(kThemeChoices[index].mode),
                  QStringLiteral("Theme choice"));
   });
-  section(QStringLiteral("Appearance"), QStringLiteral("appearanceSection"), {m_themeTile});
+  section(QStringLiteral("Appearance"), {m_themeTile});
 
   // General
+  card(QStringLiteral("generalSection"));
   m_businessInfo = tile(0xEA22, QStringLiteral("Business Information"), QString(), QStringLiteral("businessInfoTile"));
   connect(m_businessInfo, &QAbstractButton::clicked, this,
           open(pageOf<BusinessInfoScreen>(container), QStringLiteral("Business Information")));
@@ -160,9 +165,10 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   m_tax = tile(0xEE56, QStringLiteral("Tax Settings"), QString(), QStringLiteral("taxSettingsTile"));
   connect(m_tax, &QAbstractButton::clicked, this,
           open(pageOf<TaxSettingsScreen>(container), QStringLiteral("Tax Settings")));
-  section(QStringLiteral("General"), QStringLiteral("generalSection"), {m_businessInfo, m_currency, m_tax});
+  section(QStringLiteral("General"), {m_businessInfo, m_currency, m_tax});
 
   // Sales & POS
+  card(QStringLiteral("salesSection"));
   auto* receipt = tile(0xEEAD, QStringLiteral("Receipt Settings"), QStringLiteral("Header, footer, logo"),
                        QStringLiteral("receiptSettingsTile"));
   connect(receipt, &QAbstractButton::clicked, this,
@@ -174,9 +180,10 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   m_discount = tile(0xEB4F, QStringLiteral("Default Discount"), QString(), QStringLiteral("defaultDiscountTile"));
   connect(m_discount, &QAbstractButton::clicked, this,
           open(pageOf<DefaultDiscountScreen>(container), QStringLiteral("Default Discount")));
-  section(QStringLiteral("Sales & POS"), QStringLiteral("salesSection"), {receipt, printer, m_discount});
+  section(QStringLiteral("Sales & POS"), {receipt, printer, m_discount});
 
   // Inventory
+  card(QStringLiteral("inventorySection"));
   auto* lowStock =
       switchTile(0xF0B7, QStringLiteral("Low Stock Alerts"), QStringLiteral("Get notified when stock is low"),
                  QStringLiteral("lowStockAlerts"), m_lowStockAlerts,
@@ -189,26 +196,29 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
       switchTile(0xE9B8, QStringLiteral("Barcode Scanner"), QStringLiteral("Enable camera barcode scanning"),
                  QStringLiteral("barcodeScanner"), m_barcodeScanner,
                  [this](bool on) { return m_container.read(settingsProvider).setBarcodeScanner(on); });
-  section(QStringLiteral("Inventory"), QStringLiteral("inventorySection"), {lowStock, categories, barcode});
+  section(QStringLiteral("Inventory"), {lowStock, categories, barcode});
 
   // Notifications
+  card(QStringLiteral("notificationsSection"));
   auto* push = switchTile(0xEE21, QStringLiteral("Push Notifications"), QStringLiteral("Receive alerts and updates"),
                           QStringLiteral("pushNotifications"), m_pushNotifications,
                           [this](bool on) { return m_container.read(settingsProvider).setPushNotifications(on); });
   auto* email = switchTile(0xEF98, QStringLiteral("Email Notifications"), QStringLiteral("Daily reports and summaries"),
                            QStringLiteral("emailNotifications"), m_emailNotifications,
                            [this](bool on) { return m_container.read(settingsProvider).setEmailNotifications(on); });
-  section(QStringLiteral("Notifications"), QStringLiteral("notificationsSection"), {push, email});
+  section(QStringLiteral("Notifications"), {push, email});
 
   // Data
+  card(QStringLiteral("dataSection"));
   auto* reset = tile(0xEED4, QStringLiteral("Reset Data"), QStringLiteral("Clear all application data"),
                      QStringLiteral("resetDataTile"));
   reset->setTitleColor(AppColors::red);
   connect(reset, &QAbstractButton::clicked, this,
           [this] { async::start(showResetDialog(), QStringLiteral("Settings reset")); });
-  section(QStringLiteral("Data"), QStringLiteral("dataSection"), {reset});
+  section(QStringLiteral("Data"), {reset});
 
   // Security
+  card(QStringLiteral("securitySection"));
   m_pin = tile(0xED2F, QString(), QString(), QStringLiteral("pinTile"));
   connect(m_pin, &QAbstractButton::clicked, this, open(pageOf<ChangePinScreen>(container), QStringLiteral("PIN")));
   auto* biometric =
@@ -229,9 +239,10 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   connect(biometric, &QAbstractButton::clicked, this, [this] {
     if (!m_biometricBusy) m_biometricLock->toggle();
   });
-  section(QStringLiteral("Security"), QStringLiteral("securitySection"), {m_pin, biometric});
+  section(QStringLiteral("Security"), {m_pin, biometric});
 
   // About
+  card(QStringLiteral("aboutSection"));
   m_appVersion = tile(0xECDD, QStringLiteral("App Version"), QString(), QStringLiteral("appVersionTile"));
   m_checkForUpdates = tile(0xEED7, QStringLiteral("Check for Updates"),
                            QStringLiteral("Download the latest Varnok version"), QStringLiteral("checkForUpdatesTile"));
@@ -252,18 +263,19 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
                      QStringLiteral("termsOfServiceTile"));
   connect(terms, &QAbstractButton::clicked, this,
           open(pageOf<TermsOfServiceScreen>(container), QStringLiteral("Terms of Service")));
-  section(QStringLiteral("About"), QStringLiteral("aboutSection"),
-          {m_appVersion, m_checkForUpdates, help, privacy, terms});
+  section(QStringLiteral("About"), {m_appVersion, m_checkForUpdates, help, privacy, terms});
 
   // Sign out, in a card of its own.
+  card(QStringLiteral("signOutSection"));
   auto* signOut = tile(0xED3B, QStringLiteral("Sign Out"), QStringLiteral("Sign out of your account"),
                        QStringLiteral("signOutTile"));
   signOut->setTitleColor(AppColors::red);
   connect(signOut, &QAbstractButton::clicked, this,
           [this] { async::start(showSignOutDialog(), QStringLiteral("Sign-out")); });
   column->addSpacing(ui::kGapLarge);
-  column->addWidget(sectionCard(QStringLiteral("signOutSection"), {signOut}, body));
+  column->addWidget(fillCard(m_tileCard, {signOut}));
   column->addStretch(1);
+  m_tileCard = nullptr;
 
   // The installed version is known at once here; a package that cannot be read keeps
   // the waiting text.
@@ -300,7 +312,8 @@ void SettingsScreen::buildHeader(QVBoxLayout* column) {
 }
 
 SettingsTile* SettingsScreen::tile(char32_t icon, const QString& title, const QString& subtitle, const QString& name) {
-  return new SettingsTile(AppIcons::line(icon), title, subtitle, name, this);
+  return new SettingsTile(AppIcons::line(icon), title, subtitle, name,
+                          m_tileCard ? static_cast<QWidget*>(m_tileCard) : this);
 }
 
 SettingsTile* SettingsScreen::switchTile(char32_t icon, const QString& title, const QString& subtitle,

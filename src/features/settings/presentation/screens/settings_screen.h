@@ -27,6 +27,7 @@
 
 class BusyIndicator;
 class QComboBox;
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 class SettingsTile;
@@ -53,6 +54,7 @@ class SettingsScreen : public QWidget {
 
  private:
   void buildHeader(QVBoxLayout* column);
+  // A tile in the card being built (m_tileCard), or in the screen.
   SettingsTile* tile(char32_t icon, const QString& title, const QString& subtitle, const QString& name);
   // A tile whose switch stores one setting through `store`.
   SettingsTile* switchTile(char32_t icon, const QString& title, const QString& subtitle, const QString& name,
@@ -80,6 +82,7 @@ class SettingsScreen : public QWidget {
   state::ProviderSubscription m_settings;
   state::ProviderSubscription m_theme;
 
+  QFrame* m_tileCard = nullptr;  // while the screen is built: the card tile() makes tiles in
   QLabel* m_businessName;
   SettingsTile* m_profile;
   SettingsTile* m_themeTile;

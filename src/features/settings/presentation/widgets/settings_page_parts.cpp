@@ -22,6 +22,20 @@
 
 namespace {
 
+// The tiles' trailing arrow, drawn once for each colour and pixel ratio: a page shows a
+// score of them, and the settings hub is built afresh at every visit.
+QPixmap arrowPixmap(const QColor& color, qreal ratio) {
+  static QColor drawnColor;
+  static qreal drawnRatio = 0;
+  static QPixmap drawn;
+  if (drawn.isNull() || drawnColor != color || drawnRatio != ratio) {
+    drawn = AppIcons::line(0xE971).pixmap(18, color, ratio);
+    drawnColor = color;
+    drawnRatio = ratio;
+  }
+  return drawn;
+}
+
 class IconAvatar : public QWidget {
  public:
   IconAvatar(const Glyph& glyph, int diameter, QWidget* parent) : QWidget(parent), m_glyph(glyph) {
@@ -324,13 +338,12 @@ SettingsTile::SettingsTile(const Glyph& glyph, const QString& title, const QStri
   medium.setWeight(QFont::Medium);
   m_title->setFont(medium);
   texts->addWidget(m_title);
-  m_subtitle = ui::label(subtitle, ui::Text::Caption, ui::Tone::Muted, this);
+  m_subtitle = ui::wrappedLabel(subtitle, ui::Text::Caption, ui::Tone::Muted, this);
   m_subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
-  m_subtitle->setWordWrap(true);
   texts->addWidget(m_subtitle);
   m_row->addLayout(texts, 1);
   auto* arrow = new QLabel(this);
-  arrow->setPixmap(AppIcons::line(0xE971).pixmap(18, AppTheme::current().colors().mutedText, devicePixelRatioF()));
+  arrow->setPixmap(arrowPixmap(AppTheme::current().colors().mutedText, devicePixelRatioF()));
   arrow->setFixedSize(18, 18);
   m_arrow = arrow;
   m_row->addWidget(m_arrow);

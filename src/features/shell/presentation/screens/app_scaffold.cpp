@@ -93,12 +93,18 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, QWidget* parent)
   m_floatingSwitcher = new GroupSwitcherFab(m_container, GroupSwitcherFab::Placement::Floating, m_content);
   connect(m_content, &shell::ContentHost::resized, this, &AppScaffold::placeFloatingSwitcher);
 
+  m_saveTabs.setSingleShot(true);
+  m_saveTabs.setInterval(kSaveTabsDelay);
+  connect(&m_saveTabs, &QTimer::timeout, this, &AppScaffold::writeTabs);
   restoreTabs();
   buildProfileItem();
   m_permissionsSubscription = m_container.listen(groupPermissionsProvider, [this](const GroupPermissions&) { render(); });
 }
 
-AppScaffold::~AppScaffold() = default;
+AppScaffold::~AppScaffold() {
+  // Quitting or signing out soon after a tap still keeps the tabs the user left.
+  if (m_saveTabs.isActive()) writeTabs();
+}
 
 QWidget* AppScaffold::currentScreen() const { return m_content->current(); }
 
@@ -271,7 +277,9 @@ void AppScaffold::closeTab(int position) {
   persistTabs();
 }
 
-void AppScaffold::persistTabs() const {
+void AppScaffold::persistTabs() { m_saveTabs.start(); }
+
+void AppScaffold::writeTabs() const {
   QStringList tabs;
   for (int index : m_openTabs) tabs << QString::number(index);
   auto settings = prefs::open();

@@ -13,7 +13,9 @@
 // Open tabs are navigation indices in the order they were opened; the list is never
 // empty, holds no repeats, and its active position lies inside it. They are saved as
 // "desktop_open_tabs" (the indices as text) and "desktop_active_tab" (the active index)
-// after every select, tab click and close, and restored when the shell starts; every
+// a moment after the last select, tab click or close (kSaveTabsDelay: saving writes the
+// preference file, which taps in a row would do at every tap on the event loop) and at
+// the latest when the shell goes (sign-out, quit), and restored when it starts; every
 // permission change drops the tabs whose entries are no longer shown, keeping the active
 // position rather than the active tab.
 #include "core/state/provider.h"
@@ -24,8 +26,10 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <optional>
 
 class GroupSwitcherFab;
@@ -53,6 +57,7 @@ class AppScaffold : public QWidget {
   static constexpr int kNarrowMaxWidth = 600;     // this wide and narrower: the narrow layout
   static constexpr int kCompactRailMaxWidth = 1200;  // this wide and narrower: the compact rail
   static constexpr int kBottomBarEntries = 4;
+  static constexpr std::chrono::milliseconds kSaveTabsDelay{800};
 
   explicit AppScaffold(state::ProviderContainer& container, QWidget* parent = nullptr);
   ~AppScaffold() override;
@@ -83,7 +88,9 @@ class AppScaffold : public QWidget {
   void onAllNavIndexSelected(int navIndex);
   void onTabTapped(int position);
   void closeTab(int position);
-  void persistTabs() const;
+  // Saves the tabs after kSaveTabsDelay; writeTabs() saves them now.
+  void persistTabs();
+  void writeTabs() const;
   void showMoreSheet(const QList<int>& visible);
   void showSignOutDialog();
   void showAccountMenu();
@@ -114,6 +121,8 @@ class AppScaffold : public QWidget {
   shell::ContentHost* m_content = nullptr;        // Owned (child).
   GroupSwitcherFab* m_floatingSwitcher = nullptr; // Owned (content host).
   shell::BottomBar* m_bottomBar = nullptr;        // Owned (child).
+
+  QTimer m_saveTabs;  // single shot: the tabs changed and are not saved yet
 
   state::ProviderSubscription m_permissionsSubscription;
   state::ProviderSubscription m_profileSubscription;

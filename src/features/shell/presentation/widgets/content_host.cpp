@@ -4,14 +4,13 @@
 #include "core/utils/heap.h"
 #include "core/utils/motion.h"
 #include "features/shell/presentation/widgets/shell_style.h"
+#include "shared/widgets/window_picture.h"
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include <cstring>
 
 namespace shell {
 
@@ -71,33 +70,10 @@ bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
 }
 
 QImage ContentHost::shownPicture() {
-  // The window's last frame is in its backing store (an image on the raster backends):
-  // a copy of the content's part of it costs a copy, where grab() paints the whole
-  // screen again, tiles, charts and all.
-  if (QBackingStore* store = window()->backingStore()) {
-    const QPaintDevice* device = store->paintDevice();
-    if (device && device->devType() == QInternal::Image) {
-      const auto* frame = static_cast<const QImage*>(device);
-      const qreal ratio = frame->devicePixelRatio();
-      const QPoint origin = mapTo(window(), QPoint(0, 0));
-      const QRect area(QPointF(origin * ratio).toPoint(), (QSizeF(size()) * ratio).toSize());
-      if (!area.isEmpty() && frame->rect().contains(area) && frame->depth() % 8 == 0) {
-        // Into the last picture's block when nothing shows it any more (its fade is over)
-        // and it has the size and format; else into a new one, mapped in one go.
-        if (m_picture.size() != area.size() || m_picture.format() != frame->format() || !m_picture.isDetached()) {
-          m_picture = QImage(area.size(), frame->format());
-          if (m_picture.isNull()) return frame->copy(area);
-          heap::mapInAdvance(m_picture.bits(), size_t(m_picture.sizeInBytes()));
-        }
-        const qsizetype offset = qsizetype(area.x()) * frame->depth() / 8;
-        const qsizetype bytes = qsizetype(area.width()) * frame->depth() / 8;
-        for (int y = 0; y < area.height(); ++y)
-          std::memcpy(m_picture.scanLine(y), frame->constScanLine(area.y() + y) + offset, size_t(bytes));
-        m_picture.setDevicePixelRatio(ratio);
-        return m_picture;
-      }
-    }
-  }
+  // Into the last picture's block when nothing shows it any more (its fade is over): a
+  // fresh block of the window's size took a page fault every 4 KB as it was first written.
+  QImage picture = windowPicture(m_current, &m_picture);
+  if (!picture.isNull()) return picture;
   m_picture = QImage();
   return m_current->grab().toImage();
 }

@@ -44,8 +44,7 @@ class ContentHost : public QWidget {
   QPointer<QWidget> m_current;
   QPointer<QWidget> m_snapshot;
   QList<QPointer<QWidget>> m_retired;
-  // The last picture taken, kept to take the next into: a fresh block of the window's
-  // size took a page fault every 4 KB as it was first written, most of a switch's time.
+  // The last picture taken, kept to take the next into (windowPicture).
   QImage m_picture;
 };
 
