@@ -17,6 +17,10 @@
 # (VARNOK_UNITY_ALONE), or that includes its own .moc (AUTOMOC looks for that include in
 # the file itself), is compiled alone. VARNOK_UNITY=OFF compiles every file on its own.
 option(VARNOK_UNITY "Compile each library's sources in batches of VARNOK_UNITY_BATCH" ON)
+# Sixteen rather than eight: some eight seconds of a batch go to the headers before its
+# first line, whatever its size. Most libraries are one or two batches at this size (the
+# kept-apart files below make the second), and a change to one file compiles its batch of
+# up to sixteen again.
 set(VARNOK_UNITY_BATCH 16 CACHE STRING "Sources per batch of a library")
 
 # Compiled alone (paths from the project root): each declares locally a name that other
