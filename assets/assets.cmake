@@ -29,7 +29,7 @@ endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VARNOK_FONTS_DIR}/.stamp)
 
 qt_add_resources(varnok_services "fonts" PREFIX "/fonts" BASE ${VARNOK_FONTS_DIR}
-  FILES ${varnok_font_paths})
+  FILES ${varnok_font_paths} OUTPUT_TARGETS varnok_resource_targets)
 
 # The environment file holds the service address and key of one deployment, so it is
 # never part of the source tree. Without one the build embeds an empty file, which the
@@ -39,16 +39,26 @@ if(EXISTS ${VARNOK_ASSETS_DIR}/.env)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VARNOK_ASSETS_DIR}/.env)
 else()
   set(varnok_env_dir ${CMAKE_CURRENT_BINARY_DIR}/env)
-  file(WRITE ${varnok_env_dir}/.env "")
+  # Written only when missing or changed: a new time stamp would rebuild the resource and
+  # relink every executable that holds it (every test) at each configure.
+  file(CONFIGURE OUTPUT ${varnok_env_dir}/.env CONTENT "")
 endif()
 qt_add_resources(varnok_base "env" PREFIX "/env" BASE ${varnok_env_dir}
-  FILES ${varnok_env_dir}/.env)
+  FILES ${varnok_env_dir}/.env OUTPUT_TARGETS varnok_env_targets)
 
 qt_add_resources(varnok_ui "logo" PREFIX "/logo" BASE ${VARNOK_ASSETS_DIR}/logo
-  FILES ${VARNOK_ASSETS_DIR}/logo/logo.svg)
+  FILES ${VARNOK_ASSETS_DIR}/logo/logo.svg OUTPUT_TARGETS varnok_logo_targets)
 
 # Small marks the style sheets draw (drop-down and spin arrows, the check mark).
 qt_add_resources(varnok_ui "theme" PREFIX "/theme" BASE ${VARNOK_ASSETS_DIR}/theme
   FILES ${VARNOK_ASSETS_DIR}/theme/check.svg
         ${VARNOK_ASSETS_DIR}/theme/chevron-down-light.svg ${VARNOK_ASSETS_DIR}/theme/chevron-down-dark.svg
-        ${VARNOK_ASSETS_DIR}/theme/chevron-up-light.svg ${VARNOK_ASSETS_DIR}/theme/chevron-up-dark.svg)
+        ${VARNOK_ASSETS_DIR}/theme/chevron-up-light.svg ${VARNOK_ASSETS_DIR}/theme/chevron-up-dark.svg
+  OUTPUT_TARGETS varnok_theme_targets)
+
+# The resources' own object libraries hold only rcc's output, which has nothing for moc.
+set(varnok_resource_targets ${varnok_resource_targets} ${varnok_env_targets} ${varnok_logo_targets}
+  ${varnok_theme_targets})
+if(varnok_resource_targets)
+  set_target_properties(${varnok_resource_targets} PROPERTIES AUTOMOC OFF)
+endif()

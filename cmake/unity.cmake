@@ -17,13 +17,18 @@
 # (VARNOK_UNITY_ALONE), or that includes its own .moc (AUTOMOC looks for that include in
 # the file itself), is compiled alone. VARNOK_UNITY=OFF compiles every file on its own.
 option(VARNOK_UNITY "Compile each library's sources in batches of VARNOK_UNITY_BATCH" ON)
-set(VARNOK_UNITY_BATCH 8 CACHE STRING "Sources per batch of a library")
+# Sixteen rather than eight: some eight seconds of a batch go to the headers before its
+# first line, whatever its size. Most libraries are one or two batches at this size (the
+# kept-apart files below make the second), and a change to one file compiles its batch of
+# up to sixteen again.
+set(VARNOK_UNITY_BATCH 16 CACHE STRING "Sources per batch of a library")
 
 # Compiled alone (paths from the project root): each declares locally a name that other
 # files of its library call, declared in a header, so every batch holding it would see
 # two candidates (after the #).
 set(VARNOK_UNITY_ALONE
   "server/routes_customers.cpp"  # optionalText (http_api.h)
+  "src/features/reports/presentation/widgets/report_views.cpp"  # SalesReport, StockReport (group_reports_api.h)
 )
 
 # Files of one library that share a local name (after the #): each group's files go to
@@ -32,6 +37,7 @@ set(VARNOK_UNITY_APART
   "server/routes_customers.cpp|server/routes_stock.cpp"  # amount
   "server/chat_records.cpp|server/product_records.cpp"  # kColumns
   "server/demo_money.cpp|server/demo_scale.cpp"  # kDayMs
+  "server/demo_money.cpp|server/routes_expenses.cpp"  # kIncome
   "server/routes_products.cpp|server/routes_stock.cpp"  # kNotAllowed
   "server/product_records.cpp|server/routes_customer_payments.cpp|server/routes_customers.cpp|server/routes_expenses.cpp|server/routes_sales.cpp"  # refuse
   "server/demo_scale.cpp|server/demo_seed.cpp"  # seedCustomers, seedSales
@@ -67,6 +73,7 @@ set(VARNOK_UNITY_APART
   "src/core/widgets/paper_size_tile.cpp|src/shared/widgets/alert_dialog.cpp|src/shared/widgets/date_range_picker.cpp|src/shared/widgets/text_prompt_dialog.cpp"  # kRadius
   "src/core/theme/focus_ring.cpp|src/shared/widgets/text_prompt_dialog.cpp"  # kWidth
   "src/shared/widgets/chip_strip.cpp|src/shared/widgets/ui.cpp"  # toneName
+  "tests/support/fake_http_service.cpp|tests/support/update_host.cpp"  # kAnsweredProperty
 )
 
 # varnok_unity(<target> <sources variable> ROOTS <include roots...>): replaces the .cpp

@@ -1,6 +1,6 @@
 #pragma once
 // The main() of an executable that holds several tests (tests/CMakeLists.txt compiles a
-// batch of tests of the same links as one file). Each test's VARNOK_TEST_MAIN(TestObject)
+// batch of tests of the same precompiled header as one file). Each test's VARNOK_TEST_MAIN(TestObject)
 // adds its runner under the test's CTest name; main() runs only the test its first
 // argument names, with the rest of the command line as that test's own, in a process set
 // up as VARNOK_TEST_MAIN's: one test per process, as when each test is an executable.
