@@ -587,6 +587,38 @@ class GroupProviderTest : public QObject {
     }
   }
 
+  // Details asked for before a role change can answer after it, with the role as it was:
+  // the change stays shown, and the next load brings the group as the service has it.
+  void detailsAnsweredAfterARoleChangeDoNotUndoIt() {
+    Harness h;
+    h.signIn("boss");
+    const Json before = group("A", "A", 9, {{"groupMembers", members({{"boss", "OWNER"}, {"u2", "Sale"}})}});
+    h.fake.enqueue(listing(Json::array({before})));
+    h.fake.enqueue(listing(Json::array()));
+    h.fake.enqueue(details(before));
+    QVERIFY(h.waitForDetails("A"));
+
+    FakeHttpService::Answer late = details(before);
+    late.hold = true;
+    h.fake.enqueue(late);
+    h.groups().selectGroup(h.state().groups.first());
+    QTRY_COMPARE(h.fake.heldCount(), 1);
+    h.fake.enqueue(FakeHttpService::json(200, Json::object()));
+    QVERIFY(QCoro::waitFor(h.groups().assignRole("u2", "Stock")));
+    QVERIFY(h.fake.release());
+    QTRY_COMPARE(h.fake.heldCount(), 0);
+    QTest::qWait(50);  // the late answer's turn on the event loop
+    QCOMPARE(roleOf(*h.state().activeGroup, "u2"), QStringLiteral("Stock"));
+    QCOMPARE(roleOf(h.state().groups.first(), "u2"), QStringLiteral("Stock"));
+
+    const Json after = group("A", "A", 10, {{"groupMembers", members({{"boss", "OWNER"}, {"u2", "Stock"}})}});
+    h.fake.enqueue(listing(Json::array({after})));
+    h.fake.enqueue(listing(Json::array()));
+    h.fake.enqueue(details(after));
+    QCoro::waitFor(h.groups().refresh());
+    QTRY_COMPARE(roleOf(*h.state().activeGroup, "u2"), QStringLiteral("Stock"));
+  }
+
   void onlyARealSwitchRebuildsTheGroupScopedProviders() {
     Harness h;
     h.signIn("u1");

@@ -221,11 +221,16 @@ QCoro::Task<void> GroupNotifier::load() {
       });
     }
 
+    const quint64 roleWrites = m_roleWrites;
     const auto canonical =
         co_await unlessRefused(m_groupsApi.listingSince(GroupsApi::Listing::Canonical, m_canonical.etag));
     if (!alive) co_return;
     const auto plain = co_await unlessRefused(m_groupsApi.listingSince(GroupsApi::Listing::Plain, m_plain.etag));
     if (!alive) co_return;
+    if (m_roleWrites != roleWrites) {
+      if (state().isLoading) update([](GroupState& s) { s.isLoading = false; });
+      co_return;
+    }
     m_canonical.take(canonical);
     m_plain.take(plain);
 
@@ -307,9 +312,10 @@ void GroupNotifier::startHydration(const QString& groupId) {
 QCoro::Task<void> GroupNotifier::hydrateGroup(QString groupId) {
   auto alive = guard();
   std::optional<BusinessGroup> fetched;
+  const quint64 roleWrites = m_roleWrites;
   try {
     const GroupsApi::DetailsAnswer answer = co_await m_groupsApi.detailsSince(groupId, m_details.value(groupId).etag);
-    if (!alive) co_return;
+    if (!alive || m_roleWrites != roleWrites) co_return;
     if (answer.unchanged) {
       // The same details as last time: they matter only where a listing replaced them.
       fetched = m_details.value(groupId).group;
@@ -394,6 +400,7 @@ QCoro::Task<bool> GroupNotifier::assignRole(QString memberId, QString role) {
     if (m.id == memberId) m = m.copyWith(role);
   }
   const BusinessGroup updated = base.copyWith(std::move(members));
+  ++m_roleWrites;
   replaceAll(groups, updated);
   if (activeMatches) active = std::make_shared<const BusinessGroup>(updated);
   const GroupPermissions permissions = permissionsFor(active);

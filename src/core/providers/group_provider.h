@@ -99,6 +99,10 @@ class GroupNotifier : public state::StateNotifier<GroupState> {
     std::optional<BusinessGroup> group;
   };
   QHash<QString, KnownDetails> m_details;  // by group id
+  // Roles this device changed on the service. A listing or a group's details asked for
+  // before a change may answer after it, with the role as it was: such an answer is let
+  // go, and the next load brings the group as it is.
+  quint64 m_roleWrites = 0;
   LifecycleAwarePolling m_polling;
 };
 
