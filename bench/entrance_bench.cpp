@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -48,20 +49,23 @@ class FrameTimes : public QObject {
   bool m_inside = false;
 };
 
-BENCH_FIGURE("groups.entrance", [](bench::Report& r) {
-  Motion::ScopedMotion motion(true);
-  AppFonts::load();
-  AppTheme::apply(AppTheme::light());
+// The demo user's session against a service of its own, in a desktop window's setting.
+struct Setting {
+  Motion::ScopedMotion motion{true};
   ServiceFixture service;
-  if (!service.isRunning()) {
-    r.line(QStringLiteral("groups.entrance: the service did not start"));
-    return;
+  std::unique_ptr<ServiceSession> session;
+  Setting() {
+    AppFonts::load();
+    AppTheme::apply(AppTheme::light());
+    if (service.isRunning()) session = std::make_unique<ServiceSession>(service, ServiceFixture::demoEmail());
   }
-  ServiceSession session(service, ServiceFixture::demoEmail());
-  if (!session.activate(ServiceFixture::businessGroupName())) {
-    r.line(QStringLiteral("groups.entrance: the demo shop is not there"));
-    return;
-  }
+};
+
+// Opens the page `make` builds in a fresh window for a warm round and then each timed
+// one, waits until `cameIn` says its entrance is over, and reports the median frame and
+// the median of each visit's worst frame; false when a page never came in.
+bool reportEntrance(bench::Report& r, const QString& what, const std::function<QWidget*()>& make,
+                    const std::function<bool(QWidget*)>& cameIn) {
   const int runs =
       qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 5;
   QList<double> frames;
@@ -71,19 +75,11 @@ BENCH_FIGURE("groups.entrance", [](bench::Report& r) {
     window.resize(1280, 800);
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
-    auto* screen = new GroupManagementScreen(*session.container);
-    window.push(screen, Route{.transition = Route::Transition::None});
+    QWidget* page = make();
+    window.push(page, Route{.transition = Route::Transition::None});
     FrameTimes times(&window);
-    const bool done = QTest::qWaitFor(
-        [&] {
-          const auto rows = screen->findChildren<AnimatedListItem*>();
-          return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](auto* row) { return row->hasFinished(); });
-        },
-        10'000);
-    if (!done || times.frames.size() < 2) {
-      r.line(QStringLiteral("groups.entrance: the cards never came in"));
-      return;
-    }
+    const bool done = QTest::qWaitFor([&] { return cameIn(page); }, 10'000);
+    if (!done || times.frames.size() < 2) return false;
     if (round == 0) continue;                            // warm: the first round fills the glyph and style caches
     const QList<double> entrance = times.frames.mid(1);  // the page's own first paint is the visit's
     frames << entrance;
@@ -91,50 +87,48 @@ BENCH_FIGURE("groups.entrance", [](bench::Report& r) {
   }
   std::sort(frames.begin(), frames.end());
   std::sort(worst.begin(), worst.end());
-  r.ratio(QStringLiteral("member cards coming in, a frame's paint, median of %1").arg(frames.size()),
+  r.ratio(QStringLiteral("%1 coming in, a frame's paint, median of %2").arg(what).arg(frames.size()),
           frames.at(frames.size() / 2), 16.0, QStringLiteral("the 16 ms frame"));
-  r.ratio(QStringLiteral("member cards coming in, the worst frame of a visit, median of %1").arg(runs),
+  r.ratio(QStringLiteral("%1 coming in, the worst frame of a visit, median of %2").arg(what).arg(runs),
           worst.at(worst.size() / 2), 16.0, QStringLiteral("the 16 ms frame"));
+  return true;
+}
+
+BENCH_FIGURE("groups.entrance", [](bench::Report& r) {
+  Setting setting;
+  if (!setting.session) {
+    r.line(QStringLiteral("groups.entrance: the service did not start"));
+    return;
+  }
+  if (!setting.session->activate(ServiceFixture::businessGroupName())) {
+    r.line(QStringLiteral("groups.entrance: the demo shop is not there"));
+    return;
+  }
+  const bool shown = reportEntrance(
+      r, QStringLiteral("member cards"), [&] { return new GroupManagementScreen(*setting.session->container); },
+      [](QWidget* page) {
+        const auto rows = page->findChildren<AnimatedListItem*>();
+        return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), [](auto* row) { return row->hasFinished(); });
+      });
+  if (!shown) r.line(QStringLiteral("groups.entrance: the cards never came in"));
 });
 
 BENCH_FIGURE("pin.entrance", [](bench::Report& r) {
-  Motion::ScopedMotion motion(true);
-  AppFonts::load();
-  AppTheme::apply(AppTheme::light());
-  ServiceFixture service;
-  if (!service.isRunning()) {
+  Setting setting;
+  if (!setting.session) {
     r.line(QStringLiteral("pin.entrance: the service did not start"));
     return;
   }
-  ServiceSession session(service, ServiceFixture::demoEmail());
-  const int runs =
-      qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("VARNOK_BENCH_RUNS") : 5;
-  QList<double> frames;
-  QList<double> worst;
-  for (int round = 0; round <= runs; ++round) {
-    AppNavigator window;
-    window.resize(1280, 800);
-    window.show();
-    (void)QTest::qWaitForWindowExposed(&window);
-    auto* page = new PinLoginScreen(*session.container, [] {});
-    window.push(page, Route{.transition = Route::Transition::None});
-    FrameTimes times(&window);
-    QTest::qWait(900);  // the entrance takes 700 ms
-    if (times.frames.size() < 2) {
-      r.line(QStringLiteral("pin.entrance: the page never came in"));
-      return;
-    }
-    if (round == 0) continue;
-    const QList<double> entrance = times.frames.mid(1);
-    frames << entrance;
-    worst << *std::max_element(entrance.begin(), entrance.end());
-  }
-  std::sort(frames.begin(), frames.end());
-  std::sort(worst.begin(), worst.end());
-  r.ratio(QStringLiteral("PIN page coming in, a frame's paint, median of %1").arg(frames.size()),
-          frames.at(frames.size() / 2), 16.0, QStringLiteral("the 16 ms frame"));
-  r.ratio(QStringLiteral("PIN page coming in, the worst frame of a visit, median of %1").arg(runs),
-          worst.at(worst.size() / 2), 16.0, QStringLiteral("the 16 ms frame"));
+  // The entrance takes 700 ms.
+  QElapsedTimer since;
+  const bool shown = reportEntrance(
+      r, QStringLiteral("PIN page"),
+      [&] {
+        since.start();
+        return new PinLoginScreen(*setting.session->container, [] {});
+      },
+      [&](QWidget*) { return since.elapsed() >= 900; });
+  if (!shown) r.line(QStringLiteral("pin.entrance: the page never came in"));
 });
 
 }  // namespace
