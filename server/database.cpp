@@ -255,11 +255,22 @@ QSqlDatabase Database::connection() {
 }
 
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values) {
-  QSqlQuery query(connection());
-  if (!query.prepare(sql)) throw DatabaseError("Cannot prepare: " + query.lastError().text().toStdString());
-  for (const QVariant& value : values) query.addBindValue(value);
-  if (!query.exec()) throw DatabaseError("Statement failed: " + query.lastError().text().toStdString());
+  QSqlQuery query = prepare(sql);
+  run(query, values);
   return query;
+}
+
+QSqlQuery Database::prepare(const QString& sql) {
+  QSqlQuery query(connection());
+  // Rows are read once, in order: nothing keeps the ones already read.
+  query.setForwardOnly(true);
+  if (!query.prepare(sql)) throw DatabaseError("Cannot prepare: " + query.lastError().text().toStdString());
+  return query;
+}
+
+void Database::run(QSqlQuery& query, const QVariantList& values) {
+  for (qsizetype i = 0; i < values.size(); ++i) query.bindValue(int(i), values.at(i));
+  if (!query.exec()) throw DatabaseError("Statement failed: " + query.lastError().text().toStdString());
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& values) {

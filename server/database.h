@@ -32,6 +32,11 @@ class Database {
   // Runs one statement with its "?" placeholders bound in order; the query is
   // positioned before its first row.
   QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+  // A statement prepared once on this thread's connection, for a write of many rows to
+  // run with run() for each of them rather than prepare it again every time.
+  QSqlQuery prepare(const QString& sql);
+  // Runs a prepared statement with its "?" placeholders bound in order.
+  static void run(QSqlQuery& query, const QVariantList& values);
   // The first column of the first row, or an invalid QVariant when there is no row.
   [[nodiscard]] QVariant scalar(const QString& sql, const QVariantList& values = {});
 

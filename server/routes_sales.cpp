@@ -26,6 +26,12 @@ namespace {
 
 [[noreturn]] void refuse(const QString& message) { throw HttpError(400, message); }
 
+// The most lines one sale takes. A line is one product with its quantity, so no till's
+// cart comes near a thousand; the bound keeps what one sale writes (and how long it holds
+// every other till's writes) small, and its answer of one record per line under half a
+// megabyte.
+constexpr qsizetype kMaxSaleLines = 1000;
+
 const Json& member(const Json& object, const char* key, const QString& where) {
   const auto it = object.find(key);
   if (it == object.end()) refuse(QStringLiteral("%1 needs \"%2\"").arg(where, QLatin1String(key)));
@@ -50,6 +56,12 @@ sales::NewSale readSale(const Json& body) {
   sales::NewSale sale;
   const Json& items = member(body, "items", where);
   if (!items.is_array() || items.empty()) refuse(QStringLiteral("A sale needs at least one item"));
+  if (qsizetype(items.size()) > kMaxSaleLines)
+    refuse(QStringLiteral("A sale takes at most %1 items").arg(kMaxSaleLines));
+  // Each price and quantity is within its limit, and so must be what they make: every
+  // line's amount and cost, and the sale's sum, are figures the service adds into
+  // balances, dashboards and reports.
+  double linesSum = 0;
   int n = 0;
   for (const Json& item : items) {
     const QString line = QStringLiteral("item %1").arg(++n);
@@ -64,12 +76,17 @@ sales::NewSale readSale(const Json& body) {
     if (!quantity.is_number_integer() || quantity.get<qint64>() < 1 || quantity.get<qint64>() > 1'000'000'000)
       refuse(QStringLiteral("\"quantity\" of %1 must be a whole number of 1 or more").arg(line));
     l.quantity = quantity.get<qint64>();
+    const double amount = l.unitPrice * double(l.quantity);
+    if (amount > limits::kMaxAmount || l.costPrice * double(l.quantity) > limits::kMaxAmount)
+      refuse(QStringLiteral("The amount of %1 passes the largest amount").arg(line));
+    linesSum += amount;
     // The till's own idea of the stock left; the service counts from quantities instead.
     if (const auto left = item.find("remainingStock");
         left != item.end() && !left->is_null() && !left->is_number_integer())
       refuse(QStringLiteral("\"remainingStock\" of %1 must be a whole number or null").arg(line));
     sale.lines.append(l);
   }
+  if (linesSum > limits::kMaxAmount) refuse(QStringLiteral("The amount of the sale passes the largest amount"));
   const Json& credit = member(body, "isCredit", where);
   if (!credit.is_boolean()) refuse(QStringLiteral("\"isCredit\" must be true or false"));
   sale.isCredit = credit.get<bool>();
@@ -112,13 +129,12 @@ QHttpServerResponse listSales(Call& call) {
 
 QHttpServerResponse postSale(Call& call) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::Sell);
-  const sales::NewSale sale = readSale(call.jsonObject());
+  // Reading the body touches nothing shared: other tills' writes go on meanwhile.
+  const sales::NewSale sale = call.unlocked([&] { return readSale(call.jsonObject()); });
   return idempotency::once(call, caller.groupId, [&] {
     requireDebtor(*call.context().db, caller.groupId, sale);
     const QStringList ids = sales::record(*call.context().db, caller.groupId, caller.userId, sale);
-    Json records = Json::array();
-    for (const QString& id : ids) records.push_back(sales::recordObject(*call.context().db, id));
-    return idempotency::Answer{201, Json{{"sales", records}}};
+    return idempotency::Answer{201, Json{{"sales", sales::recordObjects(*call.context().db, ids)}}};
   });
 }
 

@@ -81,25 +81,35 @@ QStringList record(Database& db, const QString& groupId, const QString& userId, 
     shares << share;
     shared = roundCents(shared + share);
   }
+  // Each statement is prepared once for the whole sale: a sale of many lines holds every
+  // other till's writes for as long as it takes.
+  QSqlQuery insertLine = db.prepare(
+      QStringLiteral("INSERT INTO sales (id, group_id, product_id, name, unit_price, buying_price, quantity, date, "
+                     "payment_status, is_credit, customer_id, person_name, payment_method, recorded_by, amount_due) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  QSqlQuery unitOf =
+      db.prepare(QStringLiteral("SELECT measuring_unit FROM products WHERE group_id = ? AND id = ?"));
+  // What was sold leaves the shelf: the product's stock falls by the quantity (in one
+  // statement, clamped at 0) and the line shows among the goods issued.
+  QSqlQuery lowerStock = db.prepare(
+      QStringLiteral("UPDATE products SET available_stock = MIN(?, MAX(0, available_stock - ?)) "
+                     "WHERE group_id = ? AND id = ?"));
+  stock::Writer issued(db, groupId, stock::Direction::Out);
+  const QVariant method = sale.paymentMethod ? QVariant(*sale.paymentMethod) : QVariant();
   QStringList ids;
   for (qsizetype i = 0; i < sale.lines.size(); ++i) {
     const NewLine& line = sale.lines.at(i);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    db.exec(QStringLiteral("INSERT INTO sales (id, group_id, product_id, name, unit_price, buying_price, quantity, "
-                           "date, payment_status, is_credit, customer_id, person_name, payment_method, recorded_by, "
-                           "amount_due) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, groupId, line.productId, line.productName, line.unitPrice, line.costPrice, line.quantity, at,
-             !sale.isCredit, sale.isCredit, customer, sale.personName,
-             sale.paymentMethod ? QVariant(*sale.paymentMethod) : QVariant(), userId, shares.at(i)});
+    Database::run(insertLine, {id, groupId, line.productId, line.productName, line.unitPrice, line.costPrice,
+                               line.quantity, at, !sale.isCredit, sale.isCredit, customer, sale.personName, method,
+                               userId, shares.at(i)});
     ids << id;
-    // What was sold leaves the shelf: the product's stock falls by the quantity (in one
-    // statement, clamped at 0) and the line shows among the goods issued.
-    const auto product = products::find(db, groupId, line.productId);
-    (void)products::adjustStock(db, groupId, line.productId, -line.quantity);
-    (void)stock::record(
-        db, groupId, stock::Direction::Out,
-        stock::Line{line.productId, line.productName, product ? product->measuringUnit : QStringLiteral("pcs"),
-                    line.costPrice, line.unitPrice, line.quantity, at});
+    Database::run(unitOf, {groupId, line.productId});
+    const QString unit = unitOf.next() ? unitOf.value(0).toString() : QStringLiteral("pcs");
+    unitOf.finish();
+    Database::run(lowerStock, {products::kMaxStock, line.quantity, groupId, line.productId});
+    (void)issued.record(
+        stock::Line{line.productId, line.productName, unit, line.costPrice, line.unitPrice, line.quantity, at});
   }
   if (sale.isCredit && isCustomer(sale.customerId)) {
     db.exec(QStringLiteral("UPDATE customers SET balance = ROUND(balance + ?, 2) WHERE id = ? AND group_id = ?"),
@@ -111,6 +121,17 @@ QStringList record(Database& db, const QString& groupId, const QString& userId, 
 Json recordObject(Database& db, const QString& saleId) {
   QSqlQuery row = db.exec(selectRecords() + QStringLiteral(" WHERE s.id = ?"), {saleId});
   return row.next() ? objectFrom(row) : Json(nullptr);
+}
+
+Json recordObjects(Database& db, const QStringList& saleIds) {
+  QSqlQuery row = db.prepare(selectRecords() + QStringLiteral(" WHERE s.id = ?"));
+  Json records = Json::array();
+  for (const QString& id : saleIds) {
+    Database::run(row, {id});
+    records.push_back(row.next() ? objectFrom(row) : Json(nullptr));
+    row.finish();
+  }
+  return records;
 }
 
 QList<Json> recordsOf(Database& db, const QString& groupId) {

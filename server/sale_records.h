@@ -43,6 +43,8 @@ struct NewSale {
 
 // One record as the sales list hands it out.
 [[nodiscard]] Json recordObject(Database& db, const QString& saleId);
+// The records of these ids, in their order (null for an id there is none of).
+[[nodiscard]] Json recordObjects(Database& db, const QStringList& saleIds);
 // The group's records, newest first.
 [[nodiscard]] QList<Json> recordsOf(Database& db, const QString& groupId);
 

@@ -39,12 +39,21 @@ Json listOf(Database& db, const QString& groupId, Direction direction) {
 }
 
 Json record(Database& db, const QString& groupId, Direction direction, const Line& l) {
+  return Writer(db, groupId, direction).record(l);
+}
+
+Writer::Writer(Database& db, QString groupId, Direction direction)
+    : m_groupId(std::move(groupId)),
+      m_direction(direction),
+      m_insert(db.prepare(
+          QStringLiteral("INSERT INTO stock_lines (id, group_id, direction, product_id, name, measuring_unit, "
+                         "buying_price, unit_price, quantity, unit, date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"))) {}
+
+Json Writer::record(const Line& l) {
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-  db.exec(QStringLiteral("INSERT INTO stock_lines (id, group_id, direction, product_id, name, measuring_unit, "
-                         "buying_price, unit_price, quantity, unit, date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)"),
-          {id, groupId, code(direction), l.productId, l.name.isNull() ? QStringLiteral("") : l.name,
-           l.measuringUnit.isNull() ? QStringLiteral("") : l.measuringUnit, l.buyingPrice, l.unitPrice, l.quantity,
-           l.date});
+  Database::run(m_insert, {id, m_groupId, code(m_direction), l.productId, l.name.isNull() ? QStringLiteral("") : l.name,
+                           l.measuringUnit.isNull() ? QStringLiteral("") : l.measuringUnit, l.buyingPrice,
+                           l.unitPrice, l.quantity, l.date});
   return lineObject(id, l, 1);
 }
 

@@ -3,6 +3,7 @@
 // product's stock) and goods issued ("out", written by the sales route).
 #include "service_json.h"
 
+#include <QSqlQuery>
 #include <QString>
 
 namespace service {
@@ -27,5 +28,18 @@ struct Line {
 [[nodiscard]] Json listOf(Database& db, const QString& groupId, Direction direction);
 // Stores the line under a new id and gives it back as the wire record.
 Json record(Database& db, const QString& groupId, Direction direction, const Line& line);
+
+// Stores many lines of one group and direction with one prepared statement.
+class Writer {
+ public:
+  Writer(Database& db, QString groupId, Direction direction);
+  // As record() above.
+  Json record(const Line& line);
+
+ private:
+  QString m_groupId;
+  Direction m_direction;
+  QSqlQuery m_insert;
+};
 
 }  // namespace service::stock

@@ -1,7 +1,8 @@
 // What the service keeps for an optional field left out, and the records it refuses
 // rather than store: prices and rates out of range, a stock figure past the limit (never
 // quietly clamped), a negative customer balance, a credit sale nobody of the group owes
-// or that takes a balance past the largest amount, prompts for money pushed by members
+// or that takes a balance past the largest amount, a sale whose line or sum passes it or
+// of more lines than any till rings up, prompts for money pushed by members
 // who do not sell or past a group's share of a minute; and customer ids, which are each
 // group's own.
 #include "support/service_client.h"
@@ -198,6 +199,90 @@ class RecordLimitsRoutesTest : public QObject {
     if (debtor == "other group") QCOMPARE(balanceOf(m_savings, customerId), 0.0);
   }
 
+  // Each price and quantity is within its limit, but not what they make.
+  void aSaleWhoseLineOrSumPassesTheLargestAmountStoresNothing_data() {
+    QTest::addColumn<QByteArray>("items");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a line of 1e12 times 1e9")
+        << QByteArray(R"([{"unitPrice":1e12,"costPrice":1,"quantity":1000000000}])") << 400
+        << "The amount of item 1 passes the largest amount";
+    QTest::newRow("a line just past")
+        << QByteArray(R"([{"unitPrice":1,"costPrice":1,"quantity":1},{"unitPrice":500000000000.01,"costPrice":1,"quantity":2}])")
+        << 400 << "The amount of item 2 passes the largest amount";
+    QTest::newRow("a line's cost past")
+        << QByteArray(R"([{"unitPrice":1,"costPrice":1e12,"quantity":2}])") << 400
+        << "The amount of item 1 passes the largest amount";
+    QTest::newRow("the sum past")
+        << QByteArray(R"([{"unitPrice":6e11,"costPrice":1,"quantity":1},{"unitPrice":6e11,"costPrice":1,"quantity":1}])")
+        << 400 << "The amount of the sale passes the largest amount";
+    QTest::newRow("the sum at the largest amount")
+        << QByteArray(R"([{"unitPrice":5e11,"costPrice":1,"quantity":1},{"unitPrice":2.5e11,"costPrice":1,"quantity":2}])")
+        << 201 << "";
+  }
+  void aSaleWhoseLineOrSumPassesTheLargestAmountStoresNothing() {
+    QFETCH(QByteArray, items);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    const QString productId = newId();
+    const QString customerId = newId();
+    QCOMPARE(m_client->send("POST", "/groups/" + m_shop + "/products", product(productId), m_token).status, 201);
+    QCOMPARE(m_client->send("POST", "/groups/" + m_shop + "/customers", customer(customerId, "Debtor"), m_token).status,
+             201);
+    Json sale = creditSale(productId, customerId);
+    sale["items"] = Json::parse(items.toStdString());
+    for (Json& item : sale["items"]) {
+      item["productId"] = productId.toStdString();
+      item["productName"] = "Limit test";
+    }
+    const ServiceClient::Headers key{{"Idempotency-Key", newId().toUtf8()}};
+    const auto sold = m_client->send("POST", "/groups/" + m_shop + "/sales", sale, m_token, key);
+    QCOMPARE(sold.status, status);
+    if (status == 201) {
+      QCOMPARE(balanceOf(m_shop, customerId), 1e12);
+      QCOMPARE(stockOf(productId), 7);
+      return;
+    }
+    QCOMPARE(sold.error(), error);
+    QCOMPARE(stockOf(productId), 10);
+    QCOMPARE(balanceOf(m_shop, customerId), 0.0);
+    // Nor was the key kept: the sale put right under the same key is a new one.
+    const auto mended = m_client->send("POST", "/groups/" + m_shop + "/sales", creditSale(productId, customerId),
+                                       m_token, key);
+    QCOMPARE(mended.status, 201);
+    QCOMPARE(stockOf(productId), 9);
+    QCOMPARE(balanceOf(m_shop, customerId), 100.0);
+  }
+
+  void aSaleOfMoreLinesThanAnyTillRingsUpStoresNothing() {
+    const QString productId = newId();
+    QCOMPARE(m_client
+                 ->send("POST", "/groups/" + m_shop + "/products", product(productId, Json{{"available_stock", 5000}}),
+                        m_token)
+                 .status,
+             201);
+    const auto saleOf = [&](int lines) {
+      Json sale = creditSale(productId, QStringLiteral("walk-in"));
+      sale["isCredit"] = false;
+      const Json line = sale["items"][0];
+      sale["items"] = Json::array();
+      for (int i = 0; i < lines; ++i) sale["items"].push_back(line);
+      return sale;
+    };
+    const qsizetype linesBefore = saleLines();
+    const auto refused = m_client->send("POST", "/groups/" + m_shop + "/sales", saleOf(1001), m_token);
+    QCOMPARE(refused.status, 400);
+    QCOMPARE(refused.error(), QStringLiteral("A sale takes at most 1000 items"));
+    QCOMPARE(stockOf(productId), 5000);
+    QCOMPARE(saleLines(), linesBefore);
+
+    const auto taken = m_client->send("POST", "/groups/" + m_shop + "/sales", saleOf(1000), m_token);
+    QCOMPARE(taken.status, 201);
+    QCOMPARE(qsizetype(taken.json["sales"].size()), 1000);
+    QCOMPARE(stockOf(productId), 4000);
+    QCOMPARE(saleLines(), linesBefore + 1000);
+  }
+
   void aCustomerIdIsTheGroupsOwnAndSaysNothingOfOtherGroups() {
     const QString id = newId();
     QCOMPARE(m_client->send("POST", "/groups/" + m_savings + "/customers", customer(id, "Saver"), m_token).status, 201);
@@ -303,6 +388,9 @@ class RecordLimitsRoutesTest : public QObject {
     for (const Json& p : listed.json["products"])
       if (p["id"] == productId.toStdString()) return p["available_stock"].get<qint64>();
     return -1;
+  }
+  qsizetype saleLines() {
+    return m_client->send("GET", "/groups/" + m_shop + "/sales", nullptr, m_token).json["sales"].size();
   }
   qsizetype stockInLines() {
     return m_client->send("GET", "/groups/" + m_shop + "/stock/in", nullptr, m_token).json["stockIn"].size();
