@@ -14,6 +14,14 @@ HttpError::HttpError(int status, const QString& message) : std::runtime_error(me
 Response::Response(QByteArray mimeType, QByteArray data, int status)
     : m_mimeType(std::move(mimeType)), m_data(std::move(data)), m_status(status) {}
 
+Response::Response(QByteArray mimeType, std::shared_ptr<PiecedBody> body, int status)
+    : m_mimeType(std::move(mimeType)), m_pieces(std::move(body)), m_status(status) {}
+
+std::shared_ptr<PiecedBody> Response::takePieces() {
+  if (!m_pieces) m_pieces = std::make_shared<PiecedBody>(std::exchange(m_data, QByteArray()));
+  return std::move(m_pieces);
+}
+
 Response jsonResponse(int status, const Json& body) {
   Response response(QByteArrayLiteral("application/json"), dump(body), status);
   // Answers carry tokens and personal records: nothing in between may keep them.
@@ -75,6 +83,34 @@ Response listResponse(Call& call, const Json& body) {
   return response;
 }
 
+Response listResponse(Call& call, std::shared_ptr<PiecedBody> body) {
+  QByteArray etag = call.listingTag();
+  int status = 200;
+  if (etag.isEmpty()) {
+    etag = '"' + body->digestHex().left(32) + '"';
+    const QByteArray asked = call.request().value("If-None-Match");
+    if (!asked.isEmpty() && etagMatches(asked, etag)) {
+      body = std::make_shared<PiecedBody>();
+      status = 304;
+    }
+  }
+  Response response(QByteArrayLiteral("application/json"), std::move(body), status);
+  response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
+  response.addHeader(QByteArrayLiteral("ETag"), etag);
+  return response;
+}
+
+std::shared_ptr<PiecedBody> largeBody(Call& call) {
+  auto body = std::make_shared<PiecedBody>();
+  if (LargeAnswers* share = call.context().largeAnswers) {
+    auto claim = share->claim(call.userId());
+    if (!claim)
+      throw HttpError(429, QStringLiteral("Too many reports are on their way to you at once. Please wait and try again."));
+    body->hold(std::move(*claim));
+  }
+  return body;
+}
+
 Request::Request(Method method, QUrl url, QList<QPair<QByteArray, QByteArray>> headers, QHostAddress remoteAddress)
     : m_method(method), m_url(std::move(url)), m_headers(std::move(headers)), m_remoteAddress(std::move(remoteAddress)) {}
 
@@ -124,9 +160,10 @@ std::optional<QString> optionalText(const Json& body, const char* key, qsizetype
 
 Router::Router(ServiceContext& context) : m_context(context) {}
 
-void Router::add(Method method, const QString& pattern, Access access, Handler handler, qsizetype maxBodyBytes) {
+void Router::add(Method method, const QString& pattern, Access access, Handler handler, qsizetype maxBodyBytes,
+                 Load load) {
   if (!pattern.startsWith(u'/')) throw std::logic_error("A route starts with /: " + pattern.toStdString());
-  m_routes.push_back(Route{method, pattern.mid(1).split(u'/'), access, std::move(handler), maxBodyBytes});
+  m_routes.push_back(Route{method, pattern.mid(1).split(u'/'), access, std::move(handler), maxBodyBytes, load});
 }
 
 std::optional<Router::Match> Router::match(Method method, QByteArrayView rawPath) const {

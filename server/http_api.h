@@ -8,6 +8,7 @@
 // so they share the database as if there were one thread. Slow work that touches
 // nothing shared (a password hash) runs through Call::unlocked() so that other requests
 // are answered meanwhile.
+#include "pieced_body.h"
 #include "service_context.h"
 #include "service_json.h"
 
@@ -20,6 +21,7 @@
 #include <QUrlQuery>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -57,21 +59,29 @@ inline constexpr qsizetype kUploadBodyBytes = 10 * 1024 * 1024 + 64 * 1024;  // 
 // The values are those Qt's HTTP server gave, which stored request fingerprints hold.
 enum class Method { Get = 0x1, Put = 0x2, Delete = 0x4, Post = 0x8, Patch = 0x40 };
 
-// An answer: status, content type, body and further headers.
+// An answer: status, content type, body and further headers. A large answer's body may
+// come in pieces instead (then data() is empty), sent and freed piece by piece.
 class Response {
  public:
   Response(QByteArray mimeType, QByteArray data, int status = 200);
+  Response(QByteArray mimeType, std::shared_ptr<PiecedBody> body, int status = 200);
 
   void addHeader(const QByteArray& name, const QByteArray& value) { m_headers.append({name, value}); }
 
   [[nodiscard]] int status() const { return m_status; }
   [[nodiscard]] const QByteArray& mimeType() const { return m_mimeType; }
   [[nodiscard]] const QByteArray& data() const { return m_data; }
+  [[nodiscard]] const std::shared_ptr<PiecedBody>& pieces() const { return m_pieces; }
+  // The body's length, whichever way it is held.
+  [[nodiscard]] quint64 size() const { return m_pieces ? m_pieces->size() : quint64(m_data.size()); }
+  // The body in pieces, moved out of data() when it came in one block.
+  [[nodiscard]] std::shared_ptr<PiecedBody> takePieces();
   [[nodiscard]] const QList<QPair<QByteArray, QByteArray>>& headers() const { return m_headers; }
 
  private:
   QByteArray m_mimeType;
   QByteArray m_data;
+  std::shared_ptr<PiecedBody> m_pieces;
   int m_status;
   QList<QPair<QByteArray, QByteArray>> m_headers;
 };
@@ -93,6 +103,13 @@ class Call;
 // group whose data the listing shows; empty for a listing across the caller's groups.
 [[nodiscard]] std::optional<Response> unchangedListing(Call& call, const QString& groupId);
 [[nodiscard]] Response listResponse(Call& call, const Json& body);
+// The same for a listing written in pieces as it is read (a group's whole report), with
+// the body from largeBody().
+[[nodiscard]] Response listResponse(Call& call, std::shared_ptr<PiecedBody> body);
+// An empty body for a large answer to the caller, holding one of the caller's share of
+// large answers (large_answers.h) until it is sent; a refusal with 429 when the caller
+// has the whole share out already. Asked for after the access checks and the 304.
+[[nodiscard]] std::shared_ptr<PiecedBody> largeBody(Call& call);
 // Whether an If-None-Match value ("*", one tag or a comma-separated list, weak or
 // strong) names `etag`.
 [[nodiscard]] bool etagMatches(QByteArrayView ifNoneMatch, QByteArrayView etag);
@@ -184,6 +201,10 @@ enum class Access {
 
 using Handler = std::function<Response(Call&)>;
 
+// What answering a route costs: a heavy one (a read of a group's whole history) runs on
+// workers of its own, so a burst of them never holds up the other requests.
+enum class Load { Light, Heavy };
+
 class Router {
  public:
   struct Route {
@@ -192,6 +213,7 @@ class Router {
     Access access;
     Handler handler;
     qsizetype maxBodyBytes;
+    Load load;
   };
   struct Match {
     const Route* route = nullptr;
@@ -203,7 +225,7 @@ class Router {
   // pattern: a path with "<arg>" segments, e.g. "/groups/<arg>". A larger body than
   // maxBodyBytes is refused with 413 before it is read.
   void add(Method method, const QString& pattern, Access access, Handler handler,
-           qsizetype maxBodyBytes = limits::kJsonBodyBytes);
+           qsizetype maxBodyBytes = limits::kJsonBodyBytes, Load load = Load::Light);
 
   [[nodiscard]] ServiceContext& context() { return m_context; }
 

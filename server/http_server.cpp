@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 
 #include <cstring>
+#include <malloc.h>
 
 namespace service {
 
@@ -14,6 +15,20 @@ namespace {
 
 // How far over its limit a body may be and still be read (and dropped) before the 413.
 constexpr qint64 kDrainFactor = 4;
+
+// An answer this large is handed to the connection without a copy and sent piece by
+// piece; once it is made, what making it took is given back to the system.
+constexpr quint64 kLargeAnswerBytes = quint64(PiecedBody::kPieceBytes);
+
+// Hands a pieced body out to libmicrohttpd as the connection takes it, on its polling
+// thread; the body is freed with the response, when it is sent or the connection goes.
+ssize_t readBody(void* cls, uint64_t offset, char* out, size_t max) {
+  PiecedBody& body = **static_cast<std::shared_ptr<PiecedBody>*>(cls);
+  const qsizetype n = body.read(offset, out, qsizetype(std::min<size_t>(max, 1U << 30)));
+  return n > 0 ? ssize_t(n) : ssize_t(MHD_CONTENT_READER_END_OF_STREAM);
+}
+
+void freeBody(void* cls) { delete static_cast<std::shared_ptr<PiecedBody>*>(cls); }
 
 std::optional<Method> methodOf(const char* name) {
   static const std::pair<const char*, Method> kMethods[] = {
@@ -132,7 +147,8 @@ struct Callbacks {
 };
 
 HttpServer::HttpServer(Router& router, HttpServerOptions options) : m_router(router), m_options(options) {
-  for (int i = 0; i < std::max(1, m_options.workers); ++i) m_workers.emplace_back([this] { work(); });
+  for (int i = 0; i < std::max(1, m_options.workers); ++i) m_workers.emplace_back([this] { work(m_light); });
+  for (int i = 0; i < std::max(1, m_options.heavyWorkers); ++i) m_workers.emplace_back([this] { work(m_heavy); });
 }
 
 HttpServer::~HttpServer() {
@@ -143,7 +159,8 @@ HttpServer::~HttpServer() {
     std::lock_guard lock(m_queueLock);
     m_stopping = true;
   }
-  m_queued.notify_all();
+  m_light.queued.notify_all();
+  m_heavy.queued.notify_all();
   for (std::thread& worker : m_workers) worker.join();
   if (m_daemon) MHD_stop_daemon(m_daemon);
 }
@@ -170,45 +187,56 @@ quint16 HttpServer::listen(quint16 port) {
 }
 
 bool HttpServer::enqueue(Exchange* exchange) {
+  Lane& lane = exchange->match.route->load == Load::Heavy ? m_heavy : m_light;
   {
     std::lock_guard lock(m_queueLock);
     if (m_stopping) return false;
-    m_queue.push_back(exchange);
+    lane.queue.push_back(exchange);
   }
-  m_queued.notify_one();
+  lane.queued.notify_one();
   return true;
 }
 
-void HttpServer::work() {
+void HttpServer::work(Lane& lane) {
   while (true) {
     Exchange* exchange = nullptr;
     {
       std::unique_lock lock(m_queueLock);
-      m_queued.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-      if (m_queue.empty()) return;
-      exchange = m_queue.front();
-      m_queue.pop_front();
+      lane.queued.wait(lock, [&] { return m_stopping || !lane.queue.empty(); });
+      if (lane.queue.empty()) return;
+      exchange = lane.queue.front();
+      lane.queue.pop_front();
     }
     // Reads run side by side, each on its thread's own connection (SQLite's WAL lets
     // them read while a write goes on); writes take turns under the service lock, so a
     // large listing holds up nobody.
-    const Response response = [&] {
+    Response response = [&] {
       if (exchange->request.method() == Method::Get) return m_router.dispatch(exchange->match, exchange->request, nullptr);
       std::unique_lock lock(m_serviceLock);
       return m_router.dispatch(exchange->match, exchange->request, &lock);
     }();
+    const bool large = response.size() >= kLargeAnswerBytes;
     // Queued while the connection is suspended, then handed back to the polling thread;
     // the exchange may be gone once resumed.
     MHD_Connection* connection = exchange->connection;
-    answer(connection, response);
+    answer(connection, std::move(response));
     MHD_resume_connection(connection);
+    // Making a large answer took many small blocks, now free: without this they stay
+    // the process's, in this thread's arena, after the answer has long gone.
+    if (large) malloc_trim(0);
   }
 }
 
-void HttpServer::answer(MHD_Connection* connection, const Response& response) {
-  MHD_Response* out = MHD_create_response_from_buffer(size_t(response.data().size()),
-                                                      const_cast<char*>(response.data().constData()),
-                                                      MHD_RESPMEM_MUST_COPY);
+void HttpServer::answer(MHD_Connection* connection, Response response) {
+  MHD_Response* out = nullptr;
+  if (response.pieces() || response.size() >= kLargeAnswerBytes) {
+    auto* body = new std::shared_ptr<PiecedBody>(response.takePieces());
+    out = MHD_create_response_from_callback((*body)->size(), 32 * 1024, &readBody, body, &freeBody);
+    if (!out) delete body;
+  } else {
+    out = MHD_create_response_from_buffer(size_t(response.data().size()),
+                                          const_cast<char*>(response.data().constData()), MHD_RESPMEM_MUST_COPY);
+  }
   if (!out) return;
   MHD_add_response_header(out, "Content-Type", response.mimeType().constData());
   for (const auto& [name, value] : response.headers())

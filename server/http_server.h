@@ -4,7 +4,9 @@
 // idle time-out. What the head of a request decides (route, service key, declared body
 // length) is decided before the body is read; a body is kept only up to its route's
 // limit. Complete requests go to a pool of worker threads: reads run side by side,
-// writes take turns with the service lock.
+// writes take turns with the service lock. Heavy reads (a group's whole report) have a
+// small pool of their own, so however many come at once, every other request still finds
+// a worker.
 #include "http_api.h"
 
 #include <QtGlobal>
@@ -24,6 +26,7 @@ namespace service {
 struct HttpServerOptions {
   std::chrono::seconds idleTimeout{30};
   int workers = 16;
+  int heavyWorkers = 3;
   unsigned maxConnections = 8000;
 };
 
@@ -40,10 +43,16 @@ class HttpServer {
   struct Exchange;
 
  private:
+  // The requests waiting for one pool's workers.
+  struct Lane {
+    std::condition_variable queued;
+    std::deque<Exchange*> queue;
+  };
+
   // False when the server is stopping and takes no more work.
   bool enqueue(Exchange* exchange);
-  void work();
-  static void answer(MHD_Connection* connection, const Response& response);
+  void work(Lane& lane);
+  static void answer(MHD_Connection* connection, Response response);
 
   friend struct Callbacks;
 
@@ -54,8 +63,8 @@ class HttpServer {
   std::mutex m_serviceLock;  // held by the write that runs
 
   std::mutex m_queueLock;
-  std::condition_variable m_queued;
-  std::deque<Exchange*> m_queue;
+  Lane m_light;
+  Lane m_heavy;
   bool m_stopping = false;
   std::vector<std::thread> m_workers;
 };

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <malloc.h>
+
 #include <optional>
 
 namespace {
@@ -33,6 +35,10 @@ int fail(const QString& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Blocks of 128 KB and more (the pieces of a large answer) are mapped on their own and
+  // given back to the system when freed. Left to itself the allocator raises that size
+  // to the largest block freed so far, and keeps the pieces of later answers in its heap.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("varnok-service"));
 

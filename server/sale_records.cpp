@@ -1,6 +1,7 @@
 #include "sale_records.h"
 
 #include "database.h"
+#include "pieced_body.h"
 #include "product_records.h"
 #include "stock_records.h"
 
@@ -140,6 +141,18 @@ QList<Json> recordsOf(Database& db, const QString& groupId) {
   QList<Json> list;
   while (rows.next()) list.append(objectFrom(rows));
   return list;
+}
+
+void writeRecords(Database& db, const QString& groupId, bool credit, PiecedBody& out) {
+  QSqlQuery rows = db.exec(selectRecords() + QStringLiteral(" WHERE s.group_id = ? AND s.is_credit = ? "
+                                                            "ORDER BY s.date DESC, s.rowid DESC"),
+                           {groupId, credit ? 1 : 0});
+  out.append("[");
+  for (bool first = true; rows.next(); first = false) {
+    if (!first) out.append(",");
+    out.append(objectFrom(rows).dump());
+  }
+  out.append("]");
 }
 
 }  // namespace service::sales

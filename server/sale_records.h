@@ -14,6 +14,7 @@
 
 namespace service {
 class Database;
+class PiecedBody;
 }
 
 namespace service::sales {
@@ -47,6 +48,10 @@ struct NewSale {
 [[nodiscard]] Json recordObjects(Database& db, const QStringList& saleIds);
 // The group's records, newest first.
 [[nodiscard]] QList<Json> recordsOf(Database& db, const QString& groupId);
+
+// The group's credit records (or the others), newest first, written into `out` as a JSON
+// array as they are read: a whole report is never held as records first.
+void writeRecords(Database& db, const QString& groupId, bool credit, PiecedBody& out);
 
 // Money is kept in whole cents: a balance never carries 52.00000000000001.
 [[nodiscard]] double roundCents(double amount);

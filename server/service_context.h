@@ -7,12 +7,14 @@
 namespace service {
 
 class Database;
+class LargeAnswers;
 class Revisions;
 
 // What every route needs to know about the running service.
 struct ServiceContext {
   Database* db = nullptr;  // Not owned.
   Revisions* revisions = nullptr;  // Not owned; null tags listings by their bodies.
+  LargeAnswers* largeAnswers = nullptr;  // Not owned; null bounds no one's large answers.
   QByteArray apiKey;
   std::chrono::seconds accessTtl{3600};
   std::chrono::seconds refreshTtl{30 * 24 * 3600};

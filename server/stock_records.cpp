@@ -1,6 +1,7 @@
 #include "stock_records.h"
 
 #include "database.h"
+#include "pieced_body.h"
 
 #include <QUuid>
 
@@ -22,20 +23,36 @@ Json lineObject(const QString& id, const Line& l, qint64 unit) {
               {"date", l.date}};
 }
 
-}  // namespace
-
-Json listOf(Database& db, const QString& groupId, Direction direction) {
+// Each line of the group's list in that direction, newest first, as its wire record.
+template <typename Each>
+void forEachLine(Database& db, const QString& groupId, Direction direction, Each&& each) {
   QSqlQuery rows = db.exec(QStringLiteral("SELECT id, product_id, name, measuring_unit, buying_price, unit_price, "
                                           "quantity, unit, date FROM stock_lines WHERE group_id = ? AND direction = ? "
                                           "ORDER BY date DESC, rowid DESC"),
                            {groupId, code(direction)});
-  Json list = Json::array();
   while (rows.next()) {
     Line l{rows.value(1).toString(), rows.value(2).toString(), rows.value(3).toString(), rows.value(4).toDouble(),
            rows.value(5).toDouble(), rows.value(6).toLongLong(), rows.value(8).toLongLong()};
-    list.push_back(lineObject(rows.value(0).toString(), l, rows.value(7).toLongLong()));
+    each(lineObject(rows.value(0).toString(), l, rows.value(7).toLongLong()));
   }
+}
+
+}  // namespace
+
+Json listOf(Database& db, const QString& groupId, Direction direction) {
+  Json list = Json::array();
+  forEachLine(db, groupId, direction, [&](Json line) { list.push_back(std::move(line)); });
   return list;
+}
+
+void writeList(Database& db, const QString& groupId, Direction direction, PiecedBody& out) {
+  out.append("[");
+  bool first = true;
+  forEachLine(db, groupId, direction, [&](const Json& line) {
+    if (!std::exchange(first, false)) out.append(",");
+    out.append(line.dump());
+  });
+  out.append("]");
 }
 
 Json record(Database& db, const QString& groupId, Direction direction, const Line& l) {

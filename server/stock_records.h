@@ -8,6 +8,7 @@
 
 namespace service {
 class Database;
+class PiecedBody;
 }  // namespace service
 
 namespace service::stock {
@@ -26,6 +27,8 @@ struct Line {
 
 // Newest first.
 [[nodiscard]] Json listOf(Database& db, const QString& groupId, Direction direction);
+// The same list written into `out` as a JSON array as it is read.
+void writeList(Database& db, const QString& groupId, Direction direction, PiecedBody& out);
 // Stores the line under a new id and gives it back as the wire record.
 Json record(Database& db, const QString& groupId, Direction direction, const Line& line);
 

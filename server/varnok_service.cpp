@@ -16,6 +16,7 @@ VarnokService::VarnokService(const ServiceOptions& options)
 
   m_context.db = m_db.get();
   m_context.revisions = &m_revisions;
+  m_context.largeAnswers = &m_largeAnswers;
   m_context.apiKey = options.apiKey;
   m_context.accessTtl = options.accessTtl;
   m_context.refreshTtl = options.refreshTtl;

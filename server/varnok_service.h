@@ -3,6 +3,7 @@
 #include "database.h"
 #include "http_api.h"
 #include "http_server.h"
+#include "large_answers.h"
 #include "revisions.h"
 #include "service_context.h"
 
@@ -42,6 +43,7 @@ class VarnokService {
  private:
   std::unique_ptr<Database> m_db;
   Revisions m_revisions;
+  LargeAnswers m_largeAnswers;
   ServiceContext m_context;
   Router m_router;
   // Last, so that it stops (answering what it was handed) before the routes and the

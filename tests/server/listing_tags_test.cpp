@@ -33,7 +33,8 @@ class ListingTagsTest : public QObject {
 
   void everyPolledListingAnswers304ToItsOwnTag_data() {
     QTest::addColumn<QString>("path");
-    for (const char* resource : {"products", "stock/in", "stock/out", "customers", "sales", "expenses", "income"})
+    for (const char* resource : {"products", "stock/in", "stock/out", "customers", "sales", "expenses", "income",
+                                 "reports/sales", "reports/stock"})
       QTest::newRow(resource) << QStringLiteral("/groups/%1/%2?canonical=true").arg(m_shop, QLatin1String(resource));
     QTest::newRow("groups") << QStringLiteral("/groups?canonical=true");
     QTest::newRow("groups summary") << QStringLiteral("/groups");
@@ -49,6 +50,30 @@ class ListingTagsTest : public QObject {
     QVERIFY(again.raw.isEmpty());
     QCOMPARE(tagOf(again), tagOf(first));
     QCOMPARE(get(path, "\"other\"").status, 200);
+  }
+
+  // The reports are written as they are read: what a 200 carries is the whole report,
+  // and a sale moves its tag.
+  void aReportIsWholeAndASaleMovesItsTag() {
+    const QString path = QStringLiteral("/groups/%1/reports/sales?canonical=true").arg(m_shop);
+    const ServiceAnswer before = get(path);
+    QCOMPARE(before.status, 200);
+    QCOMPARE(QByteArray(before.json.dump().c_str()), before.raw);
+    const qsizetype lines = before.json["cashSales"].size() + before.json["creditSales"].size();
+    const Json sale{{"items", Json::array({Json{{"productId", "p-tag"},
+                                                {"productName", "Tag"},
+                                                {"unitPrice", 10.0},
+                                                {"costPrice", 8.0},
+                                                {"quantity", 1}}})},
+                    {"isCredit", false},
+                    {"customerId", ""},
+                    {"personName", "Walk-in Customer"}};
+    QCOMPARE(m_client->send("POST", QStringLiteral("/groups/%1/sales").arg(m_shop), sale, m_token).status, 201);
+    const ServiceAnswer after = get(path, tagOf(before));
+    QCOMPARE(after.status, 200);
+    QVERIFY(tagOf(after) != tagOf(before));
+    QCOMPARE(qsizetype(after.json["cashSales"].size() + after.json["creditSales"].size()), lines + 1);
+    QVERIFY(after.json["cashSales"][0]["name"] == "Tag");
   }
 
   void aWriteMovesTheTagsOfItsGroupAndOfTheGroupsListingOnly() {
