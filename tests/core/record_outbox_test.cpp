@@ -3,12 +3,15 @@
 #include "core/services/api_service.h"
 #include "core/services/outbox_sender.h"
 #include "core/services/record_outbox.h"
+#include "core/utils/friendly_error.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "support/fake_http_service.h"
+#include "support/full_outbox.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -141,6 +144,110 @@ class RecordOutboxTest : public QObject {
     blocker.close();
     RecordOutbox box(dir.filePath(QStringLiteral("file")));  // a file where the folder should be
     QVERIFY_THROWS_EXCEPTION(OutboxError, box.add(sale(QStringLiteral("s1"))));
+  }
+
+  // A full disk is told in words a cashier reads, naming the record that was not kept.
+  void aFullDiskIsToldInTheWordsOfTheRecord_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("sale") << QStringLiteral("sale")
+                          << QStringLiteral("This computer's disk is full: the sale was not recorded. Free some space "
+                                            "and try again.");
+    QTest::newRow("expense") << QStringLiteral("expense")
+                             << QStringLiteral("This computer's disk is full: the expense was not recorded. Free some "
+                                               "space and try again.");
+    QTest::newRow("payment") << QStringLiteral("customerPayment")
+                             << QStringLiteral("This computer's disk is full: the payment was not recorded. Free some "
+                                               "space and try again.");
+  }
+  void aFullDiskIsToldInTheWordsOfTheRecord() {
+    QFETCH(QString, kind);
+    QFETCH(QString, sentence);
+    QTemporaryDir dir;
+    RecordOutbox box(dir.path());
+    box.add(sale(QStringLiteral("s0")));
+    testenv::fillToTheBrim(box);
+    OutboxRecord record = sale(QStringLiteral("s1"));
+    record.kind = kind;
+    try {
+      box.add(record);
+      QFAIL("a full file took the record");
+    } catch (const OutboxError& e) {
+      QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("full")), e.what());  // the log keeps the cause
+      QCOMPARE(friendlyError(e), sentence);
+    }
+    QVERIFY(!box.entry(QStringLiteral("s1")));
+    QVERIFY(box.entry(QStringLiteral("s0")));
+  }
+
+  // A file found damaged as it opens is set aside, what can still be read of it is kept
+  // in a fresh one (and sent from there), and the damage waits to be told, once.
+  void aDamagedFileIsSetAsideKeepingWhatCanBeRead_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("emptied beside its log") << QStringLiteral("emptied") << 2;
+    QTest::newRow("not a database") << QStringLiteral("garbage") << 0;
+  }
+  void aDamagedFileIsSetAsideKeepingWhatCanBeRead() {
+    QFETCH(QString, damage);
+    QFETCH(int, kept);
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const QString file = QDir(second.path()).filePath(RecordOutbox::fileName());
+    {
+      RecordOutbox box(first.path());
+      box.add(sale(QStringLiteral("s1")));
+      OutboxRecord expense = sale(QStringLiteral("e1"));
+      expense.kind = QStringLiteral("expense");
+      box.add(expense);
+      box.markFailedAttempt(QStringLiteral("e1"), 503, QStringLiteral("Service unavailable"));
+      box.setReaderMark(QStringLiteral("customers"), QStringLiteral("g1"), 7);
+      // The files as a run that ended without closing them leaves them: the rows still
+      // in the log, none of them copied into the file yet.
+      const QString source = QDir(first.path()).filePath(RecordOutbox::fileName());
+      QVERIFY(QFileInfo(source + QStringLiteral("-wal")).size() > 0);
+      QVERIFY(QFile::copy(source, file));
+      QVERIFY(QFile::copy(source + QStringLiteral("-wal"), file + QStringLiteral("-wal")));
+    }
+    QFile damaged(file);
+    if (damage == QLatin1String("emptied")) {
+      QVERIFY(damaged.resize(0));
+    } else {
+      QVERIFY(QFile::remove(file + QStringLiteral("-wal")));
+      QVERIFY(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      damaged.write(QByteArray("this is no database, only words over and over. ").repeated(200));
+      damaged.close();
+    }
+
+    RecordOutbox box(second.path());
+    QSignalSpy told(&box, &RecordOutbox::damaged);
+    QVERIFY(box.openNow());
+    QCOMPARE(told.count(), 1);
+    QVERIFY(box.damage());
+    const OutboxDamage found = *box.damage();
+    QCOMPARE(found.kept, kept);
+    QVERIFY(QFileInfo(found.setAside).size() > 0 || QFileInfo(found.setAside + QStringLiteral("-wal")).size() > 0);
+    QVERIFY(found.setAside.startsWith(file + QStringLiteral(".damaged-")));
+    QVERIFY(RecordOutbox::damageNotice(found).contains(QStringLiteral("may be lost")));
+    QCOMPARE(box.takeDamage()->setAside, found.setAside);
+    QVERIFY(!box.takeDamage());  // told once
+
+    const auto pending = box.pending(QStringLiteral("u1"), QStringLiteral("g1"));
+    QCOMPARE(pending.size(), kept);
+    if (kept > 0) {
+      QCOMPARE(pending.at(0).record.id, QStringLiteral("s1"));
+      QCOMPARE(pending.at(1).record.id, QStringLiteral("e1"));
+      QCOMPARE(pending.at(1).record.kind, QStringLiteral("expense"));
+      QCOMPARE(asText(pending.at(1).record.body["tag"]), QStringLiteral("\"e1\""));
+      QCOMPARE(pending.at(1).attempts, 1);
+      QCOMPARE(box.readerMark(QStringLiteral("customers"), QStringLiteral("g1")), std::optional<qint64>(7));
+    }
+    // The fresh file takes new records, and opens again as a sound one.
+    box.add(sale(QStringLiteral("s2")));
+    RecordOutbox again(second.path());
+    QVERIFY(again.openNow());
+    QVERIFY(!again.damage());
+    QCOMPARE(again.pending(QStringLiteral("u1"), QStringLiteral("g1")).size(), kept + 1);
   }
 
   void sentRowsStayShownUntilAFetchThatStartedAfterTheirAcknowledgement() {

@@ -48,6 +48,19 @@ struct FormatError : std::runtime_error { using std::runtime_error::runtime_erro
 // A value of the wrong type (a JSON field of unexpected shape).
 struct TypeError : std::runtime_error { using std::runtime_error::runtime_error; };
 
+// A failure whose technical text is for the log and which may carry, beside it, a
+// sentence for the user when its cause is one they can mend (a full disk); friendlyError
+// gives that sentence.
+class SentencedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+  [[nodiscard]] const QString& sentence() const { return m_sentence; }
+  void setSentence(QString sentence) { m_sentence = std::move(sentence); }
+
+ private:
+  QString m_sentence;
+};
+
 // A failure the application raises itself with a message for the user. Its text form
 // is "Exception: " + message, which friendlyError strips again.
 class PlainError : public std::runtime_error {

@@ -169,16 +169,7 @@ void LocalCacheService::closeWriter() {
 QString LocalCacheService::setAside(const QString& path) {
   close();
   m_memory->clear();
-  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString aside = path + QStringLiteral(".damaged-") + stamp;
-  for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
-  if (!QFile::rename(path, aside)) throw std::runtime_error(("cannot move the damaged cache file " + path).toStdString());
-  // Its journals belong to it and would be replayed into the fresh file.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const QString journal = path + QLatin1String(suffix);
-    if (QFileInfo::exists(journal)) QFile::rename(journal, aside + QLatin1String(suffix));
-  }
-  return aside;
+  return privatefiles::moveAside(path);
 }
 
 QCoro::Task<void> LocalCacheService::writePayload(QString name, Json payload, std::optional<QString> groupId,

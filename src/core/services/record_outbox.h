@@ -17,6 +17,12 @@
 // A sent row stays shown until a fetch that started after its acknowledgement has
 // completed: the owner takes `acknowledgementMark()` when its fetch starts and calls
 // `settle(kind, group, mark)` when that fetch has succeeded.
+//
+// A file found damaged when it opens (emptied beside a log that still holds its pages, a
+// file that is not a database, a failed check) is moved aside, the rows that can still be
+// read from it and its log are copied into a fresh file, and `damage()` says so until the
+// window has told the user (`takeDamage()`); SQLite itself would have thrown the log away.
+#include "core/services/api_errors.h"
 #include "core/state/provider.h"
 #include "core/utils/json.h"
 
@@ -27,9 +33,19 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
-struct OutboxError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+// Its sentence, for a full disk, names the record that was not kept.
+struct OutboxError : SentencedError {
+  using SentencedError::SentencedError;
+};
+
+// What opening found: the damaged file's new name, why it was set aside, and how many of
+// its rows were kept in the fresh file.
+struct OutboxDamage {
+  QString setAside;
+  QString cause;
+  int kept = 0;
 };
 
 struct OutboxRecord {
@@ -102,20 +118,41 @@ class RecordOutbox : public QObject {
   void settle(const QString& kind, const QString& groupId, qint64 mark);
 
   [[nodiscard]] bool isOpen() const { return m_open; }
+  // Opens the file now rather than at first use (so a damaged one is found while the
+  // window can say so); false, and logged, when it cannot be opened.
+  bool openNow();
+  // Set when the file was found damaged on opening, until taken: the one who tells the
+  // user takes it, so it is told once.
+  [[nodiscard]] const std::optional<OutboxDamage>& damage() const { return m_damage; }
+  std::optional<OutboxDamage> takeDamage() { return std::exchange(m_damage, std::nullopt); }
+  // The sentence that tells the user what a damaged file means.
+  [[nodiscard]] static QString damageNotice(const OutboxDamage& damage);
+  // The sentence for a record of `kind` that a full disk kept from being written.
+  [[nodiscard]] static QString diskFullSentence(const QString& kind);
+  // The database connection the outbox writes through (tests limit its room on disk).
+  [[nodiscard]] const QString& connectionName() const { return m_connectionName; }
 
  Q_SIGNALS:
   // A row of the group was added or changed state.
   void changed(const QString& groupId);
+  // The file was found damaged as it opened; damage() says what became of it.
+  void damaged();
 
  private:
   void open();
+  void openFile(const QString& path);
+  void closeFile();
+  // Moves the damaged file aside, starts a fresh one with what could be read of the old.
+  void startAfresh(const QString& path, const QString& cause);
   void requireOpen();
+  void write(const OutboxRecord& record);
   [[nodiscard]] QList<OutboxEntry> select(const QString& where, const QVariantList& values);
   void updateRow(const QString& id, const QString& assignments, const QVariantList& values);
 
   QString m_folder;
   QString m_connectionName;
   bool m_open = false;
+  std::optional<OutboxDamage> m_damage;
 };
 
 // The outbox the notifiers use; tests override it with one on a temporary folder.

@@ -210,15 +210,19 @@ QTabWidget::pane { border: none; }
 QDialog { background: {surface}; }
 
 /* The expenses' three figure cards, tinted by what they show, the balance red when it is
-   below nothing; and the words of the category chips. */
-QFrame#totalExpensesCard { background: {red@10}; border: 1px solid {red@30}; border-radius: 14px; }
-QFrame#totalIncomeCard { background: {green@10}; border: 1px solid {green@30}; border-radius: 14px; }
-QFrame#netBalanceCard { background: {brandBlue@10}; border: 1px solid {brandBlue@30}; border-radius: 14px; }
-QFrame#netBalanceCard[negative="true"] { background: {red@10}; border: 1px solid {red@30}; }
-QLabel#totalExpensesCardValue { color: {red}; font-weight: 700; }
-QLabel#totalIncomeCardValue { color: {green}; font-weight: 700; }
-QLabel#netBalanceCardValue { color: {brandBlue}; font-weight: 700; }
-QLabel#netBalanceCardValue[negative="true"] { color: {red}; }
+   below nothing; and the words of the category chips. The cards' rules stand inside the
+   expenses screen: the dashboard has a "Total Expenses" card of the same name, which looks
+   like its five neighbours. */
+#expensesScreen QFrame#totalExpensesCard { background: {red@10}; border: 1px solid {red@30}; border-radius: 14px; }
+#expensesScreen QFrame#totalIncomeCard { background: {green@10}; border: 1px solid {green@30}; border-radius: 14px; }
+#expensesScreen QFrame#netBalanceCard {
+  background: {brandBlue@10}; border: 1px solid {brandBlue@30}; border-radius: 14px;
+}
+#expensesScreen QFrame#netBalanceCard[negative="true"] { background: {red@10}; border: 1px solid {red@30}; }
+#expensesScreen QLabel#totalExpensesCardValue { color: {red}; font-weight: 700; }
+#expensesScreen QLabel#totalIncomeCardValue { color: {green}; font-weight: 700; }
+#expensesScreen QLabel#netBalanceCardValue { color: {brandBlue}; font-weight: 700; }
+#expensesScreen QLabel#netBalanceCardValue[negative="true"] { color: {red}; }
 QFrame[chip="true"] QLabel#chipText { font-weight: 600; }
 
 /* The reports' menus: a chip of narrow windows, an entry of the side menu of wide ones, the

@@ -45,6 +45,8 @@ QString friendlyError(const std::exception& e, const QString& fallback) {
   if (const auto* api = dynamic_cast<const ApiException*>(&e)) return api->message();
   if (const auto* refusal = dynamic_cast<const ApiRefusal*>(&e))
     return refusal->serviceError().trimmed().isEmpty() ? fallback : refusal->serviceError();
+  if (const auto* sentenced = dynamic_cast<const SentencedError*>(&e); sentenced && !sentenced->sentence().isEmpty())
+    return sentenced->sentence();
   if (dynamic_cast<const SocketError*>(&e)) return kNoConnectionSentence;
   if (dynamic_cast<const TimeoutError*>(&e)) return kSlowServerSentence;
   if (dynamic_cast<const AnswerTooLargeError*>(&e)) return kAnswerTooLargeSentence;

@@ -1,5 +1,6 @@
 #include "core/utils/private_files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,6 +65,18 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
   if (file.write(bytes) != bytes.size() || !file.commit())
     throw std::runtime_error(("Could not write " + path + ": " + file.errorString()).toStdString());
+}
+
+QString moveAside(const QString& path) {
+  const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = path + QStringLiteral(".damaged-") + stamp;
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+  if (!QFile::rename(path, aside)) throw std::runtime_error(("cannot move the damaged file " + path).toStdString());
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const QString journal = path + QLatin1String(suffix);
+    if (QFileInfo::exists(journal)) QFile::rename(journal, aside + QLatin1String(suffix));
+  }
+  return aside;
 }
 
 }  // namespace privatefiles

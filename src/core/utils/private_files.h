@@ -26,4 +26,9 @@ bool makeFile(const QString& path);
 // file), making missing parent folders first. Throws std::runtime_error on failure.
 void writeFile(const QString& path, const QByteArray& bytes);
 
+// Moves a damaged SQLite file and its journals ("-wal", "-shm", which belong to it and
+// would be replayed into a fresh file) aside as `<path>.damaged-<UTC stamp>`, kept for a
+// look; returns the new path. Throws std::runtime_error when the file cannot be moved.
+QString moveAside(const QString& path);
+
 }  // namespace privatefiles

@@ -8,7 +8,7 @@
 
 CountUpText::CountUpText(double value, QString prefix, QString suffix, int decimals,
                          std::chrono::milliseconds duration, QWidget* parent)
-    : QLabel(parent),
+    : MoneyLabel(QString(), parent),
       m_value(value),
       m_prefix(std::move(prefix)),
       m_suffix(std::move(suffix)),
@@ -33,6 +33,7 @@ void CountUpText::display(double value) {
 
 void CountUpText::setValue(double value) {
   m_value = value;
+  updateGeometry();
   if (!Motion::enabled()) {
     if (m_animation) m_animation->stop();
     display(value);
@@ -42,7 +43,7 @@ void CountUpText::setValue(double value) {
 }
 
 void CountUpText::showEvent(QShowEvent* event) {
-  QLabel::showEvent(event);
+  MoneyLabel::showEvent(event);
   if (m_everShown) return;
   m_everShown = true;
   if (Motion::enabled()) runTo(m_value);

@@ -2,15 +2,17 @@
 // A figure that counts up to its value: prefix + the number with exactly `decimals`
 // decimals (no grouping) + suffix. It starts counting from 0 when first shown and, when
 // the value changes, from the figure on screen to the new one. With motion reduced the
-// final text shows at once. Style it as any label (font, role property).
-#include <QLabel>
+// final text shows at once. Style it as any label (font, role property). It is sized for
+// its final text, shrinking to its width as every money label does.
+#include "shared/widgets/money_text.h"
+
 #include <QPointer>
 
 #include <chrono>
 
 class QVariantAnimation;
 
-class CountUpText : public QLabel {
+class CountUpText : public MoneyLabel {
   Q_OBJECT
  public:
   static constexpr std::chrono::milliseconds kDuration{900};
@@ -31,6 +33,7 @@ class CountUpText : public QLabel {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  [[nodiscard]] QString measuredText() const override { return format(m_value, m_prefix, m_suffix, m_decimals); }
 
  private:
   void runTo(double target);

@@ -287,7 +287,7 @@ MpesaPaymentSheet::MpesaPaymentSheet(double amount, QString groupId, std::option
   header->addWidget(new MpesaMark(44, this));
   auto* titles = ui::column(2);
   titles->addWidget(bold(ui::label(QStringLiteral("M-Pesa Payment"), ui::Text::Subtitle, ui::Tone::Normal, this)));
-  auto* amountLabel = ui::label(Formatters::currency(m_amount), ui::Text::Body, ui::Tone::Muted, this);
+  auto* amountLabel = ui::moneyLabel(Formatters::currency(m_amount), ui::Text::Body, ui::Tone::Muted, this);
   amountLabel->setObjectName(QStringLiteral("mpesaHeaderAmount"));
   titles->addWidget(amountLabel);
   header->addLayout(titles, 1);
@@ -544,7 +544,7 @@ QWidget* MpesaPaymentSheet::buildSuccessPage() {
   col->addSpacing(12);
   col->addWidget(
       centred(bold(ui::label(QStringLiteral("Payment Received!"), ui::Text::Title, ui::Tone::Normal, page))));
-  auto* amount = centred(bold(ui::label(Formatters::currency(m_amount), ui::Text::Subtitle, ui::Tone::Success, page)));
+  auto* amount = centred(bold(ui::moneyLabel(Formatters::currency(m_amount), ui::Text::Subtitle, ui::Tone::Success, page)));
   amount->setObjectName(QStringLiteral("mpesaSuccessAmount"));
   col->addWidget(amount);
   col->addStretch(1);

@@ -32,7 +32,7 @@ PaymentDialog::PaymentDialog(QString customerId, QString customerName, double ou
   boxRow->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = ui::column(ui::kGapSmall);
   texts->addWidget(ui::label(QStringLiteral("Outstanding Balance for ") + customerName, ui::Text::Caption));
-  auto* balance = ui::label(Formatters::currency(outstandingBalance), ui::Text::Headline, ui::Tone::Error);
+  auto* balance = ui::moneyLabel(Formatters::currency(outstandingBalance), ui::Text::Headline, ui::Tone::Error);
   balance->setObjectName(QStringLiteral("outstandingBalanceLabel"));
   texts->addWidget(balance);
   boxRow->addLayout(texts, 1);

@@ -1,5 +1,6 @@
 #include "shared/widgets/ui.h"
 
+#include "shared/widgets/money_text.h"
 #include "shared/widgets/wrapped_label.h"
 
 #include <QStyle>
@@ -59,6 +60,13 @@ QLabel* label(const QString& text, Text role, Tone tone, QWidget* parent) {
 
 QLabel* wrappedLabel(const QString& text, Text role, Tone tone, QWidget* parent) {
   auto* l = new WrappedLabel(text, parent);
+  setOrClear(l, "role", roleName(role));
+  setOrClear(l, "tone", toneName(tone));
+  return l;
+}
+
+QLabel* moneyLabel(const QString& text, Text role, Tone tone, QWidget* parent) {
+  auto* l = new MoneyLabel(text, parent);
   setOrClear(l, "role", roleName(role));
   setOrClear(l, "tone", toneName(tone));
   return l;

@@ -34,6 +34,9 @@ enum class Button { Neutral, Primary, Outlined, Text, Destructive };
 // The same, wrapping its words (a WrappedLabel, which keeps its heights by width).
 [[nodiscard]] QLabel* wrappedLabel(const QString& text, Text role = Text::Body, Tone tone = Tone::Normal,
                                    QWidget* parent = nullptr);
+// A money figure: a `MoneyLabel` (shared/widgets/money_text.h), shown whole or not at all.
+[[nodiscard]] QLabel* moneyLabel(const QString& text, Text role = Text::Body, Tone tone = Tone::Normal,
+                                 QWidget* parent = nullptr);
 // Changes a label's tone at run time (re-polishes so the style sheet sees it).
 void setTone(QLabel* label, Tone tone);
 

@@ -17,6 +17,7 @@
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
+#include "support/painted_text.h"
 #include "support/test_main.h"
 
 #include <QBuffer>
@@ -426,6 +427,32 @@ class MessageBubbleTest : public QObject {
       QCoreApplication::processEvents();
       QCOMPARE(bar->value(), reading);
     }
+  }
+
+  // A ten-digit amount on a money card is drawn whole, smaller where the card is narrow.
+  void aLargeAmountOnAMoneyCardIsShownWhole_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (int width : {1280, 420})
+      for (bool dark : {false, true}) QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+  }
+  void aLargeAmountOnAMoneyCardIsShownWhole() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Panel p(QSize(width, 700));
+    ChatMessage money = from("mo", "u2");
+    money.isMoneyShared = true;
+    money.money = QStringLiteral("9,876,543,210.00");
+    money.receiverName = QStringLiteral("Jane");
+    money.whoShared = QStringLiteral("peter");
+    p.add(money);
+    QTRY_COMPARE(p.panel->messageModel()->rowCount(), 1);
+    const QModelIndex row = p.row(QStringLiteral("mo"));
+    const QString problem = paintedtext::checkWhole(paintedtext::paintRow(p.list(), row),
+                                                    QStringLiteral("KES 9,876,543,210.00"), p.list()->visualRect(row));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    p.shot(QStringLiteral("chat_money_large_%1_%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   void cardsAndBubblesLookRight_data() {

@@ -6,12 +6,14 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/clock.h"
+#include "core/utils/formatters.h"
 #include "core/utils/motion.h"
 #include "features/dashboard/presentation/screens/dashboard_screen.h"
 #include "features/dashboard/providers/dashboard_provider.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/seven_day_bar_chart.h"
+#include "support/painted_text.h"
 #include "support/record_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
@@ -341,6 +343,70 @@ class DashboardScreenTest : public QObject {
     QVERIFY(s.window->grab(place).toImage() != first);
     QVERIFY(!item->hasFinished());
     QCOMPARE(item->picturesTaken(), 0);
+  }
+
+  // Ten-digit figures everywhere: each card, the breakdown and the recent sales show
+  // their amounts whole (smaller where need be), never with a digit cut off.
+  void largeFiguresAreShownWhole_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (int w : {1280, 420})
+      for (bool dark : {false, true})
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(w).arg(dark ? "dark" : "light"))) << w << dark;
+  }
+  void largeFiguresAreShownWhole() {
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    constexpr double kHuge = 9'876'543'210.0;
+    Json sales{{"sales", Json::array({saleLine("s1", "Milk", kHuge, 1, false, "Alice Wanjiku", 5),
+                                      saleLine("s2", "Bread", kHuge, 1, true, "Bob Otieno", 30)})}};
+    Json products{{"products", Json::array({product("p1", "Milk", 1, 0, kHuge)})}};
+    Harness s(QSize(width, 1400), std::move(sales), std::move(products));
+    s.h.seedCache(QStringLiteral("expenses"), QStringLiteral("g1"),
+                  Json{{"expenses", Json::array({Json{{"id", "e1"},
+                                                      {"name", "Rent"},
+                                                      {"category", "Rent"},
+                                                      {"price", kHuge},
+                                                      {"timestamp", minutesAgo(90)}}})},
+                       {"incomes", Json::array()}});
+    DashboardScreen* screen = s.open();
+    s.settle();
+    QVERIFY(testenv::settled(s.window.get()));
+    QTRY_COMPARE(s.value(QStringLiteral("totalExpensesCard")), QStringLiteral("KES 9876543210"));
+    QCOMPARE(s.value(QStringLiteral("todayRevenueCard")), QStringLiteral("KES 19753086420"));
+    QCOMPARE(s.texts(QStringLiteral("recentSaleAmount")).value(0), Formatters::currency(kHuge));
+    const QStringList cut = paintedtext::cutMoneyLabels(s.window.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    Harness::save(screen, QStringLiteral("dashboard-large-%1-%2").arg(width).arg(dark ? "dark" : "light"));
+  }
+
+  // The "Total Expenses" card wears the cards' look, as its five neighbours do: the
+  // expenses screen's tinted card of the same name keeps its tint to itself.
+  void theTotalExpensesCardLooksLikeItsNeighbours_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theTotalExpensesCardLooksLikeItsNeighbours() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness s(QSize(1280, 1000));
+    s.open();
+    s.settle();
+    QVERIFY(testenv::settled(s.window.get()));
+    const auto look = [&s](const char* name) {
+      const QImage card = s.find<QWidget>(QString::fromLatin1(name))->grab().toImage();
+      const int y = card.height() - 6;  // below the label, clear of the rounded corners
+      return std::pair{card.pixelColor(0, y), card.pixelColor(6, y)};
+    };
+    const auto [border, background] = look("todayRevenueCard");
+    QCOMPARE(background, AppTheme::current().colors().surface);
+    for (const char* other : {"todayProfitCard", "thisWeekCard", "thisMonthCard", "outstandingCreditCard",
+                              "totalExpensesCard"}) {
+      QCOMPARE(look(other).first, border);
+      QCOMPARE(look(other).second, background);
+    }
   }
 
   void looksWideAndNarrowLightAndDark_data() {

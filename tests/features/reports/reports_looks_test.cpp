@@ -9,6 +9,7 @@
 #include "features/reports/presentation/widgets/report_card_model.h"
 #include "features/reports/presentation/widgets/report_list_view.h"
 #include "reports_harness.h"
+#include "support/painted_text.h"
 #include "support/test_main.h"
 
 #include <QLabel>
@@ -83,6 +84,28 @@ void fillShop(DataStore& store) {
       Income{.id = QStringLiteral("i1"), .source = QStringLiteral("Commission"), .description = {}, .amount = 2500}};
 }
 
+// The same shop trading in ten-digit amounts.
+void fillLargeShop(DataStore& store) {
+  fillShop(store);
+  constexpr double kHuge = 9'876'543'210.0;
+  for (Sale& s : store.sales) {
+    s.items.first().unitPrice = kHuge / 3;
+    s.items.first().costPrice = kHuge / 5;
+    s.subtotal = s.total = kHuge;
+    s.amountPaid = s.type == SaleType::cash ? kHuge : kHuge / 4;
+  }
+  for (Product& p : store.products) {
+    p.sellingPrice = kHuge;
+    p.buyingPrice = kHuge * 0.7;
+  }
+  for (Customer& c : store.customers) {
+    if (c.totalDebt > 0) c.totalDebt = kHuge;
+    c.creditLimit = kHuge;
+  }
+  for (Expense& e : store.expenses) e.amount = kHuge;
+  store.incomes.first().amount = kHuge;
+}
+
 Json liveAnswer() {
   const qint64 now = QDateTime::currentMSecsSinceEpoch();
   Json cash = Json::array(), credit = Json::array();
@@ -141,6 +164,50 @@ class ReportsLooksTest : public QObject {
       }
     }
     Harness::saveShot(s.window.get(), QStringLiteral("reports_%1_%2_%3")
+                                          .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                          .arg(width));
+  }
+
+  // Ten-digit amounts: every figure on every report, tiles and painted cards alike, is
+  // drawn whole inside its place, wide and narrow.
+  void largeAmountsAreShownWholeOnEveryReport_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (const char* key : ReportsScreen::kReportKeys)
+      for (bool dark : {false, true})
+        for (int width : {1280, 420})
+          QTest::addRow("%s %s %d", key, dark ? "dark" : "light", width) << QString::fromLatin1(key) << dark << width;
+  }
+  void largeAmountsAreShownWholeOnEveryReport() {
+    QFETCH(QString, key);
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness s(QSize(width, 820));
+    fillLargeShop(s.h.store);
+    auto* screen = s.open();
+    screen->selectReport(key);
+    QCoreApplication::processEvents();
+    if (auto* card = s.cardReport(screen)) {
+      ReportListView* list = card->list();
+      const ReportCardModel* model = list->cardModel();
+      QVERIFY(model->cardCount() > 0);
+      for (int row = 1; row <= model->cardCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        const ReportCard& c = model->cardAt(row);
+        const QList<paintedtext::Drawn> drawn = paintedtext::paintRow(list, index);
+        for (const QString& text : {c.trailing, c.trailingCaption, c.subtitle, c.subtitleAccent}) {
+          if (!text.contains(QStringLiteral("KSh"))) continue;
+          const QString problem = paintedtext::checkWhole(drawn, text, list->visualRect(index));
+          QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+      }
+    }
+    QCoreApplication::processEvents();
+    const QStringList cut = paintedtext::cutMoneyLabels(screen->currentReport());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    Harness::saveShot(s.window.get(), QStringLiteral("reports_large_%1_%2_%3")
                                           .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
   }

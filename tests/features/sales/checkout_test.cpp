@@ -21,6 +21,8 @@
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/mpesa_payment_sheet.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/full_outbox.h"
+#include "support/painted_text.h"
 #include "support/record_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
@@ -37,10 +39,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Json catalogue() {
+Json catalogue(double price = 250.0) {
   return Json{{"products", Json::array({Json{{"id", "milk"},
                                              {"name", "Milk 500ml"},
-                                             {"unit_price", 250.0},
+                                             {"unit_price", price},
                                              {"buying_price", 180.0},
                                              {"available_stock", 40},
                                              {"reorder_level", 2},
@@ -74,11 +76,11 @@ void save(QWidget* w, const QString& name) {
 }
 
 struct Pos {
-  explicit Pos(int width = 1200, int height = 800) {
+  explicit Pos(int width = 1200, int height = 800, double price = 250.0) {
     h.fake.enqueue(FakeHttpService::json(
         200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}}, {"accessToken", "t"}, {"refreshToken", "r"}}));
     if (QCoro::waitFor(h.api.signIn(QStringLiteral("a@shop.test"), QStringLiteral("pw")))) qFatal("no sign-in");
-    h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), catalogue());
+    h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), catalogue(price));
     h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"),
                 Json{{"customers",
                       Json::array({Json{
@@ -231,6 +233,21 @@ class CheckoutTest : public QObject {
     QCOMPARE(pos.container->read(cartProvider).state().itemCount(), 1);
   }
 
+  // A full disk keeps the sale out and says why in words a cashier reads; the cart
+  // stays for another try once there is room.
+  void aFullDiskKeepsTheCartAndSaysWhy() {
+    Pos pos;
+    pos.addMilk(2);
+    testenv::fillToTheBrim(pos.h.outbox);
+    pos.click(QStringLiteral("payNowButton"));
+    pos.click(QStringLiteral("cashMethodTile"));
+    QTRY_COMPARE(SnackBarHost::of(pos.window())->currentText(),
+                 QStringLiteral("This computer's disk is full: the sale was not recorded. Free some space and try "
+                                "again."));
+    QVERIFY(pos.sales().isEmpty());
+    QCOMPARE(pos.container->read(cartProvider).state().itemCount(), 2);
+  }
+
   void aCreditSaleRaisesTheDebtWithNoQuestion() {
     Pos pos;
     pos.container->read(cartProvider).setCustomer(QStringLiteral("c1"), QStringLiteral("Alice Wambui"));
@@ -336,6 +353,30 @@ class CheckoutTest : public QObject {
     pos.click(QStringLiteral("a4ReceiptButton"));
     QTRY_VERIFY(pos.window()->findChild<PrintDialog*>());
     QCOMPARE(pos.window()->findChild<PrintDialog*>()->selectedSize(), PrintPaperSize::a4);
+  }
+
+  // Ten-digit prices: the cart's lines, subtotal, tax and total show their amounts whole,
+  // beside the panel or in the narrow layout's sheet.
+  void aCartOfLargeAmountsShowsThemWhole_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    for (int width : {1280, 420})
+      for (bool dark : {false, true}) QTest::addRow("%s %d", dark ? "dark" : "light", width) << dark << width;
+  }
+  void aCartOfLargeAmountsShowsThemWhole() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Pos pos(width, 800, 987'654'321.0);
+    pos.addMilk(10);
+    if (width < 600) pos.click(QStringLiteral("posCartButton"));
+    QWidget* cart = width < 600 ? pos.find(QStringLiteral("cartSheetPanel")) : pos.window();
+    QVERIFY(cart);
+    QVERIFY(testenv::settled(pos.window()));
+    QCOMPARE(pos.text(QStringLiteral("lineAmount")), QStringLiteral("KSh 9,876,543,210.00"));
+    const QStringList cut = paintedtext::cutMoneyLabels(cart);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    save(pos.window(), QStringLiteral("cart-large-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   void inTheNarrowLayoutTheChoiceThenTheCartSheetCloseBeforeTheSuccessDialog() {

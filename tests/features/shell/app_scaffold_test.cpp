@@ -4,6 +4,7 @@
 #include "features/shell/presentation/widgets/content_host.h"
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
 #include "features/shell/screen_registry.h"
+#include "shared/widgets/snack_bar.h"
 #include "shared/widgets/user_avatar.h"
 #include "shell_harness.h"
 #include "support/settle.h"
@@ -129,6 +130,21 @@ class AppScaffoldTest : public QObject {
     h.openShell();
     h.setPermissions(GroupPermissions::fromRole(role));
     QCOMPARE(railLabels(h), entries);
+  }
+
+  // An outbox found damaged is told on screen once the shell shows: its records waiting
+  // to be sent may be lost, and only the user can check them.
+  void aDamagedOutboxIsToldOnScreen() {
+    QTemporaryDir dir;
+    QFile garbage(QDir(dir.path()).filePath(RecordOutbox::fileName()));
+    QVERIFY(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray("no database here ").repeated(300));
+    garbage.close();
+    Harness h(Options{.outboxFolder = dir.path()});
+    h.openShell();
+    QTRY_VERIFY(SnackBarHost::of(h.shell)->currentText().contains(QStringLiteral("may be lost")));
+    QVERIFY(!h.outbox->damage());  // told, so not again
+    QCOMPARE(QDir(dir.path()).entryList({RecordOutbox::fileName() + QStringLiteral(".damaged-*")}).size(), 1);
   }
 
   void aFirstStartShowsOneDashboardTabWithoutCloseButton() {

@@ -14,6 +14,7 @@
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
 #include "core/services/preferences.h"
+#include "core/services/record_outbox.h"
 #include "core/services/secret_store.h"
 #include "core/state/provider.h"
 #include "core/utils/app_navigator.h"
@@ -63,6 +64,7 @@ struct Options {
   bool realGroups = false;   // group state loaded from the fake for the signed-in user
   bool realProfile = false;  // the account avatar's profile fetched from the fake
   QSize windowSize{1280, 800};
+  QString outboxFolder;  // when set, the outbox lives there instead of the application's
 };
 
 class Harness {
@@ -84,6 +86,10 @@ class Harness {
       }));
       overrides.push_back(groupPermissionsProvider.overrideWith(
           [](state::Ref& ref) { return ref.watch(permissionsProbeProvider).state(); }));
+    }
+    if (!options.outboxFolder.isEmpty()) {
+      outbox = std::make_unique<RecordOutbox>(options.outboxFolder);
+      overrides.push_back(recordOutboxProvider.overrideWith([this](state::Ref&) { return outbox.get(); }));
     }
     if (!options.realProfile) {
       overrides.push_back(currentUserProfileProvider.overrideWith(
@@ -162,6 +168,7 @@ class Harness {
   ApiService api;
   ApiService idleApi;  // never signed in: a group state that loads nothing
   FakeLifecycleSource lifecycle;
+  std::unique_ptr<RecordOutbox> outbox;
   std::unique_ptr<state::ProviderContainer> container;
   std::unique_ptr<AppNavigator> window;
   AppScaffold* shell = nullptr;  // owned by the window

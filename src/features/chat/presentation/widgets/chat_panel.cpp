@@ -357,7 +357,7 @@ void ChatPanel::renderAccounts() {
     column->setContentsMargins(10, 6, 10, 6);
     auto* label = ui::label(a.isSavings() ? QStringLiteral("Savings") : QStringLiteral("Income"), ui::Text::Caption,
                             a.isSavings() ? ui::Tone::Success : ui::Tone::Warning);
-    auto* amount = ui::label(QStringLiteral("KES ") + QString::number(a.balance, 'f', 2), ui::Text::Subtitle);
+    auto* amount = ui::moneyLabel(QStringLiteral("KES ") + QString::number(a.balance, 'f', 2), ui::Text::Subtitle);
     amount->setObjectName(QStringLiteral("accountAmount"));
     column->addWidget(label);
     column->addWidget(amount);

@@ -10,6 +10,7 @@
 #include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
 #include "features/chat/presentation/widgets/system_message_card_state.h"
+#include "shared/widgets/money_text.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -545,11 +546,8 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
       p->setFont(sized(option.font, 20));
       p->setPen(c.text);
       p->drawText(g.badge, Qt::AlignCenter, QStringLiteral("💸"));
-      p->setFont(f.amount);
-      p->setPen(dark ? AppColors::green : AppColors::successText);
-      p->drawText(
-          g.amount, Qt::AlignLeft | Qt::AlignVCenter,
-          QFontMetrics(f.amount).elidedText(QStringLiteral("KES ") + m->money, Qt::ElideRight, g.amount.width()));
+      moneytext::draw(p, g.amount, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("KES ") + m->money, f.amount,
+                      dark ? AppColors::green : AppColors::successText);
       p->setFont(f.small);
       p->setPen(c.mutedText);
       p->drawText(g.label, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Money Shared"));

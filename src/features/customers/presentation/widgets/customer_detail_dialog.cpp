@@ -170,7 +170,7 @@ QWidget* paymentRow(const CustomerPayment& payment, const std::optional<OutboxEn
   row->setContentsMargins(12, 10, 12, 10);
   row->addWidget(roundIcon(0xEDCB, AppColors::green));
   auto* texts = ui::column(2);
-  auto* amount = ui::label(Formatters::currency(payment.amount), ui::Text::Subtitle, ui::Tone::Success);
+  auto* amount = ui::moneyLabel(Formatters::currency(payment.amount), ui::Text::Subtitle, ui::Tone::Success);
   amount->setObjectName(QStringLiteral("paymentAmount"));
   texts->addWidget(amount);
   texts->addWidget(ui::label(Formatters::dateTime(payment.date), ui::Text::Caption));
@@ -234,7 +234,7 @@ CustomerDetailDialog::CustomerDetailDialog(state::ProviderContainer& container, 
   cardCol->setContentsMargins(16, 14, 16, 14);
   auto* debtRow = ui::row(ui::kGap);
   debtRow->addWidget(ui::label(QStringLiteral("Outstanding Debt"), ui::Text::Body), 1);
-  auto* debt = ui::label(Formatters::currency(c.totalDebt), ui::Text::Headline,
+  auto* debt = ui::moneyLabel(Formatters::currency(c.totalDebt), ui::Text::Headline,
                          c.totalDebt > 0 ? ui::Tone::Error : ui::Tone::Success);
   debt->setObjectName(QStringLiteral("outstandingDebtLabel"));
   debtRow->addWidget(debt);

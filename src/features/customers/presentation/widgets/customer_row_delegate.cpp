@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/customers/presentation/widgets/customer_list_model.h"
 #include "features/customers/providers/customer_rules.h"
+#include "shared/widgets/money_text.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -63,18 +64,22 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     AppIcons::line(0xEDCB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), AppColors::green);
     right = button.left() - 8;
   }
-  const QRect amount(right - kAmountWidth + 1, card.top() + kPadding, kAmountWidth, card.height() - 2 * kPadding);
+  // The debt takes what it needs, up to a third of the card, so a large one shows whole.
+  const QFont debtFont = AppFonts::sized(option.font, 15, QFont::Bold);
+  const int amountWidth =
+      status == customers::DebtStatus::NoDebt
+          ? kAmountWidth
+          : moneytext::columnWidth({{index.data(CustomerListModel::DebtTextRole).toString(), debtFont}}, kAmountWidth,
+                                   card.width() / 3);
+  const QRect amount(right - amountWidth + 1, card.top() + kPadding, amountWidth, card.height() - 2 * kPadding);
   if (status == customers::DebtStatus::NoDebt) {
     painter->setFont(AppFonts::sized(option.font, 13, QFont::DemiBold));
     painter->setPen(AppColors::green);
     painter->drawText(amount, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("No debt"));
   } else {
-    const QFont debtFont = AppFonts::sized(option.font, 15, QFont::Bold);
-    painter->setFont(debtFont);
-    painter->setPen(tone);
-    painter->drawText(QRect(amount.left(), amount.center().y() - 20, amount.width(), 20), Qt::AlignRight | Qt::AlignVCenter,
-                      QFontMetrics(debtFont).elidedText(index.data(CustomerListModel::DebtTextRole).toString(),
-                                                        Qt::ElideLeft, amount.width()));
+    moneytext::draw(painter, QRect(amount.left(), amount.center().y() - 20, amount.width(), 20),
+                    Qt::AlignRight | Qt::AlignVCenter, index.data(CustomerListModel::DebtTextRole).toString(), debtFont,
+                    tone);
     const bool over = status == customers::DebtStatus::OverLimit;
     painter->setFont(AppFonts::sized(option.font, 12, over ? QFont::DemiBold : QFont::Normal));
     painter->setPen(over ? AppColors::red : colors.mutedText);

@@ -65,12 +65,15 @@ QFrame* card(const QString& objectName, QWidget* parent = nullptr) {
   return f;
 }
 
-QLabel* styled(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
-               QWidget* parent = nullptr) {
-  auto* l = ui::label(text, ui::Text::Body, ui::Tone::Normal, parent);
+QLabel* styled(QLabel* l, int pixelSize, QFont::Weight weight, const QColor& color) {
   l->setFont(AppFonts::font(pixelSize, weight));
   l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
   return l;
+}
+
+QLabel* styled(const QString& text, int pixelSize, QFont::Weight weight, const QColor& color,
+               QWidget* parent = nullptr) {
+  return styled(ui::label(text, ui::Text::Body, ui::Tone::Normal, parent), pixelSize, weight, color);
 }
 
 // A header row of a card: icon, title, and what the caller adds at the right end.
@@ -275,7 +278,8 @@ class RevenueSummaryCard : public QFrame {
     m_column->setContentsMargins(20, 18, 20, 18);
     auto* header = cardHeader(0xEA93, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"),
                               QStringLiteral("revenueSummaryTitle"), this);
-    m_total = styled(QString(), 18, QFont::ExtraBold, AppColors::brandBlue, this);
+    m_total = styled(ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, this), 18, QFont::ExtraBold,
+                     AppColors::brandBlue);
     m_total->setObjectName(QStringLiteral("revenueSummaryTotal"));
     header->addWidget(m_total);
     m_column->addLayout(header);
@@ -319,7 +323,7 @@ class RevenueSummaryCard : public QFrame {
     auto* text = ui::column(2);
     auto* caption = ui::label(label, ui::Text::Caption, ui::Tone::Muted, this);
     text->addWidget(caption);
-    auto* value = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, this);
+    auto* value = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, this);
     value->setObjectName(name + QStringLiteral("Value"));
     value->setFont(AppFonts::font(15, QFont::Bold));
     text->addWidget(value);
@@ -366,7 +370,7 @@ class TopProductsCard : public QFrame {
       name->setObjectName(QStringLiteral("topProductName"));
       name->setFont(AppFonts::font(14, QFont::DemiBold));
       line->addWidget(name, 1);
-      auto* revenue = ui::label(Formatters::compactCurrency(r.revenue), ui::Text::Body, ui::Tone::Normal, block);
+      auto* revenue = ui::moneyLabel(Formatters::compactCurrency(r.revenue), ui::Text::Body, ui::Tone::Normal, block);
       revenue->setObjectName(QStringLiteral("topProductRevenue"));
       revenue->setFont(AppFonts::font(14, QFont::Bold));
       line->addWidget(revenue);
@@ -498,7 +502,7 @@ class RecentSaleRow : public QAbstractButton {
     detail->setProperty("role", QStringLiteral("caption"));
     text->addWidget(detail);
     row->addLayout(text, 1);
-    auto* amount = ui::label(Formatters::currency(sale.total), ui::Text::Body, ui::Tone::Normal, this);
+    auto* amount = ui::moneyLabel(Formatters::currency(sale.total), ui::Text::Body, ui::Tone::Normal, this);
     amount->setObjectName(QStringLiteral("recentSaleAmount"));
     amount->setFont(AppFonts::font(14, QFont::Bold));
     row->addWidget(amount);

@@ -113,7 +113,7 @@ QFrame* financeCard(const Glyph& icon, const QString& title, const QString& obje
   glyph->setObjectName(objectName + QStringLiteral("Icon"));
   glyph->setFixedSize(22, 22);
   column->addWidget(glyph);
-  *value = ui::label(QString(), ui::Text::Title);
+  *value = ui::moneyLabel(QString(), ui::Text::Title);
   (*value)->setObjectName(objectName + QStringLiteral("Value"));
   column->addWidget(*value);
   auto* caption = ui::label(title, ui::Text::Caption, ui::Tone::Muted);

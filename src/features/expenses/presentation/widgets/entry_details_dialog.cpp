@@ -59,7 +59,7 @@ EntryDetailsDialog::EntryDetailsDialog(const EntryDetails& d, QWidget* parent) :
   auto* panelColumn = ui::column(ui::kGapSmall, panel);
   panelColumn->setContentsMargins(16, 12, 16, 12);
   panelColumn->addWidget(ui::label(QStringLiteral("Amount"), ui::Text::Caption, ui::Tone::Muted));
-  auto* amount = ui::label(Formatters::currency(d.amount), ui::Text::Headline);
+  auto* amount = ui::moneyLabel(Formatters::currency(d.amount), ui::Text::Headline);
   amount->setObjectName(QStringLiteral("detail_amount"));
   amount->setStyleSheet(QStringLiteral("color: %1;").arg(d.tone.name()));
   panelColumn->addWidget(amount);

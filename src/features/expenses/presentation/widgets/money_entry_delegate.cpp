@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/expenses/presentation/widgets/money_entry_list_model.h"
+#include "shared/widgets/money_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -47,11 +48,10 @@ void MoneyEntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   const QFont base = option.font;
   const QFont amountFont = AppFonts::sized(base, 15, QFont::Bold);
-  const int amountWidth = QFontMetrics(amountFont).horizontalAdvance(row.amount) + 4;
+  // The amount takes what it needs, up to half the card; smaller beyond that, never cut.
+  const int amountWidth = moneytext::columnWidth({{row.amount, amountFont}}, 0, card.width() / 2);
   const QRect amount(card.right() - kPadding - amountWidth, card.top(), amountWidth, kCardHeight);
-  painter->setFont(amountFont);
-  painter->setPen(row.tone);
-  painter->drawText(amount, Qt::AlignRight | Qt::AlignVCenter, row.amount);
+  moneytext::draw(painter, amount, Qt::AlignRight | Qt::AlignVCenter, row.amount, amountFont, row.tone);
 
   const int textLeft = icon.right() + 1 + 12;
   const int textWidth = std::max(0, amount.left() - 12 - textLeft);

@@ -7,6 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_list_model.h"
+#include "shared/widgets/money_text.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -105,18 +106,12 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                               QFontMetrics(costFont).horizontalAdvance(index.data(ProductListModel::CostRole).toString()));
   const int priceWidth = std::clamp(needed + 2, kPriceWidth, std::max(kPriceWidth, card.width() / 3));
   const QRect prices(button.left() - 8 - priceWidth, card.top() + kPadding, priceWidth, card.height() - 2 * kPadding);
-  painter->setFont(priceFont);
-  painter->setPen(colors.text);
   const QRect priceLine(prices.left(), prices.center().y() - 19, prices.width(), 20);
-  painter->drawText(priceLine, Qt::AlignRight | Qt::AlignVCenter,
-                    QFontMetrics(priceFont).elidedText(index.data(ProductListModel::PriceRole).toString(),
-                                                       Qt::ElideLeft, prices.width()));
-  painter->setFont(costFont);
-  painter->setPen(colors.mutedText);
+  moneytext::draw(painter, priceLine, Qt::AlignRight | Qt::AlignVCenter, index.data(ProductListModel::PriceRole).toString(),
+                  priceFont, colors.text);
   const QRect costLine(prices.left(), prices.center().y() + 1, prices.width(), 18);
-  painter->drawText(costLine, Qt::AlignRight | Qt::AlignVCenter,
-                    QFontMetrics(costFont).elidedText(index.data(ProductListModel::CostRole).toString(),
-                                                      Qt::ElideLeft, prices.width()));
+  moneytext::draw(painter, costLine, Qt::AlignRight | Qt::AlignVCenter, index.data(ProductListModel::CostRole).toString(),
+                  costFont, colors.mutedText);
 
   // The name, the category and the stock badge.
   const int textLeft = leading.right() + 1 + kPadding;

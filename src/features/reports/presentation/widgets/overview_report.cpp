@@ -150,7 +150,7 @@ QFrame* metricCard(const Metric& m, QWidget* parent) {
   top->addWidget(badge, 0, Qt::AlignTop);
   column->addLayout(top);
   column->addStretch(1);
-  auto* value = ui::label(QString(), ui::Text::Title, ui::Tone::Normal, card);
+  auto* value = ui::moneyLabel(QString(), ui::Text::Title, ui::Tone::Normal, card);
   value->setObjectName(name + QStringLiteral("Value"));
   column->addWidget(value);
   auto* title = ui::label(QString::fromLatin1(m.title), ui::Text::Caption, ui::Tone::Muted, card);
@@ -160,9 +160,16 @@ QFrame* metricCard(const Metric& m, QWidget* parent) {
   return card;
 }
 
-// A bold figure or title; its size is the sheet's, by its name.
+// A bold title; its size is the sheet's, by its name.
 QLabel* boldLabel(const QString& text, QWidget* parent, const QString& objectName) {
   auto* label = ui::label(text, ui::Text::Body, ui::Tone::Normal, parent);
+  label->setObjectName(objectName);
+  return label;
+}
+
+// A bold amount, shown whole; its size is the sheet's, by its name.
+QLabel* figureLabel(QWidget* parent, const QString& objectName) {
+  auto* label = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, parent);
   label->setObjectName(objectName);
   return label;
 }
@@ -195,7 +202,7 @@ void addBreakdownRow(QVBoxLayout* column, const QString& label, const char* tint
   auto* share = ui::label(QString(), ui::Text::Caption, ui::Tone::Muted, parent);
   share->setObjectName(key + QStringLiteral("Share"));
   row->addWidget(share);
-  row->addWidget(boldLabel(QString(), parent, key + QStringLiteral("Amount")));
+  row->addWidget(figureLabel(parent, key + QStringLiteral("Amount")));
   column->addLayout(row);
   auto* bar = new ShareBar(5, parent);
   bar->setObjectName(key + QStringLiteral("Bar"));
@@ -268,14 +275,14 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   auto* last = ui::row(ui::kGap);
   auto* unpaid = ui::column(2);
   unpaid->addWidget(ui::label(QStringLiteral("Unpaid Credit"), ui::Text::Caption, ui::Tone::Muted, m_breakdown));
-  auto* unpaidValue = boldLabel(QString(), m_breakdown, QStringLiteral("breakdownUnpaid"));
+  auto* unpaidValue = figureLabel(m_breakdown, QStringLiteral("breakdownUnpaid"));
   unpaid->addWidget(unpaidValue);
   last->addLayout(unpaid, 1);
   auto* stockIn = ui::column(2);
   auto* stockInCaption = ui::label(QStringLiteral("Stock In Value"), ui::Text::Caption, ui::Tone::Muted, m_breakdown);
   stockInCaption->setAlignment(Qt::AlignRight);
   stockIn->addWidget(stockInCaption);
-  auto* stockInValue = boldLabel(QString(), m_breakdown, QStringLiteral("breakdownStockIn"));
+  auto* stockInValue = figureLabel(m_breakdown, QStringLiteral("breakdownStockIn"));
   stockInValue->setAlignment(Qt::AlignRight);
   stockIn->addWidget(stockInValue);
   last->addLayout(stockIn, 1);
@@ -303,7 +310,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
     auto* name = new NameLabel(rowBox);
     name->setObjectName(QStringLiteral("name"));
     row->addWidget(name, 1);
-    auto* revenue = boldLabel(QString(), rowBox, QStringLiteral("revenue"));
+    auto* revenue = figureLabel(rowBox, QStringLiteral("revenue"));
     row->addWidget(revenue);
     rowColumn->addLayout(row);
     auto* bar = new ShareBar(4, rowBox);
@@ -352,7 +359,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
     name->setObjectName(QStringLiteral("overviewLegendName"));
     top->addWidget(name, 1);
     rows->addLayout(top);
-    auto* amount = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, box);
+    auto* amount = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, box);
     amount->setObjectName(objectName);
     rows->addWidget(amount);
     return std::pair<QWidget*, QLabel*>{box, amount};

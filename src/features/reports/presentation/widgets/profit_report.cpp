@@ -61,8 +61,9 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
   lines->setContentsMargins(18, 16, 18, 16);
   const auto addLine = [&](const QString& label, bool bold, std::optional<QColor> color) {
     auto* row = ui::row(ui::kGap);
-    auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, statement);
-    auto* value = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, statement);
+    // In a narrow window the line's name wraps, so its amount keeps room to show whole.
+    auto* name = ui::wrappedLabel(label, ui::Text::Body, ui::Tone::Normal, statement);
+    auto* value = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, statement);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QString nameStyle = bold ? QStringLiteral("font-weight: 700; font-size: 15px;") : QString();
     QString valueStyle =
@@ -88,7 +89,7 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
   result->setContentsMargins(16, 14, 16, 14);
   m_resultLabel = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, m_resultBox);
   m_resultLabel->setObjectName(QStringLiteral("profitResultLabel"));
-  m_resultValue = ui::label(QString(), ui::Text::Title, ui::Tone::Normal, m_resultBox);
+  m_resultValue = ui::moneyLabel(QString(), ui::Text::Title, ui::Tone::Normal, m_resultBox);
   m_resultValue->setObjectName(QStringLiteral("profitResultValue"));
   m_resultValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   result->addWidget(m_resultLabel, 1);

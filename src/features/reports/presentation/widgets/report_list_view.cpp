@@ -7,6 +7,7 @@
 #include "features/reports/presentation/widgets/report_card_model.h"
 #include "shared/widgets/card_row_delegate.h"
 #include "shared/widgets/list_preset.h"
+#include "shared/widgets/money_text.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -53,6 +54,11 @@ void drawText(QPainter* p, const QRect& box, int flags, const QString& text, con
       QFontMetrics(font).elidedText(text, (flags & Qt::AlignRight) ? Qt::ElideLeft : Qt::ElideRight, box.width()));
 }
 
+// An amount, or a line that carries one: shown whole, smaller, or not at all, never cut.
+void drawFigure(QPainter* p, const QRect& box, int flags, const QString& text, const QFont& font, const QColor& color) {
+  moneytext::draw(p, box, flags, text, font, color);
+}
+
 }  // namespace
 
 void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -84,10 +90,13 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   if (c.kind == ReportCard::Kind::Category) {
     const int top = inner.top();
-    drawText(painter, QRect(inner.left(), top, inner.width() - kTrailingWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+    const QFont sumFont = AppFonts::sized(option.font, 14, QFont::Bold);
+    // The sum takes what it needs, up to three fifths of the card; the name the rest.
+    const int sumWidth = moneytext::columnWidth({{c.trailing, sumFont}}, kTrailingWidth, inner.width() * 3 / 5);
+    drawText(painter, QRect(inner.left(), top, inner.width() - sumWidth - 8, 20), Qt::AlignLeft | Qt::AlignVCenter,
              c.title, AppFonts::sized(option.font, 14, QFont::DemiBold), colors.text);
-    drawText(painter, QRect(inner.right() - kTrailingWidth + 1, top, kTrailingWidth, 20),
-             Qt::AlignRight | Qt::AlignVCenter, c.trailing, AppFonts::sized(option.font, 14, QFont::Bold), colors.text);
+    drawFigure(painter, QRect(inner.right() - sumWidth + 1, top, sumWidth, 20), Qt::AlignRight | Qt::AlignVCenter,
+               c.trailing, sumFont, colors.text);
     const QRectF track(inner.left(), top + 28, inner.width(), 6);
     painter->setPen(Qt::NoPen);
     painter->setBrush(colors.outline);
@@ -118,28 +127,34 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   }
 
   // The right-hand column: the amount with its caption below, or, on a credit card, the
-  // "Balance" caption above it.
-  // The amounts keep up to a third of a narrow card.
-  const int trailingWidth = std::clamp(inner.width() / 3, 96, kTrailingWidth);
+  // "Balance" caption above it. It is as wide as the amounts need, from a third of a
+  // narrow card up to three fifths of what the text beside it leaves.
+  const bool product = c.kind == ReportCard::Kind::Product;
+  const QFont trailingFont =
+      c.kind == ReportCard::Kind::Credit || c.kind == ReportCard::Kind::Debtor ? amountFont
+                                                                               : AppFonts::sized(option.font, 14, QFont::Bold);
+  const QFont captionFont = c.kind == ReportCard::Kind::Credit
+                                ? smallFont
+                                : AppFonts::sized(option.font, product ? 11 : 12, product ? QFont::DemiBold : QFont::Normal);
+  const int trailingWidth =
+      moneytext::columnWidth({{c.trailing, trailingFont}, {c.trailingCaption, captionFont}},
+                             std::clamp(inner.width() / 3, 96, kTrailingWidth), (inner.right() - textLeft) * 3 / 5);
   const QRect trailing(inner.right() - trailingWidth + 1, inner.top(), trailingWidth, inner.height());
   const int mid = card.center().y();
   const QRect upper(trailing.left(), mid - 21, trailing.width(), 20);
   const QRect lower(trailing.left(), mid + 1, trailing.width(), 18);
   if (c.kind == ReportCard::Kind::Credit) {
-    drawText(painter, upper.adjusted(0, 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter, c.trailingCaption, smallFont,
+    drawText(painter, upper.adjusted(0, 2, 0, 0), Qt::AlignRight | Qt::AlignVCenter, c.trailingCaption, captionFont,
              colors.mutedText);
-    drawText(painter, lower.adjusted(0, 0, 0, 2), Qt::AlignRight | Qt::AlignVCenter, c.trailing, amountFont,
-             amountColor);
+    drawFigure(painter, lower.adjusted(0, 0, 0, 2), Qt::AlignRight | Qt::AlignVCenter, c.trailing, trailingFont,
+               amountColor);
   } else if (c.kind == ReportCard::Kind::Debtor) {
-    drawText(painter, QRect(trailing.left(), mid - 11, trailing.width(), 22), Qt::AlignRight | Qt::AlignVCenter,
-             c.trailing, amountFont, amountColor);
+    drawFigure(painter, QRect(trailing.left(), mid - 11, trailing.width(), 22), Qt::AlignRight | Qt::AlignVCenter,
+               c.trailing, trailingFont, amountColor);
   } else {
-    drawText(painter, upper, Qt::AlignRight | Qt::AlignVCenter, c.trailing,
-             AppFonts::sized(option.font, 14, QFont::Bold), colors.text);
-    const bool product = c.kind == ReportCard::Kind::Product;
-    drawText(painter, lower, Qt::AlignRight | Qt::AlignVCenter, c.trailingCaption,
-             AppFonts::sized(option.font, product ? 11 : 12, product ? QFont::DemiBold : QFont::Normal),
-             product ? c.tone : AppColors::green);
+    drawFigure(painter, upper, Qt::AlignRight | Qt::AlignVCenter, c.trailing, trailingFont, colors.text);
+    drawFigure(painter, lower, Qt::AlignRight | Qt::AlignVCenter, c.trailingCaption, captionFont,
+               product ? c.tone : AppColors::green);
   }
 
   // The title over the subtitle.
@@ -156,13 +171,18 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
            Qt::AlignLeft | Qt::AlignVCenter, c.title, titleFont, colors.text);
   const QRect sub(textLeft, mid + 1, std::max(0, textRight - textLeft), 18);
   if (c.subtitleAccent.isEmpty()) {
-    drawText(painter, sub, Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
+    // A debtor's subtitle is the limit, an amount; the others are words and dates.
+    if (c.kind == ReportCard::Kind::Debtor)
+      drawFigure(painter, sub, Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
+    else
+      drawText(painter, sub, Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
   } else {
     // The credit card's total above what was paid, each on a line of its own so both
     // stay whole in a narrow window.
-    drawText(painter, sub.translated(0, -4), Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
-    drawText(painter, sub.translated(0, 14), Qt::AlignLeft | Qt::AlignVCenter, c.subtitleAccent, bodyFont,
-             AppColors::green);
+    drawFigure(painter, sub.translated(0, -4), Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont,
+               colors.mutedText);
+    drawFigure(painter, sub.translated(0, 14), Qt::AlignLeft | Qt::AlignVCenter, c.subtitleAccent, bodyFont,
+               AppColors::green);
   }
   painter->restore();
 }

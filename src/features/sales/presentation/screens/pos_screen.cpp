@@ -391,7 +391,7 @@ class TotalRow : public QWidget {
   TotalRow(const QString& label, const QString& amountName, QWidget* parent) : QWidget(parent) {
     auto* row = ui::row(ui::kGap, this);
     m_label = ui::label(label, ui::Text::Body, ui::Tone::Muted, this);
-    m_amount = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, this);
+    m_amount = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, this);
     m_amount->setObjectName(amountName);
     m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_label, 1);
@@ -574,7 +574,7 @@ class CartPanel : public QFrame {
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     name->setWordWrap(true);
     text->addWidget(name);
-    text->addWidget(ui::label(Formatters::currency(item.unitPrice), ui::Text::Caption, ui::Tone::Muted, w));
+    text->addWidget(ui::moneyLabel(Formatters::currency(item.unitPrice), ui::Text::Caption, ui::Tone::Muted, w));
     row->addLayout(text, 1);
     const QString id = item.id;
     const qint64 quantity = item.quantity;
@@ -591,8 +591,8 @@ class CartPanel : public QFrame {
     connect(plus, &QToolButton::clicked, this,
             [this, id, quantity] { m_container.read(cartProvider).updateQuantity(id, quantity + 1); });
     row->addWidget(plus);
-    auto* amount =
-        ui::label(Formatters::currency(item.unitPrice * double(item.quantity)), ui::Text::Body, ui::Tone::Normal, w);
+    auto* amount = ui::moneyLabel(Formatters::currency(item.unitPrice * double(item.quantity)), ui::Text::Body,
+                                  ui::Tone::Normal, w);
     amount->setObjectName(QStringLiteral("lineAmount"));
     amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
     amount->setMinimumWidth(80);

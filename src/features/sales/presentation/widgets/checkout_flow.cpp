@@ -147,7 +147,7 @@ QWidget* paymentOptions(double amount) {
   auto* title = ui::label(QStringLiteral("Choose Payment Method"), ui::Text::Title, ui::Tone::Normal, card);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
-  auto* due = ui::label(Formatters::currency(amount), ui::Text::Headline, ui::Tone::Primary, card);
+  auto* due = ui::moneyLabel(Formatters::currency(amount), ui::Text::Headline, ui::Tone::Primary, card);
   due->setObjectName(QStringLiteral("paymentOptionsAmount"));
   due->setAlignment(Qt::AlignCenter);
   due->setStyleSheet(QStringLiteral("font-weight: 800;"));
@@ -222,7 +222,7 @@ class SaleSuccessDialog : public Card {
     auto* box = new TintedBox(AppTheme::current().colors().primary, this);
     auto* boxCol = ui::column(0, box);
     boxCol->setContentsMargins(16, 10, 16, 10);
-    m_amount = ui::label(Formatters::currency(0), ui::Text::Headline, ui::Tone::Primary, box);
+    m_amount = ui::moneyLabel(Formatters::currency(0), ui::Text::Headline, ui::Tone::Primary, box);
     m_amount->setObjectName(QStringLiteral("saleCompletedAmount"));
     m_amount->setAlignment(Qt::AlignCenter);
     m_amount->setStyleSheet(QStringLiteral("font-weight: 800;"));

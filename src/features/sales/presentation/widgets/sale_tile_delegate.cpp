@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "features/sales/presentation/widgets/sale_filter_model.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
+#include "shared/widgets/money_text.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -152,11 +153,8 @@ void SaleTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   const QFont badgeFont = sized(11, QFont::Bold);
   const int trailing = trailingWidth(card, index, option.font);
   const QRect totalLine(right - trailing, card.top() + kPadding + 2, trailing, 22);
-  painter->setFont(totalFont);
-  painter->setPen(c.text);
-  painter->drawText(totalLine, Qt::AlignRight | Qt::AlignVCenter,
-                    QFontMetrics(totalFont).elidedText(index.data(SaleListModel::TotalRole).toString(), Qt::ElideLeft,
-                                                       trailing));
+  moneytext::draw(painter, totalLine, Qt::AlignRight | Qt::AlignVCenter, index.data(SaleListModel::TotalRole).toString(),
+                  totalFont, c.text);
   const QString badgeText = index.data(SaleListModel::BadgeRole).toString();
   const QFontMetrics badgeMetrics(badgeFont);
   const int badgeWidth = badgeMetrics.horizontalAdvance(badgeText) + 14;

@@ -4,8 +4,10 @@
 #include "core/providers/group_provider.h"
 #include "core/providers/user_provider.h"
 #include "core/services/preferences.h"
+#include "core/services/record_outbox.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
+#include "core/widgets/outbox_damage_notice.h"
 #include "features/auth/presentation/screens/auth_wrapper.h"
 #include "features/shell/navigation_table.h"
 #include "features/shell/presentation/widgets/account_button.h"
@@ -98,6 +100,8 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, QWidget* parent)
   connect(&m_saveTabs, &QTimer::timeout, this, &AppScaffold::writeTabs);
   restoreTabs();
   buildProfileItem();
+  // Records waiting to be sent that a damaged file may have lost are told of here.
+  outboxnotice::watch(this, m_container.read(recordOutboxProvider));
   m_permissionsSubscription = m_container.listen(groupPermissionsProvider, [this](const GroupPermissions&) { render(); });
 }
 

@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
+#include "shared/widgets/money_text.h"
 
 #include <QLocale>
 #include <QPainter>
@@ -93,7 +94,11 @@ void StockLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const QFont nameFont = AppFonts::sized(option.font, 15, QFont::DemiBold);
   const QFont small = AppFonts::sized(option.font, 12, QFont::Normal);
   const QFont qtyFont = AppFonts::sized(option.font, 15, QFont::Bold);
-  const int rightWidth = 130;
+  // The quantity over the price, as wide as they need up to two fifths of the card.
+  const int rightWidth =
+      moneytext::columnWidth({{index.data(StockLineModel::QuantityTextRole).toString(), qtyFont},
+                              {index.data(StockLineModel::PriceTextRole).toString(), small}},
+                             130, card.width() * 2 / 5);
   const QRect right(card.right() - kPadding - rightWidth, card.top() + kPadding, rightWidth, card.height() - 2 * kPadding);
   const int textLeft = square.right() + 1 + kPadding;
   const int textWidth = std::max(0, right.left() - 8 - textLeft);
@@ -114,9 +119,7 @@ void StockLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   painter->drawText(QRect(right.left(), card.center().y() - 21, right.width(), 22), Qt::AlignRight | Qt::AlignVCenter,
                     QFontMetrics(qtyFont).elidedText(index.data(StockLineModel::QuantityTextRole).toString(),
                                                      Qt::ElideLeft, right.width()));
-  painter->setFont(small);
-  painter->setPen(colors.mutedText);
-  painter->drawText(QRect(right.left(), card.center().y() + 2, right.width(), 18), Qt::AlignRight | Qt::AlignVCenter,
-                    index.data(StockLineModel::PriceTextRole).toString());
+  moneytext::draw(painter, QRect(right.left(), card.center().y() + 2, right.width(), 18), Qt::AlignRight | Qt::AlignVCenter,
+                  index.data(StockLineModel::PriceTextRole).toString(), small, colors.mutedText);
   painter->restore();
 }
