@@ -12,6 +12,7 @@
 #include "shared/widgets/painted_button.h"
 #include "shared/widgets/user_avatar.h"
 #include "shared/widgets/wrapped_label.h"
+#include "support/event_tally.h"
 #include "support/test_main.h"
 
 #include <QAction>
@@ -38,12 +39,26 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <functional>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// A padded list of rows 40 px high and 100 wide, 8 px under its top and with 80 px of room.
+void padWithFortyPixelRows(PaddedListView& list, QStringListModel& model) {
+  class Rows : public QStyledItemDelegate {
+   public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, 40}; }
+  };
+  list.setFrameShape(QFrame::NoFrame);
+  list.setItemDelegate(new Rows(&list));
+  list.setModel(&model);
+  list.setPadding(QMargins(16, 8, 16, 80));
+}
 
 // A small card as the lists show them: a filled, bordered frame with a name and a field.
 QWidget* entranceCard() {
@@ -536,18 +551,9 @@ class WidgetsTest : public QObject {
   }
 
   void aPaddedListReachesTheBottomAndScrollsItsLastRowAboveItsRoom() {
-    // Rows of 40 px.
-    class Rows : public QStyledItemDelegate {
-     public:
-      using QStyledItemDelegate::QStyledItemDelegate;
-      QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {100, 40}; }
-    };
     QStringListModel model(QStringList(30, QStringLiteral("row")));
     PaddedListView list;
-    list.setFrameShape(QFrame::NoFrame);
-    list.setItemDelegate(new Rows(&list));
-    list.setModel(&model);
-    list.setPadding(QMargins(16, 8, 16, 80));
+    padWithFortyPixelRows(list, model);
     list.resize(300, 400);
     list.show();
     QCoreApplication::processEvents();
@@ -561,6 +567,41 @@ class WidgetsTest : public QObject {
     model.setStringList({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     QCoreApplication::processEvents();
     QCOMPARE(list.verticalScrollBar()->maximum(), 0);
+  }
+
+  // Five rows of 40 px under 8 px of top padding, with 80 px of room below: a list whose
+  // rows fit but whose rows and room do not comes to rest with its bar and scrolls by
+  // the wheel, however close it stands to either edge.
+  void aPaddedListThatFitsOnlyWithoutItsRoomComesToRestAndScrolls_data() {
+    QTest::addColumn<int>("viewportHeight");
+    QTest::addColumn<int>("range");
+    QTest::newRow("a pixel over the rows") << 201 << 79;
+    QTest::newRow("half the room") << 240 << 40;
+    QTest::newRow("a pixel short of the room") << 279 << 1;
+    QTest::newRow("rows and room fit") << 280 << 0;
+  }
+  void aPaddedListThatFitsOnlyWithoutItsRoomComesToRestAndScrolls() {
+    QFETCH(int, viewportHeight);
+    QFETCH(int, range);
+    QStringListModel model(QStringList(5, QStringLiteral("row")));
+    PaddedListView list;
+    padWithFortyPixelRows(list, model);
+    list.resize(300, 8 + viewportHeight);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QCoreApplication::processEvents();
+    testenv::EventTally busy(list.viewport(), {QEvent::Resize, QEvent::Paint, QEvent::LayoutRequest});
+    QTest::qWait(300);  // nothing marks "it would have laid itself out again by now"
+    QVERIFY2(busy.count() <= 2, qPrintable(QStringLiteral("%1 layouts and paints at rest").arg(busy.count())));
+    QCOMPARE(list.verticalScrollBar()->maximum(), range);
+    QCOMPARE(list.verticalScrollBar()->isVisible(), range > 0);
+    if (range == 0) return;
+    const QPoint at = list.viewport()->rect().center();
+    QWheelEvent wheel(at, list.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list.viewport(), &wheel);
+    QTRY_COMPARE(list.verticalScrollBar()->value(), range);
+    QCOMPARE(list.visualRect(model.index(4, 0)).bottom() + 1, list.viewport()->height() - 80);
   }
 
   void avatarsAndAnEmptyStateLookRight() {

@@ -4,16 +4,35 @@
 #include "core/utils/motion.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace {
 
 // Material's scrim: black at 54 %.
 constexpr int kBarrierAlpha = 138;
+
+bool isEnter(const QKeyEvent* event) {
+  const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  return modifiers == Qt::NoModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter);
+}
+
+// Where Enter means "done": a one-line field, a number box or a drop-down.
+bool isField(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QComboBox*>(w);
+}
 
 QCoro::Task<QVariant> awaitCompletion(std::shared_ptr<Completion<QVariant>> done) {
   co_return co_await Completion<QVariant>::wait(std::move(done));
@@ -138,7 +157,41 @@ void ModalOverlay::keyPressEvent(QKeyEvent* event) {
     if (m_barrierDismissible && !m_closing) done();
     return;
   }
+  if (isEnter(event) && !m_closing) {
+    // Enter comes here when the focused widget left it alone: a button outside a QDialog
+    // takes Space only, and a field passes Enter on.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused)) {
+      if (auto* button = qobject_cast<QAbstractButton*>(focused)) {
+        event->accept();
+        if (button->isEnabled()) button->click();
+        return;
+      }
+      if (isField(focused)) {
+        event->accept();
+        if (QAbstractButton* confirm = confirmingButton()) confirm->click();
+        return;
+      }
+    }
+  }
   QWidget::keyPressEvent(event);
+}
+
+QAbstractButton* ModalOverlay::confirmingButton() const {
+  // The filled primary button that confirms: the one lowest down and then furthest right,
+  // where a dialog's action row stands (a choice of method above it may be filled too).
+  QPushButton* found = nullptr;
+  QPoint foundAt;
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    if (!button->isVisibleTo(this) || button->property("variant").toString() != QLatin1String("primary")) continue;
+    const QPoint at = button->mapTo(this, QPoint(button->width(), button->height()));
+    if (!found || at.y() > foundAt.y() || (at.y() == foundAt.y() && at.x() > foundAt.x())) {
+      found = button;
+      foundAt = at;
+    }
+  }
+  // A busy or disabled one does nothing, as a click would not.
+  return found && found->isEnabled() ? found : nullptr;
 }
 
 void ModalOverlay::resizeEvent(QResizeEvent* event) {
@@ -183,14 +236,22 @@ void ModalOverlay::focusInside() {
     m_content->focusWidget()->setFocus(Qt::OtherFocusReason);
     return;
   }
-  // The first field takes the focus; buttons wait for Tab, so none looks pressed on opening.
-  for (QWidget* w : focusableChildren()) {
-    if (!qobject_cast<QAbstractButton*>(w)) {
-      w->setFocus(Qt::OtherFocusReason);
-      return;
-    }
+  // The first field takes the focus, so what is typed goes there: not the scroll area a
+  // form stands in, which comes before the form's fields. Without a field, the first
+  // control that is no button: buttons wait for Tab, so none looks pressed on opening.
+  const QList<QWidget*> chain = focusableChildren();
+  const auto field = std::find_if(chain.cbegin(), chain.cend(), [](const QWidget* w) {
+    return isField(w) || qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
+  });
+  const auto control =
+      std::find_if(chain.cbegin(), chain.cend(), [](const QWidget* w) { return !qobject_cast<const QAbstractButton*>(w); });
+  if (field != chain.cend()) {
+    (*field)->setFocus(Qt::OtherFocusReason);
+  } else if (control != chain.cend()) {
+    (*control)->setFocus(Qt::OtherFocusReason);
+  } else {
+    setFocus(Qt::OtherFocusReason);
   }
-  setFocus(Qt::OtherFocusReason);
 }
 
 void ModalOverlay::keepFocusInside(QWidget* now) {

@@ -8,6 +8,11 @@
 // Content inside an overlay closes it with `ModalOverlay::closeEnclosing(this, value)`
 // (BarrierDialog::close and BottomSheet::close say the same); `AppNavigator::pop()` closes
 // the top-most overlay of its window before it pops a page.
+//
+// Enter works in every overlay as in a platform dialog, without the content doing
+// anything: on a focused button it presses that button, and in a field (a line, a number
+// box, a drop-down) it presses the confirming button, the filled primary one of the
+// action row. So a field's own returnPressed must not press that button as well.
 #include <QCoroTask>
 #include <QEasingCurve>
 #include <QPointer>
@@ -19,6 +24,7 @@
 
 template <class T>
 class Completion;
+class QAbstractButton;
 class QVariantAnimation;
 
 class ModalOverlay : public QWidget {
@@ -79,6 +85,9 @@ class ModalOverlay : public QWidget {
   virtual QEasingCurve exitCurve() const;
   // A press outside the content.
   virtual void barrierPressed();
+  // What Enter presses while the focus is in a field: the lowest, then right-most,
+  // visible filled primary button (the action row's), or none while it is disabled.
+  [[nodiscard]] QAbstractButton* confirmingButton() const;
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -398,8 +398,6 @@ QWidget* MpesaPaymentSheet::buildPhonePage() {
   col->addWidget(cancel);
 
   connect(push, &QPushButton::clicked, this, [this] { async::start(initiate(), QStringLiteral("M-Pesa push")); });
-  connect(m_phoneField, &QLineEdit::returnPressed, this,
-          [this] { async::start(initiate(), QStringLiteral("M-Pesa push")); });
   connect(m_phoneField, &QLineEdit::textEdited, this, [this] {
     if (m_message) setMessage(std::nullopt);
   });

@@ -21,8 +21,16 @@ void PaddedListView::resizeEvent(QResizeEvent* event) {
 
 void PaddedListView::updateGeometries() {
   QListView::updateGeometries();
-  if (m_bottomRoom == 0 || !model() || model()->rowCount(rootIndex()) == 0) return;
+  if (m_bottomRoom == 0) return;
+  const bool rows = model() && model()->rowCount(rootIndex()) > 0;
   // The rows and the room below them; short lists that fit with their room do not scroll.
-  const int content = contentsSize().height() + m_bottomRoom;
-  verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+  const int range = rows ? std::max(0, contentsSize().height() + m_bottomRoom - viewport()->height()) : 0;
+  // The bar follows the same count as the range. Left to the view it followed the rows
+  // alone: a list that fitted without its room but not with it got the bar from this
+  // range, lost it again when the narrower rows were laid out, and so on at every turn of
+  // the event loop. Rows only grow as the list narrows, so once the bar is decided by the
+  // rows and the room, the width it leaves keeps the same answer.
+  const Qt::ScrollBarPolicy bar = range > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+  if (verticalScrollBarPolicy() != bar) setVerticalScrollBarPolicy(bar);
+  verticalScrollBar()->setRange(0, range);
 }

@@ -58,7 +58,6 @@ TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent)
       m_field->setCursorPosition(cursor);
     });
   }
-  connect(m_field, &QLineEdit::returnPressed, this, &TextPromptDialog::confirm);
   column->addWidget(m_field);
   column->addSpacing(24);
   auto* row = ui::row(ui::kGap);

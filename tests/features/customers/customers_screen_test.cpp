@@ -16,10 +16,13 @@
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/payment_dialog.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/event_tally.h"
 #include "support/record_harness.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -34,6 +37,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -168,6 +172,57 @@ class CustomersScreenTest : public QObject {
               QStringLiteral("row %1 ends at %2 of %3").arg(row).arg(rect.right()).arg(list->viewport()->width())));
     }
     QVERIFY(!list->horizontalScrollBar()->isVisible());
+  }
+
+  // Five customers in a window just too short for their rows and the room below them:
+  // the list comes to rest with its bar, the wheel brings the last row up, and its
+  // payment button stands clear of the "+" and takes the click.
+  void atTheHeightWhereItsBarComesTheListRestsScrollsAndClearsThePlus_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1280") << 1280;
+    QTest::newRow("420") << 420;
+  }
+  void atTheHeightWhereItsBarComesTheListRestsScrollsAndClearsThePlus() {
+    QFETCH(int, width);
+    m_h->store.customers.append({customer("d", "Daniel Kamau", 250, 2000, "0744444444"),
+                                 customer("e", "Esther Akinyi", 900, 1000, "0755555555")});
+    m_window->resize(width, 800);
+    (void)open();
+    auto* list = find<QListView>("customerList");
+    QTRY_COMPARE(list->model()->rowCount(), 5);
+    QVERIFY(testenv::settled(m_window.get()));
+    // Grow or shrink the window until the list's viewport holds the rows and half the room.
+    const auto rowsBottom = [&] {
+      return list->visualRect(list->model()->index(4, 0)).bottom() + 1 + list->verticalScrollBar()->value();
+    };
+    const int room = static_cast<PaddedListView*>(list)->bottomRoom();
+    m_window->resize(width, m_window->height() + rowsBottom() + room / 2 - list->viewport()->height());
+    QTRY_COMPARE(list->viewport()->height(), rowsBottom() + room / 2);
+
+    testenv::EventTally busy(list->viewport(), {QEvent::Resize, QEvent::Paint, QEvent::LayoutRequest});
+    QTest::qWait(300);  // nothing marks "it would have laid itself out again by now"
+    QVERIFY2(busy.count() <= 2, qPrintable(QStringLiteral("%1 layouts and paints at rest").arg(busy.count())));
+    QVERIFY(list->verticalScrollBar()->isVisible());
+    QCOMPARE(list->verticalScrollBar()->maximum(), room - room / 2);
+
+    const QPoint at = list->viewport()->rect().center();
+    QWheelEvent wheel(at, list->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+
+    auto* delegate = static_cast<CustomerRowDelegate*>(list->itemDelegate());
+    const QRect pay = delegate->paymentRect(list->visualRect(list->model()->index(4, 0)));
+    const QRect payInWindow(list->viewport()->mapTo(m_window.get(), pay.topLeft()), pay.size());
+    auto* fab = find<QToolButton>("addCustomerFab");
+    const QRect fabInWindow(fab->mapTo(m_window.get(), QPoint(0, 0)), fab->size());
+    QVERIFY2(!payInWindow.intersects(fabInWindow), qPrintable(QStringLiteral("the pay button's bottom at %1, the + from %2")
+                                                                  .arg(payInWindow.bottom())
+                                                                  .arg(fabInWindow.top())));
+    saveShot(m_window.get(), QStringLiteral("customers-at-its-bar-%1").arg(width));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pay.center());
+    QVERIFY(waitFor<QLineEdit>("recordPaymentAmount"));
+    QCOMPARE(find<QLabel>("recordPaymentOwes")->text(), QStringLiteral("Owes: KSh 900.00"));  // Esther's
   }
 
   void aRowsPaymentButtonRefusesABadAmount_data() {

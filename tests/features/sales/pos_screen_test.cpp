@@ -14,6 +14,7 @@
 #include "features/sales/providers/cart_provider.h"
 #include "features/sales/providers/sales_provider.h"
 #include "features/settings/providers/settings_provider.h"
+#include "features/shell/presentation/widgets/shell_style.h"
 #include "support/record_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
@@ -64,19 +65,19 @@ void save(QWidget* w, const QString& name) {
 struct Screen {
   // `hostWidth` above `width` puts the screen beside a filler in a window that wide, as
   // the shell puts it beside its rail.
-  explicit Screen(int width, int height = 760, bool signedIn = false, int hostWidth = 0) {
+  explicit Screen(int width, int height = 760, bool signedIn = false, int hostWidth = 0, Json products = catalogue()) {
     if (signedIn) {
       h.fake.enqueue(FakeHttpService::json(
           200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}}, {"accessToken", "t"}, {"refreshToken", "r"}}));
       if (QCoro::waitFor(h.api.signIn(QStringLiteral("a@shop.test"), QStringLiteral("pw")))) qFatal("no sign-in");
     }
-    h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), catalogue());
+    h.seedCache(QStringLiteral("products"), QStringLiteral("g1"), products);
     h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"),
                 Json{{"customers", Json::array({Json{{"id", "c1"}, {"name", "Alice Wambui"}, {"phone", "0712345678"}},
                                                 Json{{"id", "c2"}, {"name", "Brian Ochieng"}, {"phone", "0723456789"}},
                                                 Json{{"id", "c3"}, {"name", ""}, {"phone", "0799000111"}}})}});
     h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array()}});
-    for (int i = 0; i < 4; ++i) h.fake.enqueue(FakeHttpService::json(200, catalogue()));
+    for (int i = 0; i < 4; ++i) h.fake.enqueue(FakeHttpService::json(200, products));
     container = h.container();
     held.push_back(container->listen(
         productsProvider, [](auto&) {}, false));
@@ -239,10 +240,10 @@ class PosScreenTest : public QObject {
     QTest::addColumn<int>("hostWidth");
     QTest::addColumn<int>("columns");
     // The grid is the window less the cart panel and its divider in the wide layout.
-    QTest::newRow("801: a 480 grid beside the cart") << 801 << 0 << 2;
-    QTest::newRow("1280: a 939 grid") << 1280 << 0 << 3;
+    QTest::newRow("801: a 480 grid beside the cart") << 801 << 0 << 3;
+    QTest::newRow("1280: a 939 grid, at most four") << 1280 << 0 << 4;
     QTest::newRow("1600: a 1259 grid, at most four") << 1600 << 0 << 4;
-    QTest::newRow("700: the whole width") << 700 << 0 << 2;
+    QTest::newRow("700: the whole width") << 700 << 0 << 4;
     QTest::newRow("a 600 screen in a 1300 window: a 259 grid") << 600 << 1300 << 1;
   }
   void theGridCountsItsColumnsFromItsOwnWidth() {
@@ -255,6 +256,46 @@ class PosScreenTest : public QObject {
     const auto* tiles = static_cast<PosTileDelegate*>(s.grid()->itemDelegate());
     const QRect last = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(columns - 1, 0)));
     QVERIFY(last.right() < s.grid()->viewport()->width());
+  }
+
+  // A cashier sees the shop: in the shell's content at 1280 x 800 (beside the rail,
+  // under the tab bar) at least three columns and two whole rows of tiles, at 420 px
+  // (above the bottom bar) two columns; no tile taller than a hand's 260 px.
+  void theGridShowsTheShopInTilesOfAHandsSize_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("minColumns");
+    QTest::addColumn<int>("maxColumns");
+    QTest::newRow("1280 x 800") << 1280 << 3 << 4;
+    QTest::newRow("420 x 800") << 420 << 2 << 2;
+  }
+  void theGridShowsTheShopInTilesOfAHandsSize() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, minColumns);
+    QFETCH(int, maxColumns);
+    Json list = Json::array();
+    for (int i = 0; i < 24; ++i) {
+      const std::string id = "p" + std::to_string(i);
+      list.push_back(productRecord(id.c_str(), ("Product " + std::to_string(i)).c_str(), 5 + i));
+    }
+    const bool wide = windowWidth > 600;
+    const int width = wide ? windowWidth - shell::kExtendedRailWidth - 1 : windowWidth;
+    const int height = 800 - (wide ? shell::kTabBarHeight : shell::kBottomBarHeight);
+    Screen s(width, height, false, wide ? windowWidth : 0, Json{{"products", list}});
+    QVERIFY(testenv::settled(s.window()));
+    const int columns = s.columns();
+    QVERIFY2(columns >= minColumns && columns <= maxColumns, qPrintable(QString::number(columns)));
+    const auto* tiles = static_cast<PosTileDelegate*>(s.grid()->itemDelegate());
+    int wholeRows = 0;
+    for (int i = 0; i < s.shown(); i += columns) {
+      const QRect card = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(i, 0)));
+      QVERIFY2(card.height() <= 260, qPrintable(QStringLiteral("%1 x %2").arg(card.width()).arg(card.height())));
+      QVERIFY(std::abs(double(card.width()) / card.height() - 0.75) < 0.01);
+      wholeRows += card.top() >= 0 && card.bottom() < s.grid()->viewport()->height();
+    }
+    QVERIFY2(wholeRows >= 2, qPrintable(QStringLiteral("%1 whole rows").arg(wholeRows)));
+    const QRect last = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(columns - 1, 0)));
+    QVERIFY(last.right() < s.grid()->viewport()->width());
+    save(s.window(), QStringLiteral("pos-grid-%1").arg(windowWidth));
   }
 
   void aCashierSellsWithTheKeyboard() {
@@ -395,14 +436,18 @@ class PosScreenTest : public QObject {
   void theScreenReadsWellWideAndNarrowInBothThemes_data() {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("width");
-    QTest::newRow("light 1280") << false << 1280;
-    QTest::newRow("dark 1280") << true << 1280;
-    QTest::newRow("light 480") << false << 480;
-    QTest::newRow("dark 480") << true << 480;
+    QTest::addColumn<int>("columns");  // for the four products on sale
+    QTest::newRow("light 1280") << false << 1280 << 4;
+    QTest::newRow("dark 1280") << true << 1280 << 4;
+    QTest::newRow("light 480") << false << 480 << 3;
+    QTest::newRow("dark 480") << true << 480 << 3;
+    QTest::newRow("light 420") << false << 420 << 2;
+    QTest::newRow("dark 420") << true << 420 << 2;
   }
   void theScreenReadsWellWideAndNarrowInBothThemes() {
     QFETCH(bool, dark);
     QFETCH(int, width);
+    QFETCH(int, columns);
     AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
     Screen s(width, 800);
     QCoro::waitFor(s.container->read(settingsProvider).setTaxRate(16));
@@ -413,7 +458,7 @@ class PosScreenTest : public QObject {
     QCoreApplication::processEvents();
     // Every tile of the first row is inside the grid.
     const auto* tiles = static_cast<PosTileDelegate*>(s.grid()->itemDelegate());
-    const int columns = std::clamp(s.find(QStringLiteral("productGrid"))->width() / 240, 1, 4);
+    QCOMPARE(s.columns(), columns);
     const QRect last = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(columns - 1, 0)));
     const QRect first = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(0, 0)));
     QCOMPARE(last.top(), first.top());  // a full row of columns

@@ -114,7 +114,6 @@ class AddMemberDialog : public QFrame {
     column->addLayout(row);
     connect(cancel, &QPushButton::clicked, this, [this] { BarrierDialog::close(this); });
     connect(add, &QPushButton::clicked, this, [this] { BarrierDialog::close(this, m_field->text()); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { BarrierDialog::close(this, m_field->text()); });
   }
 
   [[nodiscard]] QSize sizeHint() const override {

@@ -37,7 +37,6 @@ AddStockDialog::AddStockDialog(state::ProviderContainer& container, Product prod
   BusyButton::attach(m_save);
   connect(m_cancel, &QPushButton::clicked, this, [this] { ResponsiveDialog::close(m_cancel); });
   connect(m_save, &QPushButton::clicked, this, [this] { async::start(save(), QStringLiteral("Add stock")); });
-  connect(m_quantity, &QLineEdit::returnPressed, m_save, &QPushButton::click);
   QTimer::singleShot(0, m_quantity, [q = m_quantity] {
     q->setFocus(Qt::OtherFocusReason);
     q->selectAll();

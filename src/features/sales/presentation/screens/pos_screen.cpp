@@ -197,18 +197,15 @@ class ProductGrid : public QWidget {
   void updateMetrics() {
     const int window = windowWidthOf(this);
     const int gap = window < 600 ? 10 : window < 1200 ? 12 : 15;
-    // Columns follow the grid's own width: beside the cart, or inside the shell beside its
-    // rail, the window's width would cram in columns the grid has no room for.
-    const int columns = ResponsiveUtils::adaptiveColumns(width());
     // Half a gap around the grid and half around each card: a whole gap everywhere.
     const int outer = gap - gap / 2;
     m_body->setContentsMargins(outer, outer, outer, 0);
-    // The view lays rows out as if its scroll bar were always there.
+    // The view lays rows out as if its scroll bar were always there. Columns follow the
+    // grid's own width: beside the cart, or inside the shell beside its rail, the window's
+    // width would cram in columns the grid has no room for.
     const int bar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_view->verticalScrollBar());
     const int usable = m_view->maximumViewportSize().width() - bar - 1;
-    const int cell = std::max(80, usable / columns);
-    const int card = cell - gap;
-    const QSize size(cell, int(std::round(card / 0.75)) + gap);
+    const QSize size = PosTileDelegate::cellsFor(usable, gap).size;
     if (size == m_delegate->cellSize() && m_view->gridSize() == size) return;
     m_delegate->setCellSize(size, gap);
     m_view->setGridSize(size);

@@ -17,6 +17,8 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -59,6 +61,16 @@ QColor stockDot(const Product& p) {
 PosTileDelegate::PosTileDelegate(QWidget* view, StaggeredEntrance* entrance, NetworkImageLoader* loader,
                                  QObject* parent)
     : QStyledItemDelegate(parent), m_view(view), m_entrance(entrance), m_loader(loader) {}
+
+PosTileDelegate::Cells PosTileDelegate::cellsFor(int usableWidth, int gap) {
+  const int width = std::max(1, usableWidth);
+  const int widest = kMaxCardWidth + gap;
+  int columns = std::clamp((width + widest - 1) / widest, 1, kMaxColumns);
+  while (columns > 1 && width / columns - gap < kMinCardWidth) --columns;
+  const int cell = std::min(width / columns, widest);
+  const int card = std::max(1, cell - gap);
+  return Cells{columns, QSize(cell, int(std::lround(card / 0.75)) + gap)};
+}
 
 QSize PosTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return m_cellSize; }
 

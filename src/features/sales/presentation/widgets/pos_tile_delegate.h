@@ -25,8 +25,22 @@ class PosTileDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  // Every cell's size and the gap between cards; the grid works them out from its width
-  // and column count. A card is its cell less half the gap on each side.
+  // The grid's columns and cells for the width its rows may take. A cashier sees the
+  // shop, not three products: a card is at most kMaxCardWidth wide (kMaxCardWidth / 0.75
+  // high), so the grid takes the fewest columns that keep its cards that narrow, up to
+  // four, and fewer only where a card would come out narrower than kMinCardWidth. Past
+  // four widest cards the cells keep their width and the row leaves the rest free.
+  static constexpr int kMaxCardWidth = 195;
+  static constexpr int kMinCardWidth = 120;
+  static constexpr int kMaxColumns = 4;
+  struct Cells {
+    int columns = 1;
+    QSize size;
+  };
+  [[nodiscard]] static Cells cellsFor(int usableWidth, int gap);
+
+  // Every cell's size and the gap between cards. A card is its cell less half the gap on
+  // each side.
   void setCellSize(QSize size, int gap) {
     m_cellSize = size;
     m_gap = gap;

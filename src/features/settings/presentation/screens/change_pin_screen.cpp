@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -117,7 +118,11 @@ void ChangePinScreen::buildForm() {
   delete m_view;  // not in one of its own handlers: the check resumes from the PIN service
   m_view = form;
   form->show();
-  (m_pinStored ? m_current : m_new)->setFocus();
+  // What is typed goes into the first field. Queued as well: the page may not stand in
+  // its window yet, and a focus set before it does is lost on the way in.
+  QLineEdit* first = m_pinStored ? m_current : m_new;
+  first->setFocus(Qt::OtherFocusReason);
+  QTimer::singleShot(0, first, [first] { first->setFocus(Qt::OtherFocusReason); });
 }
 
 QCoro::Task<void> ChangePinScreen::savePin() {

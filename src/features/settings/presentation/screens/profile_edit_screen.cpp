@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -290,6 +291,9 @@ void ProfileEditScreen::render() {
       m_formShown = true;
       m_selectorIso = m_isoCode;
       showSelector();
+      // What is typed goes into the first name. Queued: the page may not stand in its
+      // window yet, and a focus set before it does is lost on the way in.
+      QTimer::singleShot(0, m_firstName, [field = m_firstName] { field->setFocus(Qt::OtherFocusReason); });
     }
     m_avatar->setPhotoUrl(photoOf(p));
     m_avatar->setInitials(p.initials());
