@@ -230,9 +230,12 @@ QCoro::Task<void> CustomersNotifier::add(Customer customer) {
 }
 
 QCoro::Task<void> CustomersNotifier::update(Customer customer) {
-  const bool listed =
-      std::any_of(working().cbegin(), working().cend(), [&customer](const Customer& c) { return c.id == customer.id; });
-  if (listed) {
+  const auto listed =
+      std::find_if(working().cbegin(), working().cend(), [&customer](const Customer& c) { return c.id == customer.id; });
+  if (listed != working().cend()) {
+    // The form holds the debt as it was when it opened; a sale or payment since (here or
+    // on another till) is in the list, and only those move a debt, never an edit.
+    customer.totalDebt = listed->totalDebt;
     changeLocally([&customer](QList<Customer>& list) {
       for (Customer& c : list) {
         if (c.id == customer.id) c = customer;

@@ -8,7 +8,9 @@
 //     addition stands at the end until then.
 //   * add, update and delete change the lists at once and then tell the service; a
 //     refusal or failure is logged and told through `events().writeFailed`. Nothing is
-//     rolled back: the next fetch shows the service's list.
+//     rolled back: the next fetch shows the service's list. An update keeps the debt
+//     the list shows (the service keeps its own too): only sales, payments and marking
+//     sales paid move a debt.
 //   * `addDebt` raises a customer's debt locally (a credit sale, which tells the service
 //     itself); no limit is applied.
 //   * `recordPayment` lowers the debt (never below 0), keeps the payment in the store's
