@@ -1,6 +1,8 @@
 // The customers of a group: every member reads them (the till's customer picker);
 // adding, changing and removing them takes the right to manage customers. The
-// application chooses a new customer's id itself and sends it with the record.
+// application chooses a new customer's id itself and sends it with the record. A new
+// customer starts from the balance it is sent; after that only sales, payments and
+// marking sales paid move it.
 #include "database.h"
 #include "group_records.h"
 #include "http_api.h"
@@ -111,14 +113,18 @@ QHttpServerResponse addCustomer(Call& call) {
   return jsonResponse(201, Json{{"customer", customerObject(db, caller.groupId, id)}});
 }
 
+// The body is the same as a creation's, "balance" included, but the balance it carries
+// is only what the sending device showed when the form was opened: a sale, a payment or a
+// mark-paid of another till may have moved the debt since. Those are what move it, so an
+// edit of a customer's details leaves the stored balance as it is.
 QHttpServerResponse updateCustomer(Call& call) {
   const auto caller = groups::requirePermission(call, call.arg(0), groups::Permission::ManageCustomers);
   const CustomerFields f = readFields(call.jsonObject());
   Database& db = *call.context().db;
   const QSqlQuery updated =
-      db.exec(QStringLiteral("UPDATE customers SET name = ?, phone = ?, email = ?, address = ?, balance = ROUND(?, 2), "
+      db.exec(QStringLiteral("UPDATE customers SET name = ?, phone = ?, email = ?, address = ?, "
                              "credit_limit = ?, notes = ?, is_active = ? WHERE id = ? AND group_id = ?"),
-              {f.name, f.phone, f.email, f.address, f.balance, f.creditLimit, f.notes, f.isActive, call.arg(1),
+              {f.name, f.phone, f.email, f.address, f.creditLimit, f.notes, f.isActive, call.arg(1),
                caller.groupId});
   if (updated.numRowsAffected() < 1) throw HttpError(404, QStringLiteral("No such customer in this group"));
   return jsonResponse(200, Json{{"customer", customerObject(db, caller.groupId, call.arg(1))}});

@@ -1,5 +1,5 @@
 // The group's trading summary for the dashboard, read by every member: the sales totals
-// and line counts of today, this week (from Monday) and this month in the service's local
+// (tax included) and line counts of today, this week (from Monday) and this month in the service's local
 // time, the credit the group's customers still owe, up to 50 products at or below their
 // reorder level (lowest stock first), and the month's five best-selling products. Each
 // period runs from its first moment to the first moment of the next, so a sale at
@@ -28,9 +28,14 @@ Window windowOf(const QDate& first, const QDate& afterLast) {
   return {first.startOfDay().toMSecsSinceEpoch(), afterLast.startOfDay().toMSecsSinceEpoch()};
 }
 
+// A period's total is what its sales came to with their tax, as the till charged them and
+// the sales list and reports count them: each line's share of its sale's total. A line
+// recorded before the till sent totals has no share kept and counts its price times its
+// quantity, as the sales list reads it too.
 Json periodTotals(Database& db, const QString& groupId, Window w) {
-  QSqlQuery row = db.exec(QStringLiteral("SELECT COALESCE(SUM(unit_price * quantity), 0), COUNT(*) FROM sales "
-                                         "WHERE group_id = ? AND date >= ? AND date < ?"),
+  QSqlQuery row = db.exec(QStringLiteral("SELECT COALESCE(SUM(") + QLatin1String(sales::kLineDueSql) +
+                              QStringLiteral("), 0), COUNT(*) FROM sales s "
+                                             "WHERE s.group_id = ? AND s.date >= ? AND s.date < ?"),
                           {groupId, w.fromMs, w.toMs});
   double total = 0;
   qint64 count = 0;

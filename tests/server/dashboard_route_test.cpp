@@ -1,10 +1,14 @@
 // The service's dashboard summary over HTTP: its shape, its figures against the group's
-// own lists, a posted sale moving today's figures, and who may read it.
+// own lists, a posted sale moving today's figures by its total with tax (an older line
+// by its price times quantity), and who may read it.
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/test_main.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <cmath>
@@ -20,6 +24,20 @@ Json keys(const Json& object) {
 }
 
 double cents(double v) { return std::round(v * 100) / 100; }
+
+// A cash sale of milk at 60, with the sale's own figures when given.
+Json milkSale(qint64 quantity, const Json& figures = Json::object()) {
+  Json body{{"items", Json::array({Json{{"productId", "p-milk"},
+                                        {"productName", "Milk"},
+                                        {"unitPrice", 60.0},
+                                        {"costPrice", 45.0},
+                                        {"quantity", quantity}}})},
+            {"isCredit", false},
+            {"customerId", "walk-in"},
+            {"personName", "Walk-in Customer"}};
+  body.update(figures);
+  return body;
+}
 
 }  // namespace
 
@@ -84,7 +102,7 @@ class DashboardRouteTest : public QObject {
       for (const Json& s : sales) {
         const qint64 at = s["date"].get<qint64>();
         if (at < from || at >= to) continue;
-        total += s["unit_price"].get<double>() * double(s["quantity"].get<qint64>());
+        total += s["amountDue"].get<double>();
         ++count;
       }
       QCOMPARE(d[p.key]["count"].get<qint64>(), count);
@@ -111,15 +129,7 @@ class DashboardRouteTest : public QObject {
   void aSaleMadeNowMovesTodayWeekAndMonth() {
     const QDate day = QDate::currentDate();
     const Json before = summary();
-    const Json body{{"items", Json::array({Json{{"productId", "p-milk"},
-                                                {"productName", "Milk"},
-                                                {"unitPrice", 60.0},
-                                                {"costPrice", 45.0},
-                                                {"quantity", 3}}})},
-                    {"isCredit", false},
-                    {"customerId", "walk-in"},
-                    {"personName", "Walk-in Customer"}};
-    QCOMPARE(m_client->send("POST", path(QStringLiteral("/sales")), body, m_token).status, 201);
+    QCOMPARE(m_client->send("POST", path(QStringLiteral("/sales")), milkSale(3), m_token).status, 201);
     const Json after = summary();
     if (QDate::currentDate() != day) QSKIP("the day changed during the test");
     for (const char* period : {"today", "week", "month"}) {
@@ -129,6 +139,40 @@ class DashboardRouteTest : public QObject {
     bool milkListed = false;
     for (const Json& p : after["topProducts"]) milkListed |= p["name"] == "Milk";
     QVERIFY(milkListed || after["topProducts"].size() == 5);
+  }
+
+  // A sale counts what it came to with its tax, as the till charged it and the sales list
+  // hands it out; a line recorded before tills sent totals keeps no share of one and
+  // counts its price times its quantity.
+  void aSaleCountsItsTotalWithTaxAndAnOlderLineItsPriceTimesQuantity() {
+    const QDate day = QDate::currentDate();
+    const Json before = summary();
+    const Json taxedBody = milkSale(1, Json{{"subtotal", 60.0}, {"taxAmount", 9.6}, {"total", 69.6}});
+    const auto posted = m_client->send("POST", path(QStringLiteral("/sales")), taxedBody, m_token);
+    QCOMPARE(posted.status, 201);
+    const QString line = json::toQString(posted.json["sales"][0]["id"]);
+    const Json taxed = summary();
+
+    m_service->stop();
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older-line"));
+      db.setDatabaseName(m_service->databasePath());
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      q.prepare(QStringLiteral("UPDATE sales SET amount_due = NULL WHERE id = ?"));
+      q.addBindValue(line);
+      QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+      QCOMPARE(q.numRowsAffected(), 1);
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older-line"));
+    QVERIFY2(m_service->start(), qPrintable(m_service->errorString()));
+    const Json older = summary();
+    if (QDate::currentDate() != day) QSKIP("the day changed during the test");
+    for (const char* period : {"today", "week", "month"}) {
+      QCOMPARE(taxed[period]["total"].get<double>(), cents(before[period]["total"].get<double>() + 69.6));
+      QCOMPARE(older[period]["total"].get<double>(), cents(before[period]["total"].get<double>() + 60));
+    }
   }
 
   void onlyMembersWithATokenReadIt() {

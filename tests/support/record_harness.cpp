@@ -45,6 +45,14 @@ void RecordHarness::seedCache(const QString& name, const QString& groupId, Json 
   QCoro::waitFor(cache.writePayload(name, std::move(payload), groupId));
 }
 
+void RecordHarness::signIn(const QString& userId) {
+  const std::string id = userId.toStdString();
+  fake.enqueue(FakeHttpService::json(200, Json{{"user", {{"id", id}, {"email", id + "@shop.test"}}},
+                                               {"accessToken", "token-" + id},
+                                               {"refreshToken", "refresh-" + id}}));
+  QCoro::waitFor(api.signIn(userId + QStringLiteral("@shop.test"), QStringLiteral("pw")));
+}
+
 void RecordHarness::setGroup(state::ProviderContainer& container, std::optional<QString> groupId) {
   container.read(testGroupSourceProvider).set(std::move(groupId));
 }

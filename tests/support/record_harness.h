@@ -35,6 +35,9 @@ class RecordHarness {
   [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000);
   // Writes a cache entry for the group as a notifier would.
   void seedCache(const QString& name, const QString& groupId, Json payload);
+  // Signs the client in as `userId` (one request to the fake), as the outbox sender
+  // needs before it posts that user's rows.
+  void signIn(const QString& userId = QStringLiteral("u1"));
 
   // A container with these services, the store below, the active group "g1" and every
   // record poll period set to `pollInterval`; `more` adds overrides of other providers.

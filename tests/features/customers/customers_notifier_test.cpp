@@ -1,10 +1,13 @@
 // The customers state: reading the service's records, the body it is sent, the local
-// writes (a debt from a credit sale, an addition, an edit of an unknown customer), and
-// the debts of long lists read on a worker while this device's payment is on its way.
+// writes (a debt from a credit sale, an addition, an edit of an unknown customer), the
+// debts of long lists read on a worker while this device's payment is on its way, and
+// a payment the service refuses.
 #include "core/services/api_errors.h"
+#include "core/services/outbox_sender.h"
 #include "core/services/record_outbox.h"
 #include "features/customers/providers/customer_debts.h"
 #include "features/customers/providers/customers_provider.h"
+#include "features/customers/services/customer_payments_api.h"
 #include "features/customers/services/customers_api.h"
 #include "support/held_workers.h"
 #include "support/record_harness.h"
@@ -12,6 +15,8 @@
 
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTcpSocket>
 #include <QThreadPool>
 
 using namespace std::chrono_literals;
@@ -234,6 +239,57 @@ class CustomersNotifierTest : public QObject {
     QTRY_COMPARE(n->etag(), QByteArray("\"t2\""));
     QCOMPARE(rig.h.fake.requests().size(), 2);
     QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 130.0);
+  }
+
+  // The service turns this device's payment down: it stays in the outbox, shown as
+  // refused, but the debt shown counts it no more from the moment the refusal is
+  // written, not from the next fetch; a payment the service took beside it still counts.
+  void aRefusedPaymentStopsLoweringTheDebtAtOnce_data() {
+    QTest::addColumn<QList<double>>("payments");  // recorded in this order, c1 owing 200
+    QTest::addColumn<QList<int>>("answers");      // the service's status to each
+    QTest::addColumn<bool>("fetchedBetween");     // laid over a list that cannot hold them
+    QTest::addColumn<double>("owed");
+    QTest::newRow("on the cached list") << QList<double>{50} << QList<int>{400} << false << 200.0;
+    QTest::newRow("laid over a fetched list") << QList<double>{50} << QList<int>{400} << true << 200.0;
+    QTest::newRow("larger than the debt") << QList<double>{300} << QList<int>{400} << false << 200.0;
+    QTest::newRow("beside one the service took") << QList<double>{50, 30} << QList<int>{400, 201} << false << 170.0;
+  }
+  void aRefusedPaymentStopsLoweringTheDebtAtOnce() {
+    QFETCH(QList<double>, payments);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, fetchedBetween);
+    QFETCH(double, owed);
+    PaymentRig rig;
+    rig.h.signIn();
+    auto n = rig.make();
+    const QString c1 = QStringLiteral("c1");
+    for (const double amount : payments) n->recordPayment(c1, PaymentMethod::cash, std::nullopt, amount);
+    const Json listed{{"customers", Json::array({Json{{"id", "c1"}, {"name", "Alice"}, {"balance", 200}}})}};
+    if (fetchedBetween) {
+      rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+      QCoro::waitFor(n->refresh());
+      QCOMPARE(n->find(c1)->totalDebt, 150.0);
+    }
+    std::optional<double> atRefusal;
+    QObject::connect(&rig.h.outbox, &RecordOutbox::changed, n.get(), [&] {
+      for (const OutboxEntry& e : rig.h.outbox.shown(customerpayments::kKind, QStringLiteral("g1")))
+        if (e.state == OutboxState::Refused && !atRefusal) atRefusal = n->find(c1)->totalDebt;
+    });
+    for (const int status : answers)
+      rig.h.fake.enqueue(FakeHttpService::json(status, status == 400 ? Json{{"error", "Payments are closed"}}
+                                                                     : Json::object()));
+    // The list laid over while the payment waited is asked for again once it is answered.
+    if (fetchedBetween) rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+
+    OutboxSender sender(&rig.h.outbox, &rig.h.api, &rig.h.lifecycle, OutboxSender::Options{1h, 1h});
+    QSignalSpy idle(&sender, &OutboxSender::idle);
+    sender.kick();
+    QTRY_VERIFY(idle.count() > 0 && !sender.isSending());
+    QCOMPARE(rig.h.outbox.shown(customerpayments::kKind, QStringLiteral("g1")).last().state, OutboxState::Refused);
+    QCOMPARE(atRefusal, std::optional<double>(owed));
+    QTRY_VERIFY(rig.h.fake.findChildren<QTcpSocket*>().isEmpty());
+    QCOMPARE(n->find(c1)->totalDebt, owed);
+    QCOMPARE(rig.h.store.customersByGroup.value(QStringLiteral("g1")).at(0).totalDebt, owed);
   }
 };
 

@@ -1,18 +1,21 @@
 // The sales state: what a recorded sale changes at once and what it leaves on disk, how
-// a payment spreads over open credit sales, and which of this device's sales the list
-// keeps showing beside the service's records.
+// a payment spreads over open credit sales (and stops counting once refused), and which
+// of this device's sales the list keeps showing beside the service's records.
+#include "core/services/outbox_sender.h"
 #include "core/services/record_outbox.h"
 #include "core/utils/clock.h"
 #include "features/customers/providers/customers_provider.h"
 #include "features/products/providers/products_provider.h"
 #include "features/sales/providers/sales_provider.h"
 #include "features/customers/providers/customer_payments.h"
+#include "features/customers/services/customer_payments_api.h"
 #include "support/held_workers.h"
 #include "support/record_harness.h"
 #include "support/test_main.h"
 
 #include <QNetworkAccessManager>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QThreadPool>
 #include <QTimeZone>
 
@@ -520,6 +523,58 @@ class SalesNotifierTest : public QObject {
     QCOMPARE(QCoro::waitFor(sales->markSalePaid(id)), result);
     QCOMPARE(rig.h.fake.requests().last().path, ("/groups/g1/sales/" + id + "/mark-paid").toUtf8());
     QCOMPARE(sales->state().at(0).amountPaid, status == 200 && listed ? 80.0 : 0.0);
+  }
+
+  // The service turns a payment of c1's down: the credit sales it was spread over owe
+  // again as soon as the refusal is written, with no fetch, while what a payment it took
+  // and a sale it marked paid settled stays.
+  void aRefusedPaymentNoLongerPaysTheCreditSales_data() {
+    QTest::addColumn<QList<double>>("payments");  // recorded in this order
+    QTest::addColumn<QList<int>>("answers");      // the service's status to each
+    QTest::addColumn<bool>("newerMarkedPaid");    // before the payments
+    QTest::addColumn<QList<double>>("paid");      // the older sale of 60, the newer of 40
+    QTest::newRow("the only payment") << QList<double>{50} << QList<int>{400} << false << QList<double>{0, 0};
+    QTest::newRow("beside one the service took")
+        << QList<double>{50, 30} << QList<int>{400, 201} << false << QList<double>{30, 0};
+    QTest::newRow("after the newer was marked paid")
+        << QList<double>{50} << QList<int>{400} << true << QList<double>{0, 40};
+  }
+  void aRefusedPaymentNoLongerPaysTheCreditSales() {
+    QFETCH(QList<double>, payments);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, newerMarkedPaid);
+    QFETCH(QList<double>, paid);
+    Rig rig;
+    rig.h.signIn();
+    const qint64 at = kNow.toMSecsSinceEpoch();
+    rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"),
+                    Json{{"sales", Json::array({creditRecord("newer", 40, at, false),
+                                                creditRecord("older", 60, at - 3'600'000, false)})}});
+    auto sales = rig.make();
+    rig.owing(100);
+    if (newerMarkedPaid) {
+      rig.h.fake.enqueue(FakeHttpService::json(200, Json::object()));
+      QVERIFY(QCoro::waitFor(sales->markSalePaid(QStringLiteral("newer"))));
+    }
+    for (const double amount : payments) QVERIFY(rig.pays(*sales, amount));
+    for (const int status : answers)
+      rig.h.fake.enqueue(FakeHttpService::json(status, status == 400 ? Json{{"error", "Payments are closed"}}
+                                                                     : Json::object()));
+    const int asked = int(rig.h.fake.requests().size());
+
+    OutboxSender sender(&rig.outbox, &rig.h.api, &rig.h.lifecycle, OutboxSender::Options{1h, 1h});
+    QSignalSpy idle(&sender, &OutboxSender::idle);
+    sender.kick();
+    QTRY_VERIFY(idle.count() > 0 && !sender.isSending());
+    QCOMPARE(int(rig.h.fake.requests().size()), asked + int(answers.size()));  // the posts, no listing
+    QCOMPARE(rig.outbox.shown(customerpayments::kKind, QStringLiteral("g1")).last().state, OutboxState::Refused);
+    const QStringList ids{QStringLiteral("older"), QStringLiteral("newer")};
+    for (int i = 0; i < ids.size(); ++i) {
+      const auto it = std::find_if(sales->state().cbegin(), sales->state().cend(),
+                                   [&](const Sale& s) { return s.id == ids.at(i); });
+      QVERIFY(it != sales->state().cend());
+      QCOMPARE(it->amountPaid, paid.at(i));
+    }
   }
 };
 

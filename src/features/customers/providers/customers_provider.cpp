@@ -13,6 +13,8 @@
 #include "features/reports/providers/group_reports_provider.h"
 #include "features/sales/providers/sales_provider.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <utility>
 
@@ -92,6 +94,11 @@ void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
   if (!g || !m_payment.outbox) return;
   QObject::connect(m_payment.outbox, &RecordOutbox::changed, this,
                    [this](const QString& groupId) { outboxChanged(groupId); });
+  try {
+    m_refused.follow(*m_payment.outbox, customerdebts::kinds(), *g);
+  } catch (...) {
+    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
+  }
   if (!startedFromCache()) return;
   // A cached list is the service's as it was: lay over it what it could not hold yet. A
   // list taken from the data store was laid over already by the notifier that kept it.
@@ -101,6 +108,8 @@ void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
     if (!kept) m_payment.outbox->setReaderMark(customerdebts::kReader, *g, mark);
     const QList<OutboxEntry> unseen = m_payment.outbox->unseenSince(customerdebts::kinds(), *g, mark);
     m_laidOver.hold(unseen, mark);
+    m_fromService = working();
+    m_fromServiceMark = mark;
     showFromService(customerdebts::laidOver(working(), unseen));
   } catch (...) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
@@ -175,6 +184,8 @@ void CustomersNotifier::fetched(QList<Customer> records) {
   try {
     const QList<OutboxEntry> unseen = outbox->unseenSince(customerdebts::kinds(), *g, mark);
     m_laidOver.hold(unseen, mark);
+    m_fromService = records;
+    m_fromServiceMark = mark;
     shown = customerdebts::laidOver(std::move(records), unseen);
     outbox->setReaderMark(customerdebts::kReader, *g, mark);
     // The payments this list holds need not be listed from the outbox any more.
@@ -192,15 +203,42 @@ void CustomersNotifier::outboxChanged(const QString& groupId) {
     // A fetch on its way asks again by itself once it sees the record answered.
     if (m_laidOver.answered(*m_payment.outbox, customerdebts::kinds(), *g))
       async::start(refreshUnlessFetching(), QStringLiteral("Customers refetch"));
+    if (m_refused.newlyRefused(*m_payment.outbox)) recountDebts(*g);
   } catch (...) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
   }
+}
+
+void CustomersNotifier::recountDebts(const QString& groupId) {
+  if (!m_fromService) {
+    // Started from the data store, whose list has this device's records laid over it
+    // already: only the service's list tells what they leave once one is refused.
+    async::start(refresh(), QStringLiteral("Customers refetch"));
+    return;
+  }
+  const QList<Customer> counted = customerdebts::laidOver(
+      *m_fromService, m_payment.outbox->unseenSince(customerdebts::kinds(), groupId, m_fromServiceMark));
+  QHash<QString, double> debts;
+  for (const Customer& c : counted) debts.insert(c.id, c.totalDebt);
+  QList<Customer> list = working();
+  bool moved = false;
+  for (Customer& c : list) {
+    const auto debt = debts.constFind(c.id);
+    if (debt == debts.cend() || *debt == c.totalDebt) continue;
+    c = c.copyWith(*debt);
+    moved = true;
+  }
+  // Not a local change: a fetch on its way lays over what is unseen when it lands, which
+  // no longer holds the refused record either, so it is still applied.
+  if (moved) showFromService(std::move(list));
 }
 
 void CustomersNotifier::fetchedUnchanged() {
   const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
   const auto g = activeGroup();
   if (!g || !m_payment.outbox || !answerMark) return;
+  // The list shown is still the service's, now as of this fetch.
+  if (m_fromService) m_fromServiceMark = *answerMark;
   try {
     m_payment.outbox->setReaderMark(customerdebts::kReader, *g, *answerMark);
     m_payment.outbox->settle(customerpayments::kKind, *g, *answerMark);
@@ -224,15 +262,20 @@ QCoro::Task<void> CustomersNotifier::call(QCoro::Task<void> request, QString log
 
 QCoro::Task<void> CustomersNotifier::add(Customer customer) {
   changeLocally([&customer](QList<Customer>& list) { list.append(customer); });
+  // The service starts the customer from the debt it is sent.
+  if (m_fromService) m_fromService->append(customer);
   if (const auto g = activeGroup())
     co_await call(m_api.addCustomer(*g, customer), QStringLiteral("Customer API create failed: "),
                   QStringLiteral("Could not add ") + quoted(customer.name));
 }
 
 QCoro::Task<void> CustomersNotifier::update(Customer customer) {
-  const bool listed =
-      std::any_of(working().cbegin(), working().cend(), [&customer](const Customer& c) { return c.id == customer.id; });
-  if (listed) {
+  const auto listed =
+      std::find_if(working().cbegin(), working().cend(), [&customer](const Customer& c) { return c.id == customer.id; });
+  if (listed != working().cend()) {
+    // The form holds the debt as it was when it opened; a sale or payment since (here or
+    // on another till) is in the list, and only those move a debt, never an edit.
+    customer.totalDebt = listed->totalDebt;
     changeLocally([&customer](QList<Customer>& list) {
       for (Customer& c : list) {
         if (c.id == customer.id) c = customer;

@@ -8,7 +8,9 @@
 //     addition stands at the end until then.
 //   * add, update and delete change the lists at once and then tell the service; a
 //     refusal or failure is logged and told through `events().writeFailed`. Nothing is
-//     rolled back: the next fetch shows the service's list.
+//     rolled back: the next fetch shows the service's list. An update keeps the debt
+//     the list shows (the service keeps its own too): only sales, payments and marking
+//     sales paid move a debt.
 //   * `addDebt` raises a customer's debt locally (a credit sale, which tells the service
 //     itself); no limit is applied.
 //   * `recordPayment` lowers the debt (never below 0), keeps the payment in the store's
@@ -20,12 +22,16 @@
 //     nor an early fetch brings a paid debt back. A list during whose fetch, or whose
 //     reading on a worker, such a record was acknowledged may hold it or not: it is
 //     dropped and asked for again.
+//   * A payment or credit sale the service refuses stops counting at once: the debts
+//     are laid over the last list from the service again without it (a notifier that
+//     has no such list yet asks for one).
 #include "core/services/record_outbox.h"
 #include "data/models/customer.h"
 #include "data/models/payment_method.h"
 #include "data/repositories/fetch_marks.h"
 #include "data/repositories/laid_over_pending.h"
 #include "data/repositories/record_notifier.h"
+#include "data/repositories/refused_rows.h"
 #include "features/customers/services/customers_api.h"
 
 #include <QCoroTask>
@@ -77,8 +83,13 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
   // Whether a payment or sale of this device in the group was acknowledged after `mark`.
   // Throws OutboxError when the outbox cannot be read.
   [[nodiscard]] bool debtAcknowledgedSince(const QString& groupId, qint64 mark);
-  // Asks for the list again once the records laid over it while unanswered are answered.
+  // Asks for the list again once the records laid over it while unanswered are answered,
+  // and takes a refused record off the debts at once.
   void outboxChanged(const QString& groupId);
+  // The debts of the last list from the service with the money records it cannot hold
+  // yet laid over it again, refused ones no longer among them; every other field as
+  // listed. Throws OutboxError when the outbox cannot be read.
+  void recountDebts(const QString& groupId);
 
   CustomersApi m_api;
   DataStore* m_dataStore;  // Not owned; lives for the run.
@@ -88,6 +99,11 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
   // This device's payments and credit sales laid over the list shown while their answer
   // was still to come.
   records::LaidOverPending m_laidOver;
+  // The last list from the service (or the cache) as it came, with the customers added
+  // here since, and the acknowledgement mark it was laid over from; none until one came.
+  std::optional<QList<Customer>> m_fromService;
+  qint64 m_fromServiceMark = 0;
+  records::RefusedRows m_refused;
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

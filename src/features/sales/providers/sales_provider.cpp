@@ -73,6 +73,11 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
     if (m_outbox) {
       m_outboxConnection = QObject::connect(m_outbox, &RecordOutbox::changed, this,
                                             [this](const QString& group) { outboxChanged(group); });
+      try {
+        m_refused.follow(*m_outbox, {customerpayments::kKind}, *g);
+      } catch (...) {
+        devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
+      }
     }
     QList<Sale> list = composed(state());
     // A cached list is the service's as it was: this device's payments it could not hold
@@ -82,6 +87,8 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
         const std::optional<qint64> kept = m_outbox->readerMark(QString::fromLatin1(kKind), *g);
         const qint64 mark = kept ? *kept : m_outbox->acknowledgementMark();
         if (!kept) m_outbox->setReaderMark(QString::fromLatin1(kKind), *g, mark);
+        m_fromService = state();
+        m_fromServiceMark = mark;
         list = withUnseenPayments(std::move(list), *g, mark);
       } catch (...) {
         devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
@@ -148,7 +155,11 @@ bool SalesNotifier::paymentAcknowledgedSince(const QString& groupId, qint64 mark
 QList<Sale> SalesNotifier::withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark) {
   const QList<OutboxEntry> unseen = m_outbox->unseenSince({customerpayments::kKind}, groupId, mark);
   m_laidOver.hold(unseen, mark);
-  for (const OutboxEntry& e : unseen) {
+  return spread(std::move(list), unseen);
+}
+
+QList<Sale> SalesNotifier::spread(QList<Sale> list, const QList<OutboxEntry>& payments) {
+  for (const OutboxEntry& e : payments) {
     const auto payment = customerpayments::fromSnapshot(e.record.local);
     if (!payment) continue;
     const QHash<QString, double> raised = allocation(list, payment->customerId, payment->amount);
@@ -248,6 +259,9 @@ void SalesNotifier::fetched(QList<Sale> records) {
   const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
   if (m_outbox && answerMark) {
     const qint64 mark = *answerMark;
+    m_fromService = records;
+    m_fromServiceMark = mark;
+    m_paidHere.clear();
     try {
       list = withUnseenPayments(std::move(list), *g, mark);
       m_outbox->setReaderMark(QString::fromLatin1(kKind), *g, mark);
@@ -265,6 +279,10 @@ void SalesNotifier::outboxChanged(const QString& groupId) {
     // A fetch on its way asks again by itself once it sees the payment answered.
     if (m_outbox && m_laidOver.answered(*m_outbox, {customerpayments::kKind}, *g))
       async::start(refreshUnlessFetching(), QStringLiteral("Sales refetch"));
+    if (m_outbox && m_refused.newlyRefused(*m_outbox)) {
+      recountPayments(*g);
+      return;
+    }
   } catch (...) {
     devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
   }
@@ -282,6 +300,24 @@ void SalesNotifier::outboxChanged(const QString& groupId) {
   working() = list;
   m_store->salesByGroup.insert(*g, list);
   setState(std::move(list));
+}
+
+void SalesNotifier::recountPayments(const QString& groupId) {
+  if (!m_fromService) {
+    // Started from the data store, whose list has the payments spread over it already:
+    // only the service's list tells what the others leave.
+    async::start(refresh(), QStringLiteral("Sales refetch"));
+    return;
+  }
+  // Marked paid before the payments are spread, as the service's next list will have them.
+  QList<Sale> list = composed(*m_fromService);
+  for (Sale& s : list) {
+    if (m_paidHere.contains(s.id)) s = s.copyWith(s.total);
+  }
+  list = spread(std::move(list), m_outbox->unseenSince({customerpayments::kKind}, groupId, m_fromServiceMark));
+  // Not a local change: a fetch on its way spreads what is unseen when it lands, which no
+  // longer holds the refused payment either, so it is still applied.
+  showFromService(std::move(list));
 }
 
 std::optional<OutboxEntry> SalesNotifier::delivery(const QString& saleId) const {
@@ -362,6 +398,7 @@ QCoro::Task<bool> SalesNotifier::markSalePaid(QString saleId) {
   try {
     const bool accepted = co_await m_api.markSalePaid(*g, saleId);
     if (!alive || !accepted) co_return false;
+    m_paidHere.insert(saleId);
     const bool listed =
         std::any_of(working().cbegin(), working().cend(), [&](const Sale& s) { return s.id == saleId; });
     if (listed) replaceSale(saleId, [](const Sale& s) { return s.copyWith(s.total); });

@@ -16,12 +16,15 @@
 //     the service's "error" text for a refusal. A new notifier shows them too.
 //   * This device's customer payments that a list from the service (or the cache) cannot
 //     hold yet are spread over it again, so an early fetch does not undo a payment's
-//     allocation over the credit sales.
+//     allocation over the credit sales. A payment the service refuses is taken off them
+//     at once: the list is made again from the last one the service sent, with the
+//     sales marked paid here since and the payments that still count.
 #include "core/services/record_outbox.h"
 #include "data/models/sale.h"
 #include "data/repositories/fetch_marks.h"
 #include "data/repositories/laid_over_pending.h"
 #include "data/repositories/record_notifier.h"
+#include "data/repositories/refused_rows.h"
 #include "features/sales/services/sales_api.h"
 
 #include <QCoroTask>
@@ -86,6 +89,11 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   // ones still waiting for their answer are held in m_laidOver. Throws OutboxError when
   // the outbox cannot be read.
   [[nodiscard]] QList<Sale> withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark);
+  // `list` with each payment of `payments` spread over it in turn.
+  [[nodiscard]] static QList<Sale> spread(QList<Sale> list, const QList<OutboxEntry>& payments);
+  // The list made again from the last one the service sent, for a payment refused since.
+  // Throws OutboxError when the outbox cannot be read.
+  void recountPayments(const QString& groupId);
   // How much of `amount` each open credit sale of the customer receives, in cents: oldest
   // first, and the lines of one sale in their order, as the service spreads it.
   [[nodiscard]] static QHash<QString, double> allocation(const QList<Sale>& sales, const QString& customerId,
@@ -110,6 +118,13 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   records::FetchMarks m_answerMarks;
   // The payments spread over the list shown while their answer was still to come.
   records::LaidOverPending m_laidOver;
+  // The last list from the service (or the cache) as it came, the mark its payments were
+  // spread from, and the sales the service marked paid for this device since; none
+  // before such a list.
+  std::optional<QList<Sale>> m_fromService;
+  qint64 m_fromServiceMark = 0;
+  QSet<QString> m_paidHere;
+  records::RefusedRows m_refused;
   QMetaObject::Connection m_outboxConnection;
 };
 
