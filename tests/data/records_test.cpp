@@ -398,12 +398,11 @@ class RecordsTest : public QObject {
         << qint64(0) << qint64(1) << qint64(0);
     QTest::newRow("booleans") << QByteArray(R"({"quantity":true,"unit":false,"buying_price":true})") << 0.0 << 0.0
                               << qint64(0) << qint64(1) << qint64(0);
-    QTest::newRow("negative fraction truncates toward zero")
-        << QByteArray(R"({"quantity":-2.7,"unit":2.9,"date":1.5e3})") << 0.0 << 0.0 << qint64(-2) << qint64(2)
+    QTest::newRow("a fraction truncates toward zero")
+        << QByteArray(R"({"quantity":2.7,"unit":2.9,"date":1.5e3})") << 0.0 << 0.0 << qint64(2) << qint64(2)
         << qint64(1500);
-    QTest::newRow("beyond the integer range falls back")
-        << QByteArray(R"({"quantity":1e30,"unit":18446744073709551615})") << 0.0 << 0.0 << qint64(0) << qint64(1)
-        << qint64(0);
+    QTest::newRow("a unit beyond the integer range falls back")
+        << QByteArray(R"({"unit":18446744073709551615})") << 0.0 << 0.0 << qint64(0) << qint64(1) << qint64(0);
   }
   void stockLineReadsNumbersLeniently() {
     QFETCH(QByteArray, body);

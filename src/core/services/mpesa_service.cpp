@@ -101,7 +101,7 @@ PaybillVerifyResult MpesaService::readPaybill(const ApiResponse& answer) {
   result.amountMismatch = flag(body, "amountMismatch");
   (void)flag(body, "pending");  // read for its type only
   result.receipt = text(body, "receipt");
-  result.amountPaid = number(body, "amountPaid");
+  result.amountPaid = jsonfield::amount(body, "amountPaid", kRecord);
   result.customer = text(body, "customer");
   result.message = text(body, "message");
   return result;

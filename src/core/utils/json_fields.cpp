@@ -32,6 +32,42 @@ std::optional<double> number(const Json& object, const char* key, const char* re
   return v->get<double>();
 }
 
+bool isAmount(double value, Sign sign) {
+  // NaN fails every comparison, so it is refused with the infinities.
+  const double lowest = sign == Sign::Either ? -kMaxAmount : 0.0;
+  return value >= lowest && value <= kMaxAmount;
+}
+
+std::optional<double> amount(const Json& object, const char* key, const char* record, Sign sign) {
+  const std::optional<double> value = number(object, key, record);
+  if (value && !isAmount(*value, sign))
+    wrongKind(record, key, sign == Sign::Either ? "an amount within 1000000000000 of 0" : "an amount from 0 to 1000000000000");
+  return value;
+}
+
+std::optional<qint64> quantity(const Json& object, const char* key, const char* record, Sign sign) {
+  const Json* v = present(object, key);
+  if (!v) return std::nullopt;
+  if (!v->is_number()) wrongKind(record, key, "a number");
+  const double lowest = sign == Sign::Either ? -double(kMaxQuantity) : 0.0;
+  bool inRange = false;
+  qint64 whole = 0;
+  if (v->is_number_unsigned()) {
+    inRange = v->get<quint64>() <= quint64(kMaxQuantity);
+    whole = inRange ? qint64(v->get<quint64>()) : 0;
+  } else if (v->is_number_integer()) {
+    whole = v->get<qint64>();
+    inRange = double(whole) >= lowest && whole <= kMaxQuantity;
+  } else {
+    const double d = v->get<double>();
+    inRange = d >= lowest && d <= double(kMaxQuantity);  // NaN is out of every range
+    whole = inRange ? qint64(std::trunc(d)) : 0;
+  }
+  if (!inRange)
+    wrongKind(record, key, sign == Sign::Either ? "a count within 1000000000 of 0" : "a count from 0 to 1000000000");
+  return whole;
+}
+
 std::optional<bool> flag(const Json& object, const char* key, const char* record) {
   const Json* v = present(object, key);
   if (!v) return std::nullopt;

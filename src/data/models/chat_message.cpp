@@ -2,6 +2,7 @@
 
 #include "core/services/api_errors.h"
 #include "core/utils/json_fields.h"
+#include "core/utils/money.h"
 
 namespace {
 
@@ -21,8 +22,20 @@ qint64 whole(const Json& object, const char* key, const char* record) {
   return jsonfield::wholeClamped(object, key, record).value_or(0);
 }
 
-double number(const Json& object, const char* key, const char* record) {
-  return jsonfield::number(object, key, record).value_or(0);
+double amountOf(const Json& object, const char* key, const char* record,
+              jsonfield::Sign sign = jsonfield::Sign::NotNegative) {
+  return jsonfield::amount(object, key, record, sign).value_or(0);
+}
+
+// An amount the cards show, sent as a number or as text that reads as one: past the
+// service's bounds either way, the message is malformed. Other text is shown as it stands.
+void checkShownAmount(const Json& object, const char* key, const char* record) {
+  const Json* v = jsonfield::present(object, key);
+  if (!v) return;
+  if (v->is_number()) (void)jsonfield::amount(object, key, record);
+  if (!v->is_string()) return;
+  const std::optional<double> read = money::parse(json::toQString(*v), true);
+  if (read && !jsonfield::isAmount(*read)) jsonfield::wrongKind(record, key, "an amount from 0 to 1000000000000");
 }
 
 // Any JSON value as text: a text as it stands, anything else as JSON writes it (2, true).
@@ -142,6 +155,7 @@ ChatMessage ChatMessage::fromJson(const Json& o) {
   m.image = textOf(o, "image", kMessage);
   m.caption = textOf(o, "caption", kMessage);
   m.money = textOf(o, "money", kMessage);
+  checkShownAmount(o, "money", kMessage);
   m.whoShared = textOf(o, "whoShared", kMessage);
   m.isMoneyShared = flag(o, "isMoneyShared", kMessage);
   m.isGroup = flag(o, "isGroup", kMessage);
@@ -152,16 +166,20 @@ ChatMessage ChatMessage::fromJson(const Json& o) {
   m.voiceNoteDuration = whole(o, "voiceNoteDuration", kMessage);
   m.timestamp = whole(o, "timestamp", kMessage);
   m.isLoanRequest = flag(o, "isLoanRequest", kMessage);
-  if (const Json* loan = jsonfield::present(o, "loanRequestModel"); loan && loan->is_object())
+  if (const Json* loan = jsonfield::present(o, "loanRequestModel"); loan && loan->is_object()) {
+    for (const char* key : {"amount", "totalRepayment"}) checkShownAmount(*loan, key, "loanRequestModel");
     m.loanRequestModel = *loan;
+  }
   m.isMemberWithdrawalRequest = flag(o, "isMemberWithdrawalRequest", kMessage);
   m.memberWithdrawalStatus = textOf(o, "memberWithdrawalStatus", kMessage);
-  m.memberWithdrawalAmount = number(o, "memberWithdrawalAmount", kMessage);
+  m.memberWithdrawalAmount = amountOf(o, "memberWithdrawalAmount", kMessage);
   m.memberWithdrawalMemberName = textOf(o, "memberWithdrawalMemberName", kMessage);
   m.memberWithdrawalReason = textOf(o, "memberWithdrawalReason", kMessage);
   m.isMemberAccountTransactionCard = flag(o, "isMemberAccountTransactionCard", kMessage);
   m.memberAccountTransactionType = textOf(o, "memberAccountTransactionType", kMessage);
-  m.memberAccountTransactionAmount = number(o, "memberAccountTransactionAmount", kMessage);
+  // A transaction on an account may take money off it as well as add to it.
+  m.memberAccountTransactionAmount =
+      amountOf(o, "memberAccountTransactionAmount", kMessage, jsonfield::Sign::Either);
   m.memberAccountMemberName = textOf(o, "memberAccountMemberName", kMessage);
   m.isAiAnalysis = flag(o, "isAiAnalysis", kMessage);
   m.aiAnalysisText = textOf(o, "aiAnalysisText", kMessage);

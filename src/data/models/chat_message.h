@@ -7,7 +7,9 @@
 // Decoding is strict where the service's answer would otherwise be read wrongly: a text,
 // flag or number key holding another kind of value throws TypeError, which fails the
 // whole listing (a changed or broken service shows as a failed fetch, never as a
-// conversation that quietly lost its values). Only the loose parts stay loose, as the
+// conversation that quietly lost its values). So does an amount past the service's bounds
+// (jsonfield::amount), under the money keys, the loan details' "amount" and
+// "totalRepayment", and in the "money" text. Only the loose parts stay loose, as the
 // service has always sent them: reactions that are not lists are dropped, and a poll or
 // loan detail that is not an object is none.
 //

@@ -11,7 +11,8 @@ GroupAccount GroupAccount::fromJson(const Json& object) {
   a.groupId = jsonfield::text(object, "groupId", kRecord).value_or(QString());
   a.accountNumber = jsonfield::text(object, "accountNumber", kRecord).value_or(QString());
   a.accountType = jsonfield::text(object, "accountType", kRecord).value_or(QStringLiteral("savings"));
-  a.balance = jsonfield::number(object, "balance", kRecord).value_or(0);
+  // An account may be overdrawn, as a loan account is.
+  a.balance = jsonfield::amount(object, "balance", kRecord, jsonfield::Sign::Either).value_or(0);
   a.createdTimestamp = jsonfield::wholeClamped(object, "createdTimestamp", kRecord).value_or(0);
   a.createdBy = jsonfield::text(object, "createdBy", kRecord).value_or(QString());
   a.isActive = jsonfield::flag(object, "isActive", kRecord).value_or(true);

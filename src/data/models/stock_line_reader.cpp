@@ -13,11 +13,19 @@ QString text(const Json& object, const char* key) {
   return jsonfield::text(object, key, "stock line").value_or(QString());
 }
 
-double decimal(const Json& object, const char* key) {
+// Another kind than a number reads as 0, but a number past what the service could send
+// is a broken line, as in every other record.
+bool isNumber(const Json& object, const char* key) {
   const auto it = object.find(key);
-  if (it == object.end()) return 0;
-  if (it->is_number_integer() || it->is_number_float()) return it->get<double>();
-  return 0;  // null, text, booleans: numbers sent as text are not parsed
+  return it != object.end() && it->is_number();  // not null, text or a boolean: text is not parsed
+}
+
+double price(const Json& object, const char* key) {
+  return isNumber(object, key) ? *jsonfield::amount(object, key, "stock line") : 0;
+}
+
+qint64 count(const Json& object, const char* key) {
+  return isNumber(object, key) ? *jsonfield::quantity(object, key, "stock line") : 0;
 }
 
 qint64 integer(const Json& object, const char* key, qint64 fallback) {
@@ -46,9 +54,9 @@ Fields read(const Json& object) {
   (void)text(object, "product_id");  // checked like the other texts, not kept
   f.name = text(object, "name");
   f.measuringUnit = text(object, "measuring_unit");
-  f.buyingPrice = decimal(object, "buying_price");
-  f.unitPrice = decimal(object, "unit_price");
-  f.quantity = integer(object, "quantity", 0);
+  f.buyingPrice = price(object, "buying_price");
+  f.unitPrice = price(object, "unit_price");
+  f.quantity = count(object, "quantity");
   f.unit = integer(object, "unit", 1);
   f.date = integer(object, "date", 0);
   return f;

@@ -22,7 +22,9 @@ struct Fields {
 };
 
 // Texts must be text or null; numbers are read leniently and fall back (0, or 1 for
-// "unit"). Throws TypeError for a text key of another kind or for a non-object.
+// "unit") when they are no number. Throws TypeError for a text key of another kind, for a
+// price or quantity past the service's bounds (jsonfield::amount, jsonfield::quantity) or
+// for a non-object.
 [[nodiscard]] Fields read(const Json& object);
 
 }  // namespace stockline

@@ -107,9 +107,9 @@ class DashboardNotifierTest : public QObject {
     QCOMPARE(full.reorderLevel, 5);
     QCOMPARE(full.unit, QStringLiteral("kg"));
     const TopProduct top =
-        TopProduct::fromJson(Json{{"product_id", "p"}, {"name", "Tea"}, {"quantity", -3.5}, {"revenue", 10}});
+        TopProduct::fromJson(Json{{"product_id", "p"}, {"name", "Tea"}, {"quantity", 3.5}, {"revenue", 10}});
     QCOMPARE(top.name, QStringLiteral("Tea"));
-    QCOMPARE(top.quantity, -3);
+    QCOMPARE(top.quantity, 3);
   }
 
   void aRefusalAfterAGoodFetchDropsTheFigures() {

@@ -5,14 +5,18 @@
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/add_stock_dialog.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
+#include "features/stock/presentation/screens/stock_screen.h"
+#include "features/stock/presentation/widgets/add_stock_in_dialog.h"
 #include "shared/widgets/image_upload.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoroSignal>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,11 +62,13 @@ void type(QWidget* field, const QString& text) {
 
 class FormHarness : public ScreenHarness {
  public:
-  explicit FormHarness(QSize size = QSize(1280, 800)) : ScreenHarness(size) {
+  explicit FormHarness(QSize size = QSize(1280, 800), std::optional<QString> group = std::nullopt)
+      : ScreenHarness(size, std::move(group)) {
     g_uploads = &uploads;
     imageupload::setUploader(&fakeUpload);
     imageupload::setPicker([this](QWidget*, std::function<void(QString)> picked) { picked(nextPick); });
     h.store.products = {withCodes(product("milk", "Fresh Milk"), "MLK-1"), product("tea", "Tea")};
+    h.store.productsByGroup.insert(QStringLiteral("g1"), h.store.products);
     page = new QWidget;
     window->push(page, Route{.transition = Route::Transition::None});
   }
@@ -82,6 +88,13 @@ class FormHarness : public ScreenHarness {
   QLineEdit* field(const char* name) { return find<QLineEdit>(QString::fromLatin1(name)); }
   void save() { QTest::mouseClick(find<QPushButton>(QStringLiteral("productSaveButton")), Qt::LeftButton); }
   bool formOpen() { return window->findChild<ProductFormDialog*>() != nullptr; }
+  // What was sent other than listings.
+  QList<FakeHttpService::Request> writes() const {
+    QList<FakeHttpService::Request> sent;
+    for (const auto& r : h.fake.requests())
+      if (r.method != "GET") sent.append(r);
+    return sent;
+  }
   const QList<Product>& products() { return container->read(productsProvider).state(); }
   std::optional<Product> named(const QString& name) {
     for (const Product& p : products())
@@ -93,6 +106,8 @@ class FormHarness : public ScreenHarness {
   QString nextPick;
   QWidget* page = nullptr;
 };
+
+enum class Dialog { ProductForm, AddStock, StockIn };
 
 }  // namespace
 
@@ -143,7 +158,7 @@ class ProductFormTest : public QObject {
     type(f.field("productNameField"), QStringLiteral("  Salt 1kg "));
     type(f.field("retailPriceField"), QStringLiteral("45.5"));
     type(f.field("costPriceField"), QStringLiteral("30"));
-    type(f.field("wholesalePriceField"), QStringLiteral("lots"));
+    type(f.field("wholesalePriceField"), QString());
     type(f.field("currentStockField"), QStringLiteral("12.5"));
     type(f.field("reorderLevelField"), QString());
     const QString id = form->productId();
@@ -155,7 +170,7 @@ class ProductFormTest : public QObject {
     QCOMPARE(QUuid::fromString(id).version(), QUuid::Random);
     QCOMPARE(salt->sellingPrice, 45.5);
     QCOMPARE(salt->buyingPrice, 30.0);
-    QCOMPARE(salt->wholesalePrice, 0.0);
+    QCOMPARE(salt->wholesalePrice, 0.0);  // nothing typed
     QCOMPARE(salt->quantity, qint64(0));  // 12.5 is no whole number
     QCOMPARE(salt->reorderLevel, qint64(10));
     QCOMPARE(salt->taxRate, 16.0);
@@ -292,6 +307,118 @@ class ProductFormTest : public QObject {
     QCOMPARE(combo->itemText(1), QStringLiteral("Bakery"));
     QCOMPARE(combo->currentText(), QStringLiteral("Dairy"));
     QCOMPARE(categories.state().last().name, QStringLiteral("Bakery"));
+  }
+
+  // Each money field of the product and stock dialogs reads its text as the payment and
+  // expense fields do: text it cannot read keeps the dialog open with the field's own
+  // error and sends nothing; never another amount in its place.
+  void aMoneyFieldRefusesTextItCannotRead_data() {
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("key");  // the amount's key in what is sent
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    const struct {
+      Dialog dialog;
+      const char* field;
+      const char* key;
+      const char* error;
+    } fields[] = {
+        {Dialog::ProductForm, "costPriceField", "buying_price", "Enter a valid cost price"},
+        {Dialog::ProductForm, "retailPriceField", "unit_price", "Enter a valid retail price"},
+        {Dialog::ProductForm, "wholesalePriceField", "wholesale_price", "Enter a valid wholesale price"},
+        {Dialog::ProductForm, "specialPriceField", "special_price", "Enter a valid special price"},
+        {Dialog::AddStock, "addStockBuyingPrice", "buyingPrice", "Enter a valid buying price"},
+        {Dialog::StockIn, "stockInBuyingPriceField", "buyingPrice", "Enter a valid buying price"},
+        {Dialog::StockIn, "stockInSellingPriceField", "unitPrice", "Enter a valid selling price"},
+    };
+    for (const auto& f : fields) {
+      for (const char* typed : {"12,50", "1,2,3", "12.5.0", "abc"}) {
+        QTest::newRow(QByteArray(f.field) + " " + typed)
+            << int(f.dialog) << f.field << f.key << f.error << typed << false;
+      }
+      QTest::newRow(QByteArray(f.field) + " 1,250.00") << int(f.dialog) << f.field << f.key << f.error << "1,250.00" << true;
+    }
+  }
+  void aMoneyFieldRefusesTextItCannotRead() {
+    QFETCH(int, dialog);
+    QFETCH(QString, field);
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    FormHarness f(QSize(1280, 800), QStringLiteral("g1"));
+    const Product milk = f.h.store.products.at(0);
+    QPointer<QWidget> content;
+    QPushButton* save = nullptr;
+    switch (Dialog(dialog)) {
+      case Dialog::ProductForm:
+        content = f.openForm(milk);
+        save = f.find<QPushButton>(QStringLiteral("productSaveButton"));
+        break;
+      case Dialog::AddStock: {
+        async::start(AddStockDialog::show(f.page, *f.container, milk), QStringLiteral("add stock"));
+        auto* addStock = f.dialog<AddStockDialog>();
+        content = addStock;
+        save = addStock ? addStock->saveButton() : nullptr;
+        break;
+      }
+      case Dialog::StockIn: {
+        f.open<StockScreen>();
+        QTest::mouseClick(f.find<QToolButton>(QStringLiteral("addStockInButton")), Qt::LeftButton);
+        auto* stockIn = f.dialog<AddStockInDialog>();
+        QVERIFY(stockIn);
+        stockIn->onProductSelected(milk);
+        f.find<QLineEdit>(QStringLiteral("stockInQuantityField"))->setText(QStringLiteral("3"));
+        content = stockIn;
+        save = stockIn->saveButton();
+        break;
+      }
+    }
+    QVERIFY(content && save);
+    type(f.field(field.toLatin1().constData()), typed);
+    QTest::mouseClick(save, Qt::LeftButton);
+    const QPointer<QLabel> shown = f.find<QLabel>(field + QStringLiteral("Error"));
+    QVERIFY(shown);
+    if (accepted) {
+      QTRY_VERIFY(!f.writes().isEmpty());
+      const Json body = Json::parse(f.writes().first().body.toStdString());
+      QCOMPARE(body.at(key.toStdString()).get<double>(), 1250.0);
+      QVERIFY(!shown || !shown->isVisible());  // the product form closes once saved
+      return;
+    }
+    QTRY_VERIFY(shown->isVisible());
+    QCOMPARE(shown->text(), error);
+    QVERIFY(content && content->isVisible());
+    QVERIFY(f.writes().isEmpty());
+  }
+
+  // With the keyboard alone: the refused price says so, and mended it is sent.
+  void theAddStockPriceIsMendedWithTheKeyboardAlone() {
+    FormHarness f(QSize(1280, 800), QStringLiteral("g1"));
+    async::start(AddStockDialog::show(f.page, *f.container, f.h.store.products.at(0)), QStringLiteral("add stock"));
+    QVERIFY(f.dialog<AddStockDialog>());
+    QLineEdit* quantity = f.field("addStockQuantity");
+    QTRY_VERIFY(quantity->hasFocus());
+    auto typeIntoPrice = [&](const QString& text) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTRY_VERIFY(f.field("addStockBuyingPrice")->hasFocus());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), text);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      QTRY_VERIFY(quantity->hasFocus());
+      QTest::keyClick(quantity, Qt::Key_Return);
+    };
+    typeIntoPrice(QStringLiteral("12,50"));
+    auto* error = f.find<QLabel>(QStringLiteral("addStockBuyingPriceError"));
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->text(), QStringLiteral("Enter a valid buying price"));
+    QVERIFY(f.writes().isEmpty());
+    typeIntoPrice(QStringLiteral("12.50"));
+    QTRY_VERIFY(!f.writes().isEmpty());
+    QCOMPARE(Json::parse(f.writes().first().body.toStdString()).at("buyingPrice").get<double>(), 12.5);
+    QVERIFY(!error->isVisible());
   }
 
   void theAddStockDialogChecksTheQuantityAndRaisesTheStockLocallyWithoutAGroup() {

@@ -8,7 +8,9 @@
 #include "products_harness.h"
 #include "support/test_main.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -115,6 +117,47 @@ class ProductsLooksTest : public QObject {
     }
     ScreenHarness::saveShot(s.window.get(),
                             QStringLiteral("product-form-new-%1-%2").arg(dark ? "dark" : "light").arg(width));
+  }
+
+  // A refused price says why right under its own field, within the form, and the fields
+  // beside it stay where they were.
+  void aRefusedPriceShowsItsErrorUnderItsField_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("width");
+    QTest::newRow("light 1280") << false << 1280;
+    QTest::newRow("dark 1280") << true << 1280;
+    QTest::newRow("light 420") << false << 420;
+    QTest::newRow("dark 420") << true << 420;
+  }
+  void aRefusedPriceShowsItsErrorUnderItsField() {
+    QFETCH(bool, dark);
+    QFETCH(int, width);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    ScreenHarness s(QSize(width, 800));
+    s.h.store.products = {product("1", "Sugar 1kg")};
+    auto* page = new QWidget;
+    s.window->push(page, Route{.transition = Route::Transition::None});
+    async::start(ProductFormDialog::show(page, *s.container, s.h.store.products.at(0)), QStringLiteral("form"));
+    auto* form = s.dialog<ProductFormDialog>();
+    QVERIFY(form);
+    auto* cost = s.find<QLineEdit>(QStringLiteral("costPriceField"));
+    auto* retail = s.find<QLineEdit>(QStringLiteral("retailPriceField"));
+    const int retailTop = retail->mapTo(form, QPoint(0, 0)).y();
+    cost->setText(QStringLiteral("12,50"));
+    QTest::mouseClick(s.find<QPushButton>(QStringLiteral("productSaveButton")), Qt::LeftButton);
+    auto* error = s.find<QLabel>(QStringLiteral("costPriceFieldError"));
+    QTRY_VERIFY(error->isVisible());
+    QCoreApplication::processEvents();
+    const QRect field(cost->mapTo(form, QPoint(0, 0)), cost->size());
+    const QRect below(error->mapTo(form, QPoint(0, 0)), error->size());
+    QVERIFY(below.top() >= field.bottom());
+    QVERIFY(below.top() - field.bottom() <= 12);
+    QCOMPARE(below.left(), field.left());
+    QVERIFY(form->rect().contains(below));
+    // Side by side on a wide window, the retail price beside it does not move.
+    if (width >= 1280) QCOMPARE(retail->mapTo(form, QPoint(0, 0)).y(), retailTop);
+    ScreenHarness::saveShot(s.window.get(),
+                            QStringLiteral("product-form-refused-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   void theStockScreenFitsItsWidthInBothThemes_data() { theProductsScreenFitsItsWidthInBothThemes_data(); }

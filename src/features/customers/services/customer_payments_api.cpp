@@ -1,6 +1,7 @@
 #include "features/customers/services/customer_payments_api.h"
 
 #include "core/constants/api_constants.h"
+#include "core/utils/json_fields.h"
 
 namespace customerpayments {
 
@@ -35,6 +36,9 @@ std::optional<CustomerPayment> fromSnapshot(const Json& s) {
   if (!id || !customerId || amount == s.end() || !amount->is_number() || date == s.end() ||
       !date->is_number_integer())
     return std::nullopt;
+  // A kept row with an amount the service would never take was damaged on disk: it is no
+  // payment to count against a debt.
+  if (!jsonfield::isAmount(amount->get<double>())) return std::nullopt;
   CustomerPayment payment(*customerId, text("notes"), amount->get<double>());
   payment.id = *id;
   payment.date = QDateTime::fromMSecsSinceEpoch(date->get<qint64>());

@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kRecord = "customer";
 
 std::optional<QString> text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord); }
-std::optional<double> number(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord); }
+std::optional<double> amount(const Json& object, const char* key) { return jsonfield::amount(object, key, kRecord); }
 
 Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }
 
@@ -50,10 +50,11 @@ std::optional<Customer> CustomersApi::customerFromMap(const Json& r) {
   const QString phone = text(r, "phone").value_or(QString());
   const QString email = text(r, "email").value_or(QString());
   const QString address = text(r, "address").value_or(QString());
-  std::optional<double> debt = number(r, "balance");
-  const std::optional<double> totalDebt = number(r, "totalDebt");
+  // The service never lets a balance go below 0: a payment past the debt settles it.
+  std::optional<double> debt = amount(r, "balance");
+  const std::optional<double> totalDebt = amount(r, "totalDebt");
   if (!debt) debt = totalDebt;
-  const double creditLimit = number(r, "creditLimit").value_or(0);
+  const double creditLimit = amount(r, "creditLimit").value_or(0);
   const QString notes = text(r, "notes").value_or(QString());
   const bool active = jsonfield::flag(r, "isActive", kRecord).value_or(true);
   if (!id || !name) return std::nullopt;

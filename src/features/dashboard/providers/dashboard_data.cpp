@@ -10,11 +10,12 @@ constexpr const char* kSummary = "dashboard";
 QString text(const Json& o, const char* key, const char* record, QString fallback = {}) {
   return jsonfield::text(o, key, record).value_or(std::move(fallback));
 }
-double number(const Json& o, const char* key, const char* record) {
-  return jsonfield::number(o, key, record).value_or(0);
+double amount(const Json& o, const char* key, const char* record) {
+  return jsonfield::amount(o, key, record).value_or(0);
 }
-qint64 whole(const Json& o, const char* key, const char* record, qint64 fallback) {
-  return jsonfield::wholeClamped(o, key, record).value_or(fallback);
+qint64 count(const Json& o, const char* key, const char* record, qint64 fallback,
+             jsonfield::Sign sign = jsonfield::Sign::NotNegative) {
+  return jsonfield::quantity(o, key, record, sign).value_or(fallback);
 }
 
 // The period object under `key`; absent or null is an empty one.
@@ -45,8 +46,8 @@ TopProduct TopProduct::fromJson(const Json& o) {
     (void)jsonfield::text(o, "id", kRecord);
   TopProduct p;
   p.name = text(o, "name", kRecord);
-  p.quantity = whole(o, "quantity", kRecord, 0);
-  (void)jsonfield::number(o, "revenue", kRecord);
+  p.quantity = count(o, "quantity", kRecord, 0);
+  (void)jsonfield::amount(o, "revenue", kRecord);
   return p;
 }
 
@@ -55,8 +56,9 @@ LowStockAlert LowStockAlert::fromJson(const Json& o) {
   (void)jsonfield::text(o, "id", kRecord);
   LowStockAlert a;
   a.name = text(o, "name", kRecord);
-  a.quantity = whole(o, "available_stock", kRecord, 0);
-  a.reorderLevel = whole(o, "reorder_level", kRecord, 10);
+  // Stock on hand may have run below 0, as a product's may.
+  a.quantity = count(o, "available_stock", kRecord, 0, jsonfield::Sign::Either);
+  a.reorderLevel = count(o, "reorder_level", kRecord, 10);
   a.unit = text(o, "measuring_unit", kRecord, QStringLiteral("pcs"));
   return a;
 }
@@ -67,13 +69,13 @@ DashboardData DashboardData::fromJson(const Json& payload) {
   const Json& week = period(payload, "week");
   const Json& month = period(payload, "month");
   DashboardData d;
-  d.todayTotal = number(today, "total", "dashboard.today");
-  (void)whole(today, "count", "dashboard.today", 0);
-  d.weekTotal = number(week, "total", "dashboard.week");
-  (void)whole(week, "count", "dashboard.week", 0);
-  d.monthTotal = number(month, "total", "dashboard.month");
-  (void)whole(month, "count", "dashboard.month", 0);
-  d.outstandingCredit = number(payload, "outstandingCredit", kSummary);
+  d.todayTotal = amount(today, "total", "dashboard.today");
+  (void)count(today, "count", "dashboard.today", 0);
+  d.weekTotal = amount(week, "total", "dashboard.week");
+  (void)count(week, "count", "dashboard.week", 0);
+  d.monthTotal = amount(month, "total", "dashboard.month");
+  (void)count(month, "count", "dashboard.month", 0);
+  d.outstandingCredit = amount(payload, "outstandingCredit", kSummary);
   readList<LowStockAlert>(payload, "lowStockAlerts");
   readList<TopProduct>(payload, "topProducts");
   return d;

@@ -35,11 +35,7 @@ std::optional<Facts> readFacts(const Json& element, const char* record) {
     if (*ms > kLatestMs) wrongKind(record, "timestamp", "a moment in the date range");
   }
 
-  double amount = 0;
-  if (const Json* p = present(element, "price")) {
-    if (!p->is_number()) wrongKind(record, "price", "a number");
-    amount = p->get<double>();
-  }
+  const double amount = jsonfield::amount(element, "price", record).value_or(0);
   if (!name) return std::nullopt;
   return Facts{.id = id.value_or(newRecordId()),
                .description = *name,
@@ -56,7 +52,10 @@ const Json* listOf(const Json& body, const char* listKey) {
 
 double snapshotAmount(const Json& s) {
   const auto amount = s.find("amount");
-  return amount != s.end() && amount->is_number() ? amount->get<double>() : 0;
+  if (amount == s.end() || !amount->is_number()) return 0;
+  // A kept entry with an amount the service would never take was damaged on disk.
+  if (!jsonfield::isAmount(amount->get<double>())) throw TypeError("a kept entry's amount is out of range");
+  return amount->get<double>();
 }
 
 QDateTime snapshotDate(const Json& s) {

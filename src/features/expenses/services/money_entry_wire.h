@@ -58,7 +58,8 @@ template <class Entry, class Read>
 }
 
 // Parts of the outbox snapshot of an entry ("amount", "date" in milliseconds,
-// "paymentMethod" by name), with defaults for what is missing.
+// "paymentMethod" by name), with defaults for what is missing. An amount past the
+// service's bounds (jsonfield::isAmount) throws TypeError.
 [[nodiscard]] double snapshotAmount(const Json& snapshot);
 [[nodiscard]] QDateTime snapshotDate(const Json& snapshot);
 [[nodiscard]] PaymentMethod snapshotMethod(const Json& snapshot);

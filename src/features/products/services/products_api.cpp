@@ -8,7 +8,6 @@
 #include "core/utils/json_fields.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -19,21 +18,7 @@ constexpr const char* kRecord = "product";
 
 std::optional<QString> text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord); }
 
-double real(const Json& object, const char* key, double fallback) {
-  return jsonfield::number(object, key, kRecord).value_or(fallback);
-}
-
-qint64 whole(const Json& object, const char* key, qint64 fallback) {
-  const Json* v = present(object, key);
-  if (!v) return fallback;
-  if (!v->is_number()) jsonfield::wrongKind(kRecord, key, "a number");
-  if (v->is_number_integer() && !v->is_number_unsigned()) return v->get<qint64>();
-  const double d = std::trunc(v->get<double>());
-  // Beyond the 64-bit range there is no integer to truncate to.
-  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18))
-    jsonfield::wrongKind(kRecord, key, "a number in range");
-  return static_cast<qint64>(d);
-}
+double price(const Json& object, const char* key) { return jsonfield::amount(object, key, kRecord).value_or(0); }
 
 QDateTime createdAt(const Json& object) {
   const Json* v = present(object, "date");
@@ -91,13 +76,14 @@ std::optional<Product> ProductsApi::readProduct(const Json& o) {
       .barcode = text(o, "barcode"),
       .category = text(o, "category").value_or(QString()),
       .code = text(o, "code").value_or(QString()),
-      .buyingPrice = real(o, "buying_price", 0),
-      .sellingPrice = real(o, "unit_price", 0),
-      .wholesalePrice = real(o, "wholesale_price", 0),
-      .specialPrice = real(o, "special_price", 0),
-      .taxRate = real(o, "tax_rate", 16),
-      .quantity = whole(o, "available_stock", 0),
-      .reorderLevel = whole(o, "reorder_level", 10),
+      .buyingPrice = price(o, "buying_price"),
+      .sellingPrice = price(o, "unit_price"),
+      .wholesalePrice = price(o, "wholesale_price"),
+      .specialPrice = price(o, "special_price"),
+      .taxRate = jsonfield::number(o, "tax_rate", kRecord).value_or(16),
+      // Stock on hand below 0 is a count that ran ahead of its deliveries, not a broken record.
+      .quantity = jsonfield::quantity(o, "available_stock", kRecord, jsonfield::Sign::Either).value_or(0),
+      .reorderLevel = jsonfield::quantity(o, "reorder_level", kRecord).value_or(10),
       .unit = text(o, "measuring_unit").value_or(QStringLiteral("pcs")),
       .imagePath = text(o, "image"),
       .isActive = true,

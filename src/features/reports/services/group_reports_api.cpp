@@ -21,8 +21,8 @@ using jsonfield::present;
 
 QString text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord).value_or(QString()); }
 std::optional<bool> flag(const Json& object, const char* key) { return jsonfield::flag(object, key, kRecord); }
-double decimal(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord).value_or(0); }
-qint64 whole(const Json& object, const char* key) { return jsonfield::wholeClamped(object, key, kRecord).value_or(0); }
+double amount(const Json& object, const char* key) { return jsonfield::amount(object, key, kRecord).value_or(0); }
+qint64 count(const Json& object, const char* key) { return jsonfield::quantity(object, key, kRecord).value_or(0); }
 
 // The value under `key` as a list; absent or null is none.
 const Json* listUnder(const Json& body, const char* key) {
@@ -155,9 +155,9 @@ std::optional<SaleEntry> GroupReportsApi::mapSaleEntry(const Json& object, std::
   line.name = text(object, "name");
   line.personName = text(object, "personName");
   line.customerId = text(object, "customerId");
-  line.unitPrice = decimal(object, "unit_price");
-  line.quantity = whole(object, "quantity");
-  line.date = whole(object, "date");
+  line.unitPrice = amount(object, "unit_price");
+  line.quantity = count(object, "quantity");
+  line.date = jsonfield::wholeClamped(object, "date", kRecord).value_or(0);
   if (id.isEmpty()) return std::nullopt;
 
   bool credit = false;

@@ -20,10 +20,7 @@ constexpr const char* kRecord = "sale";
 using jsonfield::present;
 
 std::optional<QString> text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord); }
-std::optional<double> decimal(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord); }
-std::optional<qint64> whole(const Json& object, const char* key) {
-  return jsonfield::wholeClamped(object, key, kRecord);
-}
+std::optional<double> amount(const Json& object, const char* key) { return jsonfield::amount(object, key, kRecord); }
 std::optional<bool> flag(const Json& object, const char* key) { return jsonfield::flag(object, key, kRecord); }
 
 Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }
@@ -60,18 +57,18 @@ std::optional<Sale> SalesApi::saleFromMap(const Json& record) {
   const auto id = text(record, "id");
   const auto productId = text(record, "product_id");
   const auto name = text(record, "name");
-  const double unitPrice = decimal(record, "unit_price").value_or(0);
-  std::optional<double> costPrice = decimal(record, "buying_price");
-  if (!costPrice) costPrice = decimal(record, "costPrice");
-  const qint64 quantity = whole(record, "quantity").value_or(1);
-  const qint64 dateMs = whole(record, "date").value_or(0);
+  const double unitPrice = amount(record, "unit_price").value_or(0);
+  std::optional<double> costPrice = amount(record, "buying_price");
+  if (!costPrice) costPrice = amount(record, "costPrice");
+  const qint64 quantity = jsonfield::quantity(record, "quantity", kRecord).value_or(1);
+  const qint64 dateMs = jsonfield::wholeClamped(record, "date", kRecord).value_or(0);
   const bool paid = flag(record, "paymentStatus").value_or(true);
   std::optional<QString> customerId = text(record, "customerId");
   if (customerId && customerId->isEmpty()) customerId.reset();
   const bool credit = flag(record, "isCredit").value_or(!paid);
   const auto personName = text(record, "personName");
-  const std::optional<double> amountDue = decimal(record, "amountDue");
-  const std::optional<double> amountPaid = decimal(record, "amountPaid");
+  const std::optional<double> amountDue = amount(record, "amountDue");
+  const std::optional<double> amountPaid = amount(record, "amountPaid");
   if (!id || !productId || !name) return std::nullopt;
 
   // A record that says what it owes in all carries its share of the sale's tax; one that
@@ -190,24 +187,24 @@ std::optional<Sale> SalesApi::fromSnapshot(const Json& s) {
         items.append(SaleItem{.id = text(i, "id").value_or(newRecordId()),
                               .productId = text(i, "productId").value_or(QString()),
                               .productName = text(i, "productName").value_or(QString()),
-                              .quantity = whole(i, "quantity").value_or(1),
-                              .unitPrice = decimal(i, "unitPrice").value_or(0),
-                              .costPrice = decimal(i, "costPrice").value_or(0),
-                              .discount = decimal(i, "discount").value_or(0)});
+                              .quantity = jsonfield::quantity(i, "quantity", kRecord).value_or(1),
+                              .unitPrice = amount(i, "unitPrice").value_or(0),
+                              .costPrice = amount(i, "costPrice").value_or(0),
+                              .discount = amount(i, "discount").value_or(0)});
       }
     }
     return Sale{.id = *id,
                 .customerId = text(s, "customerId"),
                 .personName = text(s, "personName").value_or(QString()),
                 .items = items,
-                .subtotal = decimal(s, "subtotal").value_or(0),
-                .taxRate = decimal(s, "taxRate").value_or(0.16),
-                .taxAmount = decimal(s, "taxAmount").value_or(0),
-                .discount = decimal(s, "discount").value_or(0),
-                .total = decimal(s, "total").value_or(0),
-                .amountPaid = decimal(s, "amountPaid").value_or(0),
+                .subtotal = amount(s, "subtotal").value_or(0),
+                .taxRate = jsonfield::number(s, "taxRate", kRecord).value_or(0.16),
+                .taxAmount = amount(s, "taxAmount").value_or(0),
+                .discount = amount(s, "discount").value_or(0),
+                .total = amount(s, "total").value_or(0),
+                .amountPaid = amount(s, "amountPaid").value_or(0),
                 .type = text(s, "type") == QStringLiteral("credit") ? SaleType::credit : SaleType::cash,
-                .createdAt = QDateTime::fromMSecsSinceEpoch(whole(s, "createdAt").value_or(0)).toLocalTime(),
+                .createdAt = QDateTime::fromMSecsSinceEpoch(jsonfield::wholeClamped(s, "createdAt", kRecord).value_or(0)).toLocalTime(),
                 .paymentMethod = text(s, "paymentMethod")};
   } catch (const TypeError&) {
     return std::nullopt;

@@ -23,13 +23,13 @@ AddStockDialog::AddStockDialog(state::ProviderContainer& container, Product prod
   auto* column = ui::column(14, this);
   m_quantity = formfields::lineEdit(QStringLiteral("addStockQuantity"), QStringLiteral("1"), {}, this);
   m_quantity->setInputMethodHints(Qt::ImhDigitsOnly);
-  m_buyingPrice = formfields::lineEdit(QStringLiteral("addStockBuyingPrice"),
-                                       formfields::plainDecimal(m_product.buyingPrice), {}, this);
-  m_buyingPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  m_buyingPrice = formfields::moneyField(QStringLiteral("Buying Price"), QStringLiteral("addStockBuyingPrice"),
+                                         formfields::plainDecimal(m_product.buyingPrice),
+                                         QStringLiteral("Enter a valid buying price"), this);
   m_unit = formfields::lineEdit(QStringLiteral("addStockUnit"), m_product.unit, QStringLiteral("pcs, kg, litres..."),
                                 this);
   column->addWidget(formfields::labelled(QStringLiteral("Quantity *"), m_quantity, this));
-  column->addWidget(formfields::labelled(QStringLiteral("Buying Price"), m_buyingPrice, this));
+  column->addWidget(m_buyingPrice.box);
   column->addWidget(formfields::labelled(QStringLiteral("Unit"), m_unit, this));
 
   m_cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("addStockCancel"));
@@ -59,7 +59,9 @@ QCoro::Task<void> AddStockDialog::save() {
   }
   const QString typedUnit = m_unit->text().trimmed();
   const QString unit = typedUnit.isEmpty() ? m_product.unit : typedUnit;
-  const double buyingPrice = formfields::readAmount(m_buyingPrice->text()).value_or(m_product.buyingPrice);
+  // Left empty, the delivery is at the product's own cost.
+  const std::optional<double> buyingPrice = formfields::readMoney(m_buyingPrice, m_product.buyingPrice);
+  if (!buyingPrice) co_return;
 
   // Everything used after the wait is copied first: the dialog may be gone by then.
   const Product product = m_product;
@@ -71,7 +73,7 @@ QCoro::Task<void> AddStockDialog::save() {
   if (groupId && !groupId->isEmpty()) {
     const StockApi api(container->read(apiServiceProvider));
     QCoro::Task<void> post =
-        api.addStockIn(*groupId, NewStockIn{product.id, std::nullopt, quantity, buyingPrice, product.sellingPrice, unit});
+        api.addStockIn(*groupId, NewStockIn{product.id, std::nullopt, quantity, *buyingPrice, product.sellingPrice, unit});
     const async::Outcome<void> posted = co_await async::attempt(std::move(post));
     if (const std::exception_ptr& failure = posted.failure()) {
       async::logFailure(QStringLiteral("Add stock error: "), failure);

@@ -7,6 +7,7 @@
 // delivery twice). A refused or failed stock-in keeps the dialog open and says why.
 #include "core/state/provider.h"
 #include "data/models/product.h"
+#include "features/products/presentation/widgets/form_fields.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -32,7 +33,7 @@ class AddStockDialog : public QWidget {
   QPointer<state::ProviderContainer> m_container;
   Product m_product;
   QLineEdit* m_quantity;
-  QLineEdit* m_buyingPrice;
+  formfields::MoneyField m_buyingPrice;
   QLineEdit* m_unit;
   QPushButton* m_save;
   QPushButton* m_cancel;

@@ -3,6 +3,8 @@
 #include "core/utils/money.h"
 #include "shared/widgets/ui.h"
 
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -37,7 +39,30 @@ QString plainDecimal(double value) {
   return text;
 }
 
-std::optional<double> readAmount(const QString& text) { return money::parse(text); }
+MoneyField moneyField(const QString& caption, const QString& objectName, const QString& text,
+                      const QString& errorText, QWidget* parent) {
+  MoneyField f;
+  f.edit = lineEdit(objectName, text, {}, parent);
+  f.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  f.box = labelled(caption, f.edit, parent);
+  f.error = ui::label(QString(), ui::Text::Caption, ui::Tone::Error, f.box);
+  f.error->setObjectName(objectName + QStringLiteral("Error"));
+  f.error->setWordWrap(true);
+  f.error->hide();
+  f.box->layout()->addWidget(f.error);
+  f.errorText = errorText;
+  return f;
+}
+
+std::optional<double> readMoney(const MoneyField& field, double whenEmpty) {
+  const QString text = field.edit->text().trimmed();
+  const std::optional<double> amount = text.isEmpty() ? std::optional<double>(whenEmpty) : money::parse(text);
+  field.error->setText(amount ? QString() : field.errorText);
+  field.error->setVisible(!amount);
+  field.edit->setProperty("error", !amount);
+  ui::repolish(field.edit);
+  return amount;
+}
 
 std::optional<qint64> readWhole(const QString& text) {
   static const QRegularExpression kWhole(QStringLiteral("^[+-]?[0-9]+$"));

@@ -1,10 +1,11 @@
 #pragma once
 // Small pieces the product and stock forms share: a labelled field, the plain decimal
-// form a number is shown in, and the readers of typed numbers.
+// form a number is shown in, the money field and the readers of typed numbers.
 #include <QString>
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class QWidget;
@@ -18,8 +19,22 @@ namespace formfields {
 
 // 250 -> "250.0", 12.5 -> "12.5": a real number always with its fraction.
 [[nodiscard]] QString plainDecimal(double value);
-// A typed amount: none for empty, unreadable, "nan", "inf" and negative text.
-[[nodiscard]] std::optional<double> readAmount(const QString& text);
+
+// A field for an amount of money: the caption, the line edit and, under it, the line that
+// says why what was typed is refused (hidden until then; named after the edit + "Error").
+struct MoneyField {
+  QWidget* box = nullptr;
+  QLineEdit* edit = nullptr;
+  QLabel* error = nullptr;
+  QString errorText;  // "Enter a valid cost price"
+};
+[[nodiscard]] MoneyField moneyField(const QString& caption, const QString& objectName, const QString& text,
+                                    const QString& errorText, QWidget* parent);
+// What a money field holds: nothing typed is `whenEmpty`, text that money::parse reads is
+// that amount, and anything else ("12,50", "abc", "-5") is none, with the field's error
+// shown under it. Never another amount in place of one that could not be read.
+std::optional<double> readMoney(const MoneyField& field, double whenEmpty);
+
 // A typed whole number: none for anything but digits with an optional sign ("12.0" too).
 [[nodiscard]] std::optional<qint64> readWhole(const QString& text);
 

@@ -62,7 +62,8 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   auto addRow = [this, column](std::initializer_list<std::pair<QWidget*, int>> fields) {
     auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(16);
-    for (const auto& [field, stretch] : fields) row->addWidget(field, stretch);
+    // Fields keep to the top of their row while one of them shows an error under it.
+    for (const auto& [field, stretch] : fields) row->addWidget(field, stretch, Qt::AlignTop);
     m_rows.append(row);
     column->addLayout(row);
     column->addSpacing(16);
@@ -98,21 +99,25 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   // PRICING & TAXATION
   column->addWidget(sectionHeading(QStringLiteral("PRICING & TAXATION")));
   column->addSpacing(10);
-  m_cost = formfields::lineEdit(QStringLiteral("costPriceField"), p ? text(p->buyingPrice) : QString(), {}, this);
-  m_price = formfields::lineEdit(QStringLiteral("retailPriceField"), p ? text(p->sellingPrice) : QString(), {}, this);
+  m_cost = formfields::moneyField(QStringLiteral("Cost Price"), QStringLiteral("costPriceField"),
+                                  p ? text(p->buyingPrice) : QString(), QStringLiteral("Enter a valid cost price"), this);
+  m_price = formfields::moneyField(QStringLiteral("Retail Price *"), QStringLiteral("retailPriceField"),
+                                   p ? text(p->sellingPrice) : QString(), QStringLiteral("Enter a valid retail price"),
+                                   this);
   m_tax = new QComboBox(this);
   m_tax->setObjectName(QStringLiteral("taxField"));
   for (double rate : kTaxRates) m_tax->addItem(QStringLiteral("%1%").arg(rate, 0, 'f', 0), rate);
   m_tax->setCurrentIndex(m_tax->findData(m_selectedTax));
-  addRow({{formfields::labelled(QStringLiteral("Cost Price"), m_cost, this), 31},
-          {formfields::labelled(QStringLiteral("Retail Price *"), m_price, this), 31},
+  addRow({{m_cost.box, 31},
+          {m_price.box, 31},
           {formfields::labelled(QStringLiteral("Tax Group"), m_tax, this), 31}});
-  m_wholesale = formfields::lineEdit(QStringLiteral("wholesalePriceField"),
-                                     p ? text(p->wholesalePrice) : QStringLiteral("0"), {}, this);
-  m_special = formfields::lineEdit(QStringLiteral("specialPriceField"), p ? text(p->specialPrice) : QStringLiteral("0"),
-                                   {}, this);
-  addRow({{formfields::labelled(QStringLiteral("Wholesale Price"), m_wholesale, this), 48},
-          {formfields::labelled(QStringLiteral("Special Price"), m_special, this), 48}});
+  m_wholesale = formfields::moneyField(QStringLiteral("Wholesale Price"), QStringLiteral("wholesalePriceField"),
+                                       p ? text(p->wholesalePrice) : QStringLiteral("0"),
+                                       QStringLiteral("Enter a valid wholesale price"), this);
+  m_special = formfields::moneyField(QStringLiteral("Special Price"), QStringLiteral("specialPriceField"),
+                                     p ? text(p->specialPrice) : QStringLiteral("0"),
+                                     QStringLiteral("Enter a valid special price"), this);
+  addRow({{m_wholesale.box, 48}, {m_special.box, 48}});
 
   // INVENTORY & ADDITIONAL
   column->addWidget(sectionHeading(QStringLiteral("INVENTORY & ADDITIONAL")));
@@ -123,7 +128,7 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
                                    p ? QString::number(p->reorderLevel) : QStringLiteral("10"), {}, this);
   addRow({{formfields::labelled(QStringLiteral("Current Stock"), m_stock, this), 48},
           {formfields::labelled(QStringLiteral("Reorder Level"), m_reorder, this), 48}});
-  for (QLineEdit* number : {m_cost, m_price, m_wholesale, m_special, m_stock, m_reorder})
+  for (QLineEdit* number : {m_stock, m_reorder})
     number->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   m_description = new QPlainTextEdit(p ? p->description : QString(), this);
   m_description->setObjectName(QStringLiteral("descriptionField"));
@@ -297,11 +302,16 @@ QCoro::Task<void> ProductFormDialog::onSavePressed() {
 QCoro::Task<bool> ProductFormDialog::saveProduct() {
   if (!m_container) co_return false;
   const QString name = m_name->text().trimmed();
-  const double price = formfields::readAmount(m_price->text()).value_or(0);
-  if (name.isEmpty() || price <= 0) {
+  // Every price is read, so each one refused shows its error at once.
+  const std::optional<double> price = formfields::readMoney(m_price, 0);
+  const std::optional<double> cost = formfields::readMoney(m_cost, 0);
+  const std::optional<double> wholesale = formfields::readMoney(m_wholesale, 0);
+  const std::optional<double> special = formfields::readMoney(m_special, 0);
+  if (name.isEmpty() || !price || *price <= 0) {
     SnackBar::show(this, QStringLiteral("Please fill in required fields (*)"), SnackKind::Failure);
     co_return false;
   }
+  if (!cost || !wholesale || !special) co_return false;
   const QString code = m_code->text().trimmed();
   const QList<Product> products = m_container->read(productsProvider).state();
   const auto other = [this](const Product& p) { return !m_product || p.id != m_product->id; };
@@ -350,10 +360,10 @@ QCoro::Task<bool> ProductFormDialog::saveProduct() {
       .barcode = edited ? edited->barcode : std::nullopt,
       .category = m_catId,
       .code = code,
-      .buyingPrice = formfields::readAmount(m_cost->text()).value_or(0),
-      .sellingPrice = price,
-      .wholesalePrice = formfields::readAmount(m_wholesale->text()).value_or(0),
-      .specialPrice = formfields::readAmount(m_special->text()).value_or(0),
+      .buyingPrice = *cost,
+      .sellingPrice = *price,
+      .wholesalePrice = *wholesale,
+      .specialPrice = *special,
       .taxRate = m_selectedTax,
       .quantity = formfields::readWhole(m_stock->text()).value_or(0),
       .reorderLevel = formfields::readWhole(m_reorder->text()).value_or(10),

@@ -8,6 +8,7 @@
 // ignores presses while a save or upload runs.
 #include "core/state/provider.h"
 #include "data/models/product.h"
+#include "features/products/presentation/widgets/form_fields.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -69,11 +70,11 @@ class ProductFormDialog : public QWidget {
   QLineEdit* m_name;
   QLineEdit* m_code;
   QComboBox* m_category;
-  QLineEdit* m_cost;
-  QLineEdit* m_price;
+  formfields::MoneyField m_cost;
+  formfields::MoneyField m_price;
   QComboBox* m_tax;
-  QLineEdit* m_wholesale;
-  QLineEdit* m_special;
+  formfields::MoneyField m_wholesale;
+  formfields::MoneyField m_special;
   QLineEdit* m_stock;
   QLineEdit* m_reorder;
   QPlainTextEdit* m_description;

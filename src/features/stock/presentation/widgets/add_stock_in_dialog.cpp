@@ -32,12 +32,12 @@ AddStockInDialog::AddStockInDialog(state::ProviderContainer& container, OnSave o
   column->addWidget(formfields::labelled(QStringLiteral("Quantity"), quantityRow, this));
   m_quantity->setAccessibleName(QStringLiteral("Quantity"));
 
-  m_buying = formfields::lineEdit(QStringLiteral("stockInBuyingPriceField"), {}, {}, this);
-  m_selling = formfields::lineEdit(QStringLiteral("stockInSellingPriceField"), {}, {}, this);
-  m_buying->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  m_selling->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  column->addWidget(formfields::labelled(QStringLiteral("Buying Price (KES)"), m_buying, this));
-  column->addWidget(formfields::labelled(QStringLiteral("Selling Price (KES)"), m_selling, this));
+  m_buying = formfields::moneyField(QStringLiteral("Buying Price (KES)"), QStringLiteral("stockInBuyingPriceField"), {},
+                                    QStringLiteral("Enter a valid buying price"), this);
+  m_selling = formfields::moneyField(QStringLiteral("Selling Price (KES)"), QStringLiteral("stockInSellingPriceField"),
+                                     {}, QStringLiteral("Enter a valid selling price"), this);
+  column->addWidget(m_buying.box);
+  column->addWidget(m_selling.box);
   m_unit = formfields::lineEdit(QStringLiteral("stockInUnitField"), m_unitValue, {}, this);
   column->addWidget(formfields::labelled(QStringLiteral("Unit (e.g. pcs, kg, litre)"), m_unit, this));
 
@@ -72,8 +72,8 @@ void AddStockInDialog::fillProducts() {
 void AddStockInDialog::onProductSelected(const Product& product) {
   m_chosen = product;
   m_product->setCurrentIndex(m_product->findData(product.id));
-  m_buying->setText(QString::number(product.buyingPrice, 'f', 2));
-  m_selling->setText(QString::number(product.sellingPrice, 'f', 2));
+  m_buying.edit->setText(QString::number(product.buyingPrice, 'f', 2));
+  m_selling.edit->setText(QString::number(product.sellingPrice, 'f', 2));
   m_unit->setText(product.unit);
 }
 
@@ -88,12 +88,10 @@ QCoro::Task<void> AddStockInDialog::save() {
     SnackBar::show(this, QStringLiteral("Enter a valid quantity"), SnackKind::Failure);
     co_return;
   }
-  StockInEntryForm entry{m_chosen->id,
-                         m_chosen->name,
-                         quantity,
-                         formfields::readAmount(m_buying->text()).value_or(0),
-                         formfields::readAmount(m_selling->text()).value_or(0),
-                         m_unitValue};
+  const std::optional<double> buying = formfields::readMoney(m_buying, 0);
+  const std::optional<double> selling = formfields::readMoney(m_selling, 0);
+  if (!buying || !selling) co_return;
+  StockInEntryForm entry{m_chosen->id, m_chosen->name, quantity, *buying, *selling, m_unitValue};
   QPointer<AddStockInDialog> self(this);
   BusyButton::setBusy(m_save, true);
   co_await m_onSave(QPointer<QWidget>(this), std::move(entry));

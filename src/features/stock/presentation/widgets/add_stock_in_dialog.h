@@ -4,6 +4,7 @@
 // prices and the unit. Save hands them to the callback and waits for it.
 #include "core/state/provider.h"
 #include "data/models/product.h"
+#include "features/products/presentation/widgets/form_fields.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -52,8 +53,8 @@ class AddStockInDialog : public QWidget {
   QComboBox* m_product;
   QLineEdit* m_quantity;
   QLabel* m_quantitySuffix;
-  QLineEdit* m_buying;
-  QLineEdit* m_selling;
+  formfields::MoneyField m_buying;
+  formfields::MoneyField m_selling;
   QLineEdit* m_unit;
   QPushButton* m_save;
   QPushButton* m_cancel;
