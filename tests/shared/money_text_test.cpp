@@ -103,7 +103,9 @@ PaintedList expensesList(QListView* view) {
                                 .title = QStringLiteral("Rent"),
                                 .subtitle = QStringLiteral("Rent - 05 Mar 2024"),
                                 .amount = Formatters::currency(kHuge),
-                                .tone = AppColors::red}});
+                                .tone = AppColors::red,
+                                .status = {},
+                                .refused = false}});
   return {model, new MoneyEntryDelegate(view), {Formatters::currency(kHuge)}};
 }
 
@@ -147,7 +149,7 @@ class MoneyTextTest : public QObject {
     QTest::newRow("room to spare: as asked") << QSize(whole + 40, 24) << 1 << false;
     QTest::newRow("a little short: smaller") << QSize(whole - 30, 24) << 1 << true;
     QTest::newRow("short of the floor, tall: two lines") << QSize(floorWide - 10, 60) << 2 << false;
-    QTest::newRow("short of the floor, one line high: withheld") << QSize(floorWide - 10, 24) << 0 << false;
+    QTest::newRow("short of the floor, one line high: withheld") << QSize(floorWide - 10, 14) << 0 << false;
     QTest::newRow("no room at all: withheld") << QSize(20, 200) << 0 << false;
   }
   void aFigureShrinksThenWrapsThenIsWithheld() {

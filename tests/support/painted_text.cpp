@@ -3,6 +3,8 @@
 #include "shared/widgets/money_text.h"
 
 #include <QAbstractItemView>
+#include <QImage>
+#include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionViewItem>
@@ -62,8 +64,9 @@ int Recorder::metric(PaintDeviceMetric metric) const {
   }
 }
 
-QList<Drawn> paintRow(QAbstractItemView* view, const QModelIndex& index) {
-  Recorder recorder(view->viewport()->size());
+namespace {
+
+void paintOn(QPaintDevice* device, QAbstractItemView* view, const QModelIndex& index) {
   QStyleOptionViewItem option;
   option.initFrom(view->viewport());
   option.rect = view->visualRect(index);
@@ -71,10 +74,23 @@ QList<Drawn> paintRow(QAbstractItemView* view, const QModelIndex& index) {
   option.fontMetrics = view->fontMetrics();
   option.widget = view;
   option.state = QStyle::State_Enabled;
-  QPainter painter(&recorder);
+  QPainter painter(device);
   view->itemDelegate()->paint(&painter, option, index);
-  painter.end();
+}
+
+}  // namespace
+
+QList<Drawn> paintRow(QAbstractItemView* view, const QModelIndex& index) {
+  Recorder recorder(view->viewport()->size());
+  paintOn(&recorder, view, index);
   return recorder.drawn();
+}
+
+QImage rowPicture(QAbstractItemView* view, const QModelIndex& index, const QColor& background) {
+  QImage picture(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+  picture.fill(background);
+  paintOn(&picture, view, index);
+  return picture;
 }
 
 QString checkWhole(const QList<Drawn>& drawn, const QString& figure, const QRectF& bounds) {
@@ -99,6 +115,23 @@ QString checkWhole(const QList<Drawn>& drawn, const QString& figure, const QRect
         return QStringLiteral("\"%1\" is drawn over \"%2\"").arg(figure, drawn[j].text) + shown;
     }
   }
+  return {};
+}
+
+QString checkLabelWhole(QWidget* label) {
+  const auto* asLabel = qobject_cast<QLabel*>(label);
+  if (!asLabel) return QStringLiteral("%1 is no label").arg(label->objectName());
+  Recorder recorder(label->size());
+  label->render(&recorder, QPoint(), QRegion(), QWidget::DrawChildren);
+  QStringList texts;
+  for (const Drawn& d : recorder.drawn()) {
+    texts << d.text;
+    if (!QRectF(label->rect()).adjusted(-1, -1, 1, 1).contains(d.box))
+      return QStringLiteral("%1 draws \"%2\" beyond its %3 pixels").arg(label->objectName(), d.text).arg(label->width());
+  }
+  if (texts.join(QLatin1Char(' ')) != asLabel->text())
+    return QStringLiteral("%1 draws \"%2\" for \"%3\"")
+        .arg(label->objectName(), texts.join(QLatin1Char('|')), asLabel->text());
   return {};
 }
 

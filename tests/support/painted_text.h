@@ -3,7 +3,9 @@
 // text with its box, so a test can tell a figure drawn whole from one cut or elided, and
 // see that it stays inside its card and clear of the other texts. And the same question
 // asked of the money labels on a screen.
+#include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QPaintDevice>
 #include <QRectF>
@@ -43,9 +45,16 @@ class Recorder : public QPaintDevice {
 // The texts the view's delegate paints for the row, in the view's viewport.
 [[nodiscard]] QList<Drawn> paintRow(QAbstractItemView* view, const QModelIndex& index);
 
+// The row as the delegate paints it, on `background`, for a person to look at.
+[[nodiscard]] QImage rowPicture(QAbstractItemView* view, const QModelIndex& index, const QColor& background);
+
 // Empty when `figure` is drawn whole (on one line, or its currency over its number)
 // inside `bounds` and over no other text; else what is wrong, with what was drawn.
 [[nodiscard]] QString checkWhole(const QList<Drawn>& drawn, const QString& figure, const QRectF& bounds);
+
+// Empty when the label draws its whole text inside itself (on one line or two); else
+// what it draws and where. Asks the widget's own painting, whatever kind of label it is.
+[[nodiscard]] QString checkLabelWhole(QWidget* label);
 
 // The money labels under `root` shown now whose figure is cut: drawn wider than the
 // label, or not drawn at all while there is room for it. "name: text" each.

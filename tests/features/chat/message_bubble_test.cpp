@@ -452,7 +452,9 @@ class MessageBubbleTest : public QObject {
     const QString problem = paintedtext::checkWhole(paintedtext::paintRow(p.list(), row),
                                                     QStringLiteral("KES 9,876,543,210.00"), p.list()->visualRect(row));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    p.shot(QStringLiteral("chat_money_large_%1_%2").arg(dark ? "dark" : "light").arg(width));
+    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
+      paintedtext::rowPicture(p.list(), row, AppTheme::current().colors().background)
+          .save(QDir(dir).filePath(QStringLiteral("chat_money_large_%1_%2.png").arg(dark ? "dark" : "light").arg(width)));
   }
 
   void cardsAndBubblesLookRight_data() {

@@ -376,6 +376,16 @@ class DashboardScreenTest : public QObject {
     QTRY_COMPARE(s.value(QStringLiteral("totalExpensesCard")), QStringLiteral("KES 9876543210"));
     QCOMPARE(s.value(QStringLiteral("todayRevenueCard")), QStringLiteral("KES 19753086420"));
     QCOMPARE(s.texts(QStringLiteral("recentSaleAmount")).value(0), Formatters::currency(kHuge));
+    for (const char* card : {"todayRevenueCard", "todayProfitCard", "thisWeekCard", "thisMonthCard",
+                             "totalExpensesCard", "outstandingCreditCard"}) {
+      auto* value = s.find<QLabel>(QString::fromLatin1(card) + QStringLiteral("Value"));
+      const QString problem = paintedtext::checkLabelWhole(value);
+      QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+    for (QLabel* amount : s.window->findChildren<QLabel*>(QStringLiteral("recentSaleAmount"))) {
+      const QString problem = paintedtext::checkLabelWhole(amount);
+      QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
     const QStringList cut = paintedtext::cutMoneyLabels(s.window.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     Harness::save(screen, QStringLiteral("dashboard-large-%1-%2").arg(width).arg(dark ? "dark" : "light"));
@@ -397,7 +407,7 @@ class DashboardScreenTest : public QObject {
     QVERIFY(testenv::settled(s.window.get()));
     const auto look = [&s](const char* name) {
       const QImage card = s.find<QWidget>(QString::fromLatin1(name))->grab().toImage();
-      const int y = card.height() - 6;  // below the label, clear of the rounded corners
+      const int y = card.height() / 2;  // clear of the rounded corners, left of the text
       return std::pair{card.pixelColor(0, y), card.pixelColor(6, y)};
     };
     const auto [border, background] = look("todayRevenueCard");

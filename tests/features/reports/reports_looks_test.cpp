@@ -8,6 +8,7 @@
 #include "features/reports/presentation/widgets/overview_report.h"
 #include "features/reports/presentation/widgets/report_card_model.h"
 #include "features/reports/presentation/widgets/report_list_view.h"
+#include "shared/widgets/money_text.h"
 #include "reports_harness.h"
 #include "support/painted_text.h"
 #include "support/test_main.h"
@@ -157,9 +158,11 @@ class ReportsLooksTest : public QObject {
     QVERIFY(report->geometry().right() < screen->width());
     if (auto* card = s.cardReport(screen)) {
       QVERIFY(card->list()->cardModel()->cardCount() > 0);
-      for (auto* value : card->findChildren<QLabel*>()) {
+      // A tile's value is drawn whole inside it, smaller where the tile is narrow.
+      for (auto* value : card->findChildren<MoneyLabel*>()) {
         if (!value->objectName().endsWith(QStringLiteral("StatValue"))) continue;
-        QVERIFY2(value->width() >= value->fontMetrics().horizontalAdvance(value->text()) - 1,
+        const moneytext::Fit fit = value->currentFit();
+        QVERIFY2(fit.shown() && fit.width() <= value->contentsRect().width(),
                  qPrintable(value->objectName() + QStringLiteral(" ") + value->text()));
       }
     }

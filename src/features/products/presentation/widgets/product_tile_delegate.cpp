@@ -98,13 +98,13 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
   }
   AppIcons::line(0xE9FB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), colors.primary);
 
-  // The prices, right-aligned before the button, as wide as they need up to a third of
-  // the card, so a large price is shown whole.
+  // The prices, right-aligned before the button, as wide as they need up to two fifths
+  // of the card, so a large price is shown whole.
   const QFont priceFont = AppFonts::sized(option.font, 14, QFont::Bold);
   const QFont costFont = AppFonts::sized(option.font, 12, QFont::Normal);
   const int needed = std::max(QFontMetrics(priceFont).horizontalAdvance(index.data(ProductListModel::PriceRole).toString()),
                               QFontMetrics(costFont).horizontalAdvance(index.data(ProductListModel::CostRole).toString()));
-  const int priceWidth = std::clamp(needed + 2, kPriceWidth, std::max(kPriceWidth, card.width() / 3));
+  const int priceWidth = std::clamp(needed + 2, kPriceWidth, std::max(kPriceWidth, card.width() * 2 / 5));
   const QRect prices(button.left() - 8 - priceWidth, card.top() + kPadding, priceWidth, card.height() - 2 * kPadding);
   const QRect priceLine(prices.left(), prices.center().y() - 19, prices.width(), 20);
   moneytext::draw(painter, priceLine, Qt::AlignRight | Qt::AlignVCenter, index.data(ProductListModel::PriceRole).toString(),

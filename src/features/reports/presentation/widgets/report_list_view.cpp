@@ -28,8 +28,11 @@ class ReportCardDelegate : public CardRowDelegate {
     // Asked of every row when the list is laid out: the card is read straight, not
     // through a QVariant.
     const ReportCard::Kind kind = static_cast<const ReportCardModel*>(index.model())->cardAt(index.row()).kind;
-    // A category card carries its bar and share under the name; an empty card is one line.
-    if (kind == ReportCard::Kind::Category || kind == ReportCard::Kind::Credit) return card + QSize(0, 14);
+    // A category card carries its bar and share under the name, a credit card its total
+    // over what was paid, and a debtor's card room for its limit on two lines in a narrow
+    // window; an empty card is one line.
+    if (kind == ReportCard::Kind::Category || kind == ReportCard::Kind::Credit || kind == ReportCard::Kind::Debtor)
+      return card + QSize(0, 14);
     if (kind == ReportCard::Kind::Empty) return card - QSize(0, 8);
     return card;
   }
@@ -159,7 +162,9 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
   // The title over the subtitle.
   const int textRight = trailing.left() - 8;
-  const int lift = c.kind == ReportCard::Kind::Credit ? 8 : 0;  // its subtitle takes two lines
+  // Their subtitles take two lines (a debtor's limit where it does not fit on one).
+  const bool twoLineSubtitle = c.kind == ReportCard::Kind::Credit || c.kind == ReportCard::Kind::Debtor;
+  const int lift = twoLineSubtitle ? 8 : 0;
   int titleRight = textRight;
   if (!c.titleTrailing.isEmpty()) {
     const int dateWidth = QFontMetrics(smallFont).horizontalAdvance(c.titleTrailing) + 4;
@@ -173,7 +178,8 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   if (c.subtitleAccent.isEmpty()) {
     // A debtor's subtitle is the limit, an amount; the others are words and dates.
     if (c.kind == ReportCard::Kind::Debtor)
-      drawFigure(painter, sub, Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
+      drawFigure(painter, QRect(sub.left(), mid - 7, sub.width(), 34), Qt::AlignLeft | Qt::AlignVCenter, c.subtitle,
+                 bodyFont, colors.mutedText);
     else
       drawText(painter, sub, Qt::AlignLeft | Qt::AlignVCenter, c.subtitle, bodyFont, colors.mutedText);
   } else {
