@@ -180,6 +180,44 @@ class AppScaffoldTest : public QObject {
     QCOMPARE(savedTabs(), saved);
   }
 
+  void aChoiceMadeBeforeThePermissionsArriveKeepsTheSavedTabs() {
+    const QStringList all{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    saveTabs(all, int(ShellScreen::Sales));
+    Harness h({.realGroups = true});
+    h.signIn("Jane", {listing(Json::array({group("g", "Duka", "u1")})).held(), listing(Json::array())});
+    h.openShell();
+    QVERIFY(QTest::qWaitFor([&] { return h.fake.heldCount() == 1; }));
+    // Until the listing answers, only the entries every role sees are shown...
+    QCOMPARE(h.shell->visibleEntries(), (QList<int>{0, 7, 8, 9, 10}));
+    QCOMPARE(h.shell->openTabs(), (QList<int>{0, 7, 8, 9, 10}));
+    // ...and choosing one of them keeps the rest of the saved tabs.
+    shelltest::click(h.find(QStringLiteral("tab_7")));
+    QCOMPARE(shownTitle(h), QStringLiteral("Chat"));
+    QTRY_COMPARE(tabsOnDisk().active.toInt(), int(ShellScreen::Chat));
+    QCOMPARE(tabsOnDisk().tabs, all);
+    h.fake.release();
+    QTRY_COMPARE(h.shell->openTabs().size(), 11);
+    QCOMPARE(h.shell->activeNavIndex(), int(ShellScreen::Chat));
+    shelltest::click(h.find(QStringLiteral("tab_2")));
+    QCOMPARE(shownTitle(h), QStringLiteral("Sales"));
+    QTRY_COMPARE(tabsOnDisk().active.toInt(), int(ShellScreen::Sales));
+    QCOMPARE(tabsOnDisk().tabs, all);
+  }
+
+  void savedTabsComeBackWithTheirActiveTabWhenThePermissionsArrive() {
+    const QStringList all{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+    saveTabs(all, int(ShellScreen::Sales));
+    Harness h({.realGroups = true});
+    h.signIn("Jane", {listing(Json::array({group("g", "Duka", "u1")})).held(), listing(Json::array())});
+    h.openShell();
+    QVERIFY(QTest::qWaitFor([&] { return h.fake.heldCount() == 1; }));
+    h.fake.release();
+    QTRY_COMPARE(h.shell->openTabs(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(h.shell->activeNavIndex(), int(ShellScreen::Sales));
+    QCOMPARE(shownTitle(h), QStringLiteral("Sales"));
+    QCOMPARE(savedTabs(), all);
+  }
+
   void losingAPermissionKeepsThePositionNotTheTab_data() {
     QTest::addColumn<int>("position");
     QTest::addColumn<QList<int>>("tabs");
