@@ -20,6 +20,7 @@
 #include "features/reports/services/report_request.h"
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/ui.h"
 
 #include <QCoroSignal>
@@ -29,7 +30,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QToolButton>
 
 #include <chrono>
@@ -125,13 +125,12 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   root->addLayout(bar);
 
   // The chips of narrow windows.
-  auto* strip = new QWidget(this);
-  strip->setAutoFillBackground(false);
-  auto* chipRow = ui::row(ui::kGap, strip);
-  chipRow->setContentsMargins(16, 10, 16, 10);
+  m_chipStrip = new ChipStrip(QStringLiteral("reportChips"), this);
+  m_chipStrip->row()->setContentsMargins(16, 10, 16, 10);
+  m_chipStrip->setFixedHeight(56);
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const ReportType& t = kReportTypes[i];
-    auto* chip = new QPushButton(buttonText(t.label), strip);
+    auto* chip = new QPushButton(buttonText(t.label));
     chip->setObjectName(QStringLiteral("reportChip_") + QString::fromLatin1(t.key));
     chip->setProperty("reportChip", true);
     chip->setCheckable(true);
@@ -139,19 +138,10 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
     chip->setFixedHeight(36);
     chip->setIconSize(QSize(18, 18));
     connect(chip, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
-    chipRow->addWidget(chip);
+    m_chipStrip->addChip(chip);
     m_chips[i] = chip;
   }
-  chipRow->addStretch(1);
-  m_chipStrip = new QScrollArea(this);
-  m_chipStrip->setObjectName(QStringLiteral("reportChips"));
-  m_chipStrip->setWidget(strip);
-  m_chipStrip->setWidgetResizable(true);
-  m_chipStrip->setFrameShape(QFrame::NoFrame);
-  m_chipStrip->setFixedHeight(56);
-  m_chipStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_chipStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_chipStrip->viewport()->setAutoFillBackground(false);
+  m_chipStrip->finish();
   root->addWidget(m_chipStrip);
 
   auto* body = ui::row(0);
