@@ -20,6 +20,7 @@
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/record_harness.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -404,9 +406,22 @@ class CustomersScreenTest : public QObject {
     const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(width);
     saveShot(m_window.get(), QStringLiteral("customers-") + tag);
 
-    clickRow(2);
+    clickRow(1);
     QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
-    QCoreApplication::processEvents();
+    QVERIFY(testenv::settled(m_window.get()));
+    // The sales' cards lie within the list, whole, and nothing scrolls sideways.
+    auto* sales = find<QScrollArea>("creditSalesList");
+    QVERIFY(sales);
+    QTRY_VERIFY(sales->isVisible());
+    QVERIFY(!sales->horizontalScrollBar()->isVisible());
+    const auto cards = sales->findChildren<QWidget*>(QStringLiteral("creditSaleCard"));
+    QCOMPARE(cards.size(), 2);
+    for (QWidget* card : cards) {
+      QVERIFY(sales->viewport()->rect().contains(QRect(card->mapTo(sales->viewport(), QPoint(0, 0)), card->size())));
+      auto* state = card->findChild<QLabel*>(QStringLiteral("creditSaleState"));
+      QVERIFY(card->rect().contains(QRect(state->mapTo(card, QPoint(0, 0)), state->size())));
+      QVERIFY(state->width() >= state->sizeHint().width());
+    }
     saveShot(m_window.get(), QStringLiteral("customer-detail-") + tag);
     ResponsiveDialog::close(find<CustomerDetailDialog>("customerDetail"));
     QVERIFY(QTest::qWaitFor([&] { return !find<CustomerDetailDialog>("customerDetail"); }));

@@ -326,6 +326,10 @@ void AppScaffold::render() {
   m_tabBar->setVisible(m_wide);
   m_bottomBar->setVisible(!m_wide);
   m_floatingSwitcher->setVisible(!m_wide);
+  // The switcher floats in a band of its own at the foot, so that no screen's end lies
+  // under it; the band is as tall as the pill in every face, so the screen stays put
+  // while the groups load.
+  m_content->setBottomInset(m_wide ? 0 : GroupSwitcherFab::pillHeight() + kFloatingSwitcherMargin);
 
   const int active = activeNavIndex();
   if (m_wide) {
@@ -342,7 +346,8 @@ void AppScaffold::placeFloatingSwitcher() {
   if (!m_floatingSwitcher || m_wide) return;
   m_floatingSwitcher->adjustSize();
   const QSize size = m_floatingSwitcher->sizeHint();
-  m_floatingSwitcher->setGeometry(10, m_content->height() - size.height() - 10, size.width(), size.height());
+  m_floatingSwitcher->setGeometry(kFloatingSwitcherMargin, m_content->height() - size.height() - kFloatingSwitcherMargin,
+                                  size.width(), size.height());
   m_floatingSwitcher->raise();
 }
 

@@ -61,6 +61,7 @@ class AppScaffold : public QWidget {
   static constexpr int kNarrowMaxWidth = 600;     // this wide and narrower: the narrow layout
   static constexpr int kCompactRailMaxWidth = 1200;  // this wide and narrower: the compact rail
   static constexpr int kBottomBarEntries = 4;
+  static constexpr int kFloatingSwitcherMargin = 10;  // the narrow layout's switcher from the content's corner
   static constexpr std::chrono::milliseconds kSaveTabsDelay{800};
 
   explicit AppScaffold(state::ProviderContainer& container, QWidget* parent = nullptr);
