@@ -167,6 +167,7 @@ QMenu {
 QMenu::item { padding: 8px 24px 8px 12px; border-radius: 8px; background: transparent; }
 QMenu::item:selected { background: {primaryTint}; }
 QMenu::item:disabled { color: {disabledText}; }
+QMenu[cardMenu="true"]::item:on { color: {error}; }
 QMenu::separator { height: 1px; background: {outline}; margin: 4px 8px; }
 QMenu::icon { padding-left: 8px; }
 
