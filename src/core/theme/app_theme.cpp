@@ -200,6 +200,7 @@ QHeaderView::section {
 }
 QTableView { gridline-color: {outline}; }
 
+QTabBar { outline: none; }
 QTabBar::tab {
   color: {mutedText}; background: transparent; border: none; border-bottom: 2px solid transparent;
   padding: 10px 16px; font-weight: 600;

@@ -422,6 +422,13 @@ class CustomersScreenTest : public QObject {
       QVERIFY(card->rect().contains(QRect(state->mapTo(card, QPoint(0, 0)), state->size())));
       QVERIFY(state->width() >= state->sizeHint().width());
     }
+    // The tabs show the keyboard's focus by the theme's one ring, drawn beside them, and
+    // no frame of their own.
+    auto* tabs = find<QTabBar>("customerDetailTabs");
+    const QImage unfocused = tabs->grab().toImage();
+    tabs->setFocus(Qt::TabFocusReason);
+    QVERIFY(tabs->hasFocus());
+    QCOMPARE(tabs->grab().toImage(), unfocused);
     saveShot(m_window.get(), QStringLiteral("customer-detail-") + tag);
     ResponsiveDialog::close(find<CustomerDetailDialog>("customerDetail"));
     QVERIFY(QTest::qWaitFor([&] { return !find<CustomerDetailDialog>("customerDetail"); }));

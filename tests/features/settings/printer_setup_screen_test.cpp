@@ -1,5 +1,6 @@
 // The printer setup page: paper size tiles, the default printer with discovery and
 // Refresh, the Direct Print switch and its warning, each change written at once.
+#include "core/theme/app_theme.h"
 #include "core/widgets/paper_size_tile.h"
 #include "features/settings/presentation/screens/printer_setup_screen.h"
 #include "shared/widgets/toggle_switch.h"
@@ -55,6 +56,21 @@ class PrinterSetupScreenTest : public QObject {
     open(f);
     QCOMPARE(f.window->findChildren<PaperSizeTile*>().size(), 4);
     QCOMPARE(selectedTiles(f), selected);
+  }
+
+  // The tiles mark the keyboard's focus only through the theme's ring, never a frame of
+  // their own.
+  void theTilesDrawNoFocusFrameOfTheirOwn() {
+    AppTheme::apply(AppTheme::light());
+    Fixture f(QSize(1280, 800));
+    auto* screen = open(f);
+    QVERIFY(screen);
+    auto* tile = f.find<PaperSizeTile>(QStringLiteral("paperSizeTile_a4"));
+    const QImage before = tile->grab().toImage();
+    tile->setFocus(Qt::MouseFocusReason);
+    QVERIFY(tile->hasFocus());
+    QCOMPARE(tile->grab().toImage(), before);
+    QCOMPARE(tile->property("focusRadius").toInt(), 12);
   }
 
   void tappingATileStoresItsNameAndMovesTheSelection() {

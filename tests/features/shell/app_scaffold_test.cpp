@@ -10,6 +10,7 @@
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -340,6 +341,25 @@ class AppScaffoldTest : public QObject {
     if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty()) {
       shelltest::click(left);
       h.window->grab().save(QDir(dir).filePath(QStringLiteral("shell-all-tabs-%1.png").arg(width)));
+    }
+  }
+
+  // Tab stops only on the rail's destinations and the shell's controls: never on the
+  // rail as a whole, which the focus ring would frame entire.
+  void tabNeverStopsOnTheRailAsAWhole() {
+    Harness h({.windowSize = QSize(1280, 800)});
+    h.openShell();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    auto* rail = h.find(QStringLiteral("navRail"));
+    h.find(QStringLiteral("railDestination_0"))->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30; ++i) {
+      QWidget* focused = QApplication::focusWidget();
+      QVERIFY(focused);
+      QWidget* destination = h.find(QStringLiteral("railDestination_0"));
+      QVERIFY2(focused != rail && (focused == destination || !focused->isAncestorOf(destination)),
+               qPrintable(QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') +
+                          focused->objectName()));
+      QTest::keyClick(focused, Qt::Key_Tab);
     }
   }
 
