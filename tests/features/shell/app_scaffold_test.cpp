@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace shelltest;
 
@@ -341,6 +343,44 @@ class AppScaffoldTest : public QObject {
     if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty()) {
       shelltest::click(left);
       h.window->grab().save(QDir(dir).filePath(QStringLiteral("shell-all-tabs-%1.png").arg(width)));
+    }
+  }
+
+  // Wherever the row is scrolled to, a tab shows whole or its label and close button lie
+  // under an arrow: never a cut label or a lone close button beside it.
+  void noTabShowsCutBesideTheArrows() {
+    QStringList all;
+    for (int i = 0; i < ScreenRegistry::kNavigationEntries; ++i) all << QString::number(i);
+    saveTabs(all, 0);
+    Harness h({.windowSize = QSize(800, 800)});
+    h.openShell();
+    auto* strip = h.find<QScrollArea>(QStringLiteral("openTabs"));
+    auto* left = h.find(QStringLiteral("tabsScrollLeft"));
+    auto* right = h.find(QStringLiteral("tabsScrollRight"));
+    QTRY_VERIFY(strip->horizontalScrollBar()->maximum() > 0);
+    constexpr int kEnds = 14;  // a tab's empty ends, beside its icon and its close button
+    constexpr int kSoftEdge = 12;  // an arrow's see-through edge
+    for (int value = 0; value <= strip->horizontalScrollBar()->maximum(); value += 9) {
+      strip->horizontalScrollBar()->setValue(value);
+      QCoreApplication::processEvents();
+      for (int index = 0; index < ScreenRegistry::kNavigationEntries; ++index) {
+        auto* chip = h.find(QStringLiteral("tab_%1").arg(index));
+        const QRect inStrip(chip->mapTo(strip, QPoint(0, 0)), chip->size());
+        const bool underLeft =
+            left->isVisible() && inStrip.right() - kEnds < left->geometry().right() + 1 - kSoftEdge;
+        const bool underRight =
+            right->isVisible() && inStrip.left() + kEnds > right->geometry().left() + kSoftEdge;
+        QVERIFY2(clickable(h, chip) || underLeft || underRight,
+                 qPrintable(QStringLiteral("tab %1 %2..%3 cut at %4 between arrows %5 (%6) and %7 (%8)")
+                                .arg(index)
+                                .arg(inStrip.left())
+                                .arg(inStrip.right())
+                                .arg(value)
+                                .arg(left->geometry().right())
+                                .arg(left->isVisible())
+                                .arg(right->geometry().left())
+                                .arg(right->isVisible())));
+      }
     }
   }
 
