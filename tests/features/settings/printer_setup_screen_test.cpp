@@ -2,6 +2,7 @@
 // Refresh, the Direct Print switch and its warning, each change written at once.
 #include "core/theme/app_theme.h"
 #include "core/widgets/paper_size_tile.h"
+#include "features/settings/presentation/widgets/settings_page_parts.h"
 #include "features/settings/presentation/screens/printer_setup_screen.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/printing_fixture.h"
@@ -58,13 +59,18 @@ class PrinterSetupScreenTest : public QObject {
     QCOMPARE(selectedTiles(f), selected);
   }
 
-  // The tiles mark the keyboard's focus only through the theme's ring, never a frame of
-  // their own.
-  void theTilesDrawNoFocusFrameOfTheirOwn() {
+  // As wide as the other settings pages in a wide window, and centred; the tiles mark
+  // the keyboard's focus only through the theme's ring, never a frame of their own.
+  void thePageKeepsTheSettingsPagesWidthAndTheTilesNoFocusFrame() {
     AppTheme::apply(AppTheme::light());
     Fixture f(QSize(1280, 800));
     auto* screen = open(f);
     QVERIFY(screen);
+    auto* body = f.find(QStringLiteral("printerSetupBody"));
+    QTRY_COMPARE(body->width(), settingsui::kMaxWidth);
+    const int left = body->mapTo(screen, QPoint(0, 0)).x();
+    QVERIFY(std::abs(left - (screen->width() - left - body->width())) <= 16);  // the scroll bar's room
+
     auto* tile = f.find<PaperSizeTile>(QStringLiteral("paperSizeTile_a4"));
     const QImage before = tile->grab().toImage();
     tile->setFocus(Qt::MouseFocusReason);
