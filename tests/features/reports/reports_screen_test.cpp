@@ -288,6 +288,36 @@ class ReportsScreenTest : public QObject {
     Q_UNUSED(screen);
   }
 
+  // The spinner stands where the refresh button stood, and the report below stays put.
+  void theReportStaysPutWhileItLoads_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1280;
+    QTest::newRow("narrow") << 420;
+  }
+  void theReportStaysPutWhileItLoads() {
+    QFETCH(int, width);
+    Harness s(QSize(width, 800), QStringLiteral("Duka"));
+    s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()).held());
+    s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()).held());
+    auto* screen = s.open();
+    auto* refresh = s.find<QToolButton>(QStringLiteral("reportRefreshButton"));
+    auto* busy = s.find(QStringLiteral("reportRefreshBusy"));
+    QTRY_VERIFY(busy->isVisible());
+    const auto top = [&] { return screen->currentReport()->mapTo(screen, QPoint(0, 0)); };
+    QCoreApplication::processEvents();
+    const QPoint loading = top();
+    const QPointF spinner = QRectF(busy->geometry()).center();
+    QTRY_COMPARE(s.h.fake.heldCount(), 2);
+    while (s.h.fake.release()) {
+    }
+    QTRY_VERIFY(refresh->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(top(), loading);
+    // Both in the one place of the title bar, the spinner centred where the button is.
+    QCOMPARE(busy->parentWidget(), refresh->parentWidget());
+    QVERIFY((QRectF(refresh->geometry()).center() - spinner).manhattanLength() <= 1);
+  }
+
   void aSecondTapWhileThePreviewOpensDoesNothing() {
     PreviewSpy spy;
     Harness s(QSize(1280, 800), QStringLiteral("  Duka la Mama  "));

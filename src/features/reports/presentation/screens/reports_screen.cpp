@@ -25,6 +25,7 @@
 
 #include <QCoroSignal>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
@@ -94,6 +95,19 @@ class MenuDivider : public QWidget {
   }
 };
 
+// A button and the spinner that stands in for it while its work runs, in one place of the
+// button's size: the title bar, and the report under it, stay put as they take turns.
+QWidget* busySlot(QToolButton* button, BusyIndicator* busy, QWidget* parent) {
+  auto* slot = new QWidget(parent);
+  button->ensurePolished();
+  slot->setFixedSize(button->sizeHint());
+  auto* layout = new QGridLayout(slot);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(button, 0, 0);
+  layout->addWidget(busy, 0, 0, Qt::AlignCenter);
+  return slot;
+}
+
 }  // namespace
 
 ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* parent)
@@ -107,21 +121,19 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   m_pdfBusy = new BusyIndicator(20, {}, 2, this);
   m_pdfBusy->setObjectName(QStringLiteral("reportPdfBusy"));
   m_pdfBusy->setFixedSize(20, 20);
-  bar->addWidget(m_pdfBusy);
   m_pdfButton =
       ui::iconButton(AppIcons::material(QStringLiteral("picture_as_pdf")),
                      QStringLiteral("Preview / Print / Export PDF"), QStringLiteral("reportPdfButton"), 22, this);
   connect(m_pdfButton, &QToolButton::clicked, this,
           [this] { async::start(openPdfPreview(), QStringLiteral("Report preview")); });
-  bar->addWidget(m_pdfButton);
+  bar->addWidget(busySlot(m_pdfButton, m_pdfBusy, this));
   m_refreshBusy = new BusyIndicator(20, {}, 2, this);
   m_refreshBusy->setObjectName(QStringLiteral("reportRefreshBusy"));
   m_refreshBusy->setFixedSize(20, 20);
-  bar->addWidget(m_refreshBusy);
   m_refreshButton = ui::iconButton(AppIcons::material(QStringLiteral("refresh")), QStringLiteral("Refresh group data"),
                                    QStringLiteral("reportRefreshButton"), 22, this);
   connect(m_refreshButton, &QToolButton::clicked, this, &ReportsScreen::refreshGroupReports);
-  bar->addWidget(m_refreshButton);
+  bar->addWidget(busySlot(m_refreshButton, m_refreshBusy, this));
   root->addLayout(bar);
 
   // The chips of narrow windows.
