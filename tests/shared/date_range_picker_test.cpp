@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -166,6 +167,8 @@ class DateRangePickerTest : public QObject {
     QCOMPARE(ink(25, true), disabled);  // after the last day
     QVERIFY(ink(15, true) != disabled);
     QCOMPARE(ink(29, false), disabled);  // February, before the first
+    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
+      p.grab().save(QDir(dir).filePath(QStringLiteral("date-range-picker.png")));
   }
 
   void enterInTheYearBoxTakesTheYearAndKeepsThePickerOpen() {

@@ -74,6 +74,22 @@ void clickWindowAt(QWidget* window, QPoint at) {
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
 }
 
+// A dialog's content of two fields.
+struct TwoFields {
+  QWidget* content;
+  QLineEdit* first;
+  QLineEdit* second;
+};
+TwoFields twoFields() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* first = new QLineEdit;
+  auto* second = new QLineEdit;
+  layout->addWidget(first);
+  layout->addWidget(second);
+  return {content, first, second};
+}
+
 void flushDeletes() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
@@ -213,12 +229,7 @@ class OverlaysTest : public QObject {
     outside->show();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     outside->setFocus();
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* first = new QLineEdit;
-    auto* second = new QLineEdit;
-    layout->addWidget(first);
-    layout->addWidget(second);
+    const auto [content, first, second] = twoFields();
     showBarrierDialog(w.root, content, true);
     QCOMPARE(QApplication::focusWidget(), first);
     QTest::keyClick(first, Qt::Key_Tab);
@@ -328,12 +339,7 @@ class OverlaysTest : public QObject {
   void tabInAResponsiveDialogVisitsOnlyItsControls() {
     Window w(QSize(900, 700));
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* first = new QLineEdit;
-    auto* second = new QLineEdit;
-    layout->addWidget(first);
-    layout->addWidget(second);
+    const auto [content, first, second] = twoFields();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     auto* save = new QPushButton(QStringLiteral("Save"));
     ResponsiveDialog::show(w.root, QStringLiteral("Edit"), content, {cancel, save});

@@ -406,6 +406,10 @@ class CustomersScreenTest : public QObject {
     const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(width);
     saveShot(m_window.get(), QStringLiteral("customers-") + tag);
 
+    // A sale of many items and a large sum: the longest texts a card shows.
+    Sale large = creditSale("large", "b", 1'234'567, 90);
+    large.items.first().quantity = 1200;
+    m_h->store.sales.append(large);
     clickRow(1);
     QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
     QVERIFY(testenv::settled(m_window.get()));
@@ -415,7 +419,7 @@ class CustomersScreenTest : public QObject {
     QTRY_VERIFY(sales->isVisible());
     QVERIFY(!sales->horizontalScrollBar()->isVisible());
     const auto cards = sales->findChildren<QWidget*>(QStringLiteral("creditSaleCard"));
-    QCOMPARE(cards.size(), 2);
+    QCOMPARE(cards.size(), 3);
     for (QWidget* card : cards) {
       QVERIFY(sales->viewport()->rect().contains(QRect(card->mapTo(sales->viewport(), QPoint(0, 0)), card->size())));
       auto* state = card->findChild<QLabel*>(QStringLiteral("creditSaleState"));
@@ -426,7 +430,9 @@ class CustomersScreenTest : public QObject {
     // no frame of their own.
     auto* tabs = find<QTabBar>("customerDetailTabs");
     const QImage unfocused = tabs->grab().toImage();
-    tabs->setFocus(Qt::TabFocusReason);
+    auto* statement = find<QPushButton>("statementButton");
+    statement->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(statement, Qt::Key_Tab);  // by the keyboard, as the style marks it
     QVERIFY(tabs->hasFocus());
     QCOMPARE(tabs->grab().toImage(), unfocused);
     saveShot(m_window.get(), QStringLiteral("customer-detail-") + tag);

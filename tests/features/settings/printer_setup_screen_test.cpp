@@ -9,6 +9,7 @@
 #include "support/test_main.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -61,15 +62,29 @@ class PrinterSetupScreenTest : public QObject {
 
   // As wide as the other settings pages in a wide window, and centred; the tiles mark
   // the keyboard's focus only through the theme's ring, never a frame of their own.
+  void thePageKeepsTheSettingsPagesWidthAndTheTilesNoFocusFrame_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light 1280") << 1280 << false;
+    QTest::newRow("dark 1280") << 1280 << true;
+    QTest::newRow("light 420") << 420 << false;
+    QTest::newRow("dark 420") << 420 << true;
+  }
   void thePageKeepsTheSettingsPagesWidthAndTheTilesNoFocusFrame() {
-    AppTheme::apply(AppTheme::light());
-    Fixture f(QSize(1280, 800));
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Fixture f(QSize(width, 800));
     auto* screen = open(f);
     QVERIFY(screen);
     auto* body = f.find(QStringLiteral("printerSetupBody"));
-    QTRY_COMPARE(body->width(), settingsui::kMaxWidth);
-    const int left = body->mapTo(screen, QPoint(0, 0)).x();
-    QVERIFY(std::abs(left - (screen->width() - left - body->width())) <= 16);  // the scroll bar's room
+    if (width > settingsui::kMaxWidth) {
+      QTRY_COMPARE(body->width(), settingsui::kMaxWidth);
+      const int left = body->mapTo(screen, QPoint(0, 0)).x();
+      QVERIFY(std::abs(left - (screen->width() - left - body->width())) <= 16);  // the scroll bar's room
+    } else {
+      QVERIFY(body->width() <= screen->width());
+    }
 
     auto* tile = f.find<PaperSizeTile>(QStringLiteral("paperSizeTile_a4"));
     const QImage before = tile->grab().toImage();
@@ -77,6 +92,9 @@ class PrinterSetupScreenTest : public QObject {
     QVERIFY(tile->hasFocus());
     QCOMPARE(tile->grab().toImage(), before);
     QCOMPARE(tile->property("focusRadius").toInt(), 12);
+    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
+      f.window->grab().save(QDir(dir).filePath(QStringLiteral("printer-setup-%1-%2.png").arg(dark ? "dark" : "light").arg(width)));
+    AppTheme::apply(AppTheme::light());
   }
 
   void tappingATileStoresItsNameAndMovesTheSelection() {

@@ -100,6 +100,16 @@ bool clickable(const Harness& h, QWidget* w) {
   return hit == w || w->isAncestorOf(hit);
 }
 
+// Every tab saved with Sales in front, then a sign-in whose first group listing is held
+// while the shell opens.
+const QStringList kEveryTab{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+bool openBeforeTheGroupsAnswer(Harness& h) {
+  saveTabs(kEveryTab, int(ShellScreen::Sales));
+  h.signIn("Jane", {listing(Json::array({group("g", "Duka", "u1")})).held(), listing(Json::array())});
+  h.openShell();
+  return QTest::qWaitFor([&] { return h.fake.heldCount() == 1; });
+}
+
 }  // namespace
 
 class AppScaffoldTest : public QObject {
@@ -184,12 +194,8 @@ class AppScaffoldTest : public QObject {
   }
 
   void aChoiceMadeBeforeThePermissionsArriveKeepsTheSavedTabs() {
-    const QStringList all{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-    saveTabs(all, int(ShellScreen::Sales));
     Harness h({.realGroups = true});
-    h.signIn("Jane", {listing(Json::array({group("g", "Duka", "u1")})).held(), listing(Json::array())});
-    h.openShell();
-    QVERIFY(QTest::qWaitFor([&] { return h.fake.heldCount() == 1; }));
+    QVERIFY(openBeforeTheGroupsAnswer(h));
     // Until the listing answers, only the entries every role sees are shown...
     QCOMPARE(h.shell->visibleEntries(), (QList<int>{0, 7, 8, 9, 10}));
     QCOMPARE(h.shell->openTabs(), (QList<int>{0, 7, 8, 9, 10}));
@@ -197,28 +203,24 @@ class AppScaffoldTest : public QObject {
     shelltest::click(h.find(QStringLiteral("tab_7")));
     QCOMPARE(shownTitle(h), QStringLiteral("Chat"));
     QTRY_COMPARE(tabsOnDisk().active.toInt(), int(ShellScreen::Chat));
-    QCOMPARE(tabsOnDisk().tabs, all);
+    QCOMPARE(tabsOnDisk().tabs, kEveryTab);
     h.fake.release();
     QTRY_COMPARE(h.shell->openTabs().size(), 11);
     QCOMPARE(h.shell->activeNavIndex(), int(ShellScreen::Chat));
     shelltest::click(h.find(QStringLiteral("tab_2")));
     QCOMPARE(shownTitle(h), QStringLiteral("Sales"));
     QTRY_COMPARE(tabsOnDisk().active.toInt(), int(ShellScreen::Sales));
-    QCOMPARE(tabsOnDisk().tabs, all);
+    QCOMPARE(tabsOnDisk().tabs, kEveryTab);
   }
 
   void savedTabsComeBackWithTheirActiveTabWhenThePermissionsArrive() {
-    const QStringList all{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-    saveTabs(all, int(ShellScreen::Sales));
     Harness h({.realGroups = true});
-    h.signIn("Jane", {listing(Json::array({group("g", "Duka", "u1")})).held(), listing(Json::array())});
-    h.openShell();
-    QVERIFY(QTest::qWaitFor([&] { return h.fake.heldCount() == 1; }));
+    QVERIFY(openBeforeTheGroupsAnswer(h));
     h.fake.release();
     QTRY_COMPARE(h.shell->openTabs(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     QCOMPARE(h.shell->activeNavIndex(), int(ShellScreen::Sales));
     QCOMPARE(shownTitle(h), QStringLiteral("Sales"));
-    QCOMPARE(savedTabs(), all);
+    QCOMPARE(savedTabs(), kEveryTab);
   }
 
   void losingAPermissionKeepsThePositionNotTheTab_data() {
@@ -349,9 +351,7 @@ class AppScaffoldTest : public QObject {
   // Wherever the row is scrolled to, a tab shows whole or its label and close button lie
   // under an arrow: never a cut label or a lone close button beside it.
   void noTabShowsCutBesideTheArrows() {
-    QStringList all;
-    for (int i = 0; i < ScreenRegistry::kNavigationEntries; ++i) all << QString::number(i);
-    saveTabs(all, 0);
+    saveTabs(kEveryTab, 0);
     Harness h({.windowSize = QSize(800, 800)});
     h.openShell();
     auto* strip = h.find<QScrollArea>(QStringLiteral("openTabs"));
