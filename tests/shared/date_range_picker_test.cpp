@@ -1,15 +1,20 @@
 // The date-range picker: what it gives back on save and on cancel, its bounds, and
 // choosing days from the keyboard.
 #include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
 #include "shared/widgets/date_range_picker.h"
 #include "support/test_main.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(DateRange)
 
 namespace {
 
@@ -101,26 +106,69 @@ class DateRangePickerTest : public QObject {
     QCOMPARE(cut.range(), std::optional<DateRange>(DateRange{QDate(2024, 3, 1), QDate(2024, 3, 20)}));
   }
 
+  // Space chooses the day under the cursor; Enter saves what is chosen, or chooses the
+  // day while nothing is.
+  void theKeyboardChoosesDaysAndSaves_data() {
+    QTest::addColumn<bool>("initial");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<DateRange>("saved");
+    const QList<int> newRange{Qt::Key_Left, Qt::Key_Space, Qt::Key_Down, Qt::Key_Space, Qt::Key_Return};
+    QTest::newRow("Enter at once keeps the range it opened with")
+        << true << QList<int>{Qt::Key_Return} << DateRange{QDate(2024, 3, 10), QDate(2024, 3, 12)};
+    QTest::newRow("Space picks a new range, Enter saves it")
+        << true << newRange << DateRange{QDate(2024, 3, 9), QDate(2024, 3, 16)};
+    QTest::newRow("Enter chooses the first day, then saves it")
+        << false << QList<int>{Qt::Key_Left, Qt::Key_Return, Qt::Key_Return}
+        << DateRange{QDate(2024, 3, 19), QDate(2024, 3, 19)};
+  }
   void theKeyboardChoosesDaysAndSaves() {
+    QFETCH(bool, initial);
+    QFETCH(QList<int>, keys);
+    QFETCH(DateRange, saved);
     Window win;
     auto o = march();
-    o.initialRange = DateRange{QDate(2024, 3, 10), QDate(2024, 3, 12)};
+    if (initial) o.initialRange = DateRange{QDate(2024, 3, 10), QDate(2024, 3, 12)};
     auto task = DateRangePicker::pick(&win.w, o);
     DateRangePicker* p = win.picker();
     QWidget* view = calendarView(p);
     QVERIFY(view);
     view->setFocus();
-    QCOMPARE(p->calendar()->selectedDate(), QDate(2024, 3, 10));
-    QTest::keyClick(view, Qt::Key_Left);    // 9 March
-    QTest::keyClick(view, Qt::Key_Return);  // a new start
-    QTest::keyClick(view, Qt::Key_Down);    // 16 March
-    QTest::keyClick(view, Qt::Key_Return);  // its end
-    QCOMPARE(p->range(), std::optional<DateRange>(DateRange{QDate(2024, 3, 9), QDate(2024, 3, 16)}));
-    auto* save = p->findChild<QPushButton*>(QStringLiteral("dateRangeSave"));
-    save->setFocus();
-    QTest::keyClick(save, Qt::Key_Return);
-    QCOMPARE(QCoro::waitFor(std::move(task)),
-             std::optional<DateRange>(DateRange{QDate(2024, 3, 9), QDate(2024, 3, 16)}));
+    QCOMPARE(p->calendar()->selectedDate(), initial ? QDate(2024, 3, 10) : QDate(2024, 3, 20));
+    for (int key : keys) {
+      QVERIFY(!task.isReady());
+      QTest::keyClick(view, Qt::Key(key));
+    }
+    QTRY_VERIFY(task.isReady());
+    QCOMPARE(QCoro::waitFor(std::move(task)), std::optional<DateRange>(saved));
+  }
+
+  // Days outside the bounds read in the palette's disabled colour; the others do not.
+  void daysThatCannotBeChosenReadAsDisabled() {
+    AppTheme::apply(AppTheme::light());
+    DateRangePicker p(march());
+    p.resize(p.sizeHint());
+    p.show();
+    auto* view = qobject_cast<QAbstractItemView*>(calendarView(&p));
+    QVERIFY(view);
+    const QColor disabled = AppTheme::current().colors().disabledText;
+    QCOMPARE(p.calendar()->palette().color(QPalette::Disabled, QPalette::Text), disabled);
+    const auto ink = [view](int day, bool laterRows) {
+      const QAbstractItemModel* model = view->model();
+      for (int row = laterRows ? 3 : 1; row < model->rowCount(); ++row) {
+        for (int column = 0; column < model->columnCount(); ++column) {
+          const QModelIndex cell = model->index(row, column);
+          if (cell.data().toInt() != day) continue;
+          const QVariant ink = cell.data(Qt::ForegroundRole);
+          return ink.typeId() == QMetaType::QColor ? ink.value<QColor>() : ink.value<QBrush>().color();
+        }
+      }
+      return QColor();
+    };
+    QCOMPARE(ink(25, true), disabled);  // after the last day
+    QVERIFY(ink(15, true) != disabled);
+    QCOMPARE(ink(29, false), disabled);  // February, before the first
+    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
+      p.grab().save(QDir(dir).filePath(QStringLiteral("date-range-picker.png")));
   }
 
   void enterInTheYearBoxTakesTheYearAndKeepsThePickerOpen() {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,6 +72,22 @@ QLabel* textBlock(const QString& text) {
 // in front of it takes the click.
 void clickWindowAt(QWidget* window, QPoint at) {
   QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+// A dialog's content of two fields.
+struct TwoFields {
+  QWidget* content;
+  QLineEdit* first;
+  QLineEdit* second;
+};
+TwoFields twoFields() {
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  auto* first = new QLineEdit;
+  auto* second = new QLineEdit;
+  layout->addWidget(first);
+  layout->addWidget(second);
+  return {content, first, second};
 }
 
 void flushDeletes() {
@@ -212,12 +229,7 @@ class OverlaysTest : public QObject {
     outside->show();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     outside->setFocus();
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* first = new QLineEdit;
-    auto* second = new QLineEdit;
-    layout->addWidget(first);
-    layout->addWidget(second);
+    const auto [content, first, second] = twoFields();
     showBarrierDialog(w.root, content, true);
     QCOMPARE(QApplication::focusWidget(), first);
     QTest::keyClick(first, Qt::Key_Tab);
@@ -320,6 +332,26 @@ class OverlaysTest : public QObject {
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(result->has_value());
     QVERIFY(!(*result)->isValid());
+  }
+
+  // Tab goes round the dialog's fields and buttons only: its scrolling body is no stop of
+  // its own, so the focus ring never frames the whole body.
+  void tabInAResponsiveDialogVisitsOnlyItsControls() {
+    Window w(QSize(900, 700));
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    const auto [content, first, second] = twoFields();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    ResponsiveDialog::show(w.root, QStringLiteral("Edit"), content, {cancel, save});
+    first->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> controls{first, second, cancel, save};
+    for (int i = 0; i < 8; ++i) {
+      QWidget* focused = QApplication::focusWidget();
+      QVERIFY2(controls.contains(focused), qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
+      QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QVERIFY(w.window.findChild<QScrollArea*>(QStringLiteral("dialogScroll")));
+    QCOMPARE(w.window.findChild<QScrollArea*>(QStringLiteral("dialogScroll"))->focusPolicy(), Qt::NoFocus);
   }
 
   void aResponsiveDialogFollowsTheWindowAcross600() {

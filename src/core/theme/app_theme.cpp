@@ -167,6 +167,7 @@ QMenu {
 QMenu::item { padding: 8px 24px 8px 12px; border-radius: 8px; background: transparent; }
 QMenu::item:selected { background: {primaryTint}; }
 QMenu::item:disabled { color: {disabledText}; }
+QMenu[cardMenu="true"]::item:on { color: {error}; }
 QMenu::separator { height: 1px; background: {outline}; margin: 4px 8px; }
 QMenu::icon { padding-left: 8px; }
 
@@ -199,6 +200,7 @@ QHeaderView::section {
 }
 QTableView { gridline-color: {outline}; }
 
+QTabBar { outline: none; }
 QTabBar::tab {
   color: {mutedText}; background: transparent; border: none; border-bottom: 2px solid transparent;
   padding: 10px 16px; font-weight: 600;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTextEdit>
 
 namespace {
@@ -46,11 +47,14 @@ class RingWidget : public QWidget {
   int m_radius = kDefaultRadius;
 };
 
-// Controls that already show their focus.
+// Controls that already show their focus, and a scrolling page or body that holds the
+// focus only to scroll by keys: a ring around all of it would mark nothing the user can
+// act on.
 bool showsItsOwnFocus(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
          qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
-         qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w);
+         qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+         qobject_cast<const QScrollArea*>(w);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //
 // Fields, combo boxes and spin boxes outline themselves on focus, and item views mark
 // their current item in the delegate (a view's `currentIndex` under State_HasFocus), so
-// the ring leaves those alone. A widget may name the ring's corner radius:
+// the ring leaves those alone; so it does a scroll area that holds the focus itself (to
+// scroll by keys), which a ring would frame whole. A widget may name the ring's corner radius:
 //
 //   button->setProperty("focusRadius", 16);
 #include <QObject>

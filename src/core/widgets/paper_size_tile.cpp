@@ -30,6 +30,8 @@ PaperSizeTile::PaperSizeTile(PrintPaperSize size, Shape shape, QWidget* parent)
   setAccessibleDescription(paperSizeDescription(size));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
+  // The keyboard's focus is shown by the theme's one ring, round as the tile is.
+  setProperty("focusRadius", int(kRadius));
   setSizePolicy(shape == Shape::Compact ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
   m_animation->setEasingCurve(Motion::easeOut());
   connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -62,11 +64,6 @@ void PaperSizeTile::paintEvent(QPaintEvent*) {
   p.setPen(QPen(AppColors::mix(c.outline, c.primary, m_highlight), border));
   p.setBrush(AppColors::mix(c.surface, c.primaryTint, m_highlight));
   p.drawRoundedRect(box, kRadius, kRadius);
-  if (hasFocus()) {
-    p.setPen(QPen(c.primary, 1, Qt::DashLine));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box.adjusted(3, 3, -3, -3), kRadius - 3, kRadius - 3);
-  }
 
   QFont labelFont = font();
   labelFont.setPixelSize(14);

@@ -1,8 +1,13 @@
 #include "shared/widgets/chip_strip.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cstdlib>
 
 namespace {
 
@@ -46,7 +51,7 @@ QPushButton* ChipStrip::addChoice(const QString& label, const QString& objectNam
   chip->setCheckable(true);
   chip->setCursor(Qt::PointingHandCursor);
   chip->setFixedHeight(kChipHeight);
-  m_row->addWidget(chip);
+  addChip(chip);
   return chip;
 }
 
@@ -55,8 +60,43 @@ QFrame* ChipStrip::addFigure(const QString& objectName, ui::Tone tone) {
   chip->setObjectName(objectName);
   chip->setProperty("chip", true);
   if (tone != ui::Tone::Normal) chip->setProperty("tone", QString::fromLatin1(toneName(tone)));
-  m_row->addWidget(chip);
+  addChip(chip);
   return chip;
+}
+
+void ChipStrip::addChip(QWidget* chip) {
+  if (chip->parentWidget() != m_strip) chip->setParent(m_strip);
+  chip->installEventFilter(this);
+  m_row->addWidget(chip);
+}
+
+// A mouse without a sideways wheel reaches the chips past the window's edge: its wheel
+// moves the row. At either end the turn goes on to the page around it.
+void ChipStrip::wheelEvent(QWheelEvent* event) {
+  QScrollBar* bar = horizontalScrollBar();
+  const QPoint pixels = event->pixelDelta();
+  const QPoint angle = event->angleDelta();
+  const auto along = [](QPoint d) { return std::abs(d.x()) > std::abs(d.y()) ? d.x() : d.y(); };
+  int step = 0;
+  if (!pixels.isNull()) {
+    step = along(pixels);
+  } else {
+    step = along(angle) * QApplication::wheelScrollLines() * bar->singleStep() / 120;
+  }
+  const int before = bar->value();
+  bar->setValue(before - step);
+  if (bar->value() == before) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+bool ChipStrip::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (auto* chip = qobject_cast<QWidget*>(watched)) ensureWidgetVisible(chip, ui::kGap, 0);
+  }
+  return QScrollArea::eventFilter(watched, event);
 }
 
 void ChipStrip::finish() { m_row->addStretch(1); }

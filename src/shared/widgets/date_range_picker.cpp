@@ -68,6 +68,10 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
   const QString primary = m_options.primary.name();
   m_calendar->setStyleSheet(
       QStringLiteral("QAbstractItemView { selection-background-color: %1; selection-color: white; outline: 0; }"
+                     // Days that cannot be chosen (outside the bounds, or of another month)
+                     // take the view's disabled colour, which the theme's colour for lists
+                     // would otherwise be.
+                     "QAbstractItemView:disabled { color: %2; }"
                      "#qt_calendar_navigationbar { background: %1; border-radius: 10px; }"
                      "#qt_calendar_navigationbar QToolButton { color: white; background: transparent; border: none;"
                      " font-weight: 700; padding: 4px 8px; }"
@@ -75,7 +79,7 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
                      "#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; width: 0px; }"
                      "#qt_calendar_navigationbar QSpinBox { color: white; background: transparent; border: none;"
                      " font-weight: 700; selection-background-color: rgba(255, 255, 255, 60); }")
-          .arg(primary));
+          .arg(primary, AppTheme::current().colors().disabledText.name()));
   const QTextCharFormat plain;
   m_calendar->setWeekdayTextFormat(Qt::Saturday, plain);
   m_calendar->setWeekdayTextFormat(Qt::Sunday, plain);
@@ -106,7 +110,12 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
   column->addLayout(buttons);
 
   connect(m_calendar, &QCalendarWidget::clicked, this, &DateRangePicker::choose);
+  // Activated by a double click here: the days' Enter and Space are this picker's own.
   connect(m_calendar, &QCalendarWidget::activated, this, &DateRangePicker::choose);
+  // The days shown change with the month, and with them those that cannot be chosen.
+  connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this] { render(); });
+  if (auto* days = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
+    days->installEventFilter(this);
   connect(cancel, &QPushButton::clicked, this, [this] { BarrierDialog::close(this); });
   connect(m_save, &QPushButton::clicked, this, [this] {
     const auto r = range();
@@ -123,6 +132,20 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
 bool DateRangePicker::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
+    if (watched->objectName() == QLatin1String("qt_calendar_calendarview")) {
+      // Space chooses the day under the keyboard's cursor; Enter saves the range, or
+      // chooses that day while there is no range to save yet.
+      const auto* press = static_cast<QKeyEvent*>(event);
+      const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+      if (key == Qt::Key_Space || (enter && !range())) {
+        if (!press->isAutoRepeat()) choose(m_calendar->selectedDate());
+        return true;
+      }
+      if (enter) {
+        m_save->click();
+        return true;
+      }
+    }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       // Buttons outside a QDialog ignore Enter; here it presses the one it was typed on.
       if (auto* button = qobject_cast<QPushButton*>(watched)) {
@@ -165,6 +188,14 @@ void DateRangePicker::render() {
   m_save->setEnabled(m_start.has_value());
 
   m_calendar->setDateTextFormat(QDate(), QTextCharFormat());
+  // The days of the page shown (six weeks around the month) that lie outside the bounds
+  // read as disabled; the calendar would draw them as any other day.
+  QTextCharFormat unselectable;
+  unselectable.setForeground(m_calendar->palette().color(QPalette::Disabled, QPalette::Text));
+  const QDate shown(m_calendar->yearShown(), m_calendar->monthShown(), 1);
+  for (QDate d = shown.addDays(-7); d < shown.addDays(6 * 7 + 7); d = d.addDays(1)) {
+    if (d < m_options.firstDate || d > m_options.lastDate) m_calendar->setDateTextFormat(d, unselectable);
+  }
   if (!m_start) return;
   QTextCharFormat inside;
   QColor tint = m_options.primary;

@@ -6,11 +6,12 @@
 //                              .initialRange = std::nullopt, .primary = AppColors::brandBlue};
 //   const std::optional<DateRange> range = co_await DateRangePicker::pick(this, o);
 //
-// The first day chosen (a click, or Enter on the day the arrow keys moved to) starts the
-// range; the next one on or after it ends it; one before it starts again. "Save" takes
-// the range (a single day when no end was chosen); Escape, a click outside and "Cancel"
-// give nothing. Days outside the bounds cannot be chosen. The caller's primary colour
-// paints the header, the range and "Save".
+// The first day chosen (a click, or Space on the day the arrow keys moved to) starts the
+// range; the next one on or after it ends it; one before it starts again. "Save", or
+// Enter in the days, takes the range (a single day when no end was chosen; Enter before
+// any day is chosen chooses the one under the cursor); Escape, a click outside and
+// "Cancel" give nothing. Days outside the bounds cannot be chosen and read as disabled.
+// The caller's primary colour paints the header, the range and "Save".
 #include <QColor>
 #include <QCoroTask>
 #include <QDate>

@@ -6,6 +6,7 @@ FlexibleScrollArea::FlexibleScrollArea(QWidget* content, QWidget* parent) : QScr
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::NoFocus);  // what it holds takes the focus
   viewport()->setAutoFillBackground(false);
   if (content) {
     content->setAutoFillBackground(false);

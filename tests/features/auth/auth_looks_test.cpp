@@ -11,11 +11,13 @@
 #include "features/auth/presentation/screens/pin_setup_screen.h"
 #include "features/auth/presentation/widgets/entrance_curtain.h"
 #include "support/image_difference.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <algorithm>
 
@@ -139,6 +141,40 @@ class AuthLooksTest : public QObject {
       typeDigits(setup, QStringLiteral("23456"));
       grab(h.window.get(), QStringLiteral("setup-confirm-") + suffix);
     }
+  }
+
+  // Beside the keypad of a wide window, the PIN setup's title reads on one line and its
+  // hint on at most two, in either phase.
+  void thePinSetupHeaderReadsWellBesideTheKeypad_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("1280x800, create") << QSize(1280, 800) << QString();
+    QTest::newRow("1280x800, confirm") << QSize(1280, 800) << QStringLiteral("1234");
+    QTest::newRow("1000x640, create") << QSize(1000, 640) << QString();
+  }
+  void thePinSetupHeaderReadsWellBesideTheKeypad() {
+    QFETCH(QSize, size);
+    QFETCH(QString, typed);
+    AppTheme::apply(AppTheme::light());
+    Harness h(Options{.windowSize = size});
+    auto* setup = h.open(new PinSetupScreen(*h.container, [] {}));
+    typeDigits(setup, typed);
+    // The phase's texts swap in with motion: the ones read are those that stay.
+    QVERIFY(testenv::settled(h.window.get()));
+    QTRY_COMPARE(setup->findChildren<QLabel*>(QStringLiteral("pinTitle")).size(), 1);
+    auto* title = setup->findChild<QLabel*>(QStringLiteral("pinTitle"));
+    auto* hint = setup->findChild<QLabel*>(QStringLiteral("pinSubtitle"));
+    QVERIFY(title->isVisible());
+    QCOMPARE(title->text(), typed.isEmpty() ? QStringLiteral("Create a PIN") : QStringLiteral("Confirm Your PIN"));
+    const QFontMetrics titleFont(title->font());
+    QVERIFY2(title->width() >= titleFont.horizontalAdvance(title->text()),
+             qPrintable(QStringLiteral("%1 wide").arg(title->width())));
+    QVERIFY(title->height() < 2 * titleFont.lineSpacing());
+    QVERIFY(hint->height() < 3 * QFontMetrics(hint->font()).lineSpacing());
+    // The header still sits beside the keypad, not above it.
+    auto* keypad = setup->findChild<QWidget*>(QStringLiteral("pinKeypad"));
+    QVERIFY(title->mapTo(setup, QPoint(title->width(), 0)).x() < keypad->mapTo(setup, QPoint(0, 0)).x());
+    grab(h.window.get(), QStringLiteral("setup-header-%1x%2").arg(size.width()).arg(size.height()));
   }
 };
 

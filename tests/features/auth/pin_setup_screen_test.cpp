@@ -153,13 +153,25 @@ class PinSetupScreenTest : public QObject {
     QCOMPARE(setup.completions, 1);
   }
 
-  void aLandscapeWindowStillGetsANarrowPageWithNoWayOut() {
-    Harness h(Options{.windowSize = QSize(1280, 800)});
+  // A landscape window lays the header beside the keypad in the unlock page's width
+  // (400 left the title about 110 px); a portrait one keeps 400. Neither has a way out.
+  void thePageTakesTheUnlockPagesWidthsAndHasNoWayOut_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("landscape");
+    QTest::addColumn<int>("width");
+    QTest::newRow("landscape") << QSize(1280, 800) << true << 640;
+    QTest::newRow("portrait") << QSize(600, 900) << false << 400;
+  }
+  void thePageTakesTheUnlockPagesWidthsAndHasNoWayOut() {
+    QFETCH(QSize, window);
+    QFETCH(bool, landscape);
+    QFETCH(int, width);
+    Harness h(Options{.windowSize = window});
     Setup setup;
     openSetup(h, setup);
-    QVERIFY(setup.page->metrics().landscape);
-    QCOMPARE(setup.page->metrics().contentWidth, 400);
-    QCOMPARE(setup.page->findChild<QWidget*>(QStringLiteral("pinContent"))->width(), 400);
+    QCOMPARE(setup.page->metrics().landscape, landscape);
+    QCOMPARE(setup.page->metrics().contentWidth, width);
+    QCOMPARE(setup.page->findChild<QWidget*>(QStringLiteral("pinContent"))->width(), width);
     QCOMPARE(setup.page->findChildren<QPushButton*>().size(), 0);
   }
 };

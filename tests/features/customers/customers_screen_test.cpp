@@ -32,6 +32,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
@@ -459,9 +460,35 @@ class CustomersScreenTest : public QObject {
     const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(width);
     saveShot(m_window.get(), QStringLiteral("customers-") + tag);
 
-    clickRow(2);
+    // A sale of many items and a large sum: the longest texts a card shows.
+    Sale large = creditSale("large", "b", 1'234'567, 90);
+    large.items.first().quantity = 1200;
+    m_h->store.sales.append(large);
+    clickRow(1);
     QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
-    QCoreApplication::processEvents();
+    QVERIFY(testenv::settled(m_window.get()));
+    // The sales' cards lie within the list, whole, and nothing scrolls sideways.
+    auto* sales = find<QScrollArea>("creditSalesList");
+    QVERIFY(sales);
+    QTRY_VERIFY(sales->isVisible());
+    QVERIFY(!sales->horizontalScrollBar()->isVisible());
+    const auto cards = sales->findChildren<QWidget*>(QStringLiteral("creditSaleCard"));
+    QCOMPARE(cards.size(), 3);
+    for (QWidget* card : cards) {
+      QVERIFY(sales->viewport()->rect().contains(QRect(card->mapTo(sales->viewport(), QPoint(0, 0)), card->size())));
+      auto* state = card->findChild<QLabel*>(QStringLiteral("creditSaleState"));
+      QVERIFY(card->rect().contains(QRect(state->mapTo(card, QPoint(0, 0)), state->size())));
+      QVERIFY(state->width() >= state->sizeHint().width());
+    }
+    // The tabs show the keyboard's focus by the theme's one ring, drawn beside them, and
+    // no frame of their own.
+    auto* tabs = find<QTabBar>("customerDetailTabs");
+    const QImage unfocused = tabs->grab().toImage();
+    auto* statement = find<QPushButton>("statementButton");
+    statement->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(statement, Qt::Key_Tab);  // by the keyboard, as the style marks it
+    QVERIFY(tabs->hasFocus());
+    QCOMPARE(tabs->grab().toImage(), unfocused);
     saveShot(m_window.get(), QStringLiteral("customer-detail-") + tag);
     ResponsiveDialog::close(find<CustomerDetailDialog>("customerDetail"));
     QVERIFY(QTest::qWaitFor([&] { return !find<CustomerDetailDialog>("customerDetail"); }));

@@ -8,6 +8,7 @@
 #include "features/groups/presentation/widgets/group_settings_form.h"
 #include "group_management_harness.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/eliding_combo_box.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -71,6 +72,16 @@ class GroupManagementLooksTest : public QObject {
         if (!part->isVisibleTo(card)) continue;
         QVERIFY2(card->rect().contains(part->geometry()), qPrintable(part->objectName()));
       }
+    }
+    // Every role reads whole in its drop-down, whichever is chosen.
+    for (auto* role : p.members()->findChildren<ElidingComboBox*>(QStringLiteral("memberRole"))) {
+      if (!role->isVisibleTo(p.members())) continue;
+      const int chosen = role->currentIndex();
+      for (int i = 0; i < role->count(); ++i) {
+        role->setCurrentIndex(i);
+        QCOMPARE(role->shownText(), role->itemText(i));
+      }
+      role->setCurrentIndex(chosen);
     }
     if (admin) {
       QVERIFY(p.screen->settingsForm());

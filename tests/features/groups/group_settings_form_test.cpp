@@ -3,6 +3,7 @@
 // another group.
 #include "core/services/api_errors.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "features/groups/presentation/widgets/group_settings_form.h"
@@ -168,6 +169,33 @@ class GroupSettingsFormTest : public QObject {
     QVERIFY(body["allowMemberStatementAccess"] == statements);
     QVERIFY(body["allowDirectMemberWithdrawals"] == withdrawals);
     QVERIFY(h.recorder.uploads.isEmpty());
+  }
+
+  // The save button's icon is in the button's own ink, in both themes.
+  void theSaveButtonsIconIsInTheButtonsInk_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theSaveButtonsIconIsInTheButtonsInk() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness h(group("g1", "Shop"));
+    auto* save = h.find<QPushButton>("saveSettingsButton");
+    const QImage icon = save->icon().pixmap(QSize(20, 20)).toImage();
+    const QColor ink = AppTheme::current().colors().onPrimary;
+    int inked = 0;
+    int other = 0;
+    for (int y = 0; y < icon.height(); ++y) {
+      for (int x = 0; x < icon.width(); ++x) {
+        const QColor c = icon.pixelColor(x, y);
+        if (c.alpha() < 200) continue;
+        (c.rgb() == ink.rgb() ? inked : other) += 1;
+      }
+    }
+    QVERIFY(inked > 10);
+    QCOMPARE(other, 0);
+    AppTheme::apply(AppTheme::light());
   }
 
   void aTurnedSwitchIsSentOnlyWithTheSave() {

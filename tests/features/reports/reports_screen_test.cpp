@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace reportstest;
 
@@ -155,6 +156,54 @@ class ReportsScreenTest : public QObject {
     if (!menu) QCOMPARE(s.find<QWidget>(QStringLiteral("reportChips"))->height(), 56);
   }
 
+  // A mouse without a sideways wheel reaches every chip of a row wider than the window,
+  // and a chip the keyboard reaches comes into view.
+  void everyChipOfANarrowRowIsReachedByTheWheelAndTheKeyboard_data() {
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("the reports") << "overview" << "reportChips" << "reportChip_overview" << "reportChip_profit";
+    QTest::newRow("the periods") << "sales" << "periodChips" << "periodChip_all" << "periodChip_month";
+  }
+  void everyChipOfANarrowRowIsReachedByTheWheelAndTheKeyboard() {
+    QFETCH(QString, report);
+    QFETCH(QString, row);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    Harness s(QSize(420, 760));
+    auto* screen = s.open();
+    screen->selectReport(report);
+    auto* strip = s.find<QScrollArea>(row);
+    QVERIFY(strip);
+    QTRY_VERIFY(strip->isVisible() && strip->horizontalScrollBar()->maximum() > 0);
+    const auto inView = [strip](const QString& name) {
+      auto* chip = strip->findChild<QWidget*>(name);
+      const QRect shown(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+      return strip->viewport()->rect().contains(shown);
+    };
+    QVERIFY(inView(first));
+    QVERIFY(!inView(last));
+    const auto turn = [strip](int notches) {
+      const QPointF at = strip->viewport()->rect().center();
+      QWheelEvent wheel(at, strip->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(strip->viewport(), &wheel);
+      return wheel.isAccepted();
+    };
+    // Turned down, the row moves left until its last chip shows; further turns go on to
+    // the page.
+    for (int i = 0; i < 20 && !inView(last); ++i) QVERIFY(turn(-1));
+    QVERIFY(inView(last));
+    QVERIFY(!turn(-1));
+    for (int i = 0; i < 20 && !inView(first); ++i) QVERIFY(turn(1));
+    QVERIFY(inView(first));
+    // The keyboard's focus, however it came (Tab, Backtab from past the row), brings its
+    // chip into view.
+    strip->findChild<QWidget*>(last)->setFocus(Qt::BacktabFocusReason);
+    QVERIFY(inView(last));
+  }
+
   void choosingAReportLightsItsEntryAndAKeyOfNoReportShowsTheOverview() {
     Harness s(QSize(700, 760));
     auto* screen = s.open();
@@ -237,6 +286,36 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(s.requests(kSalesPath), salesBefore + sales);
     QCOMPARE(s.requests(kStockPath), stockBefore + stock);
     Q_UNUSED(screen);
+  }
+
+  // The spinner stands where the refresh button stood, and the report below stays put.
+  void theReportStaysPutWhileItLoads_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide") << 1280;
+    QTest::newRow("narrow") << 420;
+  }
+  void theReportStaysPutWhileItLoads() {
+    QFETCH(int, width);
+    Harness s(QSize(width, 800), QStringLiteral("Duka"));
+    s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()).held());
+    s.h.fake.enqueue(FakeHttpService::json(200, reportsAnswer()).held());
+    auto* screen = s.open();
+    auto* refresh = s.find<QToolButton>(QStringLiteral("reportRefreshButton"));
+    auto* busy = s.find(QStringLiteral("reportRefreshBusy"));
+    QTRY_VERIFY(busy->isVisible());
+    const auto top = [&] { return screen->currentReport()->mapTo(screen, QPoint(0, 0)); };
+    QCoreApplication::processEvents();
+    const QPoint loading = top();
+    const QPointF spinner = QRectF(busy->geometry()).center();
+    QTRY_COMPARE(s.h.fake.heldCount(), 2);
+    while (s.h.fake.release()) {
+    }
+    QTRY_VERIFY(refresh->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(top(), loading);
+    // Both in the one place of the title bar, the spinner centred where the button is.
+    QCOMPARE(busy->parentWidget(), refresh->parentWidget());
+    QVERIFY((QRectF(refresh->geometry()).center() - spinner).manhattanLength() <= 1);
   }
 
   void aSecondTapWhileThePreviewOpensDoesNothing() {

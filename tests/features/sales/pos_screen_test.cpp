@@ -215,6 +215,28 @@ class PosScreenTest : public QObject {
     QCOMPARE(s.find<QLabel>(QStringLiteral("cartTitle"))->text(), QStringLiteral("Cart (3)"));
   }
 
+  // "Clear" comes with the first line and goes with the last; the header and the rows
+  // under it stay where they are.
+  void theCartHeaderStaysPutAsClearComesAndGoes() {
+    Screen s(1200);
+    auto* clear = s.find<QPushButton>(QStringLiteral("clearCartButton"));
+    auto* customer = s.find(QStringLiteral("cartCustomerRow"));
+    auto* title = s.find(QStringLiteral("cartTitle"));
+    QCoreApplication::processEvents();
+    QVERIFY(!clear->isVisible());
+    const int below = customer->y();
+    const int titleTop = title->y();
+    s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
+    QCoreApplication::processEvents();
+    QVERIFY(clear->isVisible());
+    QCOMPARE(customer->y(), below);
+    QCOMPARE(title->y(), titleTop);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(s.cart().state().isEmpty());
+    QCOMPARE(customer->y(), below);
+  }
+
   void quickTapsOnATileEachAddOne() {
     Screen s(1200);
     QWindow* window = s.window()->windowHandle();

@@ -1,6 +1,7 @@
 // The categories screen driven offscreen: the empty page, the counts, adding, renaming
 // and deleting with their texts, and the way there from the shell's Settings page.
 #include "../products/products_harness.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
 #include "features/settings/presentation/screens/categories_screen.h"
@@ -137,7 +138,15 @@ class CategoriesScreenTest : public QObject {
              QStringLiteral("Unknown"));
   }
 
+  void theCardMenuOpensInsideTheWindowWithDeleteInRed_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
   void theCardMenuOpensInsideTheWindowWithDeleteInRed() {
+    QFETCH(bool, dark);
+    // The theme's sheet names the menus' colours, over any palette.
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
     ScreenHarness s;
     s.container->read(categoriesProvider).add(Category{.name = QStringLiteral("Dairy")});
     s.open<CategoriesScreen>();
@@ -148,7 +157,7 @@ class CategoriesScreenTest : public QObject {
     const QRect window(s.window->mapToGlobal(QPoint(0, 0)), s.window->size());
     QVERIFY2(window.contains(menu->geometry()), "the menu runs past the window");
     // Only "Delete" is written in red.
-    const QImage picture = menu->grab().toImage();
+    QImage picture = menu->grab().toImage();
     const auto redIn = [&](const char* name) {
       const QRect r = menu->actionGeometry(menu->findChild<QAction*>(QString::fromLatin1(name)));
       int red = 0;
@@ -162,7 +171,13 @@ class CategoriesScreenTest : public QObject {
     };
     QVERIFY(redIn("deleteCategoryAction") > 10);
     QCOMPARE(redIn("editCategoryAction"), 0);
+    // And while the keyboard or the pointer is on it.
+    menu->setActiveAction(menu->findChild<QAction*>(QStringLiteral("deleteCategoryAction")));
+    picture = menu->grab().toImage();
+    QVERIFY(redIn("deleteCategoryAction") > 10);
+    ScreenHarness::saveShot(menu, QStringLiteral("categories-menu-%1").arg(dark ? "dark" : "light"));
     menu->close();
+    AppTheme::apply(AppTheme::light());
   }
 };
 

@@ -1,12 +1,15 @@
 // The printer setup page: paper size tiles, the default printer with discovery and
 // Refresh, the Direct Print switch and its warning, each change written at once.
+#include "core/theme/app_theme.h"
 #include "core/widgets/paper_size_tile.h"
+#include "features/settings/presentation/widgets/settings_page_parts.h"
 #include "features/settings/presentation/screens/printer_setup_screen.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/printing_fixture.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -55,6 +58,43 @@ class PrinterSetupScreenTest : public QObject {
     open(f);
     QCOMPARE(f.window->findChildren<PaperSizeTile*>().size(), 4);
     QCOMPARE(selectedTiles(f), selected);
+  }
+
+  // As wide as the other settings pages in a wide window, and centred; the tiles mark
+  // the keyboard's focus only through the theme's ring, never a frame of their own.
+  void thePageKeepsTheSettingsPagesWidthAndTheTilesNoFocusFrame_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light 1280") << 1280 << false;
+    QTest::newRow("dark 1280") << 1280 << true;
+    QTest::newRow("light 420") << 420 << false;
+    QTest::newRow("dark 420") << 420 << true;
+  }
+  void thePageKeepsTheSettingsPagesWidthAndTheTilesNoFocusFrame() {
+    QFETCH(int, width);
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Fixture f(QSize(width, 800));
+    auto* screen = open(f);
+    QVERIFY(screen);
+    auto* body = f.find(QStringLiteral("printerSetupBody"));
+    if (width > settingsui::kMaxWidth) {
+      QTRY_COMPARE(body->width(), settingsui::kMaxWidth);
+      const int left = body->mapTo(screen, QPoint(0, 0)).x();
+      QVERIFY(std::abs(left - (screen->width() - left - body->width())) <= 16);  // the scroll bar's room
+    } else {
+      QVERIFY(body->width() <= screen->width());
+    }
+
+    auto* tile = f.find<PaperSizeTile>(QStringLiteral("paperSizeTile_a4"));
+    const QImage before = tile->grab().toImage();
+    tile->setFocus(Qt::MouseFocusReason);
+    QVERIFY(tile->hasFocus());
+    QCOMPARE(tile->grab().toImage(), before);
+    QCOMPARE(tile->property("focusRadius").toInt(), 12);
+    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
+      f.window->grab().save(QDir(dir).filePath(QStringLiteral("printer-setup-%1-%2.png").arg(dark ? "dark" : "light").arg(width)));
+    AppTheme::apply(AppTheme::light());
   }
 
   void tappingATileStoresItsNameAndMovesTheSelection() {

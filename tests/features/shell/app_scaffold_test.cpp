@@ -11,6 +11,7 @@
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace shelltest;
 
@@ -96,6 +99,16 @@ bool clickable(const Harness& h, QWidget* w) {
   if (inStrip.left() < left || inStrip.right() >= right) return false;
   QWidget* hit = h.window->childAt(w->mapTo(h.window.get(), w->rect().center()));
   return hit == w || w->isAncestorOf(hit);
+}
+
+// Every tab saved with Sales in front, then a sign-in whose first group listing is held
+// while the shell opens.
+const QStringList kEveryTab{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+bool openBeforeTheGroupsAnswer(Harness& h) {
+  saveTabs(kEveryTab, int(ShellScreen::Sales));
+  h.signIn("Jane", {listing(Json::array({group("g", "Duka", "u1")})).held(), listing(Json::array())});
+  h.openShell();
+  return QTest::qWaitFor([&] { return h.fake.heldCount() == 1; });
 }
 
 }  // namespace
@@ -194,6 +207,36 @@ class AppScaffoldTest : public QObject {
     QCOMPARE(shownTitle(h), AppScaffold::navItems()[tabs[position]].label);
     // Restoring and filtering write nothing back.
     QCOMPARE(savedTabs(), saved);
+  }
+
+  void aChoiceMadeBeforeThePermissionsArriveKeepsTheSavedTabs() {
+    Harness h({.realGroups = true});
+    QVERIFY(openBeforeTheGroupsAnswer(h));
+    // Until the listing answers, only the entries every role sees are shown...
+    QCOMPARE(h.shell->visibleEntries(), (QList<int>{0, 7, 8, 9, 10}));
+    QCOMPARE(h.shell->openTabs(), (QList<int>{0, 7, 8, 9, 10}));
+    // ...and choosing one of them keeps the rest of the saved tabs.
+    shelltest::click(h.find(QStringLiteral("tab_7")));
+    QCOMPARE(shownTitle(h), QStringLiteral("Chat"));
+    QTRY_COMPARE(tabsOnDisk().active.toInt(), int(ShellScreen::Chat));
+    QCOMPARE(tabsOnDisk().tabs, kEveryTab);
+    h.fake.release();
+    QTRY_COMPARE(h.shell->openTabs().size(), 11);
+    QCOMPARE(h.shell->activeNavIndex(), int(ShellScreen::Chat));
+    shelltest::click(h.find(QStringLiteral("tab_2")));
+    QCOMPARE(shownTitle(h), QStringLiteral("Sales"));
+    QTRY_COMPARE(tabsOnDisk().active.toInt(), int(ShellScreen::Sales));
+    QCOMPARE(tabsOnDisk().tabs, kEveryTab);
+  }
+
+  void savedTabsComeBackWithTheirActiveTabWhenThePermissionsArrive() {
+    Harness h({.realGroups = true});
+    QVERIFY(openBeforeTheGroupsAnswer(h));
+    h.fake.release();
+    QTRY_COMPARE(h.shell->openTabs(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(h.shell->activeNavIndex(), int(ShellScreen::Sales));
+    QCOMPARE(shownTitle(h), QStringLiteral("Sales"));
+    QCOMPARE(savedTabs(), kEveryTab);
   }
 
   void losingAPermissionKeepsThePositionNotTheTab_data() {
@@ -318,6 +361,61 @@ class AppScaffoldTest : public QObject {
     if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty()) {
       shelltest::click(left);
       h.window->grab().save(QDir(dir).filePath(QStringLiteral("shell-all-tabs-%1.png").arg(width)));
+    }
+  }
+
+  // Wherever the row is scrolled to, a tab shows whole or its label and close button lie
+  // under an arrow: never a cut label or a lone close button beside it.
+  void noTabShowsCutBesideTheArrows() {
+    saveTabs(kEveryTab, 0);
+    Harness h({.windowSize = QSize(800, 800)});
+    h.openShell();
+    auto* strip = h.find<QScrollArea>(QStringLiteral("openTabs"));
+    auto* left = h.find(QStringLiteral("tabsScrollLeft"));
+    auto* right = h.find(QStringLiteral("tabsScrollRight"));
+    QTRY_VERIFY(strip->horizontalScrollBar()->maximum() > 0);
+    constexpr int kEnds = 14;  // a tab's empty ends, beside its icon and its close button
+    constexpr int kSoftEdge = 12;  // an arrow's see-through edge
+    for (int value = 0; value <= strip->horizontalScrollBar()->maximum(); value += 9) {
+      strip->horizontalScrollBar()->setValue(value);
+      QCoreApplication::processEvents();
+      for (int index = 0; index < ScreenRegistry::kNavigationEntries; ++index) {
+        auto* chip = h.find(QStringLiteral("tab_%1").arg(index));
+        const QRect inStrip(chip->mapTo(strip, QPoint(0, 0)), chip->size());
+        const bool underLeft =
+            left->isVisible() && inStrip.right() - kEnds < left->geometry().right() + 1 - kSoftEdge;
+        const bool underRight =
+            right->isVisible() && inStrip.left() + kEnds > right->geometry().left() + kSoftEdge;
+        QVERIFY2(clickable(h, chip) || underLeft || underRight,
+                 qPrintable(QStringLiteral("tab %1 %2..%3 cut at %4 between arrows %5 (%6) and %7 (%8)")
+                                .arg(index)
+                                .arg(inStrip.left())
+                                .arg(inStrip.right())
+                                .arg(value)
+                                .arg(left->geometry().right())
+                                .arg(left->isVisible())
+                                .arg(right->geometry().left())
+                                .arg(right->isVisible())));
+      }
+    }
+  }
+
+  // Tab stops only on the rail's destinations and the shell's controls: never on the
+  // rail as a whole, which the focus ring would frame entire.
+  void tabNeverStopsOnTheRailAsAWhole() {
+    Harness h({.windowSize = QSize(1280, 800)});
+    h.openShell();
+    QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+    auto* rail = h.find(QStringLiteral("navRail"));
+    h.find(QStringLiteral("railDestination_0"))->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 30; ++i) {
+      QWidget* focused = QApplication::focusWidget();
+      QVERIFY(focused);
+      QWidget* destination = h.find(QStringLiteral("railDestination_0"));
+      QVERIFY2(focused != rail && (focused == destination || !focused->isAncestorOf(destination)),
+               qPrintable(QString::fromLatin1(focused->metaObject()->className()) + QLatin1Char(' ') +
+                          focused->objectName()));
+      QTest::keyClick(focused, Qt::Key_Tab);
     }
   }
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 using namespace shelltest;
 
@@ -88,6 +89,53 @@ class ShellLooksTest : public QObject {
     QVERIFY(menu->geometry().right() <= h.window->mapToGlobal(QPoint(h.window->width(), 0)).x());
     save(menu, QStringLiteral("account-menu-%1-%2").arg(dark ? "dark" : "light").arg(width));
     menu->close();
+  }
+
+  // Whatever a page is (a scrolling column, a list), its end scrolled into view lies
+  // clear of the floating switcher.
+  void theEndOfAScrolledPageLiesClearOfTheFloatingSwitcher_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theEndOfAScrolledPageLiesClearOfTheFloatingSwitcher() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness h({.realGroups = true, .windowSize = QSize(420, 800)});
+    ScreenRegistry::setFactory(ShellScreen::Dashboard, [](state::ProviderContainer&) -> QWidget* {
+      auto* page = new QScrollArea;
+      page->setWidgetResizable(true);
+      auto* column = new QWidget;
+      auto* rows = new QVBoxLayout(column);
+      for (int i = 0; i < 30; ++i) {
+        auto* row = new QLabel(QStringLiteral("Row %1").arg(i + 1));
+        row->setObjectName(QStringLiteral("row%1").arg(i + 1));
+        row->setFixedHeight(40);
+        rows->addWidget(row);
+      }
+      page->setWidget(column);
+      page->setObjectName(QStringLiteral("longPage"));
+      return page;
+    });
+    h.signIn("Jane Wanjiru", {listing(groups()), listing(Json::array())});
+    QVERIFY(h.loadGroups());
+    h.openShell();
+    auto* fab = h.find<GroupSwitcherFab>(QStringLiteral("floatingGroupSwitcher"));
+    QVERIFY(QTest::qWaitFor([&] { return fab->face() == GroupSwitcherFab::Face::Pill; }));
+    auto* page = h.find<QScrollArea>(QStringLiteral("longPage"));
+    QVERIFY(page->verticalScrollBar()->maximum() > 0);
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    auto* last = h.find(QStringLiteral("row30"));
+    const QRect lastRow(last->mapTo(h.window.get(), QPoint(0, 0)), last->size());
+    const QRect pill(fab->mapTo(h.window.get(), QPoint(0, 0)), fab->size());
+    QVERIFY2(lastRow.bottom() < pill.top(), qPrintable(QStringLiteral("row ends at %1, the pill starts at %2")
+                                                          .arg(lastRow.bottom())
+                                                          .arg(pill.top())));
+    // The band the pill floats in is the page's own colour.
+    const QImage shot = h.window->grab().toImage();
+    QCOMPARE(shot.pixelColor(h.window->width() - 20, pill.center().y()), AppTheme::current().colors().background);
+    save(shot, QStringLiteral("pill-band-%1").arg(dark ? "dark" : "light"));
   }
 
   void theAccountMenuLooksTheSameWithOrWithoutACompositor_data() {

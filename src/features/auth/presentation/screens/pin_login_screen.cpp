@@ -34,8 +34,6 @@
 
 namespace {
 
-constexpr int kMaxLandscapeWidth = 640;
-constexpr int kMaxPortraitWidth = 400;
 constexpr std::chrono::milliseconds kStatusDuration{200};
 constexpr std::chrono::milliseconds kHelloSwapDuration{200};
 constexpr std::chrono::milliseconds kIconSwapDuration{200};
@@ -199,7 +197,7 @@ void PinLoginScreen::resizeEvent(QResizeEvent* event) {
 void PinLoginScreen::relayout() {
   if (m_laidOutSize == size()) return;
   m_laidOutSize = size();
-  m_metrics = PinMetrics::forWindow(size(), kMaxLandscapeWidth, kMaxPortraitWidth);
+  m_metrics = PinMetrics::forWindow(size(), pinpage::kMaxLandscapeWidth, pinpage::kMaxPortraitWidth);
   pinpage::applyMetrics(m_metrics, m_content, m_badge, m_dots, m_keypad);
   const int gap = m_metrics.gap;
 

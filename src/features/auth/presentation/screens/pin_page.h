@@ -18,6 +18,11 @@ class SlideFadeBox;
 
 namespace pinpage {
 
+// The content's widest: a wide window lays the header beside the keypad, with room for
+// the title on one line; a tall one stacks them.
+inline constexpr int kMaxLandscapeWidth = 640;
+inline constexpr int kMaxPortraitWidth = 400;
+
 // Gives `page` its own background and the keyboard, and centres `content` in the box the
 // entrance moves; returns that box.
 [[nodiscard]] SlideFadeBox* frame(QWidget* page, QWidget* content);

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kMaxWidth = 400;
 constexpr std::chrono::milliseconds kBadgeSwapDuration{300};
 constexpr std::chrono::milliseconds kTextSwapDuration{350};
 
@@ -105,7 +104,7 @@ void PinSetupScreen::resizeEvent(QResizeEvent* event) {
 void PinSetupScreen::relayout() {
   if (m_laidOutSize == size()) return;
   m_laidOutSize = size();
-  m_metrics = PinMetrics::forWindow(size(), kMaxWidth, kMaxWidth);
+  m_metrics = PinMetrics::forWindow(size(), pinpage::kMaxLandscapeWidth, pinpage::kMaxPortraitWidth);
   pinpage::applyMetrics(m_metrics, m_content, m_badge, m_dots, m_keypad);
   // The spinner takes the keypad's place without moving the header.
   m_padArea->setFixedSize(m_keypad->sizeHint());
@@ -130,7 +129,7 @@ QWidget* PinSetupScreen::buildPhaseTexts(bool confirming) const {
   title->setObjectName(QStringLiteral("pinTitle"));
   title->setTextFormat(Qt::PlainText);
   title->setAlignment(Qt::AlignCenter);
-  title->setWordWrap(true);  // a landscape window leaves the header little room
+  title->setWordWrap(true);  // a narrow window may still need two lines
   title->setFont(AppFonts::font(24, QFont::ExtraBold));
   auto* line = new QLabel(confirming ? QStringLiteral("Re-enter your 4-digit PIN to confirm")
                                      : QStringLiteral("Enter a 4-digit PIN for quick access"),

@@ -106,6 +106,9 @@ QWidget* listOrText(const QList<QWidget*>& rows, const QString& emptyText, const
   scroll->setObjectName(objectName);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
+  // The cards are as wide as the list: their texts wrap rather than push them past it.
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setFocusPolicy(Qt::NoFocus);  // the cards take the focus
   scroll->setWidget(inner);
   return scroll;
 }
@@ -132,10 +135,10 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
   row->setContentsMargins(12, 10, 12, 10);
   row->addWidget(roundIcon(0xEAAE, AppColors::orange));
   auto* texts = ui::column(2);
-  auto* title = ui::label(customers::creditSaleTitle(sale), ui::Text::Subtitle);
+  auto* title = ui::wrappedLabel(customers::creditSaleTitle(sale), ui::Text::Subtitle);
   title->setObjectName(QStringLiteral("creditSaleTitle"));
   texts->addWidget(title);
-  texts->addWidget(ui::label(Formatters::dateTime(sale.createdAt), ui::Text::Caption));
+  texts->addWidget(ui::wrappedLabel(Formatters::dateTime(sale.createdAt), ui::Text::Caption));
   row->addLayout(texts, 1);
   auto* state = ui::column(2);
   if (open > 0) {
@@ -173,7 +176,7 @@ QWidget* paymentRow(const CustomerPayment& payment, const std::optional<OutboxEn
   auto* amount = ui::moneyLabel(Formatters::currency(payment.amount), ui::Text::Subtitle, ui::Tone::Success);
   amount->setObjectName(QStringLiteral("paymentAmount"));
   texts->addWidget(amount);
-  texts->addWidget(ui::label(Formatters::dateTime(payment.date), ui::Text::Caption));
+  texts->addWidget(ui::wrappedLabel(Formatters::dateTime(payment.date), ui::Text::Caption));
   // A payment the service has not taken yet says so; one it turned down keeps its reason.
   if (sending && sending->state == OutboxState::Refused) {
     auto* refused = ui::label(QStringLiteral("Not accepted: ") + sending->error, ui::Text::Caption, ui::Tone::Error);

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -33,11 +34,13 @@ class MemberCard : public QFrame {
   explicit MemberCard(GroupMembersList* list) {
     setObjectName(QStringLiteral("memberCard"));
     setProperty("card", true);
-    auto* row = ui::row(12, this);
-    row->setContentsMargins(14, 10, 10, 10);
+    auto* lines = ui::column(ui::kGap, this);
+    lines->setContentsMargins(14, 10, 10, 10);
+    m_top = ui::row(12);
+    lines->addLayout(m_top);
     m_avatar = new GroupAvatar(44, AppColors::green, this);
     m_avatar->setObjectName(QStringLiteral("memberAvatar"));
-    row->addWidget(m_avatar);
+    m_top->addWidget(m_avatar);
     auto* text = ui::column(2);
     m_name = new ElidedLabel(this);
     m_name->setObjectName(QStringLiteral("memberName"));
@@ -47,24 +50,27 @@ class MemberCard : public QFrame {
     m_subtitle->setProperty("role", QStringLiteral("caption"));
     text->addWidget(m_name);
     text->addWidget(m_subtitle);
-    row->addLayout(text, 1);
+    m_top->addLayout(text, 1);
 
     m_badge = new PillLabel(QString(), AppColors::green, AppColors::withAlpha(AppColors::green, 0.15), this);
     m_badge->setObjectName(QStringLiteral("memberBadge"));
-    row->addWidget(m_badge);
+    m_top->addWidget(m_badge);
     m_role = new ElidingComboBox(this);
     m_role->setObjectName(QStringLiteral("memberRole"));
     m_role->setAccessibleName(QStringLiteral("Role"));
     for (const QString& code : GroupMembersList::assignableRoles()) m_role->addItem(GroupRole::label(code), code);
     m_role->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    // Narrow windows may squeeze it: the shown role then ends with an ellipsis.
-    m_role->setMinimumWidth(112);
-    m_role->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    row->addWidget(m_role);
+    m_role->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_top->addWidget(m_role);
     m_remove = ui::iconButton(AppIcons::material(QStringLiteral("remove_circle_outline")),
                               QStringLiteral("Remove member"), QStringLiteral("removeMemberButton"), 22, this);
     m_remove->setIcon(AppIcons::material(QStringLiteral("remove_circle_outline")).icon(AppColors::red));
-    row->addWidget(m_remove);
+    m_top->addWidget(m_remove);
+    // The drop-down's own line in a narrow card, under the name.
+    m_below = ui::row(0);
+    m_below->setContentsMargins(44 + 12, 0, 0, 0);
+    m_below->addStretch(1);
+    lines->addLayout(m_below);
 
     QObject::connect(m_role, &QComboBox::activated, list, [this, list](int index) {
       const QString code = m_role->itemData(index).toString();
@@ -114,8 +120,18 @@ class MemberCard : public QFrame {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QFrame::resizeEvent(event);
-    // In a narrow card the drop-down gives up room first, so the name stays readable.
-    m_role->setMaximumWidth(std::clamp(width() * 3 / 10, 112, 220));
+    // A card too narrow for the name and the whole role beside it puts the drop-down on a
+    // line of its own, so neither is cut short.
+    const int beside = 14 + 44 + 12 + kNameRoom + 12 + m_role->sizeHint().width() + 12 + m_remove->sizeHint().width() + 10;
+    const bool below = width() < beside;
+    if (below == (m_below->indexOf(m_role) >= 0)) return;
+    if (below) {
+      m_top->removeWidget(m_role);
+      m_below->insertWidget(0, m_role);
+    } else {
+      m_below->removeWidget(m_role);
+      m_top->insertWidget(m_top->indexOf(m_remove), m_role);
+    }
   }
 
  private:
@@ -126,6 +142,9 @@ class MemberCard : public QFrame {
   QString m_id;
   QString m_nameText;
   QString m_shownRole;
+  static constexpr int kNameRoom = 140;  // the least of the name shown beside the role
+  QHBoxLayout* m_top;
+  QHBoxLayout* m_below;
   GroupAvatar* m_avatar;
   ElidedLabel* m_name;
   ElidedLabel* m_subtitle;

@@ -317,7 +317,9 @@ void GroupSettingsForm::setSaving(bool saving) {
   m_save->setEnabled(!saving);
   m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Settings"));
   // While saving, a blank icon keeps the icon's room and the spinner turns in it.
-  m_save->setIcon(saving ? blankIcon() : AppIcons::material(QStringLiteral("save")).icon());
+  // The icon is in the button's own ink, not the palette's text colour it would follow.
+  m_save->setIcon(saving ? blankIcon()
+                         : AppIcons::material(QStringLiteral("save")).icon(AppTheme::current().colors().onPrimary));
   m_spinner->setVisible(saving);
   placeSpinner();
 }

@@ -20,16 +20,17 @@
 #include "features/reports/services/report_request.h"
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/ui.h"
 
 #include <QCoroSignal>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QToolButton>
 
 #include <chrono>
@@ -94,6 +95,19 @@ class MenuDivider : public QWidget {
   }
 };
 
+// A button and the spinner that stands in for it while its work runs, in one place of the
+// button's size: the title bar, and the report under it, stay put as they take turns.
+QWidget* busySlot(QToolButton* button, BusyIndicator* busy, QWidget* parent) {
+  auto* slot = new QWidget(parent);
+  button->ensurePolished();
+  slot->setFixedSize(button->sizeHint());
+  auto* layout = new QGridLayout(slot);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(button, 0, 0);
+  layout->addWidget(busy, 0, 0, Qt::AlignCenter);
+  return slot;
+}
+
 }  // namespace
 
 ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* parent)
@@ -107,31 +121,28 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   m_pdfBusy = new BusyIndicator(20, {}, 2, this);
   m_pdfBusy->setObjectName(QStringLiteral("reportPdfBusy"));
   m_pdfBusy->setFixedSize(20, 20);
-  bar->addWidget(m_pdfBusy);
   m_pdfButton =
       ui::iconButton(AppIcons::material(QStringLiteral("picture_as_pdf")),
                      QStringLiteral("Preview / Print / Export PDF"), QStringLiteral("reportPdfButton"), 22, this);
   connect(m_pdfButton, &QToolButton::clicked, this,
           [this] { async::start(openPdfPreview(), QStringLiteral("Report preview")); });
-  bar->addWidget(m_pdfButton);
+  bar->addWidget(busySlot(m_pdfButton, m_pdfBusy, this));
   m_refreshBusy = new BusyIndicator(20, {}, 2, this);
   m_refreshBusy->setObjectName(QStringLiteral("reportRefreshBusy"));
   m_refreshBusy->setFixedSize(20, 20);
-  bar->addWidget(m_refreshBusy);
   m_refreshButton = ui::iconButton(AppIcons::material(QStringLiteral("refresh")), QStringLiteral("Refresh group data"),
                                    QStringLiteral("reportRefreshButton"), 22, this);
   connect(m_refreshButton, &QToolButton::clicked, this, &ReportsScreen::refreshGroupReports);
-  bar->addWidget(m_refreshButton);
+  bar->addWidget(busySlot(m_refreshButton, m_refreshBusy, this));
   root->addLayout(bar);
 
   // The chips of narrow windows.
-  auto* strip = new QWidget(this);
-  strip->setAutoFillBackground(false);
-  auto* chipRow = ui::row(ui::kGap, strip);
-  chipRow->setContentsMargins(16, 10, 16, 10);
+  m_chipStrip = new ChipStrip(QStringLiteral("reportChips"), this);
+  m_chipStrip->row()->setContentsMargins(16, 10, 16, 10);
+  m_chipStrip->setFixedHeight(56);
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const ReportType& t = kReportTypes[i];
-    auto* chip = new QPushButton(buttonText(t.label), strip);
+    auto* chip = new QPushButton(buttonText(t.label));
     chip->setObjectName(QStringLiteral("reportChip_") + QString::fromLatin1(t.key));
     chip->setProperty("reportChip", true);
     chip->setCheckable(true);
@@ -139,19 +150,10 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
     chip->setFixedHeight(36);
     chip->setIconSize(QSize(18, 18));
     connect(chip, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
-    chipRow->addWidget(chip);
+    m_chipStrip->addChip(chip);
     m_chips[i] = chip;
   }
-  chipRow->addStretch(1);
-  m_chipStrip = new QScrollArea(this);
-  m_chipStrip->setObjectName(QStringLiteral("reportChips"));
-  m_chipStrip->setWidget(strip);
-  m_chipStrip->setWidgetResizable(true);
-  m_chipStrip->setFrameShape(QFrame::NoFrame);
-  m_chipStrip->setFixedHeight(56);
-  m_chipStrip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_chipStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_chipStrip->viewport()->setAutoFillBackground(false);
+  m_chipStrip->finish();
   root->addWidget(m_chipStrip);
 
   auto* body = ui::row(0);

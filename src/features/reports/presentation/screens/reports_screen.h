@@ -20,9 +20,9 @@
 #include <functional>
 
 class BusyIndicator;
+class ChipStrip;
 class QFrame;
 class QPushButton;
-class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -84,7 +84,7 @@ class ReportsScreen : public QWidget {
   BusyIndicator* m_pdfBusy;
   QToolButton* m_refreshButton;
   BusyIndicator* m_refreshBusy;
-  QScrollArea* m_chipStrip;
+  ChipStrip* m_chipStrip;
   std::array<QPushButton*, 7> m_chips{};
   QFrame* m_menu;
   std::array<QPushButton*, 7> m_menuTiles{};

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/chip_strip.h"
 #include "shared/widgets/ui.h"
 
 #include <QEvent>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 
 namespace {
@@ -99,31 +99,20 @@ ReportPeriodBar::ReportPeriodBar(QWidget* parent) : QFrame(parent) {
   boxRow->addWidget(m_arrow);
   column->addWidget(m_box);
 
-  auto* strip = new QWidget(this);
-  auto* chipRow = ui::row(ui::kGap, strip);
-  chipRow->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new ChipStrip(QStringLiteral("periodChips"), this);
+  scroll->setFixedHeight(36);
   for (size_t i = 0; i < m_chips.size(); ++i) {
     const QString key = QString::fromLatin1(reportperiods::kPresetKeys[i]);
-    auto* chip = new QPushButton(QString::fromLatin1(kChipLabels[i]), strip);
+    auto* chip = new QPushButton(QString::fromLatin1(kChipLabels[i]));
     chip->setObjectName(QStringLiteral("periodChip_") + key);
     chip->setCheckable(true);
     chip->setCursor(Qt::PointingHandCursor);
     chip->setFixedHeight(32);
     connect(chip, &QPushButton::clicked, this, [this, key] { Q_EMIT presetRequested(key); });
-    chipRow->addWidget(chip);
+    scroll->addChip(chip);
     m_chips[i] = chip;
   }
-  chipRow->addStretch(1);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("periodChips"));
-  scroll->setWidget(strip);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setFixedHeight(36);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  strip->setAutoFillBackground(false);
+  scroll->finish();
   column->addWidget(scroll);
 }
 

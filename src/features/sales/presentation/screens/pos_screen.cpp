@@ -423,6 +423,10 @@ class CartPanel : public QFrame {
     header->addWidget(m_title, 1);
     m_clear = ui::button(QStringLiteral("Clear"), ui::Button::Text, QStringLiteral("clearCartButton"), this);
     m_clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::red.name()));
+    // Its room is kept while the cart is empty, so the header stays put when it comes.
+    QSizePolicy keepRoom = m_clear->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_clear->setSizePolicy(keepRoom);
     header->addWidget(m_clear);
     root->addLayout(header);
     root->addWidget(divider(this));

@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QStyleOptionMenuItem>
 #include <QToolButton>
 
@@ -28,18 +29,18 @@
 
 namespace {
 
-// The cards' pop-up menu: an action marked "destructive" reads in red.
+// The cards' pop-up menu: an action marked "destructive" reads in red. The theme's sheet
+// names the menus' colours, over any palette an item is given, so the item is marked "on"
+// (a state no item of a menu of plain actions has) and the sheet's rule for a card menu's
+// item in that state gives the colour.
 class CardMenu : public QMenu {
  public:
-  using QMenu::QMenu;
+  explicit CardMenu(QWidget* parent) : QMenu(parent) { setProperty("cardMenu", true); }
 
  protected:
   void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
     QMenu::initStyleOption(option, action);
-    if (action && action->property("destructive").toBool()) {
-      for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText, QPalette::HighlightedText})
-        option->palette.setColor(role, AppColors::red);
-    }
+    if (action && action->property("destructive").toBool()) option->state |= QStyle::State_On;
   }
 };
 

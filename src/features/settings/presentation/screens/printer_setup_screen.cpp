@@ -7,10 +7,10 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "core/widgets/paper_size_tile.h"
+#include "features/settings/presentation/widgets/settings_page_parts.h"
 #include "features/settings/providers/settings_provider.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/eliding_combo_box.h"
-#include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/toggle_switch.h"
 #include "shared/widgets/ui.h"
 
@@ -18,7 +18,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -31,11 +30,6 @@ QLabel* iconLabel(const Glyph& glyph, int size, const QColor& color, QWidget* pa
   return label;
 }
 
-QFrame* card(QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setProperty("card", true);
-  return frame;
-}
 
 // An icon and the heading in bold, then the one-line hint.
 QHBoxLayout* headingRow(const Glyph& icon, const QString& heading, QWidget* parent) {
@@ -50,25 +44,12 @@ QHBoxLayout* headingRow(const Glyph& icon, const QString& heading, QWidget* pare
 PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWidget* parent)
     : QWidget(parent), m_container(container), m_printerAccess(container.read(printerAccessProvider)) {
   setObjectName(QStringLiteral("printerSetupScreen"));
-  setAttribute(Qt::WA_StyledBackground, true);
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  outer->setSpacing(0);
-  outer->addWidget(new PageAppBar(QStringLiteral("Printer Setup"), this));
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* body = new QWidget(scroll);
-  body->setObjectName(QStringLiteral("printerSetupBody"));
-  auto* column = ui::column(ui::kGapLarge, body);
-  column->setContentsMargins(16, 16, 16, 24);
-  scroll->setWidget(body);
-  outer->addWidget(scroll, 1);
+  // The settings pages' frame: the app bar over a scrolling column as wide as theirs.
+  QVBoxLayout* column = settingsui::page(this, QStringLiteral("Printer Setup"), QStringLiteral("printerSetupBody"));
+  QWidget* body = column->parentWidget();
 
   // Paper size.
-  auto* paper = card(body);
+  auto* paper = settingsui::card(QString(), body);
   paper->setObjectName(QStringLiteral("paperSizeCard"));
   auto* paperColumn = ui::column(ui::kGap, paper);
   paperColumn->setContentsMargins(16, 16, 16, 16);
@@ -89,7 +70,7 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   column->addWidget(paper);
 
   // Default printer.
-  auto* printer = card(body);
+  auto* printer = settingsui::card(QString(), body);
   printer->setObjectName(QStringLiteral("defaultPrinterCard"));
   auto* printerColumn = ui::column(ui::kGap, printer);
   printerColumn->setContentsMargins(16, 16, 16, 16);
@@ -143,7 +124,7 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   column->addWidget(printer);
 
   // Direct Print.
-  auto* direct = card(body);
+  auto* direct = settingsui::card(QString(), body);
   direct->setObjectName(QStringLiteral("directPrintCard"));
   auto* directRow = ui::row(ui::kGapLarge, direct);
   directRow->setContentsMargins(16, 14, 16, 14);

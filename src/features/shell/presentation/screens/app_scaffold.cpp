@@ -103,6 +103,13 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, QWidget* parent)
   // Records waiting to be sent that a damaged file may have lost are told of here.
   outboxnotice::watch(this, m_container.read(recordOutboxProvider));
   m_permissionsSubscription = m_container.listen(groupPermissionsProvider, [this](const GroupPermissions&) { render(); });
+  // Permissions that arrive equal to the ones assumed tell the permissions' provider
+  // nothing; the group state says when they are known.
+  m_groupStateSubscription = m_container.listen(
+      groupProvider, [this](GroupNotifier&) {
+        if (m_heldTabs && permissionsKnown()) render();
+      },
+      false);
 }
 
 AppScaffold::~AppScaffold() {
@@ -229,6 +236,12 @@ void AppScaffold::restoreTabs() {
   }
   m_openTabs = restored;
   m_activeTab = std::max(0, static_cast<int>(restored.indexOf(activeIndex)));
+  m_heldTabs = HeldTabs{restored, activeNavIndex()};
+}
+
+bool AppScaffold::permissionsKnown() const {
+  const GroupState& groups = m_container.read(groupProvider).state();
+  return groups.activeGroup || (!groups.isLoading && !groups.error);
 }
 
 void AppScaffold::sanitiseTabsForPermissions(const QList<int>& visible) {
@@ -260,6 +273,10 @@ void AppScaffold::onAllNavIndexSelected(int navIndex) {
     m_openTabs.append(navIndex);
     m_activeTab = static_cast<int>(m_openTabs.size()) - 1;
   }
+  if (m_heldTabs) {
+    if (!m_heldTabs->tabs.contains(navIndex)) m_heldTabs->tabs.append(navIndex);
+    m_heldTabs->activeIndex = navIndex;
+  }
   render();
   persistTabs();
 }
@@ -267,15 +284,20 @@ void AppScaffold::onAllNavIndexSelected(int navIndex) {
 void AppScaffold::onTabTapped(int position) {
   if (position < 0 || position >= m_openTabs.size()) return;
   m_activeTab = position;
+  if (m_heldTabs) m_heldTabs->activeIndex = m_openTabs.at(position);
   render();
   persistTabs();
 }
 
 void AppScaffold::closeTab(int position) {
   if (m_openTabs.size() <= 1 || position < 0 || position >= m_openTabs.size()) return;
-  m_openTabs.removeAt(position);
+  const int closed = m_openTabs.takeAt(position);
   if (m_activeTab >= position) {
     m_activeTab = std::clamp(m_activeTab - 1, 0, static_cast<int>(m_openTabs.size()) - 1);
+  }
+  if (m_heldTabs) {
+    m_heldTabs->tabs.removeOne(closed);
+    m_heldTabs->activeIndex = activeNavIndex();
   }
   render();
   persistTabs();
@@ -284,15 +306,21 @@ void AppScaffold::closeTab(int position) {
 void AppScaffold::persistTabs() { m_saveTabs.start(); }
 
 void AppScaffold::writeTabs() const {
+  const QList<int>& open = m_heldTabs ? m_heldTabs->tabs : m_openTabs;
   QStringList tabs;
-  for (int index : m_openTabs) tabs << QString::number(index);
+  for (int index : open) tabs << QString::number(index);
   auto settings = prefs::open();
   settings->setValue(kOpenTabsKey, tabs);
-  settings->setValue(kActiveTabKey, m_openTabs.at(m_activeTab));
+  settings->setValue(kActiveTabKey, m_heldTabs ? m_heldTabs->activeIndex : activeNavIndex());
 }
 
 void AppScaffold::render() {
   m_visible = visibleNavItems(m_container.read(groupPermissionsProvider));
+  if (m_heldTabs && permissionsKnown()) {
+    m_openTabs = m_heldTabs->tabs;
+    m_activeTab = std::max(0, static_cast<int>(m_openTabs.indexOf(m_heldTabs->activeIndex)));
+    m_heldTabs.reset();
+  }
   sanitiseTabsForPermissions(m_visible);
 
   m_wide = width() > kNarrowMaxWidth;
@@ -302,6 +330,10 @@ void AppScaffold::render() {
   m_tabBar->setVisible(m_wide);
   m_bottomBar->setVisible(!m_wide);
   m_floatingSwitcher->setVisible(!m_wide);
+  // The switcher floats in a band of its own at the foot, so that no screen's end lies
+  // under it; the band is as tall as the pill in every face, so the screen stays put
+  // while the groups load.
+  m_content->setBottomInset(m_wide ? 0 : GroupSwitcherFab::pillHeight() + kFloatingSwitcherMargin);
 
   const int active = activeNavIndex();
   if (m_wide) {
@@ -318,7 +350,8 @@ void AppScaffold::placeFloatingSwitcher() {
   if (!m_floatingSwitcher || m_wide) return;
   m_floatingSwitcher->adjustSize();
   const QSize size = m_floatingSwitcher->sizeHint();
-  m_floatingSwitcher->setGeometry(10, m_content->height() - size.height() - 10, size.width(), size.height());
+  m_floatingSwitcher->setGeometry(kFloatingSwitcherMargin, m_content->height() - size.height() - kFloatingSwitcherMargin,
+                                  size.width(), size.height());
   m_floatingSwitcher->raise();
 }
 

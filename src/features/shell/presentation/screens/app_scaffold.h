@@ -17,7 +17,11 @@
 // preference file, which taps in a row would do at every tap on the event loop) and at
 // the latest when the shell goes (sign-out, quit), and restored when it starts; every
 // permission change drops the tabs whose entries are no longer shown, keeping the active
-// position rather than the active tab.
+// position rather than the active tab. Until the active group's permissions are known (a
+// sign-in without cached groups shows the shell before the listing answers), the restored
+// tabs are held whole: the shell shows those the permissions known so far let it, and
+// brings back the rest, and the saved active tab, once the permissions arrive. What is
+// saved meanwhile is the held list with the user's own opens, closes and choices applied.
 #include "core/state/provider.h"
 #include "core/theme/app_icons.h"
 #include "data/models/business_group.h"
@@ -57,6 +61,7 @@ class AppScaffold : public QWidget {
   static constexpr int kNarrowMaxWidth = 600;     // this wide and narrower: the narrow layout
   static constexpr int kCompactRailMaxWidth = 1200;  // this wide and narrower: the compact rail
   static constexpr int kBottomBarEntries = 4;
+  static constexpr int kFloatingSwitcherMargin = 10;  // the narrow layout's switcher from the content's corner
   static constexpr std::chrono::milliseconds kSaveTabsDelay{800};
 
   explicit AppScaffold(state::ProviderContainer& container, QWidget* parent = nullptr);
@@ -83,6 +88,9 @@ class AppScaffold : public QWidget {
  private:
   void render();
   void restoreTabs();
+  // Whether the group state says what the user may do (a group is active, or the groups
+  // have loaded and there is none).
+  [[nodiscard]] bool permissionsKnown() const;
   void sanitiseTabsForPermissions(const QList<int>& visible);
   void onNavDestinationSelected(int position, const QList<int>& visible);
   void onAllNavIndexSelected(int navIndex);
@@ -109,6 +117,12 @@ class AppScaffold : public QWidget {
   QList<int> m_openTabs{0};
   int m_activeTab = 0;
   QList<int> m_visible;
+  // The tabs as restored, kept while the permissions are not known yet.
+  struct HeldTabs {
+    QList<int> tabs;
+    int activeIndex = 0;
+  };
+  std::optional<HeldTabs> m_heldTabs;
   bool m_wide = true;
   bool m_extended = false;
 
@@ -125,6 +139,7 @@ class AppScaffold : public QWidget {
   QTimer m_saveTabs;  // single shot: the tabs changed and are not saved yet
 
   state::ProviderSubscription m_permissionsSubscription;
+  state::ProviderSubscription m_groupStateSubscription;
   state::ProviderSubscription m_profileSubscription;
   state::ProviderSubscription m_sessionSubscription;
 };

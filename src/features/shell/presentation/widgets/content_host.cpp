@@ -1,5 +1,6 @@
 #include "features/shell/presentation/widgets/content_host.h"
 
+#include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/heap.h"
 #include "core/utils/motion.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
+
+#include <algorithm>
 
 
 namespace shell {
@@ -61,7 +64,7 @@ bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
   m_key = key;
   QWidget* screen = build();
   screen->setParent(this);
-  screen->setGeometry(rect());
+  screen->setGeometry(screenRect());
   m_current = screen;
   screen->show();
   screen->lower();
@@ -105,15 +108,33 @@ void ContentHost::destroyRetired() {
 
 void ContentHost::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  if (m_current) m_current->setGeometry(rect());
-  if (m_snapshot) m_snapshot->setGeometry(rect());
+  if (m_current) m_current->setGeometry(screenRect());
+  if (m_snapshot) m_snapshot->setGeometry(screenRect());
   Q_EMIT resized();
+}
+
+QRect ContentHost::screenRect() const { return rect().adjusted(0, 0, 0, -m_bottomInset); }
+
+void ContentHost::setBottomInset(int pixels) {
+  pixels = std::max(0, pixels);
+  if (pixels == m_bottomInset) return;
+  m_bottomInset = pixels;
+  if (m_current) m_current->setGeometry(screenRect());
+  if (m_snapshot) m_snapshot->setGeometry(screenRect());
+  update();
+}
+
+void ContentHost::paintEvent(QPaintEvent*) {
+  if (m_bottomInset == 0) return;
+  // The band in the page's colour, so the screen seems to go on under what floats there.
+  QPainter p(this);
+  p.fillRect(QRect(0, height() - m_bottomInset, width(), m_bottomInset), AppTheme::current().colors().background);
 }
 
 void ContentHost::startSnapshot(const QImage& picture) {
   if (m_snapshot) m_snapshot->deleteLater();
   auto* snapshot = new Snapshot(picture, this);
-  snapshot->setGeometry(rect());
+  snapshot->setGeometry(screenRect());
   snapshot->show();
   snapshot->raise();
   m_snapshot = snapshot;

@@ -4,6 +4,9 @@
 // over the new one. The new screen paints in full from its first frame; the old one is
 // destroyed once that frame is painted, so neither a render of the old screen nor its
 // destruction comes before the new screen is seen.
+//
+// A bottom inset keeps a band at the foot free of the screen, for what floats there (the
+// narrow layout's group switcher): every screen's end, scrolled or fixed, lies above it.
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -21,6 +24,10 @@ class ContentHost : public QWidget {
   bool showScreen(int key, const std::function<QWidget*()>& build);
 
   [[nodiscard]] QWidget* current() const { return m_current; }
+  void setBottomInset(int pixels);
+  [[nodiscard]] int bottomInset() const { return m_bottomInset; }
+  // Where the screen lies: all of the host but the inset.
+  [[nodiscard]] QRect screenRect() const;
   [[nodiscard]] bool isFading() const { return m_snapshot != nullptr; }
 
  Q_SIGNALS:
@@ -29,6 +36,7 @@ class ContentHost : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -41,6 +49,7 @@ class ContentHost : public QWidget {
   void destroyRetired();
 
   int m_key = -1;
+  int m_bottomInset = 0;
   QPointer<QWidget> m_current;
   QPointer<QWidget> m_snapshot;
   QList<QPointer<QWidget>> m_retired;

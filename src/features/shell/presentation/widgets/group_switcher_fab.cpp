@@ -45,6 +45,7 @@ constexpr char32_t kRefreshIcon = 0xEED4;
 constexpr char32_t kShopIcon = 0xEF62;
 constexpr char32_t kChevronRight = 0xE971;
 
+constexpr int kPillHeight = 42;
 constexpr int kShadowMargin = 6;  // room around the pill for its shadow and its pulse
 constexpr int kPillAvatar = 30;
 constexpr int kRowAvatar = 46;
@@ -432,7 +433,7 @@ class GroupPill : public PaintedButton {
     const int text = std::max(name.horizontalAdvance(m_group.name), 12 + role.horizontalAdvance(m_role));
     const int inner = 6 + kPillAvatar + 10 + text + 16;
     const int width = std::min(inner, m_maxWidth);
-    return {width + 2 * kShadowMargin, 42 + 2 * kShadowMargin};
+    return {width + 2 * kShadowMargin, GroupSwitcherFab::pillHeight()};
   }
 
  protected:
@@ -568,6 +569,8 @@ GroupSwitcherFab::GroupSwitcherFab(state::ProviderContainer& container, Placemen
 }
 
 GroupSwitcherFab::~GroupSwitcherFab() = default;
+
+int GroupSwitcherFab::pillHeight() { return kPillHeight + 2 * kShadowMargin; }
 
 QString GroupSwitcherFab::groupName() const { return m_face == Face::Pill ? m_pill->group().name : QString(); }
 QString GroupSwitcherFab::roleLabel() const { return m_face == Face::Pill ? m_pill->role() : QString(); }

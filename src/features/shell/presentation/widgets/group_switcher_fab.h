@@ -42,6 +42,10 @@ class GroupSwitcherFab : public QWidget {
   };
 
   GroupSwitcherFab(state::ProviderContainer& container, Placement placement, QWidget* parent = nullptr);
+
+  // The height of the pill with the room around it for its shadow and pulse: the tallest
+  // of the faces.
+  [[nodiscard]] static int pillHeight();
   ~GroupSwitcherFab() override;
 
   // Takes effect for a pulse not yet scheduled (before the button first shows).

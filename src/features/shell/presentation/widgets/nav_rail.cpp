@@ -23,6 +23,7 @@ NavRail::NavRail(QWidget* parent) : QWidget(parent) {
   m_scroll->setWidgetResizable(true);
   m_scroll->setFrameShape(QFrame::NoFrame);
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_scroll->setFocusPolicy(Qt::NoFocus);  // the destinations take the focus
   outer->addWidget(m_scroll);
 
   auto* inner = new QWidget(m_scroll);

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kArrowWidth = 36;  // a solid part under the chevron, then a soft edge
 constexpr int kArrowSolid = 24;
+constexpr int kArrowFade = kArrowWidth - kArrowSolid;
 constexpr char32_t kChevronLeft = 0xE967;
 constexpr char32_t kChevronRight = 0xE971;
 
@@ -45,10 +46,11 @@ class TabStripArrow : public PaintedButton {
     const QColor solid = colors().surface;
     QColor clear = solid;
     clear.setAlpha(0);
-    const QRectF body =
-        left ? QRectF(0, 0, kArrowSolid, height()) : QRectF(width() - kArrowSolid, 0, kArrowSolid, height());
-    const QRectF edge =
-        left ? QRectF(kArrowSolid, 0, width() - kArrowSolid, height()) : QRectF(0, 0, width() - kArrowSolid, height());
+    // The solid part grows over a tab cut at this end (placeArrows()); the soft edge and
+    // the chevron keep their sizes.
+    const int solidWidth = width() - kArrowFade;
+    const QRectF body = left ? QRectF(0, 0, solidWidth, height()) : QRectF(kArrowFade, 0, solidWidth, height());
+    const QRectF edge = left ? QRectF(solidWidth, 0, kArrowFade, height()) : QRectF(0, 0, kArrowFade, height());
     p.fillRect(body, solid);
     QLinearGradient g(edge.left(), 0, edge.right(), 0);
     g.setColorAt(0, left ? solid : clear);
@@ -56,7 +58,8 @@ class TabStripArrow : public PaintedButton {
     p.fillRect(edge, g);
     // The chevron stands level with the tabs, which sit at the strip's foot.
     const qreal middle = (height() + kTabRowTop) / 2.0;
-    const QRectF glyph(body.center().x() - 9, middle - 9, 18, 18);
+    const qreal centre = left ? kArrowSolid / 2.0 : width() - kArrowSolid / 2.0;
+    const QRectF glyph(centre - 9, middle - 9, 18, 18);
     if (underMouse()) {
       p.setPen(Qt::NoPen);
       p.setBrush(colors().fieldHover);
@@ -136,6 +139,8 @@ void TabStrip::resizeEvent(QResizeEvent* event) {
 }
 
 bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
+  // A tab laid out anew may now be cut at an end.
+  if (event->type() == QEvent::Move || event->type() == QEvent::Resize) placeArrows();
   // A tab reached by Tab comes out from under the arrows.
   if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
       widget()->isAncestorOf(static_cast<QWidget*>(watched)))
@@ -180,10 +185,26 @@ void TabStrip::wheelEvent(QWheelEvent* event) {
 
 void TabStrip::placeArrows() {
   const QScrollBar* bar = horizontalScrollBar();
-  m_leftArrow->setGeometry(0, 0, kArrowWidth, height());
-  m_rightArrow->setGeometry(width() - kArrowWidth, 0, kArrowWidth, height());
-  m_leftArrow->setVisible(bar->value() > bar->minimum());
-  m_rightArrow->setVisible(bar->value() < bar->maximum());
+  const bool earlier = bar->value() > bar->minimum();
+  const bool later = bar->value() < bar->maximum();
+  // An arrow reaches over a tab it would cut, to the gap after it, so no cut label or
+  // lone close button shows beside it: its soft edge falls on that tab's own empty end
+  // and the gap, and the next tab shows whole.
+  const int gap = m_row->spacing();
+  int leftEnd = kArrowWidth;
+  int rightStart = width() - kArrowWidth;
+  for (const auto& [index, chip] : m_chips) {
+    const int start = chip->x() - bar->value();
+    const int end = start + chip->width();
+    if (earlier && start < kArrowWidth) leftEnd = std::max(leftEnd, end + gap);
+    if (later && end > width() - kArrowWidth) rightStart = std::min(rightStart, start - gap);
+  }
+  leftEnd = std::min(leftEnd, width() / 2);
+  rightStart = std::max(rightStart, width() / 2);
+  m_leftArrow->setGeometry(0, 0, leftEnd, height());
+  m_rightArrow->setGeometry(rightStart, 0, width() - rightStart, height());
+  m_leftArrow->setVisible(earlier);
+  m_rightArrow->setVisible(later);
   m_leftArrow->raise();
   m_rightArrow->raise();
 }
