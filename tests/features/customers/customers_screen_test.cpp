@@ -327,12 +327,16 @@ class CustomersScreenTest : public QObject {
 
     QTest::keyClicks(name, QStringLiteral("  Zawadi  "));
     QTest::keyClicks(find<QLineEdit>("customerPhoneField"), QStringLiteral("0700"));
-    find<QLineEdit>("customerCreditLimitField")->setText(QStringLiteral("inf"));
-    QTest::mouseClick(find<QPushButton>("customerFormSave"), Qt::LeftButton);
-    QCOMPARE(find<QLabel>("customerCreditLimitError")->text(), QStringLiteral("Enter valid amount"));
-    QCOMPARE(m_h->store.customers.size(), 3);
+    // What does not read as an amount is refused, never saved as another limit.
+    for (const char* typed : {"inf", "12,50", "lots", "-5"}) {
+      find<QLineEdit>("customerCreditLimitField")->setText(QString::fromLatin1(typed));
+      QTest::mouseClick(find<QPushButton>("customerFormSave"), Qt::LeftButton);
+      QCOMPARE(find<QLabel>("customerCreditLimitError")->text(), QStringLiteral("Enter valid amount"));
+      QVERIFY2(find<QLabel>("customerCreditLimitError")->isVisible(), typed);
+      QCOMPARE(m_h->store.customers.size(), 3);
+    }
 
-    find<QLineEdit>("customerCreditLimitField")->setText(QStringLiteral("lots"));
+    find<QLineEdit>("customerCreditLimitField")->clear();
     QTest::mouseClick(find<QPushButton>("customerFormSave"), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return m_h->store.customers.size() == 4; }));
     const Customer& added = m_h->store.customers.last();

@@ -9,9 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
-
-#include <cmath>
 
 namespace {
 
@@ -53,15 +50,11 @@ std::optional<QString> orNone(const QString& text) {
 namespace customerform {
 
 std::optional<double> readCreditLimit(const QString& text) {
-  if (const auto amount = money::parse(text)) return *amount;
-  // Text that reads as a number but is not a valid limit is refused, not replaced.
-  static const QRegularExpression nonFinite(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-  const QString t = text.trimmed();
-  bool ok = false;
-  const double value = t.toDouble(&ok);
-  if (nonFinite.match(t).hasMatch() || (ok && (!std::isfinite(value) || value < 0))) return std::nullopt;
-  return kDefaultLimit;
+  // An empty field is the default limit; anything typed that does not read as an amount
+  // ("12,50", "lots") is refused rather than replaced, so no limit is saved that the user
+  // did not type.
+  if (text.trimmed().isEmpty()) return kDefaultLimit;
+  return money::parse(text);
 }
 
 QString limitText(double limit) {

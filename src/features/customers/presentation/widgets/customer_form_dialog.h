@@ -50,8 +50,8 @@ class CustomerFormDialog : public QWidget {
 };
 
 namespace customerform {
-// The credit limit typed into the form: empty or text that is not a number gives
-// 50000; a number that is not finite or is negative gives none (refused).
+// The credit limit typed into the form: an empty field gives 50000; text that is not an
+// amount ("12,50", "lots", "inf", a negative number) gives none (refused).
 [[nodiscard]] std::optional<double> readCreditLimit(const QString& text);
 // 50000 -> "50000.0", 2500.5 -> "2500.5": the limit as the form shows it.
 [[nodiscard]] QString limitText(double limit);
