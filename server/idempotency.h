@@ -1,6 +1,8 @@
 #pragma once
-// Requests that create money records carry "Idempotency-Key: <record id>": the client
-// repeats a post whose answer it lost, and the repeat must not record the money twice.
+// Requests that create money records carry "Idempotency-Key: <record id>", and chat
+// posts (a message, a card's decision) a key of the device's own: the client repeats a
+// post whose answer it lost (and Qt's HTTP layer repeats one whose connection closed),
+// and the repeat must not record the money, or post the message, twice.
 // `idempotency::once` runs the work and stores its answer in the same transaction; a
 // later request with the same key in the same group gets that first answer back and
 // changes nothing, whoever sends it: the key names the record, and a till whose user

@@ -5,6 +5,7 @@
 #include "database.h"
 #include "group_records.h"
 #include "http_api.h"
+#include "idempotency.h"
 #include "routes.h"
 
 #include <QDir>
@@ -115,8 +116,12 @@ Response sendMessage(Call& call) {
       message.fields["replyToText"] = chat::previewOf(target).toStdString();
     }
   }
-  const QString id = chat::store(db, message);
-  return jsonResponse(201, chat::messageObject(db, call.context().publicBaseUrl, id));
+  // A post sent again with its Idempotency-Key (its answer was lost) gets the stored
+  // message back, not a second copy.
+  return idempotency::once(call, member.groupId, [&] {
+    const QString id = chat::store(db, message);
+    return idempotency::Answer{201, chat::messageObject(db, call.context().publicBaseUrl, id)};
+  });
 }
 
 Response votePoll(Call& call) {
@@ -197,10 +202,13 @@ Response decide(Call& call, const Decision& decision) {
     actions.sort();
     throw HttpError(400, QStringLiteral("\"action\" must be \"%1\"").arg(actions.join(QStringLiteral("\" or \""))));
   }
-  if (!textField(fields, "actionStatus").isEmpty())
-    throw HttpError(409, QStringLiteral("This request has already been decided"));
-  chat::recordOutcome(db, messageId, *outcome);
-  return jsonResponse(200, chat::messageObject(db, call.context().publicBaseUrl, messageId));
+  // The repeat of a decision under its Idempotency-Key gets the first answer, not 409.
+  return idempotency::once(call, member.groupId, [&] {
+    if (!textField(fields, "actionStatus").isEmpty())
+      throw HttpError(409, QStringLiteral("This request has already been decided"));
+    chat::recordOutcome(db, messageId, *outcome);
+    return idempotency::Answer{200, chat::messageObject(db, call.context().publicBaseUrl, messageId)};
+  });
 }
 
 Response listAccounts(Call& call) {

@@ -334,6 +334,49 @@ class ApiServiceTest : public QObject {
     for (auto& call : slow) QCOMPARE(QCoro::waitFor(call).response->status, 200);
   }
 
+  // A connection that ends before any answer may have carried the write to the service,
+  // and Qt sends a request again by itself then: only a write with its Idempotency-Key
+  // may go twice (the service answers the repeat with its first answer); any other goes
+  // once and fails as the connection did.
+  void aWriteGoesAgainOnADroppedConnectionOnlyWithItsKey_data() {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<bool>("keyed");
+    QTest::newRow("POST") << QByteArray("POST") << false;
+    QTest::newRow("PUT") << QByteArray("PUT") << false;
+    QTest::newRow("DELETE") << QByteArray("DELETE") << false;
+    QTest::newRow("POST with its key") << QByteArray("POST") << true;
+    QTest::newRow("DELETE with its key") << QByteArray("DELETE") << true;
+  }
+  void aWriteGoesAgainOnADroppedConnectionOnlyWithItsKey() {
+    QFETCH(QByteArray, verb);
+    QFETCH(bool, keyed);
+    Rig rig;
+    rig.restore("a1", "r1");
+    rig.fake.enqueue(FakeHttpService::json(201, Json{{"id", "p1"}}).closedUnanswered());
+    rig.fake.enqueue(FakeHttpService::json(201, Json{{"id", "p1"}}));
+    const QString path = ApiConstants::products("g1");
+    const Json body{{"name", "Soap"}};
+    const HeaderList key{{"Idempotency-Key", "k1"}};
+    QCoro::Task<ApiResponse> task = verb == "POST" ? (keyed ? rig.api->post(path, body, key) : rig.api->post(path, body))
+                                    : verb == "PUT" ? rig.api->put(path, body)
+                                    : keyed         ? rig.api->del(path, key)
+                                                    : rig.api->del(path);
+    const Outcome outcome = run(std::move(task));
+    if (!keyed) {
+      QCOMPARE(outcome.failure, kNoConnection);
+      QCOMPARE(rig.fake.requests().size(), 1);
+      QCOMPARE(rig.fake.requests().at(0).method, verb);
+      return;
+    }
+    QVERIFY2(outcome.response, qPrintable(outcome.failure));
+    QCOMPARE(outcome.response->status, 201);
+    QCOMPARE(rig.fake.requests().size(), 2);
+    for (const auto& request : rig.fake.requests()) {
+      QCOMPARE(request.method, verb);
+      QCOMPARE(request.header("Idempotency-Key"), QByteArray("k1"));
+    }
+  }
+
   void anAnswerLargerThanItsKindIsRefusedUnread_data() {
     QTest::addColumn<QByteArray>("verb");
     QTest::addColumn<int>("size");

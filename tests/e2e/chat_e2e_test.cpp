@@ -1,12 +1,16 @@
 // Two signed-in members of the demo shop chat through the application's notifiers
 // against varnok-service: what one sends, votes and reacts, the other's conversation
 // shows within its polls (played here one by one); a send the service refuses stays on
-// the sender's screen, not sent.
+// the sender's screen, not sent; a post whose answer is lost is stored and shown once.
 #include "core/providers/group_provider.h"
 #include "features/chat/providers/chat_provider.h"
+#include "core/utils/tick_source.h"
 #include "features/groups/providers/group_accounts_provider.h"
+#include "support/dropping_proxy.h"
+#include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
+#include "support/test_environment.h"
 #include "support/test_main.h"
 
 #include <QTest>
@@ -101,6 +105,60 @@ class ChatE2eTest : public QObject {
     const auto kept = owner.find(tooLong);
     QVERIFY(kept);
     QCOMPARE(owner.conversation->state().delivery(kept->id), Delivery::NotSent);
+  }
+
+  // One press of Send is one message, whatever became of its answer: lost on the way
+  // back after the service stored it (Qt then sends the post again by itself), or later
+  // than the time limit and then sent again by the user, or its copy brought by a page.
+  void aPostWhoseAnswerIsLostIsStoredAndShownOnce_data() {
+    QTest::addColumn<bool>("late");
+    QTest::addColumn<bool>("sendAgain");
+    QTest::newRow("dropped on the way back") << false << false;
+    QTest::newRow("too late, then sent again") << true << true;
+    QTest::newRow("too late, then a page") << true << false;
+  }
+  void aPostWhoseAnswerIsLostIsStoredAndShownOnce() {
+    QFETCH(bool, late);
+    QFETCH(bool, sendAgain);
+    ServiceFixture service;
+    QVERIFY2(service.isRunning(), qPrintable(service.errorString()));
+    Member owner(service, ServiceFixture::demoEmail());
+    DroppingProxy proxy(service.port());
+    testenv::pointEnvironmentAt(proxy.baseUrl(), service.apiKey());
+    const QByteArray post = "POST /groups/" + owner.group.id.toUtf8() + "/messages";
+    proxy.loseNextAnswer(post, late ? DroppingProxy::Loss::Swallow : DroppingProxy::Loss::Drop);
+    const QString text = QStringLiteral("Cash count at six");
+
+    std::optional<ManualTicks> ticks;  // plays the time limit
+    if (late) ticks.emplace(QDateTime::currentDateTime());
+    auto send = owner.chat().sendMessage(owner.group.id, owner.group, text);
+    if (late) {
+      QTRY_COMPARE(proxy.lostCount(), 1);
+      ticks->advance(std::chrono::seconds(31));
+    }
+    QCoro::waitFor(std::move(send));
+    if (late) {
+      const auto kept = owner.find(text);
+      QVERIFY(kept && kept->isOptimistic());
+      QCOMPARE(owner.conversation->state().delivery(kept->id), Delivery::NotSent);
+      if (sendAgain) {
+        QCoro::waitFor(owner.chat().resend(owner.group.id, kept->id));
+      } else {
+        QCoro::waitFor(owner.conversation->fetchInitialPage());
+      }
+    }
+    QCOMPARE(proxy.requestCount(post), late && !sendAgain ? 1 : 2);
+
+    ServiceClient client(service);
+    const ServiceAnswer page =
+        client.send("GET", "/groups/" + owner.group.id + "/messages", {}, client.token(ServiceFixture::demoEmail()));
+    int stored = 0;
+    for (const Json& m : page.json.at("messages")) stored += m.value("message", "") == text.toStdString() ? 1 : 0;
+    QCOMPARE(stored, 1);
+    int shown = 0;
+    for (const ChatMessage& m : owner.conversation->state().messages) shown += m.message == text ? 1 : 0;
+    QCOMPARE(shown, 1);
+    QVERIFY(owner.conversation->state().unconfirmed.isEmpty());
   }
 };
 

@@ -31,9 +31,9 @@ class ChatDecisionRoutesTest : public QObject {
     return nullptr;
   }
   ServiceAnswer decide(const QString& group, const Json& message, const char* route, const Json& body,
-                       const QString& email) {
+                       const QString& email, const ServiceClient::Headers& headers = {}) {
     return m_client->send("POST", "/groups/" + group + "/messages/" + json::toQString(message["id"]) + "/" + route,
-                          body, email.isEmpty() ? QString() : token(email));
+                          body, email.isEmpty() ? QString() : token(email), headers);
   }
   QString statusOf(const QString& group, const Json& message, const QString& email = ServiceFixture::demoEmail()) {
     for (const Json& m : messages(group, email))
@@ -120,8 +120,16 @@ class ChatDecisionRoutesTest : public QObject {
     }
     QCOMPARE(statusOf(m_shop, request), QStringLiteral("approved"));
 
+    // A decision sent again with its Idempotency-Key (its answer was lost) gets its
+    // first answer; without the key it is a second decision.
     const Json other = seeded(m_shop, "isLoanApprovalRequest", "Mary Akinyi");
-    QCOMPARE(decide(m_shop, other, "loan-action", Json{{"action", "reject"}}, admin).status, 200);
+    const ServiceClient::Headers key{{"Idempotency-Key", "decision-1"}};
+    const auto rejected = decide(m_shop, other, "loan-action", Json{{"action", "reject"}}, admin, key);
+    QCOMPARE(rejected.status, 200);
+    const auto repeated = decide(m_shop, other, "loan-action", Json{{"action", "reject"}}, admin, key);
+    QCOMPARE(repeated.status, 200);
+    QCOMPARE(repeated.raw, rejected.raw);
+    QCOMPARE(decide(m_shop, other, "loan-action", Json{{"action", "reject"}}, admin).status, 409);
     QCOMPARE(statusOf(m_shop, other), QStringLiteral("rejected"));
     // The one decided when the demo was made is refused too.
     const Json decided = seeded(m_shop, "isLoanApprovalRequest", "Peter Otieno");

@@ -216,6 +216,27 @@ class ChatRoutesTest : public QObject {
       if (json::toQString(g["id"]) == m_shop) QCOMPARE(asText(g["lastMessage"]), QStringLiteral("\"burst 4\""));
   }
 
+  // A post whose answer was lost is sent again with its Idempotency-Key: the repeat gets
+  // the stored message back and stores nothing; another key is another message.
+  void aPostSentAgainWithItsKeyIsStoredOnce() {
+    const auto send = [&](const QByteArray& key) {
+      return m_client->send("POST", "/groups/" + m_shop + "/messages", text(QStringLiteral("Till closes at 9")), m_demo,
+                            {{"Idempotency-Key", key}});
+    };
+    const auto first = send("post-1");
+    QCOMPARE(first.status, 201);
+    const auto again = send("post-1");
+    QCOMPARE(again.status, 201);
+    QCOMPARE(again.raw, first.raw);
+    int stored = 0;
+    const ServiceAnswer page = get(m_shop);
+    for (const Json& m : page.json["messages"]) stored += m["message"] == "Till closes at 9" ? 1 : 0;
+    QCOMPARE(stored, 1);
+    const auto other = send("post-2");
+    QCOMPARE(other.status, 201);
+    QVERIFY(other.json["id"] != first.json["id"]);
+  }
+
   void aSendMustCarryWhatItSays_data() {
     QTest::addColumn<QString>("body");
     QTest::addColumn<int>("status");

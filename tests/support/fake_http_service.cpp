@@ -215,7 +215,9 @@ void FakeHttpService::onReadable(QTcpSocket* socket) {
   }
   Q_EMIT requestReceived();
 
-  if (answer.hold) {
+  if (answer.unanswered) {
+    socket->disconnectFromHost();
+  } else if (answer.hold) {
     m_held.push_back({QPointer<QTcpSocket>(socket), std::move(answer)});
   } else if (answer.delayMs > 0) {
     QPointer<QTcpSocket> guarded(socket);

@@ -9,8 +9,8 @@
 //   ... point the client at fake.baseUrl() ...
 //   QCOMPARE(fake.requests().at(1).path, "/auth/refresh");
 //
-// An answer can also be held until release(), or end the connection in the middle of
-// the answer (drop). Each answer closes its connection ("Connection: close").
+// An answer can also be held until release(), end the connection in the middle of the
+// answer (drop), or end it before any answer (closedUnanswered). Each answer closes its connection ("Connection: close").
 #include "core/utils/json.h"
 
 #include <QByteArray>
@@ -41,9 +41,13 @@ class FakeHttpService : public QObject {
     // The status line and headers go out, then the connection ends before the body
     // (Qt would quietly resend a request whose connection closed before any answer).
     bool drop = false;
+    // No answer at all: the connection ends once the request has come, as one lost on
+    // the way back after the service acted on it.
+    bool unanswered = false;
 
     [[nodiscard]] Answer held() const { Answer a = *this; a.hold = true; return a; }
     [[nodiscard]] Answer dropped() const { Answer a = *this; a.drop = true; return a; }
+    [[nodiscard]] Answer closedUnanswered() const { Answer a = *this; a.unanswered = true; return a; }
     [[nodiscard]] Answer withHeader(const QByteArray& name, const QByteArray& value) const {
       Answer a = *this;
       a.headers.append({name, value});

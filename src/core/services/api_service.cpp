@@ -23,6 +23,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <cstring>
+
 ApiRefusal refusalOf(const ApiResponse& answer) {
   QString serviceError;
   const Json body = Json::parse(answer.body.constBegin(), answer.body.constEnd(), nullptr, /*allow_exceptions=*/false);
@@ -138,6 +140,35 @@ QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   }
   throwNetworkFailure(reply->error(), reply->errorString());
 }
+
+// The body of a write that carries no Idempotency-Key. Qt sends a request again by itself
+// when its connection closes before the answer has begun (a kept-alive connection the
+// peer closed, or one dropped on the way back after the service stored the write),
+// rewinding the body to do so; this one cannot be rewound, so such a request fails
+// (ContentReSendError) instead of reaching the service twice: a stock adjustment, a
+// member added or an M-Pesa prompt must not be done twice for one press.
+class BodyReadOnce : public QIODevice {
+ public:
+  explicit BodyReadOnce(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+  [[nodiscard]] bool isSequential() const override { return true; }
+  bool reset() override { return false; }
+  [[nodiscard]] qint64 bytesAvailable() const override { return m_data.size() - m_read; }
+  [[nodiscard]] qint64 size() const override { return m_data.size(); }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 n = std::min(maxSize, qint64(m_data.size()) - m_read);
+    if (n <= 0) return -1;
+    std::memcpy(data, m_data.constData() + m_read, size_t(n));
+    m_read += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray m_data;
+  qint64 m_read = 0;
+};
 
 QString label(const QByteArray& verb, const QString& path) {
   return QString::fromLatin1(verb) + u' ' + path.section(u'?', 0, 0);
@@ -346,15 +377,35 @@ QCoro::Task<ApiResponse> ApiService::sendJson(QByteArray verb, QUrl url, Headers
                                               std::shared_ptr<Call> call) {
   if (call && call->abandoned) throw TimeoutError("the call was abandoned");
   QNetworkRequest request(url);
-  for (const auto& [name, value] : headers) request.setRawHeader(name, value);
+  bool keyed = false;
+  for (const auto& [name, value] : headers) {
+    request.setRawHeader(name, value);
+    keyed = keyed || name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0;
+  }
   QNetworkReply* reply = nullptr;
   if (verb == "GET") {
     reply = m_network->get(request);
-  } else if (verb == "DELETE") {
-    reply = m_writes->deleteResource(request);
-  } else {
+  } else if (keyed) {
+    // Qt may send this again by itself; the service answers a repeat of the key with
+    // its first answer.
     const QByteArray data = body ? json::dump(*body) : QByteArray();
-    reply = verb == "PUT" ? m_writes->put(request, data) : m_writes->post(request, data);
+    if (verb == "DELETE") {
+      reply = m_writes->deleteResource(request);
+    } else {
+      reply = verb == "PUT" ? m_writes->put(request, data) : m_writes->post(request, data);
+    }
+  } else {
+    auto* once = new BodyReadOnce(body ? json::dump(*body) : QByteArray());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, once->size());
+    if (verb == "POST") {
+      reply = m_writes->post(request, once);
+    } else if (verb == "PUT") {
+      reply = m_writes->put(request, once);
+    } else {
+      reply = m_writes->sendCustomRequest(request, verb, once);
+    }
+    once->setParent(reply);
   }
   if (call) call->reply = reply;
   co_return co_await finish(reply, verb == "GET" ? m_options.maxListingBytes : m_options.maxRecordBytes);

@@ -14,6 +14,9 @@ void throwNetworkFailure(QNetworkReply::NetworkError code, const QString& text) 
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
+    // A write without an Idempotency-Key whose connection closed before the answer: Qt
+    // would have sent it again (api_service.cpp), so it failed as the connection did.
+    case QNetworkReply::ContentReSendError:
       throw SocketError(what);
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:

@@ -107,6 +107,8 @@ class ChatNotifierTest : public QObject {
     const QString local = n.state().messages.last().id;
     QCOMPARE(n.state().delivery(local), Delivery::NotSent);
     QCOMPARE(h.chat().state().phase, ChatActionState::Phase::Error);
+    const QByteArray key = noConnection ? QByteArray() : h.requests().last().header("Idempotency-Key");
+    QVERIFY(noConnection || key.size() >= 32);
     QCOMPARE(h.chat().state().error,
              image ? QStringLiteral("Failed to send image") : QStringLiteral("Failed to send message"));
     if (image) {
@@ -127,6 +129,7 @@ class ChatNotifierTest : public QObject {
     h.fake.enqueue(page({message("a", 100), message("b", 200), stored}));
     QCoro::waitFor(h.chat().resend(QStringLiteral("g1"), local));
     const Json resent = h.requests().at(h.requests().size() - 2).json();
+    QCOMPARE(h.requests().at(h.requests().size() - 2).header("Idempotency-Key"), key);  // the same post
     if (image) {
       QCOMPARE(
           resent.dump(),
@@ -138,6 +141,77 @@ class ChatNotifierTest : public QObject {
     QCOMPARE(ids(n.state()), QStringList({"a", "b", "s1"}));
     QVERIFY(n.state().unconfirmed.isEmpty());
     QCOMPARE(h.chat().state().phase, ChatActionState::Phase::Done);
+  }
+
+  // The post outlives the conversation's screen: it settles among the messages kept for
+  // the run, and the conversation opened again shows it as it stands.
+  void aSendUnderWayWhenTheConversationGoesStillSettles_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("refused") << 500;
+    QTest::newRow("stored") << 201;
+  }
+  void aSendUnderWayWhenTheConversationGoesStillSettles() {
+    QFETCH(int, status);
+    Harness h;
+    h.fake.enqueue(page({message("a", 100)}));
+    auto watching = h.container->listen(
+        chatMessagesProvider(QStringLiteral("g1")), [](auto&) {}, false);
+    QTRY_VERIFY(h.container->read(chatMessagesProvider(QStringLiteral("g1"))).state().hasData());
+    const Json stored = message("s1", 500, "See you at six", "u1");
+    h.fake.enqueue(FakeHttpService::json(status, status == 201 ? stored : Json{{"error", "down"}}).held());
+    auto send = h.chat().sendMessage(QStringLiteral("g1"), group(), QStringLiteral("See you at six"));
+    QTRY_COMPARE(h.fake.heldCount(), 1);
+    watching.cancel();
+    h.container->flush();
+    QVERIFY(!h.container->exists(chatMessagesProvider(QStringLiteral("g1"))));
+    QVERIFY(h.fake.release());
+    QCoro::waitFor(std::move(send));
+
+    if (status == 201) {
+      h.fake.enqueue(page({message("a", 100), stored}));
+      auto& again = h.conversation();
+      QTRY_VERIFY(again.state().hasData());
+      QCOMPARE(ids(again.state()), QStringList({"a", "s1"}));
+      QVERIFY(again.state().unconfirmed.isEmpty());
+      return;
+    }
+    QCOMPARE(h.chat().state().phase, ChatActionState::Phase::Error);
+    const QByteArray key = h.requests().last().header("Idempotency-Key");
+    h.fake.enqueue(page({message("a", 100)}));
+    auto& again = h.conversation();
+    QTRY_VERIFY(again.state().hasData());
+    QCOMPARE(again.state().messages.size(), 2);
+    const ChatMessage kept = again.state().messages.last();
+    QCOMPARE(kept.message, QStringLiteral("See you at six"));
+    QCOMPARE(again.state().delivery(kept.id), Delivery::NotSent);
+
+    h.fake.enqueue(FakeHttpService::json(201, stored));
+    h.fake.enqueue(page({message("a", 100), stored}));
+    QCoro::waitFor(h.chat().resend(QStringLiteral("g1"), kept.id));
+    QCOMPARE(h.requests().at(h.requests().size() - 2).header("Idempotency-Key"), key);
+    QCOMPARE(ids(again.state()), QStringList({"a", "s1"}));
+    QVERIFY(again.state().unconfirmed.isEmpty());
+  }
+
+  // The answer came too late, yet the service stored the message: the page that brings
+  // it shows it in the place of the one not sent, not beside it. An older message of the
+  // user's that says the same is another one.
+  void theStoredCopyOfAPostWhoseAnswerWasLostTakesItsPlace() {
+    Harness h(true, {}, 400ms);
+    auto& n = shownConversation(h);
+    h.fake.enqueue(FakeHttpService::json(201, Json::object(), 3000));
+    QCoro::waitFor(h.chat().sendMessage(QStringLiteral("g1"), group(), QStringLiteral("Are we open?")));
+    const QString local = n.state().messages.last().id;
+    QCOMPARE(n.state().delivery(local), Delivery::NotSent);
+
+    h.fake.enqueue(page({message("old", 50, "Are we open?", "u1"), message("a", 100),
+                         message("s1", 900, "Are we open?", "u1")}));
+    QCoro::waitFor(n.fetchInitialPage());
+    QCOMPARE(ids(n.state()), QStringList({"old", "a", "s1"}));
+    QVERIFY(n.state().unconfirmed.isEmpty());
+    h.fake.enqueue(page({message("old", 50, "Are we open?", "u1"), message("a", 100)}));
+    QCoro::waitFor(n.fetchInitialPage());
+    QCOMPARE(ids(n.state()), QStringList({"old", "a"}));  // taken as sent: not shown again
   }
 
   void aReplyQuotesWhatItRepliesTo_data() {

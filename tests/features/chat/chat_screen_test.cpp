@@ -22,6 +22,7 @@
 #include "features/chat/providers/chat_provider.h"
 #include "shared/widgets/image_upload.h"
 #include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/snack_bar.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
@@ -218,6 +219,98 @@ class ChatScreenTest : public QObject {
     w.screen->openPanel()->send();
     auto* list = w.screen->openPanel()->messageList();
     QTRY_VERIFY(list->model()->index(list->model()->rowCount() - 1, 0).data(ChatMessageModel::NotSentRole).toBool());
+  }
+
+  // A send the service refuses says so in a bar, beside the bubble marked not sent.
+  void aRefusedSendSaysSoInABar_data() {
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("a text") << false;
+    QTest::newRow("a picture") << true;
+  }
+  void aRefusedSendSaysSoInABar() {
+    QFETCH(bool, picture);
+    imageupload::setPicker([](QWidget*, std::function<void(QString)> picked) { picked(QStringLiteral("/x/a.png")); });
+    // An address the service never gave for this chat: the post is refused.
+    imageupload::setUploader([](QString, QString, QString) -> QCoro::Task<QString> {
+      co_return QStringLiteral("https://example.com/a.png");
+    });
+    const auto restore = qScopeGuard([] {
+      imageupload::setPicker({});
+      imageupload::setUploader({});
+    });
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    if (picture) {
+      async::start(w.screen->openPanel()->pickAndSendImage(), QStringLiteral("pick"));
+      QTRY_VERIFY(w.find<QPushButton>(QStringLiteral("textPromptConfirm")));
+      QTest::mouseClick(w.find<QPushButton>(QStringLiteral("textPromptConfirm")), Qt::LeftButton);
+    } else {
+      auto* composer = w.find<QPlainTextEdit>(QStringLiteral("composer"));
+      composer->setFocus();
+      composer->setPlainText(QString(4001, u'a'));
+      QTest::keyClick(composer, Qt::Key_Return);
+    }
+    QTRY_COMPARE(SnackBarHost::of(&w.navigator)->currentText(),
+                 picture ? QStringLiteral("Failed to send image") : QStringLiteral("Failed to send message"));
+    QCOMPARE(SnackBarHost::of(&w.navigator)->waitingCount(), 0);  // once
+    w.shot(picture ? QStringLiteral("chat_refused_picture_bar") : QStringLiteral("chat_refused_text_bar"));
+  }
+
+  // What the service did not take stays, not sent, when its conversation is left and
+  // opened again (another conversation and back in the wide layout; the list and back in
+  // the narrow one); it is sent from the keyboard.
+  void aMessageNotSentStaysWhenItsConversationIsLeft_data() {
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("wide") << true;
+    QTest::newRow("narrow") << false;
+  }
+  void aMessageNotSentStaysWhenItsConversationIsLeft() {
+    QFETCH(bool, wide);
+    Window w(*m_service, ServiceFixture::demoEmail(), wide ? QSize(1280, 800) : QSize(420, 760));
+    auto* groups = w.find<QListView>(wide ? QStringLiteral("chatGroupList") : QStringLiteral("chatGroupListNarrow"));
+    QTRY_VERIFY(groups->isVisible() && groups->model()->rowCount() == 3);
+    const auto open = [&](int row) {
+      QTest::mouseClick(groups->viewport(), Qt::LeftButton, {},
+                        groups->visualRect(groups->model()->index(row, 0)).center());
+    };
+    // The conversation shown: in the centre, or the narrow layout's pushed page.
+    const auto panel = [&]() -> ChatPanel* {
+      if (wide) return w.screen->openPanel();
+      auto* page = w.find<QWidget>(QStringLiteral("conversationPage"));
+      return page ? page->findChild<ChatPanel*>() : nullptr;
+    };
+    if (!wide) open(0);
+    QTRY_VERIFY(panel() && panel()->isVisible());
+    const QString shopId = panel()->group().id;
+    QTRY_VERIFY(w.shows(QStringLiteral("Thank you all for a good week!")));
+
+    // Longer than the service takes.
+    const QString text = QStringLiteral("Our shelves: ") + QString(4000, u'x');
+    auto* composer = w.find<QPlainTextEdit>(QStringLiteral("composer"));
+    composer->setFocus();
+    composer->setPlainText(text);
+    QTest::keyClick(composer, Qt::Key_Return);
+    const auto notSentLast = [&] {
+      ChatPanel* shown = panel();
+      if (!shown || !shown->isVisible() || shown->group().id != shopId) return false;
+      QAbstractItemModel* rows = shown->messageList()->model();
+      const QModelIndex last = rows->index(rows->rowCount() - 1, 0);
+      return last.data(ChatMessageModel::NotSentRole).toBool() && last.data().toString() == text;
+    };
+    QTRY_VERIFY(notSentLast());
+
+    if (wide) {
+      open(1);
+      QTRY_COMPARE(w.screen->openPanel()->group().name, ServiceFixture::savingsGroupName());
+    } else {
+      QTest::keyClick(w.find<QWidget>(QStringLiteral("conversationPage")), Qt::Key_Escape);
+      QTRY_VERIFY(!w.find<QWidget>(QStringLiteral("conversationPage")));
+    }
+    // Nothing shows the conversation now: its notifier goes.
+    QTRY_VERIFY(!w.session.container->exists(chatMessagesProvider(shopId)));
+    open(0);
+    QTRY_VERIFY(notSentLast());
+    w.shot(wide ? QStringLiteral("chat_not_sent_kept_wide") : QStringLiteral("chat_not_sent_kept_narrow"));
   }
 
   void attachEntriesFollowTheRole_data() {

@@ -7,6 +7,7 @@
 #include "core/utils/log.h"
 
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -29,15 +30,27 @@ std::optional<Delivery> ChatMessagesState::delivery(const QString& messageId) co
 
 // ---- ChatMessagesNotifier -------------------------------------------------------------
 
-ChatMessagesNotifier::ChatMessagesNotifier(QString groupId, ApiService* api, LifecycleSource* lifecycle,
-                                           std::chrono::milliseconds pollInterval)
-    : StateNotifier(ChatMessagesState{}), m_groupId(std::move(groupId)), m_api(api),
-      m_polling(this, lifecycle, pollInterval, [this] { return pollData(); }) {
+ChatMessagesNotifier::ChatMessagesNotifier(QString groupId, ApiService* api, PendingChatMessages* pending,
+                                           LifecycleSource* lifecycle, std::chrono::milliseconds pollInterval)
+    : StateNotifier(ChatMessagesState{}), m_groupId(std::move(groupId)), m_service(api), m_api(api),
+      m_pending(pending), m_polling(this, lifecycle, pollInterval, [this] { return pollData(); }) {
+  if (m_pending) {
+    connect(m_pending, &PendingChatMessages::conversationChanged, this, [this](const QString& id) {
+      if (id != m_groupId || !mounted()) return;
+      // A send shows at once, loaded or not; anything else waits for the page.
+      if (!state().hasData() && m_pending->of(m_groupId, userId()).isEmpty()) return;
+      setMessages(shown());
+    });
+  }
   if (m_groupId.isEmpty()) {
     update([](ChatMessagesState& s) { s.phase = ChatMessagesState::Phase::Data; });
     return;
   }
   m_polling.initializePolling();
+}
+
+QString ChatMessagesNotifier::userId() const {
+  return m_service && m_service->user() ? m_service->user()->id : QString();
 }
 
 void ChatMessagesNotifier::dispose() {
@@ -105,16 +118,15 @@ void ChatMessagesNotifier::showFetchedPage(QList<ChatMessage> fetched, quint64 t
   m_everFetched = true;
   QSet<QString> ids;
   for (const ChatMessage& m : std::as_const(fetched)) ids.insert(m.id);
-  // Own messages the service has not confirmed stay; confirmed ones stay only for a
-  // fetch that began before the confirmation, as it may not hold them yet.
+  // Confirmed messages stay only for a fetch that began before the confirmation, as it
+  // may not hold them yet; the pending ones stay whatever the page says.
   QList<Kept> kept;
   for (const Kept& k : std::as_const(m_kept)) {
-    if (k.confirmedAt && ticket > *k.confirmedAt) continue;
+    if (ticket > k.confirmedAt) continue;
     kept.append(k);
     if (!ids.contains(k.message.id)) fetched.append(k.message);
   }
   m_kept = std::move(kept);
-  sortByTime(fetched);
   setMessages(std::move(fetched));
 }
 
@@ -165,11 +177,46 @@ QList<ChatMessage> ChatMessagesNotifier::mergeFetched(QList<ChatMessage> shown, 
 }
 
 void ChatMessagesNotifier::setMessages(QList<ChatMessage> messages) {
+  const QList<PendingChatMessage> pending =
+      m_pending ? m_pending->of(m_groupId, userId()) : QList<PendingChatMessage>{};
+  QSet<QString> ownIds;
+  for (const PendingChatMessage& p : pending) ownIds.insert(p.message.id);
+  for (const Kept& k : std::as_const(m_kept)) ownIds.insert(k.message.id);
+  // An own message no longer pending went with its confirmation (or the user).
+  messages.removeIf([&](const ChatMessage& m) { return m.isOptimistic() && !ownIds.contains(m.id); });
+  QSet<QString> shownIds;
+  for (const ChatMessage& m : std::as_const(messages)) shownIds.insert(m.id);
+  QHash<QString, Delivery> unconfirmed;
+  QSet<QString> claimed;
+  QList<std::pair<QString, QString>> storedAs;  // local id -> the service's copy
+  for (const PendingChatMessage& p : pending) {
+    if (p.delivery == Delivery::NotSent) {
+      // A post whose answer was lost may have been stored all the same: the service's
+      // copy shows in its place (oldest first, one copy each).
+      const auto copy = std::find_if(messages.cbegin(), messages.cend(), [&](const ChatMessage& m) {
+        return m.timestamp >= p.after && !p.alreadyThere.contains(m.id) && !claimed.contains(m.id) &&
+               !m_pending->isConfirmedCopy(m_groupId, m.id) && p.isStoredAs(m);
+      });
+      if (copy != messages.cend()) {
+        claimed.insert(copy->id);
+        storedAs.append({p.message.id, copy->id});
+        continue;
+      }
+    }
+    unconfirmed.insert(p.message.id, p.delivery);
+    if (!shownIds.contains(p.message.id)) messages.append(p.message);
+  }
+  messages.removeIf([&](const ChatMessage& m) {
+    return std::any_of(storedAs.cbegin(), storedAs.cend(), [&](const auto& pair) { return pair.first == m.id; });
+  });
+  sortByTime(messages);
   update([&](ChatMessagesState& s) {
     s.phase = ChatMessagesState::Phase::Data;
     s.messages = std::move(messages);
     s.error = nullptr;
+    s.unconfirmed = std::move(unconfirmed);
   });
+  for (const auto& [localId, storedId] : storedAs) m_pending->remove(m_groupId, localId, storedId);
 }
 
 qint64 ChatMessagesNotifier::newestServiceTime(const QList<ChatMessage>& messages) const {
@@ -183,63 +230,39 @@ QList<ChatMessage> ChatMessagesNotifier::shown() const {
 }
 
 void ChatMessagesNotifier::addOptimistic(ChatMessage message) {
-  if (!mounted()) return;
-  m_kept.append(Kept{message, std::nullopt});
-  QList<ChatMessage> list = shown();
-  const QString id = message.id;
-  list.append(std::move(message));
-  sortByTime(list);
+  if (!mounted() || !m_pending) return;
+  const QList<ChatMessage> list = shown();
   // The device's time of the send: the next incremental fetch asks for what came after.
-  m_lastTimestamp = list.last().timestamp;
-  update([&](ChatMessagesState& s) {
-    s.phase = ChatMessagesState::Phase::Data;
-    s.messages = std::move(list);
-    s.error = nullptr;
-    s.unconfirmed.insert(id, Delivery::Sending);
-  });
+  m_lastTimestamp = message.timestamp;
+  for (const ChatMessage& m : list) m_lastTimestamp = std::max(m_lastTimestamp, m.timestamp);
+  PendingChatMessage p(std::move(message), userId());
+  p.after = newestServiceTime(list);
+  for (const ChatMessage& m : list)
+    if (p.isStoredAs(m)) p.alreadyThere.insert(m.id);
+  m_pending->add(m_groupId, std::move(p));
 }
 
 void ChatMessagesNotifier::confirmSent(const QString& localId, std::optional<ChatMessage> stored) {
   if (!mounted()) return;
-  const auto kept = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& k) { return k.message.id == localId; });
-  if (stored) {
-    if (kept != m_kept.end()) *kept = Kept{*stored, m_fetchTicket};
-  } else if (kept != m_kept.end()) {
-    // Accepted without the stored copy: the next full fetch brings it.
-    kept->confirmedAt = m_fetchTicket;
-  }
   QList<ChatMessage> list = shown();
   if (stored) {
+    m_kept.append(Kept{*stored, m_fetchTicket});
     const bool already =
         std::any_of(list.cbegin(), list.cend(), [&](const ChatMessage& m) { return m.id == stored->id; });
     list.removeIf([&](const ChatMessage& m) { return m.id == localId || (already && m.id == stored->id); });
     list.append(*stored);
     sortByTime(list);
+  } else if (const auto local = std::find_if(list.cbegin(), list.cend(),
+                                             [&](const ChatMessage& m) { return m.id == localId; });
+             local != list.cend()) {
+    // Accepted without the stored copy: the own one shows until a full fetch brings it.
+    m_kept.append(Kept{*local, m_fetchTicket});
   }
   update([&](ChatMessagesState& s) {
     s.unconfirmed.remove(localId);
-    if (stored) {
-      s.phase = ChatMessagesState::Phase::Data;
-      s.messages = std::move(list);
-    }
+    s.phase = ChatMessagesState::Phase::Data;
+    s.messages = std::move(list);
   });
-}
-
-void ChatMessagesNotifier::markNotSent(const QString& localId) {
-  if (!mounted() || !state().unconfirmed.contains(localId)) return;
-  update([&](ChatMessagesState& s) { s.unconfirmed.insert(localId, Delivery::NotSent); });
-}
-
-void ChatMessagesNotifier::markSending(const QString& localId) {
-  if (!mounted() || !state().unconfirmed.contains(localId)) return;
-  update([&](ChatMessagesState& s) { s.unconfirmed.insert(localId, Delivery::Sending); });
-}
-
-std::optional<ChatMessage> ChatMessagesNotifier::unconfirmedMessage(const QString& localId) const {
-  if (!state().unconfirmed.contains(localId)) return std::nullopt;
-  for (const Kept& k : m_kept)
-    if (k.message.id == localId) return k.message;
-  return std::nullopt;
 }
 
 void ChatMessagesNotifier::votePollLocal(const QString& messageId, const QString& optionId, const QString& userId) {
@@ -289,6 +312,17 @@ void ChatMessagesNotifier::toggleReactionLocal(const QString& messageId, const Q
 ChatNotifier::ChatNotifier(state::ProviderContainer& container, ApiService* api)
     : StateNotifier(ChatActionState{}), m_container(container), m_api(api), m_chat(api) {}
 
+PendingChatMessages& ChatNotifier::pending() const { return m_container.read(pendingChatMessagesProvider); }
+
+void ChatNotifier::keep(const QString& groupId, ChatMessage message) {
+  if (auto* conversation = shownConversation(groupId)) {
+    conversation->addOptimistic(std::move(message));
+    return;
+  }
+  const QString userId = m_api->user() ? m_api->user()->id : QString();
+  pending().add(groupId, PendingChatMessage(std::move(message), userId));
+}
+
 ChatMessagesNotifier* ChatNotifier::shownConversation(const QString& groupId) const {
   const auto& provider = chatMessagesProvider(groupId);
   if (!m_container.exists(provider)) return nullptr;
@@ -333,8 +367,9 @@ QCoro::Task<void> ChatNotifier::sendMessage(QString groupId, BusinessGroup group
     m.replyToSenderName = replyTo->senderName;
     m.replyToText = replyPreview(*replyTo);
   }
-  if (auto* conversation = shownConversation(groupId)) conversation->addOptimistic(m);
-  co_await deliver(groupId, std::move(m));
+  const QString localId = m.id;
+  keep(groupId, std::move(m));
+  co_await deliver(groupId, localId);
 }
 
 QCoro::Task<void> ChatNotifier::sendImageMessage(QString caption, QString groupId, QString imageUrl) {
@@ -350,49 +385,56 @@ QCoro::Task<void> ChatNotifier::sendImageMessage(QString caption, QString groupI
   m.caption = caption;
   m.isImageShared = true;
   m.timestamp = now;
-  if (auto* conversation = shownConversation(groupId)) conversation->addOptimistic(m);
-  co_await deliver(groupId, std::move(m));
+  const QString localId = m.id;
+  keep(groupId, std::move(m));
+  co_await deliver(groupId, localId);
 }
 
 QCoro::Task<void> ChatNotifier::resend(QString groupId, QString localId) {
-  auto* conversation = shownConversation(groupId);
-  if (!conversation || conversation->state().delivery(localId) != Delivery::NotSent) co_return;
-  const std::optional<ChatMessage> m = conversation->unconfirmedMessage(localId);
-  if (!m) co_return;
-  conversation->markSending(localId);
-  co_await deliver(groupId, *m);
+  const std::optional<PendingChatMessage> p = pending().find(groupId, localId);
+  const QString userId = m_api->user() ? m_api->user()->id : QString();
+  if (!p || p->delivery != Delivery::NotSent || p->userId != userId) co_return;
+  pending().setDelivery(groupId, localId, Delivery::Sending);
+  co_await deliver(groupId, localId);
 }
 
-QCoro::Task<void> ChatNotifier::deliver(QString groupId, ChatMessage m) {
+QCoro::Task<void> ChatNotifier::deliver(QString groupId, QString localId) {
+  const std::optional<PendingChatMessage> p = pending().find(groupId, localId);
+  if (!p) co_return;
+  const ChatMessage& m = p->message;
   const bool image = m.isImageShared;
   const QString failureText = image ? QStringLiteral("Failed to send image") : QStringLiteral("Failed to send message");
   auto alive = guard();
-  setState(ChatActionState{ChatActionState::Phase::Loading, {}, nullptr});
+  QPointer<PendingChatMessages> kept(&pending());
+  setState(ChatActionState{ChatActionState::Phase::Loading, {}, nullptr, {}});
   std::optional<ApiResponse> answer;
   std::exception_ptr failure;
   try {
     std::optional<ReplyTarget> reply;
     if (!m.replyToMessageId.isEmpty()) reply = ReplyTarget{m.replyToMessageId, m.replyToSenderName, m.replyToText};
-    QCoro::Task<ApiResponse> post =
-        image ? m_chat.sendImage(groupId, m.image, m.caption) : m_chat.sendText(groupId, m.message, reply);
+    QCoro::Task<ApiResponse> post = image ? m_chat.sendImage(groupId, m.image, m.caption, p->key)
+                                          : m_chat.sendText(groupId, m.message, reply, p->key);
     answer = co_await std::move(post);
   } catch (...) {
     failure = std::current_exception();
     devlog::write((image ? QStringLiteral("Send image failed: ") : QStringLiteral("Send message failed: ")) +
                   async::describe(failure));
   }
-  if (!alive) co_return;
+  if (!alive || !kept) co_return;
+  // Whether the conversation is shown is asked now: its screen may have closed, or
+  // opened again, while the post was under way.
   auto* conversation = shownConversation(groupId);
   if (answer && answer->status == 201) {
     setState(ChatActionState{});
-    if (conversation) {
-      conversation->confirmSent(m.id, ChatApi::readSent(*answer));
-      co_await conversation->fetchInitialPage();
-    }
+    const std::optional<ChatMessage> stored = ChatApi::readSent(*answer);
+    if (conversation) conversation->confirmSent(localId, stored);
+    kept->remove(groupId, localId, stored ? stored->id : QString());
+    if (conversation) co_await conversation->fetchInitialPage();
     co_return;
   }
-  if (conversation) conversation->markNotSent(m.id);
-  setState(ChatActionState{ChatActionState::Phase::Error, failureText, failure});
+  kept->setDelivery(groupId, localId, Delivery::NotSent);
+  setState(ChatActionState{ChatActionState::Phase::Error, failureText, failure, groupId});
+  Q_EMIT sendFailed(groupId, failureText);
 }
 
 QCoro::Task<void> ChatNotifier::votePoll(QString groupId, QString messageId, QString optionId) {
@@ -417,8 +459,11 @@ QCoro::Task<void> ChatNotifier::reactToMessage(QString groupId, QString emoji, Q
 }
 
 QCoro::Task<ApiResponse> ChatNotifier::decide(QString groupId, ChatMessage message, QString action) {
-  QCoro::Task<ApiResponse> post = message.isLoanApprovalRequest ? m_chat.loanAction(groupId, message.id, action)
-                                                                : m_chat.guarantorAction(groupId, message.id, action);
+  // One key per press: a repeat of this post gets its first answer, not "already decided".
+  const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  QCoro::Task<ApiResponse> post = message.isLoanApprovalRequest
+                                      ? m_chat.loanAction(groupId, message.id, action, key)
+                                      : m_chat.guarantorAction(groupId, message.id, action, key);
   co_return co_await std::move(post);
 }
 
@@ -434,8 +479,9 @@ const state::Provider<std::chrono::milliseconds> chatPollIntervalProvider{
 const state::ProviderFamily<ChatMessagesNotifier, QString> chatMessagesProvider{
     "chatMessages",
     [](state::Ref& ref, const QString& groupId) {
-      return std::make_unique<ChatMessagesNotifier>(
-          groupId, ref.read(apiServiceProvider), ref.read(lifecycleSourceProvider), ref.read(chatPollIntervalProvider));
+      return std::make_unique<ChatMessagesNotifier>(groupId, ref.read(apiServiceProvider),
+                                                    &ref.read(pendingChatMessagesProvider),
+                                                    ref.read(lifecycleSourceProvider), ref.read(chatPollIntervalProvider));
     },
     state::Lifetime::AutoDispose};
 

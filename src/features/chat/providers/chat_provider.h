@@ -15,8 +15,13 @@
 // What the user sent is never lost and never shown as sent before the service has it:
 // an own message stays in the list, marked Sending, through every fetch until the
 // service's answer replaces it by the stored message; when the post fails it stays,
-// marked NotSent, until it is sent again (ChatNotifier::resend). A failed fetch never
-// empties a shown conversation.
+// marked NotSent, until it is sent again (ChatNotifier::resend). It is kept for the run
+// in PendingChatMessages, not in the conversation's notifier, so leaving the
+// conversation loses nothing and a post under way when its screen closed still
+// settles. Every post carries an Idempotency-Key, the same for each try: a repeat of a
+// post the service stored gets the stored message back, and a page that brings the
+// stored message of a post whose answer was lost shows it in the place of the own one.
+// A failed fetch never empties a shown conversation.
 //
 //   auto& messages = container.read(chatMessagesProvider(groupId));
 //   async::start(container.read(chatNotifierProvider).sendMessage(groupId, group, text),
@@ -25,11 +30,13 @@
 #include "core/utils/lifecycle_aware_polling.h"
 #include "data/models/business_group.h"
 #include "data/models/chat_message.h"
+#include "features/chat/providers/pending_chat_messages.h"
 #include "features/chat/services/chat_api.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -37,9 +44,6 @@
 #include <optional>
 
 class ApiService;
-
-// Where an own message stands that the service has not confirmed.
-enum class Delivery { Sending, NotSent };
 
 struct ChatMessagesState {
   enum class Phase { Loading, Data, Error };
@@ -59,7 +63,8 @@ class ChatMessagesNotifier : public state::StateNotifier<ChatMessagesState> {
   Q_OBJECT
  public:
   // An empty group id shows an empty list and never polls; any other polls at once.
-  ChatMessagesNotifier(QString groupId, ApiService* api, LifecycleSource* lifecycle,
+  // `pending` (not owned) outlives the notifier.
+  ChatMessagesNotifier(QString groupId, ApiService* api, PendingChatMessages* pending, LifecycleSource* lifecycle,
                        std::chrono::milliseconds pollInterval = std::chrono::seconds(3));
   void dispose() override;
 
@@ -72,16 +77,12 @@ class ChatMessagesNotifier : public state::StateNotifier<ChatMessagesState> {
   // Does nothing while another fetch runs. Completes when done; never throws.
   [[nodiscard]] QCoro::Task<void> fetchInitialPage();
 
-  // Shows an own message at once, marked Sending.
+  // Keeps an own message among the pending ones, marked Sending, and shows it at once.
   void addOptimistic(ChatMessage message);
   // The service stored the message `localId` stands for: `stored`, when the answer
   // carried it, replaces it, and the message is no longer kept apart. A full fetch that
   // began before this still keeps it, so it never vanishes between the two.
   void confirmSent(const QString& localId, std::optional<ChatMessage> stored);
-  void markNotSent(const QString& localId);
-  void markSending(const QString& localId);
-  // The own message kept under this id while the service has not confirmed it.
-  [[nodiscard]] std::optional<ChatMessage> unconfirmedMessage(const QString& localId) const;
 
   // The user's vote, shown at once: one per user. When the poll knows the user's
   // choice, the same option again changes nothing and another moves the vote.
@@ -97,19 +98,24 @@ class ChatMessagesNotifier : public state::StateNotifier<ChatMessagesState> {
  private:
   struct Kept {
     ChatMessage message;
-    // The fetch ticket current when the service confirmed it; none while unconfirmed.
-    std::optional<quint64> confirmedAt;
+    // The fetch ticket current when the service confirmed it.
+    quint64 confirmedAt = 0;
   };
 
   [[nodiscard]] QCoro::Task<void> fetchIncremental();
   void showFetchedPage(QList<ChatMessage> fetched, quint64 ticket);
+  // Shows `messages` (the service's, and those confirmed meanwhile) with the pending
+  // ones: those the service's page holds by now are taken as sent and shown once.
   void setMessages(QList<ChatMessage> messages);
+  [[nodiscard]] QString userId() const;
   // The newest time among the messages the service sent (own unconfirmed ones aside).
   [[nodiscard]] qint64 newestServiceTime(const QList<ChatMessage>& messages) const;
   [[nodiscard]] QList<ChatMessage> shown() const;
 
   QString m_groupId;
+  ApiService* m_service;  // Not owned.
   ChatApi m_api;
+  QPointer<PendingChatMessages> m_pending;
   qint64 m_lastTimestamp = 0;
   bool m_isFetching = false;
   qint64 m_pollCount = 0;
@@ -125,6 +131,7 @@ struct ChatActionState {
   Phase phase = Phase::Done;
   QString error;               // with Error: "Failed to send message" or "Failed to send image"
   std::exception_ptr failure;  // with Error after a failure on the way (else null)
+  QString groupId;             // with Error: the conversation of the send
 };
 
 class ChatNotifier : public state::StateNotifier<ChatActionState> {
@@ -139,7 +146,7 @@ class ChatNotifier : public state::StateNotifier<ChatActionState> {
                                               std::optional<ChatMessage> replyTo = std::nullopt);
   // The same for a picture already uploaded to `imageUrl`.
   [[nodiscard]] QCoro::Task<void> sendImageMessage(QString caption, QString groupId, QString imageUrl);
-  // Sends a NotSent message again, as it was.
+  // Sends a NotSent message again, as it was and with the same key.
   [[nodiscard]] QCoro::Task<void> resend(QString groupId, QString localId);
   // Shown at once; the service's answer is not examined (failures are logged).
   [[nodiscard]] QCoro::Task<void> votePoll(QString groupId, QString messageId, QString optionId);
@@ -155,11 +162,20 @@ class ChatNotifier : public state::StateNotifier<ChatActionState> {
   // What a reply to `m` quotes: "Photo", "Voice note", the amount, or the text.
   [[nodiscard]] static QString replyPreview(const ChatMessage& m);
 
+ Q_SIGNALS:
+  // A post the service did not take, told once as it happens (the state keeps the last
+  // one): `text` is "Failed to send message" or "Failed to send image".
+  void sendFailed(const QString& groupId, const QString& text);
+
  private:
   // The conversation's notifier while one is shown; null otherwise.
   [[nodiscard]] ChatMessagesNotifier* shownConversation(const QString& groupId) const;
-  // Posts an own message and settles it in the conversation by the answer.
-  [[nodiscard]] QCoro::Task<void> deliver(QString groupId, ChatMessage message);
+  // Keeps a new own message and shows it in its conversation when one is shown.
+  void keep(const QString& groupId, ChatMessage message);
+  // Posts a pending message and settles it by the answer, in the pending ones and in
+  // the conversation when one is shown by then.
+  [[nodiscard]] QCoro::Task<void> deliver(QString groupId, QString localId);
+  [[nodiscard]] PendingChatMessages& pending() const;
 
   state::ProviderContainer& m_container;
   ApiService* m_api;  // Not owned.

@@ -12,12 +12,19 @@ QCoro::Task<ApiResponse> ChatApi::fetchMessages(QString groupId, std::optional<q
   return m_api->get(ApiConstants::messages(groupId), std::move(query));
 }
 
-QCoro::Task<ApiResponse> ChatApi::sendText(QString groupId, QString text, std::optional<ReplyTarget> reply) const {
-  return m_api->post(ApiConstants::messages(groupId), textBody(text, reply));
+namespace {
+
+HeaderList chatPostKey(const QString& key) { return {{"Idempotency-Key", key.toUtf8()}}; }
+
+}  // namespace
+
+QCoro::Task<ApiResponse> ChatApi::sendText(QString groupId, QString text, std::optional<ReplyTarget> reply,
+                                           QString key) const {
+  return m_api->post(ApiConstants::messages(groupId), textBody(text, reply), chatPostKey(key));
 }
 
-QCoro::Task<ApiResponse> ChatApi::sendImage(QString groupId, QString imageUrl, QString caption) const {
-  return m_api->post(ApiConstants::messages(groupId), imageBody(imageUrl, caption));
+QCoro::Task<ApiResponse> ChatApi::sendImage(QString groupId, QString imageUrl, QString caption, QString key) const {
+  return m_api->post(ApiConstants::messages(groupId), imageBody(imageUrl, caption), chatPostKey(key));
 }
 
 QCoro::Task<ApiResponse> ChatApi::votePoll(QString groupId, QString messageId, QString optionId) const {
@@ -29,13 +36,15 @@ QCoro::Task<ApiResponse> ChatApi::react(QString groupId, QString messageId, QStr
                     Json{{"emoji", json::fromQString(emoji)}, {"action", "toggle"}});
 }
 
-QCoro::Task<ApiResponse> ChatApi::loanAction(QString groupId, QString messageId, QString action) const {
-  return m_api->post(ApiConstants::loanMessageAction(groupId, messageId), Json{{"action", json::fromQString(action)}});
+QCoro::Task<ApiResponse> ChatApi::loanAction(QString groupId, QString messageId, QString action, QString key) const {
+  return m_api->post(ApiConstants::loanMessageAction(groupId, messageId), Json{{"action", json::fromQString(action)}},
+                     chatPostKey(key));
 }
 
-QCoro::Task<ApiResponse> ChatApi::guarantorAction(QString groupId, QString messageId, QString action) const {
+QCoro::Task<ApiResponse> ChatApi::guarantorAction(QString groupId, QString messageId, QString action,
+                                                  QString key) const {
   return m_api->post(ApiConstants::guarantorMessageAction(groupId, messageId),
-                     Json{{"action", json::fromQString(action)}});
+                     Json{{"action", json::fromQString(action)}}, chatPostKey(key));
 }
 
 QList<ChatMessage> ChatApi::readMessages(const Json& body) {

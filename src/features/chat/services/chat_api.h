@@ -36,17 +36,21 @@ class ChatApi {
   // GET the messages with limit and canonical, and "since" when given.
   [[nodiscard]] QCoro::Task<ApiResponse> fetchMessages(QString groupId, std::optional<qint64> since) const;
   // POST a text (with its reply target) or a picture's address and caption; 201 means
-  // the service stored it and answers with the stored message.
-  [[nodiscard]] QCoro::Task<ApiResponse> sendText(QString groupId, QString text,
-                                                  std::optional<ReplyTarget> reply) const;
-  [[nodiscard]] QCoro::Task<ApiResponse> sendImage(QString groupId, QString imageUrl, QString caption) const;
+  // the service stored it and answers with the stored message. `key` goes as the
+  // Idempotency-Key: a post sent again with it gets the first answer and stores nothing.
+  [[nodiscard]] QCoro::Task<ApiResponse> sendText(QString groupId, QString text, std::optional<ReplyTarget> reply,
+                                                  QString key) const;
+  [[nodiscard]] QCoro::Task<ApiResponse> sendImage(QString groupId, QString imageUrl, QString caption,
+                                                   QString key) const;
   [[nodiscard]] QCoro::Task<ApiResponse> votePoll(QString groupId, QString messageId, QString optionId) const;
   [[nodiscard]] QCoro::Task<ApiResponse> react(QString groupId, QString messageId, QString emoji) const;
   // POST {"action": action} for the message's decision: the group admin's "approve" or
   // "reject" of a loan approval request, the guarantor's "accept" or "decline" of an
-  // invitation. Any 2xx means the service recorded it.
-  [[nodiscard]] QCoro::Task<ApiResponse> loanAction(QString groupId, QString messageId, QString action) const;
-  [[nodiscard]] QCoro::Task<ApiResponse> guarantorAction(QString groupId, QString messageId, QString action) const;
+  // invitation. Any 2xx means the service recorded it. `key` as for a send.
+  [[nodiscard]] QCoro::Task<ApiResponse> loanAction(QString groupId, QString messageId, QString action,
+                                                    QString key) const;
+  [[nodiscard]] QCoro::Task<ApiResponse> guarantorAction(QString groupId, QString messageId, QString action,
+                                                         QString key) const;
 
   // The messages under "messages" (absent or null: none), in the service's order.
   // Throws TypeError when the body is no object, "messages" is no list, an element is

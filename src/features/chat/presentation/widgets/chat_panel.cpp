@@ -262,6 +262,11 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   composer->addWidget(sendButton, 0, Qt::AlignBottom);
   root->addLayout(composer);
 
+  // A post the service did not take: the bubble says "Not sent", the bar says why.
+  connect(&m_container.read(chatNotifierProvider), &ChatNotifier::sendFailed, this,
+          [this](const QString& groupId, const QString& text) {
+            if (groupId == m_group.id) SnackBar::show(this, text, SnackKind::Failure);
+          });
   m_messagesSub = m_container.listen(chatMessagesProvider(m_group.id), [this](auto&) { renderMessages(); });
   m_accountsSub = m_container.listen(groupAccountsProvider(m_group.id), [this](auto&) { renderAccounts(); });
 }
