@@ -147,6 +147,17 @@ struct Rig {
   std::unique_ptr<UpdateService> service;
 };
 
+// A manifest offering build 18 with `notes` release notes of some 60 bytes each.
+QByteArray manifestWithNotes(int notes) {
+  QByteArray bytes = R"({"latestVersion": "2.0.0", "latestBuild": 18, "notes": [)";
+  bytes.reserve(qsizetype(notes) * 64 + 64);
+  for (int i = 0; i < notes; ++i) {
+    if (i > 0) bytes += ", ";
+    bytes += "\"Note " + QByteArray::number(i) + ": receipts print faster on thermal printers.\"";
+  }
+  return bytes + "]}";
+}
+
 UpdateService::Options shortLimits() {
   UpdateService::Options options;
   options.checkTimeout = 300ms;
@@ -223,6 +234,42 @@ class UpdateServiceTest : public QObject {
     const auto ended = run(rig.service->checkForUpdate());
     QVERIFY(!ended.value);
     QCOMPARE(ended.sentence(), sentence);
+  }
+
+  // A manifest is a few kilobytes: one past the limit is refused as a format failure
+  // once its declared length or its bytes pass it, and the rest of it is never read.
+  void aManifestPastTheLimitIsRefusedAsItArrives_data() {
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("declared");
+    QTest::addColumn<QString>("sentence");  // empty: the manifest is read
+    // 4,000 notes are some 240 KB, under the limit; 250,000 some 15 MB.
+    QTest::newRow("many notes under the limit") << 4000 << 200 << true << QString();
+    QTest::newRow("huge, with its length") << 250000 << 200 << true << kUnexpected;
+    QTest::newRow("huge, without a length") << 250000 << 200 << false << kUnexpected;
+    QTest::newRow("huge, refused by status") << 250000 << 404 << false << "Update check failed (404).";
+  }
+  void aManifestPastTheLimitIsRefusedAsItArrives() {
+    QFETCH(int, notes);
+    QFETCH(int, status);
+    QFETCH(bool, declared);
+    QFETCH(QString, sentence);
+    Rig rig;
+    const QByteArray body = manifestWithNotes(notes);
+    UpdateHost::Answer answer = UpdateHost::file(body, status).inPieces(16 * 1024);
+    rig.host.serve(UpdateHost::kManifestPath, declared ? answer : answer.withoutLength());
+    const auto ended = run(rig.service->checkForUpdate());
+    if (sentence.isEmpty()) {
+      QVERIFY2(ended.value, qPrintable(ended.sentence()));
+      QCOMPARE(ended.value->update->notes().size(), notes);
+      return;
+    }
+    QVERIFY(!ended.value);
+    QCOMPARE(ended.sentence(), sentence);
+    if (status == 200) QVERIFY(failedWith<FormatError>(ended.failure));
+    // The client closed the connection long before the host had handed it all out.
+    QVERIFY2(rig.host.bodyBytesSent() < body.size() / 2,
+             qPrintable(QStringLiteral("%1 of %2 bytes sent").arg(rig.host.bodyBytesSent()).arg(body.size())));
   }
 
   void aManifestWithoutAnAnswerInTimeIsATimeOut() {

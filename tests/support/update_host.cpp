@@ -204,6 +204,7 @@ void UpdateHost::respond(QSslSocket* socket, const Answer& answer) {
 void UpdateHost::sendPieces(QSslSocket* socket, QByteArray rest, qint64 pieceSize, bool closeAfter) {
   const qint64 now = pieceSize > 0 ? std::min<qint64>(pieceSize, rest.size()) : rest.size();
   socket->write(rest.left(now));
+  m_bodyBytesSent += now;
   rest.remove(0, now);
   if (!rest.isEmpty()) {
     QPointer<QSslSocket> guarded(socket);

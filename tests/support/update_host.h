@@ -111,6 +111,9 @@ class UpdateHost : public QObject {
 
   [[nodiscard]] const QList<Request>& requests() const { return m_requests; }
   [[nodiscard]] int count(const QString& path) const;
+  // The bytes of every answer's body handed to a connection so far: how far a client
+  // let an answer go before it closed the connection.
+  [[nodiscard]] qint64 bodyBytesSent() const { return m_bodyBytesSent; }
 
  Q_SIGNALS:
   void requestReceived();
@@ -125,4 +128,5 @@ class UpdateHost : public QObject {
   quint16 m_port = 0;
   QMap<QString, Answer> m_answers;
   QList<Request> m_requests;
+  qint64 m_bodyBytesSent = 0;
 };

@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -175,10 +176,33 @@ QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate() {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(
       m_network->get(updateRequest(address, m_options.trustedCertificates)));
   QPointer<QNetworkReply> watched(reply.get());
+  // The reply holds at most one byte more than the limit, so a manifest past it is told
+  // by the bytes waiting and never piles up behind them.
+  const qint64 limit = std::max<qint64>(m_options.maxManifestBytes, 0);
+  reply->setReadBufferSize(limit + 1);
+  bool tooLarge = false;
+  const auto measure = [r = reply.get(), limit, &tooLarge] {
+    if (tooLarge) return;
+    const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
+    if ((declared.isValid() && declared.toLongLong() > limit) || r->bytesAvailable() > limit) {
+      tooLarge = true;
+      r->abort();
+    }
+  };
+  const auto onHead = connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), measure);
+  const auto onBytes = connect(reply.get(), &QIODevice::readyRead, reply.get(), measure);
   const Ending ending = co_await finishWithin(reply.get(), m_options.checkTimeout);
   if (ending == Ending::Gone || !watched) {
     (void)reply.release();
     throw HttpClientError("the update check was ended before it finished");
+  }
+  disconnect(onHead);
+  disconnect(onBytes);
+  if (tooLarge) {
+    const int status = updatefiles::statusOf(reply.get());
+    if (status != 0 && !updatefiles::isSuccess(status))
+      throw PlainError(QStringLiteral("Update check failed (") + QString::number(status) + QStringLiteral(")."));
+    throw FormatError("the update manifest is larger than " + std::to_string(limit) + " bytes");
   }
   if (ending == Ending::TimedOut) {
     reply->abort();

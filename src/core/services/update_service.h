@@ -15,6 +15,7 @@
 // tells apart. The service shows and logs nothing itself.
 //
 // What keeps a swapped installer from running:
+//   * A manifest of at most Options::maxManifestBytes: reading stops once it passes.
 //   * HTTPS only, for the manifest, the installer and every redirect; TLS errors are
 //     never ignored (tests trust their own certificate through Options).
 //   * A network manager of its own with no cookies and none of the business service's
@@ -79,6 +80,11 @@ class UpdateService : public QObject {
   struct Options {
     // The whole manifest answer.
     std::chrono::milliseconds checkTimeout{12000};
+    // A manifest larger than this is refused as soon as its declared length or its bytes
+    // pass it. A real one (a title, a version, an installer and a few dozen notes) is a
+    // few kilobytes; the answer is held whole and parsed on the event loop, so an
+    // endless or hostile one must not be.
+    qint64 maxManifestBytes = qint64(256) << 10;
     // The installer's response head, and then every gap between two chunks of its body:
     // a stalled transfer ends, a slow one that keeps moving does not.
     std::chrono::milliseconds downloadTimeout{30000};

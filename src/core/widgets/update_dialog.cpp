@@ -12,7 +12,11 @@
 #include "shared/widgets/ui.h"
 
 #include <QFile>
+#include <QListView>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -45,6 +49,92 @@ class ContentScroll : public FlexibleScrollArea {
   using FlexibleScrollArea::FlexibleScrollArea;
   [[nodiscard]] bool hasHeightForWidth() const override { return true; }
   [[nodiscard]] int heightForWidth(int width) const override { return widget()->layout()->totalHeightForWidth(width); }
+};
+
+// The release notes: one list of the manifest's lines, each "• " and its text wrapping
+// beside the bullet. A manifest may hold thousands of notes: the list measures them in
+// batches as it lays them out, and asks the dialog for room for its first few only,
+// scrolling through the rest, so their number never holds up the window.
+class NotesList : public QListView {
+ public:
+  static constexpr int kShownLines = 12;
+
+  NotesList(const QStringList& notes, QWidget* parent) : QListView(parent), m_model(new QStringListModel(notes, this)) {
+    setObjectName(QStringLiteral("updateNotesList"));
+    setModel(m_model);
+    setItemDelegate(new Delegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setResizeMode(QListView::Adjust);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(200);
+    setUniformItemSizes(false);
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+  [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+  // As tall as its first notes at this width, up to kShownLines lines of text; the
+  // notes past them are measured only by the list's own batched layout.
+  [[nodiscard]] int heightForWidth(int width) const override {
+    const int cap = fontMetrics().lineSpacing() * kShownLines;
+    const int textWidth = textWidthFor(width);
+    int height = 0;
+    for (int row = 0; row < m_model->rowCount() && height < cap; ++row)
+      height += noteHeight(m_model->index(row).data().toString(), textWidth);
+    return std::min(height, cap) + 2 * frameWidth();
+  }
+  [[nodiscard]] QSize sizeHint() const override {
+    return {UpdateDialog::kContentWidth, heightForWidth(UpdateDialog::kContentWidth)};
+  }
+  [[nodiscard]] QSize minimumSizeHint() const override { return {0, 0}; }
+
+ private:
+  class Delegate : public QStyledItemDelegate {
+   public:
+    explicit Delegate(NotesList* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+      const int textWidth = m_list->textWidthFor(m_list->width());
+      return {m_list->viewport()->width(), m_list->noteHeight(index.data().toString(), textWidth)};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+      p->save();
+      p->setFont(m_list->font());
+      p->setPen(option.palette.color(QPalette::Text));
+      const QRect row = option.rect.adjusted(0, 0, 0, -ui::kGapSmall);
+      p->drawText(row, Qt::AlignLeft | Qt::AlignTop, kBullet);
+      // The width the row was measured at, clear of the scroll bar.
+      QRect text = row.adjusted(m_list->bulletWidth() + ui::kGapSmall, 0, 0, 0);
+      text.setWidth(std::min(text.width(), m_list->textWidthFor(m_list->width())));
+      p->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, index.data().toString());
+      p->restore();
+    }
+
+   private:
+    NotesList* m_list;
+  };
+
+  inline static const QString kBullet = QStringLiteral("•");
+
+  [[nodiscard]] int bulletWidth() const { return fontMetrics().horizontalAdvance(kBullet); }
+  // The room beside the bullet in a list `width` wide, a scroll bar's width kept free.
+  [[nodiscard]] int textWidthFor(int width) const {
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return std::max(1, width - 2 * frameWidth() - bar - bulletWidth() - ui::kGapSmall);
+  }
+  [[nodiscard]] int noteHeight(const QString& note, int textWidth) const {
+    const QRect wrapped = fontMetrics().boundingRect(QRect(0, 0, textWidth, 1 << 20),
+                                                     Qt::AlignLeft | Qt::TextWordWrap, note);
+    return std::max(wrapped.height(), fontMetrics().height()) + ui::kGapSmall;
+  }
+
+  QStringListModel* m_model;  // Owned (child).
 };
 
 }  // namespace
@@ -242,14 +332,7 @@ void UpdateDialog::addNotes(QVBoxLayout* content) {
   heading->setObjectName(QStringLiteral("whatsNewLabel"));
   content->addSpacing(ui::kGapSmall);
   content->addWidget(heading);
-  for (const QString& note : m_update.notes()) {
-    auto* line = ui::row(ui::kGapSmall);
-    line->addWidget(ui::label(QStringLiteral("•"), ui::Text::Body, ui::Tone::Normal, body), 0, Qt::AlignTop);
-    auto* text = wrapping(ui::label(note, ui::Text::Body, ui::Tone::Normal, body));
-    text->setObjectName(QStringLiteral("noteLabel"));
-    line->addWidget(text, 1);
-    content->addLayout(line);
-  }
+  content->addWidget(new NotesList(m_update.notes(), body));
 }
 
 void UpdateDialog::render() {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,6 +41,15 @@ UpdateDialog* open(Fixture& f, const Json& manifest, qint64 installedBuild = 17,
 QString text(UpdateDialog* d, const QString& name) {
   auto* label = d->findChild<QLabel*>(name);
   return label ? label->text() : QStringLiteral("<none>");
+}
+
+// The release notes as the dialog's list holds them, in its order.
+QStringList noteLines(UpdateDialog* d) {
+  QStringList lines;
+  auto* list = d->findChild<QListView*>(QStringLiteral("updateNotesList"));
+  for (int row = 0; list && row < list->model()->rowCount(); ++row)
+    lines << list->model()->index(row, 0).data().toString();
+  return lines;
 }
 
 bool shown(UpdateDialog* d, const QString& name) {
@@ -119,14 +129,39 @@ class UpdateDialogTest : public QObject {
     QCOMPARE(text(d, QStringLiteral("installerHintLabel")), kAfterDownload);
     QCOMPARE(shown(d, QStringLiteral("whatsNewLabel")), !notes.isEmpty());
     if (!notes.isEmpty()) QCOMPARE(text(d, QStringLiteral("whatsNewLabel")), QStringLiteral("What’s new"));
-    QStringList noteLines;
-    for (auto* label : d->findChildren<QLabel*>(QStringLiteral("noteLabel"))) noteLines << label->text();
-    QCOMPARE(noteLines, notes);
+    QCOMPARE(noteLines(d), notes);
     QVERIFY(!shown(d, QStringLiteral("downloadProgressRow")));
     QVERIFY(!shown(d, QStringLiteral("downloadedLabel")));
     QVERIFY(!shown(d, QStringLiteral("updateErrorLabel")));
     QCOMPARE(actions(d), (required ? QStringList{"Download Update"} : QStringList{"Later", "Download Update"}));
     QCOMPARE(f.overlay()->barrierDismissible(), !required);
+  }
+
+  // However many notes a manifest holds, the dialog builds the same widgets: one list
+  // holds them all, sized for its first few and scrolling through the rest.
+  void manyNotesShowInOneListOfBoundedHeight() {
+    QList<int> widgets;
+    QList<int> heights;
+    for (const int count : {3, 20000}) {
+      QStringList notes;
+      for (int i = 0; i < count; ++i) notes << QStringLiteral("Note %1: receipts print faster.").arg(i);
+      Fixture f;
+      auto* d = open(f, f.offer(updatetest::installerBytes(), {.notes = notes}));
+      QVERIFY(d);
+      auto* list = d->findChild<QListView*>(QStringLiteral("updateNotesList"));
+      QTRY_VERIFY(list && list->isVisible());
+      QCOMPARE(noteLines(d), notes);
+      // The last note can be scrolled to, laid out below the others (once the list's
+      // batches have reached it).
+      const QModelIndex last = list->model()->index(count - 1, 0);
+      QTRY_VERIFY((list->scrollTo(last), list->viewport()->rect().contains(list->visualRect(last))));
+      QVERIFY(list->visualRect(last).top() >= list->visualRect(list->model()->index(count - 2, 0)).bottom());
+      widgets << int(d->findChildren<QWidget*>().size());
+      heights << list->height();
+      QVERIFY(list->height() <= list->fontMetrics().lineSpacing() * 13);
+    }
+    QCOMPARE(widgets.at(1), widgets.at(0));
+    QVERIFY(heights.at(1) > heights.at(0));
   }
 
   void manifestTextsAreShownAsPlainText() {
