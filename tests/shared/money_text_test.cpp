@@ -11,6 +11,8 @@
 #include "features/expenses/presentation/widgets/money_entry_list_model.h"
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/products/presentation/widgets/product_tile_delegate.h"
+#include "features/sales/presentation/widgets/pos_product_filter.h"
+#include "features/sales/presentation/widgets/pos_tile_delegate.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
 #include "features/sales/presentation/widgets/sale_tile_delegate.h"
 #include "features/stock/presentation/widgets/stock_line_model.h"
@@ -96,6 +98,35 @@ PaintedList productsList(QListView* view) {
           {Formatters::currency(kHuge), QStringLiteral("Cost: ") + Formatters::currency(kHuge)}};
 }
 
+// The point of sale's grid at its narrowest card, where a ten-digit price has the least room.
+PaintedList posGrid(QListView* view) {
+  auto* products = new ProductListModel(view);
+  products->setProducts({Product{.id = QStringLiteral("p1"),
+                                 .name = QStringLiteral("Unga Jogoo 2kg"),
+                                 .description = {},
+                                 .category = QStringLiteral("c1"),
+                                 .code = {},
+                                 .buyingPrice = 1,
+                                 .sellingPrice = kHuge,
+                                 .wholesalePrice = 0,
+                                 .specialPrice = 0,
+                                 .taxRate = 16,
+                                 .quantity = 4,
+                                 .reorderLevel = 2,
+                                 .imagePath = std::nullopt}});
+  auto* filter = new PosProductFilter(view);
+  filter->setSourceModel(products);
+  auto* delegate = new PosTileDelegate(view->viewport(), nullptr, nullptr, view);
+  const int width = PosTileDelegate::kMinCardWidth;
+  const QSize cell(width, int(width / 0.75));
+  delegate->setCellSize(cell, 0);
+  view->setViewMode(QListView::IconMode);
+  view->setWrapping(true);
+  view->setFlow(QListView::LeftToRight);
+  view->setGridSize(cell);
+  return {filter, delegate, {Formatters::currency(kHuge)}};
+}
+
 PaintedList expensesList(QListView* view) {
   auto* model = new MoneyEntryListModel(view);
   model->setRows({MoneyEntryRow{.id = QStringLiteral("e1"),
@@ -126,6 +157,7 @@ PaintedList makeList(const QString& name, QListView* view) {
   if (name == QLatin1String("customers")) return customersList(view);
   if (name == QLatin1String("products")) return productsList(view);
   if (name == QLatin1String("expenses")) return expensesList(view);
+  if (name == QLatin1String("pos")) return posGrid(view);
   return stockList(view);
 }
 
@@ -207,7 +239,7 @@ class MoneyTextTest : public QObject {
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("dark");
-    for (const char* name : {"sales", "customers", "products", "expenses", "stock"})
+    for (const char* name : {"sales", "customers", "products", "expenses", "stock", "pos"})
       for (int width : {1280, 420})
         for (bool dark : {false, true})
           QTest::addRow("%s %d %s", name, width, dark ? "dark" : "light") << QString::fromLatin1(name) << width << dark;

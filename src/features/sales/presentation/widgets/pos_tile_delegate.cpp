@@ -11,6 +11,7 @@
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/sales/presentation/widgets/pos_product_filter.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/money_text.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -127,7 +128,12 @@ void PosTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const QFontMetrics stockMetrics(stockFont);
   const int textWidth = int(card.width()) - 2 * kPad;
   const QStringList nameLines = wrapped(product->name, nameFont, textWidth, 2);
-  const int textHeight = kPad + int(nameLines.size()) * nameMetrics.height() + 4 + priceMetrics.height() + 4 +
+  // A price too long for one line of the narrowest card takes a second line from the
+  // picture (the currency over the number) rather than going unseen.
+  const QString price = Formatters::currency(product->sellingPrice);
+  const bool priceOnOneLine = moneytext::fit(price, priceFont, QSize(textWidth, priceMetrics.height())).shown();
+  const int priceHeight = priceMetrics.height() + (priceOnOneLine ? 0 : priceMetrics.lineSpacing());
+  const int textHeight = kPad + int(nameLines.size()) * nameMetrics.height() + 4 + priceHeight + 4 +
                          stockMetrics.height() + kPad;
 
   // The picture area: what is left above the text.
@@ -166,11 +172,9 @@ void PosTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     y += nameMetrics.height();
   }
   y += 4;
-  painter->setFont(priceFont);
-  painter->setPen(c.primary);
-  painter->drawText(QRectF(card.left() + kPad, y, textWidth, priceMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    priceMetrics.elidedText(Formatters::currency(product->sellingPrice), Qt::ElideRight, textWidth));
-  y += priceMetrics.height() + 4;
+  moneytext::draw(painter, QRectF(card.left() + kPad, y, textWidth, priceHeight).toRect(),
+                  Qt::AlignLeft | Qt::AlignVCenter, price, priceFont, c.primary);
+  y += priceHeight + 4;
 
   const qreal dot = 8;
   painter->setPen(Qt::NoPen);
