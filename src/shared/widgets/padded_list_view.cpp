@@ -11,6 +11,19 @@ void PaddedListView::setPadding(const QMargins& margins) {
   updateGeometries();
 }
 
+void PaddedListView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  QListView::scrollTo(index, hint);
+  if (hint != EnsureVisible || m_bottomRoom == 0 || !index.isValid()) return;
+  // The view brings a row just inside its bottom edge, where the floating button covers
+  // it; the room below the rows is there to lift it above.
+  const int clear = viewport()->height() - m_bottomRoom;
+  const QRect row = visualRect(index);
+  if (row.bottom() >= clear && row.top() > 0) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + std::min(row.bottom() + 1 - clear, row.top()));
+  }
+}
+
 void PaddedListView::resizeEvent(QResizeEvent* event) {
   QListView::resizeEvent(event);
   // Rows laid out at a width keep it until laid out again. Rows that asked for none (the

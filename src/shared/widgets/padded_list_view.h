@@ -21,6 +21,8 @@ class PaddedListView : public QListView {
   }
   void setPadding(const QMargins& margins);
   [[nodiscard]] int bottomRoom() const { return m_bottomRoom; }
+  // A row brought into view stands above the bottom room, clear of the floating button.
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -9,6 +9,7 @@
 #include "features/settings/providers/settings_provider.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -129,6 +130,32 @@ class PinLoginScreenTest : public QObject {
     QCOMPARE(unlock.page->enteredPin(), QStringLiteral("2"));
     for (int d : {4, 6, 8}) QTest::mouseClick(keypad->digitKey(d), Qt::LeftButton);
     QTRY_COMPARE(unlock.successes, 1);
+  }
+
+  void aScreenReaderSeesTheKeysAsButtonsAndPressesThem_data() {
+    QTest::addColumn<int>("digit");  // -1: backspace
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("entered");  // after "1" and the press
+    for (int d = 0; d <= 9; ++d) QTest::newRow(qPrintable(QString::number(d))) << d << QString::number(d) << "1" + QString::number(d);
+    QTest::newRow("backspace") << -1 << "Backspace" << "";
+  }
+  void aScreenReaderSeesTheKeysAsButtonsAndPressesThem() {
+    QFETCH(int, digit);
+    QFETCH(QString, name);
+    QFETCH(QString, entered);
+    Harness h;
+    Unlock unlock;
+    openUnlock(h, unlock);
+    auto* keypad = unlock.page->findChild<PinKeypad*>(QStringLiteral("pinKeypad"));
+    QTest::mouseClick(keypad->digitKey(1), Qt::LeftButton);
+    QAccessibleInterface* key =
+        QAccessible::queryAccessibleInterface(digit < 0 ? keypad->backspaceKey() : keypad->digitKey(digit));
+    QVERIFY(key);
+    QCOMPARE(key->role(), QAccessible::Button);
+    QCOMPARE(key->text(QAccessible::Name), name);
+    QVERIFY(key->actionInterface());
+    key->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(unlock.page->enteredPin(), entered);
   }
 
   void aHeldKeyEntersItsDigitOnce() {

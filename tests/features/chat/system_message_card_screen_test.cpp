@@ -17,8 +17,10 @@
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
+#include "support/row_keys.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -126,6 +128,36 @@ class SpecialMessageCardScreenTest : public QObject {
     w.list()->scrollTo(w.model()->index(row), QAbstractItemView::PositionAtCenter);
     QVERIFY(!w.filledButton(row));
     QVERIFY(w.actions(row).isEmpty());
+  }
+
+  void theAdminReachesTheDecisionByKeyboardAndAScreenReaderNamesIt() {
+    AppTheme::apply(AppTheme::light());
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1100, 800));
+    const QString faith = QStringLiteral("Faith Chebet asks");
+    QTRY_VERIFY(w.panel() && w.rowOf(faith) >= 0);
+    const int row = w.rowOf(faith);
+    w.settle();
+    QVERIFY(rowkeys::reach(w.list(), row, 0));
+    w.settle();
+    QRect reject;
+    for (const auto& t : w.panel()->bubbleDelegate()->targets(w.model()->index(row)))
+      if (t.kind == MessageBubbleDelegate::Target::Kind::Decision && t.value == QLatin1String("reject")) reject = t.rect;
+    QTRY_VERIFY(rowkeys::showsRing(w.list(), reject.adjusted(-2, -2, 2, 2)));
+
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(w.list())->child(row);
+    QVERIFY(item);
+    QCOMPARE(item->childCount(), 2);
+    QCOMPARE(item->child(0)->text(QAccessible::Name), QStringLiteral("Reject"));
+    QCOMPARE(item->child(1)->text(QAccessible::Name), QStringLiteral("Approve"));
+    QCOMPARE(item->child(1)->role(), QAccessible::Button);
+    QVERIFY(item->child(0)->state().focused);
+
+    QTest::keyClick(w.list(), Qt::Key_Right);
+    QVERIFY(item->child(1)->state().focused);
+    QTest::keyClick(w.list(), Qt::Key_Return);
+    QTRY_VERIFY(w.navigator.findChild<AlertDialog*>());
+    QCOMPARE(w.navigator.findChild<AlertDialog*>()->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(),
+             QStringLiteral("Approve request?"));
   }
 
   // Motion on, as users have it.

@@ -22,9 +22,11 @@
 #include "shared/widgets/snack_bar.h"
 #include "support/event_tally.h"
 #include "support/record_harness.h"
+#include "support/row_keys.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -247,6 +249,93 @@ class CustomersScreenTest : public QObject {
     QVERIFY(waitForSnack(QStringLiteral("Enter a valid amount")));
     QVERIFY(find<QLineEdit>("recordPaymentAmount"));
     QCOMPARE(m_h->store.customers.at(1).totalDebt, 100.0);
+  }
+
+  void theKeyboardOpensARowAndPressesItsPaymentButton_data() {
+    rowkeys::addKeyRows("row", "payment");
+  }
+  void theKeyboardOpensARowAndPressesItsPaymentButton() {
+    QFETCH(int, action);
+    QFETCH(int, key);
+    AppTheme::apply(AppTheme::light());
+    open();
+    auto* list = find<QListView>("customerList");
+    QVERIFY(rowkeys::reach(list, 1, action));  // Brian owes
+    auto* delegate = static_cast<CustomerRowDelegate*>(list->itemDelegate());
+    const QRect button = delegate->paymentRect(list->visualRect(list->currentIndex()));
+    // The entrance may still be fading the row in; the ring comes once it stands.
+    if (action == 0) {
+      QTRY_VERIFY(rowkeys::showsRing(list, button));
+    } else {
+      QVERIFY(!rowkeys::showsRing(list, button));
+    }
+    QTest::keyClick(list, Qt::Key(key));
+    if (action < 0) {
+      QVERIFY(waitFor<CustomerDetailDialog>("customerDetail"));
+    } else {
+      QVERIFY(waitFor<QLineEdit>("recordPaymentAmount"));
+      QVERIFY(!find<CustomerDetailDialog>("customerDetail"));
+    }
+  }
+
+  void aScreenReaderReadsEachRowAndItsButton_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");  // empty: none
+    QTest::newRow("no debt") << 0 << "Alice Wambui, 0711111111, No debt" << "";
+    QTest::newRow("owes") << 2 << "Cate Njeri, 0733333333, Owes KSh 500.00" << "Record Payment";
+    QTest::newRow("over limit") << 1 << "Brian Ochieng, 0722222222, Owes KSh 100.00, Over limit!" << "Record Payment";
+  }
+  void aScreenReaderReadsEachRowAndItsButton() {
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(QString, button);
+    open();
+    auto* list = find<QListView>("customerList");
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(view);
+    QCOMPARE(view->role(), QAccessible::List);
+    QAccessibleInterface* item = view->child(row);
+    QVERIFY(item);
+    QCOMPARE(item->role(), QAccessible::ListItem);
+    QCOMPARE(item->text(QAccessible::Name), text);
+    QCOMPARE(QAccessible::queryAccessibleInterface(find<QLineEdit>("customerSearchField"))->text(QAccessible::Name),
+             QStringLiteral("Search customers by name or phone"));
+    QCOMPARE(item->childCount(), button.isEmpty() ? 0 : 1);
+    if (button.isEmpty()) return;
+    QAccessibleInterface* action = item->child(0);
+    QCOMPARE(action->role(), QAccessible::Button);
+    QCOMPARE(action->text(QAccessible::Name), button);
+    QCOMPARE(action->parent(), item);
+    action->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(waitFor<QLineEdit>("recordPaymentAmount"));
+  }
+
+  void theKeyboardKeepsTheCurrentRowClearOfTheFloatingButton() {
+    m_h->store.customers.clear();
+    for (int i = 0; i < 30; ++i)
+      m_h->store.customers.append(customer(QByteArray::number(i).constData(), "Someone", 0, 0));
+    open();
+    auto* list = find<QListView>("customerList");
+    auto* fab = find<QToolButton>("addCustomerFab");
+    QTRY_COMPARE(list->model()->rowCount(), 30);
+    QVERIFY(fab && fab->isVisible());
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < 29; ++i) {
+      QTest::keyClick(list, Qt::Key_Down);
+      const QRect row = list->visualRect(list->currentIndex());
+      const QRect onWindow(list->viewport()->mapTo(m_window.get(), row.topLeft()), row.size());
+      const QRect button(fab->mapTo(m_window.get(), QPoint(0, 0)), fab->size());
+      QVERIFY2(onWindow.bottom() < button.top(), qPrintable(QString::number(list->currentIndex().row())));
+    }
+  }
+
+  void aRowWithoutDebtHasNoButtonToReach() {
+    open();
+    auto* list = find<QListView>("customerList");
+    QVERIFY(!rowkeys::reach(list, 0, 0));  // Alice owes nothing
+    QVERIFY(!rowkeys::button(list, 0, 0));
   }
 
   void aRowsPaymentLowersTheDebtSettlesTheOlderSaleAndSaysSo() {

@@ -3,14 +3,17 @@
 #include "products_harness.h"
 
 #include "features/products/presentation/widgets/product_detail_dialog.h"
+#include "features/products/presentation/widgets/add_stock_dialog.h"
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "core/utils/motion.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/responsive_dialog.h"
+#include "support/row_keys.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -195,6 +198,57 @@ class ProductsScreenTest : public QObject {
              QStringLiteral("%1 kg").arg(quantity));
     QTest::mouseClick(s.find<QPushButton>(QStringLiteral("detailCloseButton")), Qt::LeftButton);
     QTRY_VERIFY(!s.window->findChild<ResponsiveDialog*>());
+  }
+
+  void theKeyboardOpensATileAndPressesAddStock_data() {
+    rowkeys::addKeyRows("tile", "add stock");
+  }
+  void theKeyboardOpensATileAndPressesAddStock() {
+    QFETCH(int, action);
+    QFETCH(int, key);
+    AppTheme::apply(AppTheme::light());
+    ScreenHarness s;
+    s.h.store.products = {product("p", "Sugar", 4), product("q", "Tea", 9)};
+    auto* screen = s.open<ProductsScreen>();
+    QTRY_COMPARE(screen->filter()->rowCount(), 2);
+    QVERIFY(rowkeys::reach(screen->list(), 1, action));
+    const QRect button = screen->delegate()->addStockRect(screen->list()->visualRect(screen->list()->currentIndex()));
+    // The entrance may still be fading the row in; the ring comes once it stands.
+    if (action == 0) {
+      QTRY_VERIFY(rowkeys::showsRing(screen->list(), button));
+    } else {
+      QVERIFY(!rowkeys::showsRing(screen->list(), button));
+    }
+    QTest::keyClick(screen->list(), Qt::Key(key));
+    if (action < 0) {
+      QVERIFY(s.dialog<ProductDetailDialog>());
+    } else {
+      QVERIFY(s.dialog<AddStockDialog>());
+      QVERIFY(!s.window->findChild<ProductDetailDialog*>());
+    }
+  }
+
+  void aScreenReaderReadsATilesPriceStockAndButton() {
+    ScreenHarness s;
+    Product p = product("p", "Sugar", 7, 2);
+    p.unit = QStringLiteral("kg");
+    s.h.store.products = {p};
+    auto* screen = s.open<ProductsScreen>();
+    QTRY_COMPARE(screen->filter()->rowCount(), 1);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(screen->list())->child(0);
+    QVERIFY(item);
+    QCOMPARE(item->role(), QAccessible::ListItem);
+    QCOMPARE(item->text(QAccessible::Name), QStringLiteral("Sugar, Unknown, KSh 100.00, 7 kg in stock"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(s.find<QLineEdit>(QStringLiteral("productSearchField")))
+                 ->text(QAccessible::Name),
+             QStringLiteral("Search products"));
+    QCOMPARE(item->childCount(), 1);
+    QAccessibleInterface* button = item->child(0);
+    QCOMPARE(button->role(), QAccessible::Button);
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Add Stock"));
+    QVERIFY(button->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(s.dialog<AddStockDialog>());
   }
 
   void aCategoryRenameReachesTheTiles() {

@@ -10,9 +10,11 @@
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/date_range_picker.h"
+#include "support/row_keys.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -406,6 +408,69 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(*screen->period().start, QDateTime(today.addDays(-3), QTime(0, 0)));
     QCOMPARE(*screen->period().end, QDateTime(today.addDays(-1), QTime(0, 0)));
     QVERIFY(!s.find<QPushButton>(QStringLiteral("preset_today"))->isChecked());
+  }
+
+  void theKeyboardOpensASaleAndMarksItPaid_data() {
+    rowkeys::addKeyRows("tile", "mark as paid");
+  }
+  void theKeyboardOpensASaleAndMarksItPaid() {
+    QFETCH(int, action);
+    QFETCH(int, key);
+    AppTheme::apply(AppTheme::light());
+    Harness s;
+    auto* screen = s.open();
+    const int row = Harness::rowOf(screen, 0, "s4");  // Dan, 300 owed
+    QVERIFY(row >= 0);
+    PaddedListView* list = screen->list(0);
+    QVERIFY(rowkeys::reach(list, row, action));
+    const QRect button = screen->delegate(0)->markPaidRect(list->visualRect(list->currentIndex()));
+    // The entrance may still be fading the row in; the ring comes once it stands.
+    if (action == 0) {
+      QTRY_VERIFY(rowkeys::showsRing(list, button));
+    } else {
+      QVERIFY(!rowkeys::showsRing(list, button));
+    }
+    QTest::keyClick(list, Qt::Key(key));
+    if (action < 0) {
+      QVERIFY(s.visible<SaleDetailsDialog>());
+    } else {
+      auto* alert = s.visible<AlertDialog>();
+      QVERIFY(alert);
+      QCOMPARE(alert->findChild<QLabel*>(QStringLiteral("alertMessage"))->text(),
+               QStringLiteral("Mark Dan (KSh 300.00 balance) as fully paid?"));
+    }
+  }
+
+  void aScreenReaderReadsATileItsTotalStatusAndButton_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<QString>("button");  // empty: none
+    QTest::newRow("cash") << "s1" << "Alice Wanjiku, 2 items" << "KSh 500.00, Cash" << "";
+    QTest::newRow("paid credit") << "s3" << "Carol, 1 items" << "KSh 1,200.00, Paid" << "";
+    QTest::newRow("unpaid credit") << "s4" << "Dan, 2 items" << "KSh 300.00, Credit" << "Mark as Paid";
+  }
+  void aScreenReaderReadsATileItsTotalStatusAndButton() {
+    QFETCH(QString, id);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(QString, button);
+    Harness s;
+    auto* screen = s.open();
+    const int row = Harness::rowOf(screen, 0, id);
+    QVERIFY(row >= 0);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(screen->list(0))->child(row);
+    QVERIFY(item);
+    const QString text = item->text(QAccessible::Name);
+    QVERIFY2(text.startsWith(start) && text.endsWith(end), qPrintable(text));
+    QCOMPARE(QAccessible::queryAccessibleInterface(s.find<QLineEdit>(QStringLiteral("salesSearchField")))
+                 ->text(QAccessible::Name),
+             QStringLiteral("Search sales by customer"));
+    QCOMPARE(item->childCount(), button.isEmpty() ? 0 : 1);
+    if (!button.isEmpty()) {
+      QCOMPARE(item->child(0)->role(), QAccessible::Button);
+      QCOMPARE(item->child(0)->text(QAccessible::Name), button);
+    }
   }
 
   void markingASalePaid_data() {

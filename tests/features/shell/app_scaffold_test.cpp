@@ -11,6 +11,7 @@
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -277,6 +278,18 @@ class AppScaffoldTest : public QObject {
     QTest::newRow("the active last tab: its left neighbour") << 7 << 7 << QList<int>{4, 0} << 1;
     QTest::newRow("right of the active one: nothing moves") << 4 << 7 << QList<int>{4, 0} << 0;
   }
+  void aTabsCloseButtonIsNamedForItsTab() {
+    saveTabs({"4", "0", "7"}, 0);
+    Harness h;
+    h.openShell();
+    for (int index : {4, 7}) {
+      QAccessibleInterface* close = QAccessible::queryAccessibleInterface(h.find(QStringLiteral("tabClose_%1").arg(index)));
+      QVERIFY(close);
+      QCOMPARE(close->role(), QAccessible::Button);
+      QCOMPARE(close->text(QAccessible::Name), QStringLiteral("Close ") + AppScaffold::navItems()[index].label);
+    }
+  }
+
   void closingATabKeepsOrMovesTheActiveTab() {
     QFETCH(int, active);
     QFETCH(int, closed);

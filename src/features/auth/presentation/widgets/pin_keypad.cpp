@@ -6,6 +6,7 @@
 #include "core/utils/motion.h"
 #include "shared/widgets/tween.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,7 +58,33 @@ std::optional<int> pinDigitForKey(const QKeyEvent* event) {
 
 // ---- PinButton ------------------------------------------------------------------------
 
+namespace {
+
+// A key is a button to assistive technology, named by its digit (or its icon's name) and
+// pressed as a tap presses it.
+class PinButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit PinButtonAccessible(PinButton* key) : QAccessibleWidget(key, QAccessible::Button) {}
+
+  [[nodiscard]] QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) Q_EMIT static_cast<PinButton*>(widget())->activated();
+  }
+};
+
+QAccessibleInterface* pinButtonFactory(const QString& className, QObject* object) {
+  auto* key = className == QLatin1String("PinButton") ? qobject_cast<PinButton*>(object) : nullptr;
+  return key ? new PinButtonAccessible(key) : nullptr;
+}
+
+}  // namespace
+
 PinButton::PinButton(const QString& digit, QWidget* parent) : QWidget(parent), m_digit(digit) {
+  static const bool named = [] {
+    QAccessible::installFactory(pinButtonFactory);
+    return true;
+  }();
+  Q_UNUSED(named);
   setAccessibleName(digit);
   setFocusPolicy(Qt::NoFocus);  // the page keeps the keyboard
   setCursor(Qt::PointingHandCursor);

@@ -233,6 +233,10 @@ MessageBubbleDelegate::MessageBubbleDelegate(QAbstractItemView* view, const Mess
                                              ChatImages* images)
     : QStyledItemDelegate(view), m_view(view), m_states(states), m_images(images) {
   view->viewport()->installEventFilter(this);
+  // The cards' decision buttons are reached by Tab; a click still leaves the focus where
+  // it was (the message field).
+  view->setFocusPolicy(Qt::TabFocus);
+  RowActions::attach(view, this);
   m_longPress.setSingleShot(true);
   m_longPress.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
   connect(&m_longPress, &QTimer::timeout, this, &MessageBubbleDelegate::longPressed);
@@ -348,7 +352,7 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layOut(const QStyleOptionVi
             card.sizeFor(std::min(room, std::max(maxBubble, SpecialMessageCard::kMinWidth)), option.font);
         place(size.width(), size.height());
         for (const auto& [button, rect] : card.buttonAreas(l.content, option.font))
-          l.targets.append({Target::Kind::Decision, rect, button.action});
+          l.targets.append({Target::Kind::Decision, rect, button.action, button.label});
         break;
       }
       [[fallthrough]];
@@ -471,6 +475,21 @@ QList<MessageBubbleDelegate::Target> MessageBubbleDelegate::targets(const QModel
 
 QRect MessageBubbleDelegate::contentRect(const QModelIndex& index) const {
   return layOut(optionFor(index), index).content;
+}
+
+QList<RowAction> MessageBubbleDelegate::rowActions(const QModelIndex& index, const QRect&) const {
+  QList<RowAction> actions;
+  for (const Target& t : targets(index))
+    if (t.kind == Target::Kind::Decision) actions.append({t.label, t.rect});
+  return actions;
+}
+
+void MessageBubbleDelegate::pressRowAction(const QModelIndex& index, int action) {
+  QList<QString> decisions;
+  for (const Target& t : targets(index))
+    if (t.kind == Target::Kind::Decision) decisions.append(t.value);
+  if (action >= 0 && action < decisions.size())
+    Q_EMIT decisionRequested(index.data(ChatMessageModel::IdRole).toString(), decisions.at(action));
 }
 
 void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -672,6 +691,11 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     case Content::Special:
       if (m_cards) {
         m_cards->card(*m, time).paint(p, l.content, option.font, {std::nullopt, m_cards->progressPhase()});
+        if (const int focused = RowActions::focusedAction(option, index); focused >= 0) {
+          int k = 0;
+          for (const Target& t : l.targets)
+            if (t.kind == Target::Kind::Decision && k++ == focused) RowActions::paintFocus(p, t.rect.adjusted(-2, -2, 2, 2), 10);
+        }
         break;
       }
       [[fallthrough]];

@@ -14,6 +14,7 @@
 // width, so a list of thousands refreshes without measuring every row again. Each row is
 // painted where its entrance (MessageEntrance) stands, when the list has one.
 #include "data/models/business_group.h"
+#include "shared/widgets/row_actions.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -29,7 +30,7 @@ class MessageRowStates;
 class SpecialMessageCardState;
 class QAbstractItemView;
 
-class MessageBubbleDelegate : public QStyledItemDelegate {
+class MessageBubbleDelegate : public QStyledItemDelegate, public RowActionSource {
   Q_OBJECT
  public:
   // What a message shows, in the order the first match wins.
@@ -40,6 +41,7 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
     Kind kind;
     QRect rect;
     QString value;  // the emoji, the option id or the decision's action
+    QString label;  // a decision's button text
   };
 
   // The picker's emoji, in their order; a reaction is stored and sent as exactly these.
@@ -71,6 +73,10 @@ class MessageBubbleDelegate : public QStyledItemDelegate {
   [[nodiscard]] QList<Target> targets(const QModelIndex& index) const;
   // The bubble or card of the row, where a long press opens the picker.
   [[nodiscard]] QRect contentRect(const QModelIndex& index) const;
+
+  // A special card's decision buttons, for the keyboard and assistive technology.
+  [[nodiscard]] QList<RowAction> rowActions(const QModelIndex& index, const QRect& itemRect) const override;
+  void pressRowAction(const QModelIndex& index, int action) override;
 
  Q_SIGNALS:
   void resendRequested(const QString& messageId);

@@ -20,6 +20,7 @@
 #include "shared/widgets/floating_add_button.h"
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
+#include "shared/widgets/row_actions.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tinted_box.h"
@@ -112,6 +113,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_searchField = new QLineEdit;
   m_searchField->setObjectName(QStringLiteral("customerSearchField"));
   m_searchField->setPlaceholderText(QStringLiteral("Search by name or phone..."));
+  m_searchField->setAccessibleName(QStringLiteral("Search customers by name or phone"));
   m_searchField->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
   addClearButton(m_searchField);
   body->addWidget(m_searchField);
@@ -129,6 +131,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_delegate->setEntrance(m_entrance);
   m_list->setModel(m_model);
   m_list->setItemDelegate(m_delegate);
+  RowActions::attach(m_list, m_delegate);
   connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
   m_stack->addWidget(m_list);
   auto* empty = new EmptyState(0xEE54, QStringLiteral("No customers found"),
@@ -159,9 +162,12 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
     render();
     m_entrance->start(m_list, m_model->rowCount());
   });
-  connect(m_delegate, &CustomerRowDelegate::rowClicked, this, [this](const QModelIndex& index) {
+  const auto openCustomer = [this](const QModelIndex& index) {
     async::start(showCustomerDetail(m_model->customerAt(index.row())), QStringLiteral("Customer detail"));
-  });
+  };
+  connect(m_delegate, &CustomerRowDelegate::rowClicked, this, openCustomer);
+  // Enter or Space on the current row (RowActions) opens it as a click does.
+  connect(m_list, &QListView::activated, this, openCustomer);
   connect(m_delegate, &CustomerRowDelegate::paymentClicked, this, [this](const QModelIndex& index) {
     async::start(showRecordPaymentDialog(m_model->customerAt(index.row())), QStringLiteral("Record payment"));
   });

@@ -33,6 +33,20 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
     case InitialRole: return customers::initialOf(c.name);
     case StatusRole: return int(customers::debtStatus(c));
     case DebtTextRole: return Formatters::currency(c.totalDebt);
+    // What a screen reader says for the card: what the eye reads on it.
+    case Qt::AccessibleTextRole: {
+      QStringList parts{c.name};
+      if (!c.phone.isEmpty()) parts.append(c.phone);
+      switch (customers::debtStatus(c)) {
+        case customers::DebtStatus::NoDebt: parts.append(QStringLiteral("No debt")); break;
+        case customers::DebtStatus::Owing: parts.append(QStringLiteral("Owes ") + Formatters::currency(c.totalDebt)); break;
+        case customers::DebtStatus::OverLimit:
+          parts.append(QStringLiteral("Owes ") + Formatters::currency(c.totalDebt));
+          parts.append(QStringLiteral("Over limit!"));
+          break;
+      }
+      return parts.join(QStringLiteral(", "));
+    }
     default: return {};
   }
 }

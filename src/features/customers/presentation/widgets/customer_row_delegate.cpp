@@ -27,6 +27,13 @@ customers::DebtStatus statusOf(const QModelIndex& index) {
 
 QRect CustomerRowDelegate::paymentRect(const QRect& itemRect) const { return trailingButtonRect(itemRect); }
 
+QList<RowAction> CustomerRowDelegate::rowActions(const QModelIndex& index, const QRect& itemRect) const {
+  if (statusOf(index) == customers::DebtStatus::NoDebt) return {};
+  return {{QStringLiteral("Record Payment"), paymentRect(itemRect)}};
+}
+
+void CustomerRowDelegate::pressRowAction(const QModelIndex& index, int) { Q_EMIT paymentClicked(index); }
+
 void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const ThemeColors& colors = AppTheme::current().colors();
   const auto status = statusOf(index);
@@ -62,6 +69,7 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
       painter->drawEllipse(button);
     }
     AppIcons::line(0xEDCB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), AppColors::green);
+    if (RowActions::focusedAction(option, index) == 0) RowActions::paintFocus(painter, button, button.width() / 2.0);
     right = button.left() - 8;
   }
   // The debt takes what it needs, up to a third of the card, so a large one shows whole.

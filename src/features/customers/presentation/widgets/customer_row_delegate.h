@@ -4,8 +4,9 @@
 // payment button for those who owe. Clicks on the button and on the rest of the card
 // leave as two signals. Rows enter with the list's staggered entrance when one is given.
 #include "shared/widgets/card_row_delegate.h"
+#include "shared/widgets/row_actions.h"
 
-class CustomerRowDelegate : public CardRowDelegate {
+class CustomerRowDelegate : public CardRowDelegate, public RowActionSource {
   Q_OBJECT
  public:
   static constexpr int kRowHeight = 72;
@@ -16,6 +17,9 @@ class CustomerRowDelegate : public CardRowDelegate {
 
   // Where the payment button of the row in `itemRect` is; rows without debt have none.
   [[nodiscard]] QRect paymentRect(const QRect& itemRect) const;
+
+  [[nodiscard]] QList<RowAction> rowActions(const QModelIndex& index, const QRect& itemRect) const override;
+  void pressRowAction(const QModelIndex& index, int action) override;
 
  Q_SIGNALS:
   void rowClicked(const QModelIndex& index);

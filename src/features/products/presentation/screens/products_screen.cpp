@@ -16,6 +16,7 @@
 #include "shared/widgets/floating_add_button.h"
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
+#include "shared/widgets/row_actions.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
 
@@ -68,6 +69,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("productSearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search products..."));
+  m_search->setAccessibleName(QStringLiteral("Search products"));
   addClearButton(m_search);
   m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
   controls->addWidget(m_search);
@@ -93,6 +95,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_entrance = new StaggeredEntrance(Entrance::productsList(), this);
   m_delegate->setEntrance(m_entrance);
   m_list->setItemDelegate(m_delegate);
+  RowActions::attach(m_list, m_delegate);
   connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
   presetList(m_list, {.selection = QAbstractItemView::SingleSelection});
   m_empty = new EmptyState(kProductIcon, QStringLiteral("No products found"),

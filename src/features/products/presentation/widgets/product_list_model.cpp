@@ -67,6 +67,11 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
     case PriceRole: return Formatters::currency(p.sellingPrice);
     case CostRole: return QStringLiteral("Cost: ") + Formatters::currency(p.buyingPrice);
     case ImageRole: return p.imagePath.value_or(QString()).trimmed();
+    // What a screen reader says for the card: what the eye reads on it.
+    case Qt::AccessibleTextRole:
+      return QStringList{p.name, categoryName(p.category), Formatters::currency(p.sellingPrice),
+                         data(index, StockLabelRole).toString()}
+          .join(QStringLiteral(", "));
     default: return {};
   }
 }

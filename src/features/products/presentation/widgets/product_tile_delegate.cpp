@@ -42,6 +42,12 @@ ProductTileDelegate::ProductTileDelegate(QWidget* view, NetworkImageLoader* load
 
 QRect ProductTileDelegate::addStockRect(const QRect& itemRect) const { return trailingButtonRect(itemRect); }
 
+QList<RowAction> ProductTileDelegate::rowActions(const QModelIndex&, const QRect& itemRect) const {
+  return {{QStringLiteral("Add Stock"), addStockRect(itemRect)}};
+}
+
+void ProductTileDelegate::pressRowAction(const QModelIndex& index, int) { Q_EMIT addStockClicked(index); }
+
 void ProductTileDelegate::requestImage(const QString& address) const {
   if (m_requested.contains(address)) return;
   m_requested.insert(address);
@@ -97,6 +103,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->drawEllipse(button);
   }
   AppIcons::line(0xE9FB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), colors.primary);
+  if (RowActions::focusedAction(option, index) == 0) RowActions::paintFocus(painter, button, button.width() / 2.0);
 
   // The prices, right-aligned before the button, as wide as they need up to two fifths
   // of the card, so a large price is shown whole.

@@ -8,13 +8,14 @@
 // Pictures are drawn only for http and https addresses, through the shared image loader;
 // a local path from the service is never opened here.
 #include "shared/widgets/card_row_delegate.h"
+#include "shared/widgets/row_actions.h"
 
 #include <QPointer>
 #include <QSet>
 
 class NetworkImageLoader;
 
-class ProductTileDelegate : public CardRowDelegate {
+class ProductTileDelegate : public CardRowDelegate, public RowActionSource {
   Q_OBJECT
  public:
   static constexpr int kTileHeight = 88;
@@ -26,6 +27,9 @@ class ProductTileDelegate : public CardRowDelegate {
 
   // Where the "Add Stock" button of the tile in `itemRect` is (for tests and tooltips).
   [[nodiscard]] QRect addStockRect(const QRect& itemRect) const;
+
+  [[nodiscard]] QList<RowAction> rowActions(const QModelIndex& index, const QRect& itemRect) const override;
+  void pressRowAction(const QModelIndex& index, int action) override;
 
  Q_SIGNALS:
   void tileClicked(const QModelIndex& index);

@@ -133,6 +133,7 @@ class ProductGrid : public QWidget {
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("posSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search products..."));
+    m_search->setAccessibleName(QStringLiteral("Search products"));
     addClearButton(m_search);
     m_search->addAction(AppIcons::line(kSearchIcon).icon(), QLineEdit::LeadingPosition);
     controls->addWidget(m_search);
@@ -306,6 +307,7 @@ class CustomerSearchSheet : public QWidget {
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("customerSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search by name or phone..."));
+    m_search->setAccessibleName(QStringLiteral("Search customers by name or phone"));
     m_search->addAction(AppIcons::line(kSearchIcon).icon(), QLineEdit::LeadingPosition);
     root->addWidget(m_search);
     m_scroll = new QScrollArea(this);

@@ -19,6 +19,7 @@
 #include "shared/widgets/date_range_picker.h"
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
+#include "shared/widgets/row_actions.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
 
@@ -100,6 +101,7 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("salesSearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search by customer..."));
+  m_search->setAccessibleName(QStringLiteral("Search sales by customer"));
   addClearButton(m_search);
   m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
   searchRow->addWidget(m_search, 1);
@@ -199,6 +201,7 @@ SalesHistoryScreen::Tab& SalesHistoryScreen::page(int i) {
   t.list->setModel(t.filter);
   t.delegate = new SaleTileDelegate(rule.offersMarkPaid, m_entrance, this);
   t.list->setItemDelegate(t.delegate);
+  RowActions::attach(t.list, t.delegate);
   presetList(t.list, {.selection = QAbstractItemView::SingleSelection});
   auto* empty = ui::label(QStringLiteral("No sales found"), ui::Text::Body, ui::Tone::Muted, t.states);
   empty->setObjectName(QString::fromLatin1(rule.objectName) + QStringLiteral("Empty"));

@@ -99,6 +99,16 @@ QVariant SaleListModel::data(const QModelIndex& index, int role) const {
       const auto it = m_deliveries.constFind(s.id);
       return it == m_deliveries.cend() ? QString() : deliveryText(it->state, it->error);
     }
+    // What a screen reader says for the tile: what the eye reads on it, and the note of
+    // a sale the service has not taken yet.
+    case Qt::AccessibleTextRole: {
+      QStringList parts{data(index, TitleRole).toString(), data(index, SubtitleRole).toString(),
+                        data(index, TotalRole).toString()};
+      const QString badge = data(index, BadgeRole).toString();  // "CREDIT" said as a word
+      parts.append(badge.left(1) + badge.mid(1).toLower());
+      if (const QString delivery = data(index, DeliveryTextRole).toString(); !delivery.isEmpty()) parts.append(delivery);
+      return parts.join(QStringLiteral(", "));
+    }
     default: return {};
   }
 }

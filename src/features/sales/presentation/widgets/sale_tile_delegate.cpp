@@ -83,6 +83,13 @@ QSize SaleTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 
 QRect SaleTileDelegate::markPaidRect(const QRect& itemRect) const { return trailingButtonRect(itemRect); }
 
+QList<RowAction> SaleTileDelegate::rowActions(const QModelIndex& index, const QRect& itemRect) const {
+  if (!showsMarkPaid(index)) return {};
+  return {{QStringLiteral("Mark as Paid"), markPaidRect(itemRect)}};
+}
+
+void SaleTileDelegate::pressRowAction(const QModelIndex& index, int) { Q_EMIT markPaidClicked(index); }
+
 bool SaleTileDelegate::showsMarkPaid(const QModelIndex& index) const {
   if (!m_offersMarkPaid) return false;
   const auto* tab = qobject_cast<const SaleFilterModel*>(index.model());
@@ -145,6 +152,7 @@ void SaleTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
       painter->drawEllipse(button);
     }
     AppIcons::line(kMarkPaidIcon).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), AppColors::green);
+    if (RowActions::focusedAction(option, index) == 0) RowActions::paintFocus(painter, button, button.width() / 2.0);
     right = button.left() - 8;
   }
 

@@ -5,10 +5,11 @@
 // and the row may be marked. Clicks on the button and on the rest of the card leave as
 // two signals. Rows enter with the list's staggered entrance.
 #include "shared/widgets/card_row_delegate.h"
+#include "shared/widgets/row_actions.h"
 
 class StaggeredEntrance;
 
-class SaleTileDelegate : public CardRowDelegate {
+class SaleTileDelegate : public CardRowDelegate, public RowActionSource {
   Q_OBJECT
  public:
   static constexpr int kTileHeight = 76;
@@ -24,6 +25,9 @@ class SaleTileDelegate : public CardRowDelegate {
   // Whether the tile at `index` shows the mark-as-paid button, and where (tests, tooltips).
   [[nodiscard]] bool showsMarkPaid(const QModelIndex& index) const;
   [[nodiscard]] QRect markPaidRect(const QRect& itemRect) const;
+
+  [[nodiscard]] QList<RowAction> rowActions(const QModelIndex& index, const QRect& itemRect) const override;
+  void pressRowAction(const QModelIndex& index, int action) override;
   [[nodiscard]] QRect deliveryMarkRect(const QRect& itemRect, const QModelIndex& index, const QFont& base) const;
 
  Q_SIGNALS:

@@ -28,6 +28,7 @@ TabChip::TabChip(int navIndex, QWidget* parent) : PaintedButton(parent), m_navIn
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   m_close = new TabCloseButton(this);
   m_close->setObjectName(QStringLiteral("tabClose_%1").arg(navIndex));
+  m_close->setAccessibleName(QStringLiteral("Close ") + m_label);
   m_close->hide();
   connect(m_close, &QAbstractButton::clicked, this, &TabChip::closeRequested);
 }
