@@ -78,21 +78,26 @@ PaintedList customersList(QListView* view) {
   return {model, new CustomerRowDelegate(view), {Formatters::currency(kHuge)}};
 }
 
+// A product whose cost and selling price are ten digits long.
+Product hugeProduct() {
+  return Product{.id = QStringLiteral("p1"),
+                 .name = QStringLiteral("Unga Jogoo 2kg"),
+                 .description = {},
+                 .category = QStringLiteral("c1"),
+                 .code = {},
+                 .buyingPrice = kHuge,
+                 .sellingPrice = kHuge,
+                 .wholesalePrice = 0,
+                 .specialPrice = 0,
+                 .taxRate = 16,
+                 .quantity = 4,
+                 .reorderLevel = 2,
+                 .imagePath = std::nullopt};
+}
+
 PaintedList productsList(QListView* view) {
   auto* model = new ProductListModel(view);
-  model->setProducts({Product{.id = QStringLiteral("p1"),
-                              .name = QStringLiteral("Unga Jogoo 2kg"),
-                              .description = {},
-                              .category = QStringLiteral("c1"),
-                              .code = {},
-                              .buyingPrice = kHuge,
-                              .sellingPrice = kHuge,
-                              .wholesalePrice = 0,
-                              .specialPrice = 0,
-                              .taxRate = 16,
-                              .quantity = 4,
-                              .reorderLevel = 2,
-                              .imagePath = std::nullopt}});
+  model->setProducts({hugeProduct()});
   return {model,
           new ProductTileDelegate(view, nullptr, view),
           {Formatters::currency(kHuge), QStringLiteral("Cost: ") + Formatters::currency(kHuge)}};
@@ -101,19 +106,7 @@ PaintedList productsList(QListView* view) {
 // The point of sale's grid at its narrowest card, where a ten-digit price has the least room.
 PaintedList posGrid(QListView* view) {
   auto* products = new ProductListModel(view);
-  products->setProducts({Product{.id = QStringLiteral("p1"),
-                                 .name = QStringLiteral("Unga Jogoo 2kg"),
-                                 .description = {},
-                                 .category = QStringLiteral("c1"),
-                                 .code = {},
-                                 .buyingPrice = 1,
-                                 .sellingPrice = kHuge,
-                                 .wholesalePrice = 0,
-                                 .specialPrice = 0,
-                                 .taxRate = 16,
-                                 .quantity = 4,
-                                 .reorderLevel = 2,
-                                 .imagePath = std::nullopt}});
+  products->setProducts({hugeProduct()});
   auto* filter = new PosProductFilter(view);
   filter->setSourceModel(products);
   auto* delegate = new PosTileDelegate(view->viewport(), nullptr, nullptr, view);
