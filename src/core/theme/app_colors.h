@@ -13,6 +13,7 @@ inline const QColor red{0xFFEA6A60u};        // money still owed, failure, destr
 inline const QColor orange{0xFFFF9800u};     // credit sales; the tertiary colour
 inline const QColor white{0xFFFFFFFFu};      // text and icons on the colours above
 inline const QColor successText{0xFF388E3Cu};  // a status line reporting success (dark green)
+inline const QColor darkOrange{0xFFEF6C00u};   // orange as text on a light orange tint
 inline const QColor lightBlue{0xFF3A85DCu};    // the figures' fifth colour: stock value, a week's sales
 inline const QColor purple{0xFFAD7EEAu};       // the figures' sixth colour: a month's sales
 

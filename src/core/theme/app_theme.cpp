@@ -294,6 +294,14 @@ QWidget#topProduct1 QLabel#revenue { color: {brandBlue}; }
 QWidget#topProduct2 QLabel#revenue { color: {green}; }
 QWidget#topProduct3 QLabel#revenue { color: {lightBlue}; }
 QWidget#topProduct4 QLabel#revenue { color: {purple}; }
+
+/* The chat's accounts strip: each tile's label in the dark shade of its tile's tint. */
+QLabel#accountLabel[account="savings"] { color: {successText}; font-weight: 700; }
+QLabel#accountLabel[account="income"] { color: {darkOrange}; font-weight: 700; }
+
+/* The group settings' picture box keeps its 140 pixels: its 138 and its border (a
+   min-height beats the fixed height, as above). */
+QPushButton#groupImageBox { min-height: 138px; max-height: 138px; }
 )QSS";
 
 QString buildStyleSheet(const ThemeColors& c, bool dark) {
@@ -326,6 +334,8 @@ QString buildStyleSheet(const ThemeColors& c, bool dark) {
       {"{orange}", AppColors::orange},
       {"{lightBlue}", AppColors::lightBlue},
       {"{purple}", AppColors::purple},
+      {"{successText}", AppColors::successText},
+      {"{darkOrange}", AppColors::darkOrange},
   };
   for (const auto& [token, color] : tokens) {
     qss.replace(QLatin1String(token), color.name(QColor::HexRgb));

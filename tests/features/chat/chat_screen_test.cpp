@@ -3,9 +3,11 @@
 // day separators, what one member sends showing in another's panel, a refused message
 // shown as not sent, the attach menu by role with its pages (in a group and in a direct
 // conversation), a picture sent with an empty caption, switching conversations, the
-// header following the group's members, leaving a group, and how it all looks with the
-// messages' entrance settled (saved to VARNOK_SHOT_DIR when that is set).
+// header following the group's members, leaving a group, the tiles' pictures, the
+// accounts strip's labels, the composer's bar, and how it all looks with the messages'
+// entrance settled (saved to VARNOK_SHOT_DIR when that is set).
 #include "core/providers/group_provider.h"
+#include "core/theme/app_colors.h"
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
@@ -20,36 +22,56 @@
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/providers/chat_provider.h"
+#include "features/shell/presentation/widgets/shell_style.h"
 #include "shared/widgets/image_upload.h"
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/fake_http_service.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 namespace {
 
-// A signed-in member's window: a navigator holding the chat screen.
+// A signed-in member's window: a navigator holding the chat screen, alone or beside a
+// rail as wide as the shell's (`rail` pixels).
 struct Window {
   Window(const ServiceFixture& service, const QString& email, QSize size,
-         const QString& group = ServiceFixture::businessGroupName())
+         const QString& group = ServiceFixture::businessGroupName(), int rail = 0)
       : session(service, email) {
     if (!session.activate(group)) qFatal("no such group: %s", qPrintable(group));
-    navigator.resize(size);
     screen = new ChatScreen(*session.container);
     async::start(navigator.push(screen, slideRoute()), QStringLiteral("Open chat"));
-    navigator.show();
+    if (rail > 0) {
+      auto* row = new QHBoxLayout(&frame);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(0);
+      auto* railStub = new QWidget(&frame);
+      railStub->setFixedWidth(rail);
+      row->addWidget(railStub);
+      row->addWidget(&navigator, 1);
+      frame.resize(size);
+      frame.show();
+    } else {
+      navigator.resize(size);
+      navigator.show();
+    }
   }
   template <class T>
   T* find(const QString& name) const {
@@ -84,9 +106,20 @@ struct Window {
   }
 
   ServiceSession session;
+  QWidget frame;  // the window when there is a rail; before the navigator, so it outlives it
   AppNavigator navigator;
   ChatScreen* screen = nullptr;
 };
+
+QByteArray pngOf(const QColor& colour) {
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
 
 }  // namespace
 
@@ -103,16 +136,21 @@ class ChatScreenTest : public QObject {
   }
   void cleanup() { AppTheme::apply(AppTheme::light()); }
 
+  // The window's width decides, the shell's rail beside the screen included.
   void theLayoutIsWideOnlyAbove700_data() {
     QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rail");
     QTest::addColumn<bool>("wide");
-    QTest::newRow("700") << 700 << false;
-    QTest::newRow("701") << 701 << true;
+    QTest::newRow("700") << 700 << 0 << false;
+    QTest::newRow("701") << 701 << 0 << true;
+    QTest::newRow("700 beside the rail") << 700 << shell::kCompactRailWidth << false;
+    QTest::newRow("701 beside the rail") << 701 << shell::kCompactRailWidth << true;
   }
   void theLayoutIsWideOnlyAbove700() {
     QFETCH(int, width);
+    QFETCH(int, rail);
     QFETCH(bool, wide);
-    Window w(*m_service, ServiceFixture::demoEmail(), QSize(width, 700));
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(width, 700), ServiceFixture::businessGroupName(), rail);
     QTRY_VERIFY(
         w.find<QWidget>(wide ? QStringLiteral("chatWideLayout") : QStringLiteral("chatNarrowLayout"))->isVisible());
     QCOMPARE(w.screen->isWide(), wide);
@@ -584,6 +622,93 @@ class ChatScreenTest : public QObject {
     QCOMPARE(
         client.send("GET", QStringLiteral("/groups/") + groupId + QStringLiteral("/messages"), nullptr, bearer).status,
         403);
+  }
+
+  // The conversation list paints the group's picture in its tile, as the header does.
+  void aTileShowsTheGroupsPicture() {
+    AppTheme::apply(AppTheme::light());
+    const QColor colour(Qt::magenta);
+    FakeHttpService pictures;
+    for (int i = 0; i < 4; ++i) pictures.enqueue(FakeHttpService::text(200, pngOf(colour)));
+    ServiceClient client(*m_service);
+    const QString token = client.token(ServiceFixture::demoEmail());
+    const QString settings = QStringLiteral("/groups/") + client.shopId(token) + QStringLiteral("/settings");
+    const auto setImage = [&](const QString& image) {
+      return client
+          .send("PUT", settings, Json{{"name", ServiceFixture::businessGroupName().toStdString()}, {"image", image.toStdString()}},
+                token)
+          .status;
+    };
+    QCOMPARE(setImage(pictures.baseUrl() + QStringLiteral("/shop.png")), 200);
+    const auto restore = qScopeGuard([&] { setImage(QString()); });
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    auto* list = w.find<QListView>(QStringLiteral("chatGroupList"));
+    QTRY_VERIFY(list->isVisible() && list->model()->rowCount() > 0);
+    QModelIndex shop;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+      if (list->model()->index(row, 0).data().toString() == ServiceFixture::businessGroupName())
+        shop = list->model()->index(row, 0);
+    QVERIFY(shop.isValid());
+    const QRect tile = list->visualRect(shop);
+    // The avatar is the 44 px circle 12 px in from the tile's left, centred on its height.
+    const QPoint centre(tile.left() + 12 + 22, tile.center().y());
+    QTRY_COMPARE(list->viewport()->grab().toImage().pixelColor(centre).rgb(), colour.rgb());
+    w.shot(QStringLiteral("chat_tile_picture"));
+  }
+
+  // The strip's labels: bold, dark green over savings and dark orange over income.
+  void theAccountLabelsAreBoldInTheirTilesDarkShade_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theAccountLabelsAreBoldInTheirTilesDarkShade() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    QTRY_VERIFY(w.find<QWidget>(QStringLiteral("accountsStrip")) &&
+                w.find<QWidget>(QStringLiteral("accountsStrip"))->isVisible());
+    QStringList seen;
+    for (QLabel* label : w.find<QWidget>(QStringLiteral("accountsStrip"))->findChildren<QLabel*>()) {
+      const bool savings = label->text() == QStringLiteral("Savings");
+      if (!savings && label->text() != QStringLiteral("Income")) continue;
+      seen << label->text();
+      QVERIFY2(label->font().weight() >= QFont::Bold, qPrintable(label->text()));
+      QCOMPARE(label->palette().color(label->foregroundRole()),
+               savings ? AppColors::successText : AppColors::darkOrange);
+    }
+    QCOMPARE(seen, QStringList({"Savings", "Income"}));
+  }
+
+  // No bar in the composer while what is typed fits its five lines; past them, one.
+  void theComposersBarShowsOnlyPastFiveLines_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("bar");
+    QTest::newRow("empty, light") << false << 0 << false;
+    QTest::newRow("empty, dark") << true << 0 << false;
+    QTest::newRow("five lines") << false << 5 << false;
+    QTest::newRow("nine lines") << false << 9 << true;
+  }
+  void theComposersBarShowsOnlyPastFiveLines() {
+    QFETCH(bool, dark);
+    QFETCH(int, lines);
+    QFETCH(bool, bar);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
+    QTRY_VERIFY(w.screen->openPanel());
+    QTRY_VERIFY(w.shows(QStringLiteral("Thank you all for a good week!")));
+    auto* composer = w.find<QPlainTextEdit>(QStringLiteral("composer"));
+    composer->setFocus();
+    for (int i = 0; i < lines; ++i) {
+      if (i > 0) QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+      QTest::keyClicks(composer, QStringLiteral("line %1").arg(i + 1));
+    }
+    QVERIFY(testenv::settled(&w.navigator));
+    QCOMPARE(composer->verticalScrollBar()->isVisible(), bar);
+    // What it shows is not cut: the box holds the lines it shows whole.
+    const int shown = std::clamp(lines, 1, 5);
+    QVERIFY(composer->viewport()->height() >= shown * composer->fontMetrics().lineSpacing());
   }
 
   void theChatLooksRightInBothThemes_data() {

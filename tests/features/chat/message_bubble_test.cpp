@@ -457,6 +457,37 @@ class MessageBubbleTest : public QObject {
           .save(QDir(dir).filePath(QStringLiteral("chat_money_large_%1_%2.png").arg(dark ? "dark" : "light").arg(width)));
   }
 
+  // A short message is never narrower than the name over it, in either theme.
+  void aSendersNameOverAShortMessageIsShownWhole_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("light") << false << QStringLiteral("Demo Owner") << QStringLiteral("Habari");
+    QTest::newRow("dark") << true << QStringLiteral("Demo Owner") << QStringLiteral("Habari");
+    QTest::newRow("one letter") << false << QStringLiteral("Wanjiku Wambui Kamau") << QStringLiteral("k");
+    QTest::newRow("accents") << false << QStringLiteral("Zoë Njambi-Wafula") << QStringLiteral("Ndiyo");
+  }
+  void aSendersNameOverAShortMessageIsShownWhole() {
+    QFETCH(bool, dark);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Panel p;
+    ChatMessage m = from("n1", "u3");
+    m.senderName = name;
+    m.message = text;
+    p.add(m);
+    QTRY_COMPARE(p.panel->messageModel()->rowCount(), 1);
+    const QModelIndex row = p.row(QStringLiteral("n1"));
+    const QList<paintedtext::Drawn> drawn = paintedtext::paintRow(p.list(), row);
+    const auto it = std::find_if(drawn.cbegin(), drawn.cend(), [&](const auto& d) { return d.text == name; });
+    QVERIFY2(it != drawn.cend(), qPrintable(QStringLiteral("the name is not drawn whole")));
+    const QRect bubble = p.panel->bubbleDelegate()->contentRect(row);
+    QVERIFY2(bubble.width() >= QFontMetricsF(it->font).horizontalAdvance(name),
+             qPrintable(QStringLiteral("%1 px for the name's %2").arg(bubble.width()).arg(
+                 QFontMetricsF(it->font).horizontalAdvance(name))));
+  }
+
   void cardsAndBubblesLookRight_data() {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("width");

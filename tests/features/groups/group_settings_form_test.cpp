@@ -172,6 +172,23 @@ class GroupSettingsFormTest : public QObject {
   }
 
   // The save button's icon is in the button's own ink, in both themes.
+  // The picture box keeps its 140 pixels under the theme's sheet, whose buttons are lower.
+  void thePictureBoxIs140High_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void thePictureBoxIs140High() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Harness h(group("g1", "Shop"));
+    auto* box = h.find<QPushButton>("groupImageBox");
+    QTRY_VERIFY(box->isVisible());
+    QTRY_COMPARE(box->height(), 140);
+    QCOMPARE(h.find<QLabel>("groupImageHint")->isVisible(), true);
+    AppTheme::apply(AppTheme::light());
+  }
+
   void theSaveButtonsIconIsInTheButtonsInk_data() {
     QTest::addColumn<bool>("dark");
     QTest::newRow("light") << false;

@@ -8,6 +8,7 @@
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
+#include "features/chat/presentation/widgets/chat_images.h"
 #include "features/chat/presentation/widgets/chat_panel.h"
 #include "features/chat/presentation/widgets/chat_text.h"
 #include "shared/widgets/alert_dialog.h"
@@ -61,9 +62,12 @@ class GroupListModel : public QAbstractListModel {
   QString m_selectedId;
 };
 
+// A tile: the group's picture (its initial until the picture has come, or when it has
+// none), the name, and the last message or the member count.
 class GroupTileDelegate : public QStyledItemDelegate {
  public:
-  GroupTileDelegate(const GroupListModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+  GroupTileDelegate(const GroupListModel* model, ChatImages* images, QObject* parent)
+      : QStyledItemDelegate(parent), m_model(model), m_images(images) {}
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
     return QSize(option.rect.width(), kTile);
   }
@@ -76,15 +80,19 @@ class GroupTileDelegate : public QStyledItemDelegate {
     const QRect r = option.rect;
     if (selected) p->fillRect(r, AppColors::withAlpha(c.primary, 0.12));
     const QRect avatar(r.left() + 12, r.center().y() - 22, 44, 44);
-    p->setPen(Qt::NoPen);
-    p->setBrush(AppColors::withAlpha(c.primary, 0.18));
-    p->drawEllipse(avatar);
     QFont f = option.font;
-    f.setPixelSize(17);
-    f.setBold(true);
-    p->setFont(f);
-    p->setPen(c.primary);
-    p->drawText(avatar, Qt::AlignCenter, chattext::initial(g.name, QStringLiteral("G")));
+    if (const std::optional<QImage> picture = g.image ? m_images->photo(*g.image) : std::nullopt) {
+      ChatImages::paintRound(p, avatar, *picture);
+    } else {
+      p->setPen(Qt::NoPen);
+      p->setBrush(AppColors::withAlpha(c.primary, 0.18));
+      p->drawEllipse(avatar);
+      f.setPixelSize(17);
+      f.setBold(true);
+      p->setFont(f);
+      p->setPen(c.primary);
+      p->drawText(avatar, Qt::AlignCenter, chattext::initial(g.name, QStringLiteral("G")));
+    }
     const QRect text(avatar.right() + 12, r.top() + 10, r.right() - avatar.right() - 24, r.height() - 20);
     f.setPixelSize(14);
     f.setWeight(selected ? QFont::ExtraBold : QFont::Bold);
@@ -105,6 +113,7 @@ class GroupTileDelegate : public QStyledItemDelegate {
 
  private:
   const GroupListModel* m_model;
+  ChatImages* m_images;
 };
 
 QListView* groupList(QWidget* parent, const QString& name) {
@@ -116,7 +125,9 @@ QListView* groupList(QWidget* parent, const QString& name) {
   list->setSelectionMode(QAbstractItemView::NoSelection);
   auto* model = new GroupListModel(list);
   list->setModel(model);
-  list->setItemDelegate(new GroupTileDelegate(model, list));
+  auto* pictures = new ChatImages(list);
+  QObject::connect(pictures, &ChatImages::changed, list->viewport(), qOverload<>(&QWidget::update));
+  list->setItemDelegate(new GroupTileDelegate(model, pictures, list));
   return list;
 }
 
@@ -240,7 +251,28 @@ ChatPanel* ChatScreen::openPanel() const { return m_panel; }
 
 void ChatScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const bool wide = width() > kWideAbove;
+  followWindowWidth();
+}
+
+void ChatScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window decides the layout, not the room the shell's rail leaves the screen; the
+  // window is known for certain only once the screen shows in it.
+  if (m_watchedWindow != window()) {
+    if (m_watchedWindow) m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = window();
+    if (m_watchedWindow != this) m_watchedWindow->installEventFilter(this);
+  }
+  followWindowWidth();
+}
+
+bool ChatScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_watchedWindow && event->type() == QEvent::Resize) followWindowWidth();
+  return QWidget::eventFilter(watched, event);
+}
+
+void ChatScreen::followWindowWidth() {
+  const bool wide = window()->width() > kWideAbove;
   if (wide != m_wide) {
     m_wide = wide;
     render();

@@ -1,10 +1,10 @@
 #pragma once
 // "Chat": the user's conversations (groups and direct ones) and one conversation at a
-// time. Wider than 700 px: the 280 px "Chats" column, the open conversation (or "Select
-// a group to start chatting") and, on demand, the members beside it with "Leave Group".
-// Narrower: the "Chats" page, from which a conversation opens as a pushed page with a way
-// back (its back button, or Escape). Choosing a conversation makes its group the active
-// one.
+// time. In a window wider than 700 px (the window's width, the shell's rail included):
+// the 280 px "Chats" column, the open conversation (or "Select a group to start
+// chatting") and, on demand, the members beside it with "Leave Group". Narrower: the
+// "Chats" page, from which a conversation opens as a pushed page with a way back (its
+// back button, or Escape). Choosing a conversation makes its group the active one.
 //
 // "Leave Group" takes the user out of the group on the service (the owner cannot leave
 // and is not offered it); on success the groups are loaded again.
@@ -36,9 +36,12 @@ class ChatScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void render();
+  void followWindowWidth();
   void showInWide(const BusinessGroup& group);
   void setInfoOpen(bool open);
   void renderInfo();
@@ -56,6 +59,7 @@ class ChatScreen : public QWidget {
   QWidget* m_infoDivider;
   QWidget* m_infoBody = nullptr;  // rebuilt for each group shown
   std::optional<BusinessGroup> m_selected;
+  QPointer<QWidget> m_watchedWindow;
   bool m_wide = false;
   bool m_infoOpen = false;
 };

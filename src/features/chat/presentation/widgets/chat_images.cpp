@@ -4,6 +4,8 @@
 #include "core/utils/async.h"
 #include "data/models/chat_message.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 
 namespace {
@@ -73,6 +75,18 @@ std::optional<QImage> ChatImages::photo(const QString& address) {
   }
   fetch(address);
   return std::nullopt;
+}
+
+void ChatImages::paintRound(QPainter* p, const QRect& disc, const QImage& photo) {
+  QPainterPath circle;
+  circle.addEllipse(disc);
+  p->save();
+  p->setClipPath(circle);
+  const QImage scaled =
+      photo.scaled(disc.size() * p->device()->devicePixelRatioF(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  p->drawImage(disc, scaled,
+               QRect(QPoint((scaled.width() - disc.width()) / 2, (scaled.height() - disc.height()) / 2), scaled.size()));
+  p->restore();
 }
 
 void ChatImages::fetch(const QString& address) {

@@ -16,6 +16,8 @@
 #include <optional>
 
 class NetworkImageLoader;
+class QPainter;
+class QRect;
 struct ChatMessage;
 
 class ChatImages : public QObject {
@@ -41,6 +43,8 @@ class ChatImages : public QObject {
   // The picture decoded from Base64 text: a null image when the text is not valid
   // Base64 or the bytes are no picture; `valid` says which.
   [[nodiscard]] static QImage decodeBase64(const QString& text, bool* valid = nullptr);
+  // Paints `photo` covering the circle in `disc`, cropped evenly (avatars in rows).
+  static void paintRound(QPainter* p, const QRect& disc, const QImage& photo);
   // Whether `image` is a web address (the service's addresses start with "http").
   [[nodiscard]] static bool isAddress(const QString& image) { return image.startsWith(QLatin1String("http")); }
 

@@ -47,10 +47,13 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace {
 
 enum Page { Loading = 0, Error = 1, Empty = 2, List = 3 };
 constexpr int kNearBottom = 120;
+constexpr int kComposerLines = 5;  // the composer grows to this many lines, then scrolls
 
 QString membersText(const BusinessGroup& g) {
   const qsizetype n = g.groupMembers.size();
@@ -245,13 +248,9 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   m_composer->setObjectName(QStringLiteral("composer"));
   m_composer->setPlaceholderText(QStringLiteral("Type a message…"));
   m_composer->setTabChangesFocus(true);
-  const int line = m_composer->fontMetrics().lineSpacing();
-  m_composer->setFixedHeight(line + 20);
-  connect(m_composer, &QPlainTextEdit::textChanged, this, [this, line] {
-    const int lines = std::clamp(int(m_composer->document()->size().height()), 1, 5);
-    m_composer->setFixedHeight(lines * line + 20);
-  });
+  connect(m_composer, &QPlainTextEdit::textChanged, this, &ChatPanel::fitComposer);
   m_composer->installEventFilter(this);
+  fitComposer();
   composer->addWidget(m_composer, 1);
   auto* sendButton = ui::iconButton(AppIcons::material(QStringLiteral("send")), QStringLiteral("Send"),
                                     QStringLiteral("sendButton"), 22);
@@ -360,8 +359,9 @@ void ChatPanel::renderAccounts() {
                             .arg(tone.blue()));
     auto* column = ui::column(2, tile);
     column->setContentsMargins(10, 6, 10, 6);
-    auto* label = ui::label(a.isSavings() ? QStringLiteral("Savings") : QStringLiteral("Income"), ui::Text::Caption,
-                            a.isSavings() ? ui::Tone::Success : ui::Tone::Warning);
+    auto* label = ui::label(a.isSavings() ? QStringLiteral("Savings") : QStringLiteral("Income"), ui::Text::Caption);
+    label->setObjectName(QStringLiteral("accountLabel"));
+    label->setProperty("account", a.isSavings() ? QStringLiteral("savings") : QStringLiteral("income"));
     auto* amount = ui::moneyLabel(QStringLiteral("KES ") + QString::number(a.balance, 'f', 2), ui::Text::Subtitle);
     amount->setObjectName(QStringLiteral("accountAmount"));
     column->addWidget(label);
@@ -514,7 +514,21 @@ QCoro::Task<void> ChatPanel::openImage(QString messageId) {
   co_await std::move(shown);
 }
 
+void ChatPanel::fitComposer() {
+  // Measured under the theme's sheet, whose font, border and padding the box takes.
+  m_composer->ensurePolished();
+  const int lines = int(m_composer->document()->size().height());
+  const int shown = std::clamp(lines, 1, kComposerLines);
+  const int chrome = m_composer->height() - m_composer->contentsRect().height();
+  const int margins = int(std::ceil(2 * m_composer->document()->documentMargin()));
+  m_composer->setFixedHeight(shown * m_composer->fontMetrics().lineSpacing() + margins + chrome);
+  // A bar only once the text runs past what the box shows.
+  m_composer->setVerticalScrollBarPolicy(lines > kComposerLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
 bool ChatPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_composer && (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange))
+    fitComposer();
   if (watched == m_composer && event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & Qt::ShiftModifier)) {

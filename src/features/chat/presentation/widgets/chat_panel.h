@@ -82,6 +82,7 @@ class ChatPanel : public QWidget {
  private:
   void renderMessages();
   void renderAccounts();
+  void fitComposer();
   void runAttachAction(AttachMenuEntry::Action action);
   [[nodiscard]] QCoro::Task<void> sendPicked(QString path);
   [[nodiscard]] QCoro::Task<void> openImage(QString messageId);

@@ -19,6 +19,8 @@
 #include <QPainterPath>
 #include <QStyleHints>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kSide = 12;  // the list's inner margin
@@ -366,7 +368,10 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layOut(const QStyleOptionVi
       int nameHeight = 0, quoteHeight = 0;
       if (index.data(ChatMessageModel::SenderNameShownRole).toBool()) {
         nameHeight = QFontMetrics(f.bold).height() + 2;
-        contentWidth = std::max(contentWidth, std::min(inner, QFontMetrics(f.bold).horizontalAdvance(m->senderName)));
+        // The advance rounded up: rounded to the nearest pixel it can fall short of what
+        // elidedText asks for, and a short message cut its sender's name.
+        const int nameWidth = int(std::ceil(QFontMetricsF(f.bold).horizontalAdvance(m->senderName)));
+        contentWidth = std::max(contentWidth, std::min(inner, nameWidth));
       }
       if (!m->replyToMessageId.isEmpty()) {
         quoteHeight = QFontMetrics(f.bold).height() + textHeight(f.small, inner - 16, m->replyToText, 2) + 14;
@@ -528,16 +533,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const std::optional<QString> address = member ? (member->image ? member->image : member->photoUrl) : std::nullopt;
     const std::optional<QImage> photo = address && m_images ? m_images->photo(*address) : std::nullopt;
     if (photo) {
-      QPainterPath circle;
-      circle.addEllipse(l.avatar);
-      p->save();
-      p->setClipPath(circle);
-      const QImage scaled = photo->scaled(l.avatar.size() * p->device()->devicePixelRatioF(),
-                                          Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-      p->drawImage(l.avatar, scaled,
-                   QRect(QPoint((scaled.width() - l.avatar.width()) / 2, (scaled.height() - l.avatar.height()) / 2),
-                         scaled.size()));
-      p->restore();
+      ChatImages::paintRound(p, l.avatar, *photo);
     } else {
       p->setPen(Qt::NoPen);
       p->setBrush(AppColors::withAlpha(c.primary, 0.18));
