@@ -1,5 +1,5 @@
 #pragma once
-// The operating system's user verification (Windows Hello on Windows). A verification
+// The operating system's user verification (Windows Hello, once a backend exists). A verification
 // accepts every means the platform offers (face, fingerprint, its own PIN) and shows no
 // error dialogs of the platform's own; the caller reports the outcome.
 #include <QCoroTask>

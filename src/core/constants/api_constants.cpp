@@ -102,6 +102,14 @@ QString ApiConstants::paybillNumber() {
   return number.isEmpty() ? QStringLiteral("174379") : number;
 }
 
+QString ApiConstants::authLogin() { return QStringLiteral("/auth/login"); }
+QString ApiConstants::authRefresh() { return QStringLiteral("/auth/refresh"); }
+QString ApiConstants::authResetPassword() { return QStringLiteral("/auth/reset-password"); }
+QString ApiConstants::groups() { return QStringLiteral("/groups"); }
+QString ApiConstants::photosUpload() { return QStringLiteral("/photos/upload"); }
+QString ApiConstants::mpesaStkPush() { return QStringLiteral("/mpesa/stk-push"); }
+QString ApiConstants::mpesaStkQuery() { return QStringLiteral("/mpesa/stk-query"); }
+QString ApiConstants::mpesaPaybillQuery() { return QStringLiteral("/mpesa/paybill-query"); }
 QString ApiConstants::group(const QString& groupId) { return groupPath(groupId); }
 QString ApiConstants::products(const QString& groupId) { return groupPath(groupId, QStringLiteral("/products")); }
 QString ApiConstants::product(const QString& groupId, const QString& productId) {

@@ -33,6 +33,16 @@ class ApiConstants {
   // MPESA_PAYBILL_NUMBER, else the operator's test short code.
   [[nodiscard]] static QString paybillNumber();
 
+  // The resources outside a group: signing in, the groups list, photos and M-Pesa.
+  [[nodiscard]] static QString authLogin();
+  [[nodiscard]] static QString authRefresh();
+  [[nodiscard]] static QString authResetPassword();
+  [[nodiscard]] static QString groups();
+  [[nodiscard]] static QString photosUpload();
+  [[nodiscard]] static QString mpesaStkPush();
+  [[nodiscard]] static QString mpesaStkQuery();
+  [[nodiscard]] static QString mpesaPaybillQuery();
+
   [[nodiscard]] static QString group(const QString& groupId);
   [[nodiscard]] static QString products(const QString& groupId);
   [[nodiscard]] static QString product(const QString& groupId, const QString& productId);

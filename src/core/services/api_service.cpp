@@ -430,7 +430,7 @@ QCoro::Task<ApiResponse> ApiService::uploadSequence(FieldList fields, QString fi
 
 QCoro::Task<ApiResponse> ApiService::sendUpload(FieldList fields, QString filePath, std::shared_ptr<Call> call) {
   if (call->abandoned) throw TimeoutError("the call was abandoned");
-  const QUrl url = address(QStringLiteral("/photos/upload"));
+  const QUrl url = address(ApiConstants::photosUpload());
   auto file = std::make_unique<QFile>(filePath);
   if (!file->open(QIODevice::ReadOnly)) {
     throw std::runtime_error(("Cannot open " + filePath + ": " + file->errorString()).toStdString());
@@ -471,7 +471,7 @@ QCoro::Task<bool> ApiService::tryRefresh() {
     Headers headers = baseHeaders();
     headers.emplace_back("Authorization", "Bearer " + m_refreshToken->toUtf8());
     const ApiResponse response =
-        co_await sendJson("POST", address(QStringLiteral("/auth/refresh")), std::move(headers), std::nullopt, nullptr);
+        co_await sendJson("POST", address(ApiConstants::authRefresh()), std::move(headers), std::nullopt, nullptr);
     if (!self || response.status != 200) co_return false;
     const Json body = json::parse(response.body);
     const auto token = body.is_object() ? body.find("accessToken") : body.end();
@@ -539,7 +539,7 @@ QCoro::Task<std::optional<QString>> ApiService::signIn(QString email, QString pa
     body["password"] = password.toStdString();
     auto call = std::make_shared<Call>();
     const ApiResponse response =
-        co_await withinLimit(sendJson("POST", address(QStringLiteral("/auth/login")), baseHeaders(), body, call),
+        co_await withinLimit(sendJson("POST", address(ApiConstants::authLogin()), baseHeaders(), body, call),
                              m_options.signInTimeout, call);
     if (response.status != 200) co_return errorFrom(response);
 
@@ -566,7 +566,7 @@ QCoro::Task<bool> ApiService::resetPassword(QString email) {
     body["email"] = email.toStdString();
     auto call = std::make_shared<Call>();
     const ApiResponse response = co_await withinLimit(
-        sendJson("POST", address(QStringLiteral("/auth/reset-password")), baseHeaders(), body, call),
+        sendJson("POST", address(ApiConstants::authResetPassword()), baseHeaders(), body, call),
         m_options.signInTimeout, call);
     co_return response.status == 200;
   } catch (...) {

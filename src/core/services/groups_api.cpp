@@ -6,8 +6,6 @@
 
 namespace {
 
-const QString kGroupsPath = QStringLiteral("/groups");
-
 // The calls are free coroutines over the client pointer, so nothing of the GroupsApi
 // object is read after a wait: it may be a member of a notifier that is gone by then.
 HeaderList ifNoneMatch(const QByteArray& etag) {
@@ -21,7 +19,7 @@ std::optional<QueryMap> listingQuery(GroupsApi::Listing which) {
 }
 
 QCoro::Task<GroupsApi::ListingAnswer> fetchListingSince(ApiService* api, GroupsApi::Listing which, QByteArray etag) {
-  const ApiResponse answer = co_await api->get(kGroupsPath, listingQuery(which), ifNoneMatch(etag));
+  const ApiResponse answer = co_await api->get(ApiConstants::groups(), listingQuery(which), ifNoneMatch(etag));
   if (answer.status == 304 && !etag.isEmpty()) co_return GroupsApi::ListingAnswer{true, {}, etag};
   if (answer.status != 200) throw refusalOf(answer);
   co_return GroupsApi::ListingAnswer{false, parseGroupListing(json::parse(answer.body)), answer.etag};

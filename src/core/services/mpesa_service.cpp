@@ -1,5 +1,6 @@
 #include "core/services/mpesa_service.h"
 
+#include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
 #include "core/utils/async.h"
 #include "core/utils/json_fields.h"
@@ -109,7 +110,7 @@ PaybillVerifyResult MpesaService::readPaybill(const ApiResponse& answer) {
 
 QCoro::Task<MpesaInitResult> MpesaService::initiateStkPush(QString groupId, QString phone, QString reference,
                                                            double amount) {
-  auto task = m_api->post(QStringLiteral("/mpesa/stk-push"), pushBody(groupId, phone, reference, amount));
+  auto task = m_api->post(ApiConstants::mpesaStkPush(), pushBody(groupId, phone, reference, amount));
   try {
     const ApiResponse answer = co_await std::move(task);
     co_return readPush(answer);
@@ -122,7 +123,7 @@ QCoro::Task<MpesaInitResult> MpesaService::initiateStkPush(QString groupId, QStr
 }
 
 QCoro::Task<MpesaStatusResult> MpesaService::queryStkStatus(QString checkoutRequestId, QString groupId) {
-  auto task = m_api->post(QStringLiteral("/mpesa/stk-query"), statusBody(checkoutRequestId, groupId));
+  auto task = m_api->post(ApiConstants::mpesaStkQuery(), statusBody(checkoutRequestId, groupId));
   try {
     const ApiResponse answer = co_await std::move(task);
     co_return readStatus(answer);
@@ -134,7 +135,7 @@ QCoro::Task<MpesaStatusResult> MpesaService::queryStkStatus(QString checkoutRequ
 
 QCoro::Task<PaybillVerifyResult> MpesaService::queryPaybillPayment(QString groupId, QString reference,
                                                                     double amount) {
-  auto task = m_api->post(QStringLiteral("/mpesa/paybill-query"), paybillBody(groupId, reference, amount));
+  auto task = m_api->post(ApiConstants::mpesaPaybillQuery(), paybillBody(groupId, reference, amount));
   try {
     const ApiResponse answer = co_await std::move(task);
     co_return readPaybill(answer);
