@@ -93,6 +93,29 @@ set(VARNOK_USES_varnok_feature_chat              # the accounts strip; the attac
   varnok_feature_groups_data varnok_feature_sales varnok_feature_products varnok_feature_stock
   varnok_feature_expenses varnok_feature_customers varnok_feature_reports)
 
+# Includes refused whatever the targets allow, each "<includer>|<header>|<why>": two
+# patterns over paths from the project root and the sentence the check prints. A screen
+# writes a record through the notifier that owns it, which sends the write and brings its
+# list up to date; an API class of its own would leave that list behind.
+set(VARNOK_REFUSED_INCLUDES
+  "/presentation/|/services/[^/]+_api\\.h$|a screen writes through the notifier that owns the record, never an API class")
+
+# varnok_refused_include(<includer> <header> <out>): why VARNOK_REFUSED_INCLUDES refuses
+# the include (both paths from the project root), or "" when it does not.
+function(varnok_refused_include file header out)
+  foreach(refusal IN LISTS VARNOK_REFUSED_INCLUDES)
+    string(REPLACE "|" ";" parts "${refusal}")
+    list(GET parts 0 from)
+    list(GET parts 1 to)
+    list(GET parts 2 why)
+    if(file MATCHES "${from}" AND header MATCHES "${to}")
+      set(${out} "${why}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
 # varnok_includes(<file> <out>): the file's include lines, each as the form it uses (" or
 # <) followed by the header it names: "\"core/utils/money.h" or "<QWidget".
 function(varnok_includes file out)
