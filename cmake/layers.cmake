@@ -3,8 +3,9 @@
 #
 # Every source under src/ and platform/ belongs to one target: the first rule below whose
 # pattern its path (from the project root) matches. Rules name folders, so a new file goes
-# with its folder and a new feature folder gets its targets with no edit here; the few
-# single files are those whose folder says one thing and whose uses another.
+# with its folder and a new feature folder gets its targets with no edit here. A rule that
+# names single files says why beside it; a pure rule that a widget folder would hold goes
+# in the non-widget folder it belongs to instead, not into an exception here.
 #
 #   varnok_base       utilities, the state container, constants, the failure types
 #   varnok_records    the records (data/models)
@@ -32,24 +33,29 @@
 # dialog asks through an interface the UI target registers at start-up
 # (core/widgets/screen_services.h).
 set(VARNOK_TARGET_RULES
-  # The widgets among core's utilities and theme.
+  # The navigator, the modal overlay and the responsive sizes are widget code under the
+  # utilities' paths, which some eighty files include: moving them to core/widgets/ is
+  # a change of its own.
   "^src/core/utils/(app_navigator|modal_overlay|responsive_utils)\\.=varnok_ui"
+  # The theme is one folder for the look: its colours, fonts and icons are read by the
+  # documents below the widgets, while its style sheet, focus ring and logo are widgets.
   "^src/core/theme/(app_style|focus_ring|app_logo)\\.=varnok_ui"
   "^src/core/widgets/=varnok_ui"
+  # platform/ holds every layer over this machine; the system's file dialogs are the one
+  # that needs Qt Widgets (the services reach it through FileDialogs::registered()).
   "^platform/system_file_dialogs\\.=varnok_ui"
-  # The voice-note module and the one header it shares with the player.
+  # The voice-note module and the one header it shares with the player: the module links
+  # Qt Multimedia alone and reads no code of ours beyond that header.
   "^platform/multimedia_audio_backend\\.=varnok_audio"
   "^platform/audio_backend\\.h=varnok_base"
-  # A statement's lines, which the statement document prints.
-  "^src/shared/screens/statement_entry\\.h=varnok_services"
   "^src/shared/=varnok_ui"
+  # The failure types sit beside the client that throws them, but the utilities under
+  # every target read and throw them too (the JSON readers' FormatError and TypeError,
+  # friendlyError).
   "^src/core/services/api_errors\\.h=varnok_base"
   "^src/core/(utils|constants|state)/=varnok_base"
   "^src/data/models/=varnok_records"
   "^(src/core|src/data|platform)/=varnok_services"
-  # The report figures read the sales history's owed amounts and the chart's day bars,
-  # which the screens define.
-  "^src/features/reports/services/report_figures\\.=varnok_feature_reports"
   "^src/features/(sales|customers)/(providers|services)/=varnok_ledger"
   "^src/features/([^/]+)/(providers|services)/=varnok_feature_\\1_data"
   "^src/features/([^/]+)/=varnok_feature_\\1"
@@ -92,6 +98,29 @@ set(VARNOK_USES_varnok_feature_reports_data      # which income entries are sale
 set(VARNOK_USES_varnok_feature_chat              # the accounts strip; the attach menu opens the business screens
   varnok_feature_groups_data varnok_feature_sales varnok_feature_products varnok_feature_stock
   varnok_feature_expenses varnok_feature_customers varnok_feature_reports)
+
+# Includes refused whatever the targets allow, each "<includer>|<header>|<why>": two
+# patterns over paths from the project root and the sentence the check prints. A screen
+# writes a record through the notifier that owns it, which sends the write and brings its
+# list up to date; an API class of its own would leave that list behind.
+set(VARNOK_REFUSED_INCLUDES
+  "/presentation/|/services/[^/]+_api\\.h$|a screen writes through the notifier that owns the record, never an API class")
+
+# varnok_refused_include(<includer> <header> <out>): why VARNOK_REFUSED_INCLUDES refuses
+# the include (both paths from the project root), or "" when it does not.
+function(varnok_refused_include file header out)
+  foreach(refusal IN LISTS VARNOK_REFUSED_INCLUDES)
+    string(REPLACE "|" ";" parts "${refusal}")
+    list(GET parts 0 from)
+    list(GET parts 1 to)
+    list(GET parts 2 why)
+    if(file MATCHES "${from}" AND header MATCHES "${to}")
+      set(${out} "${why}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
 
 # varnok_includes(<file> <out>): the file's include lines, each as the form it uses (" or
 # <) followed by the header it names: "\"core/utils/money.h" or "<QWidget".

@@ -411,3 +411,21 @@ QCoro::Task<bool> GroupNotifier::assignRole(QString memberId, QString role) {
   });
   co_return true;
 }
+
+QCoro::Task<void> GroupNotifier::addMember(QString groupId, QString email) {
+  return reloadAfter(m_groupsApi.addMember(std::move(groupId), std::move(email)));
+}
+
+QCoro::Task<void> GroupNotifier::removeMember(QString groupId, QString memberId) {
+  return reloadAfter(m_groupsApi.removeMember(std::move(groupId), std::move(memberId)));
+}
+
+QCoro::Task<void> GroupNotifier::saveSettings(QString groupId, GroupSettings settings) {
+  return reloadAfter(m_groupsApi.saveSettings(std::move(groupId), std::move(settings)));
+}
+
+QCoro::Task<void> GroupNotifier::reloadAfter(QCoro::Task<void> write) {
+  auto alive = guard();
+  co_await std::move(write);
+  if (alive) co_await load();
+}

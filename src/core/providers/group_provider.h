@@ -28,6 +28,7 @@
 #include "core/state/provider.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "data/models/business_group.h"
+#include "data/models/group_settings.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -73,12 +74,20 @@ class GroupNotifier : public state::StateNotifier<GroupState> {
   // True when the service changed the role. Only the active group's admin may change a
   // role, and never the admin's own. Never throws.
   [[nodiscard]] QCoro::Task<bool> assignRole(QString memberId, QString role);
+  // The other group writes. Each completes once the service has taken it and the groups
+  // have been loaded again, so a page redraws from the group as the service now has it.
+  // A failure is thrown as GroupsApi throws it (an ApiRefusal holds the service's answer)
+  // and reloads nothing.
+  [[nodiscard]] QCoro::Task<void> addMember(QString groupId, QString email);
+  [[nodiscard]] QCoro::Task<void> removeMember(QString groupId, QString memberId);
+  [[nodiscard]] QCoro::Task<void> saveSettings(QString groupId, GroupSettings settings);
 
  private:
   [[nodiscard]] std::optional<QString> userId() const;
   [[nodiscard]] GroupPermissions permissionsFor(const std::shared_ptr<const BusinessGroup>& group) const;
   void restoreFromCache();
   [[nodiscard]] QCoro::Task<void> load();
+  [[nodiscard]] QCoro::Task<void> reloadAfter(QCoro::Task<void> write);
   void startHydration(const QString& groupId);
   void startCacheWrite(const QList<BusinessGroup>& groups, const std::optional<QString>& activeGroupId);
 

@@ -68,16 +68,6 @@ QCoro::Task<void> putSettings(ApiService* api, QString groupId, GroupSettings se
 
 }  // namespace
 
-Json GroupSettings::toJson() const {
-  Json body = Json::object();
-  body["name"] = json::fromQString(name);
-  body["image"] = json::fromQString(image);
-  body["requireAdminApprovalForLoans"] = requireAdminApprovalForLoans;
-  body["allowMemberStatementAccess"] = allowMemberStatementAccess;
-  body["allowDirectMemberWithdrawals"] = allowDirectMemberWithdrawals;
-  return body;
-}
-
 QCoro::Task<QList<BusinessGroup>> GroupsApi::listing(Listing which) const { return fetchListing(m_api, which); }
 
 QCoro::Task<std::optional<BusinessGroup>> GroupsApi::details(QString groupId) const {

@@ -9,6 +9,7 @@
 //   const QList<BusinessGroup> listed = co_await groups.listing(GroupsApi::Listing::Canonical);
 #include "core/utils/json.h"
 #include "data/models/business_group.h"
+#include "data/models/group_settings.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,17 +18,6 @@
 #include <optional>
 
 class ApiService;
-
-// What the group settings form saves, sent in this order.
-struct GroupSettings {
-  QString name;
-  QString image;  // a web address, or "" for none
-  bool requireAdminApprovalForLoans = false;
-  bool allowMemberStatementAccess = false;
-  bool allowDirectMemberWithdrawals = false;
-
-  [[nodiscard]] Json toJson() const;
-};
 
 class GroupsApi {
  public:

@@ -15,7 +15,7 @@
 #include "core/state/provider.h"
 #include "data/models/app_settings.h"
 #include "data/models/sale.h"
-#include "shared/screens/statement_entry.h"
+#include "data/models/statement_entry.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,17 +1,14 @@
 #pragma once
 // A bar chart of the last seven calendar days: one rounded blue bar a day, today at the
 // right, the weekday under each bar, compact money up the left, horizontal grid lines.
-// The days and their sums come from sevenDayBars(), a pure function, so screens and
-// tests share one rule for which day an amount belongs to.
+// The days and their sums come from sevenDayBars() (core/utils/seven_days.h).
 //
 //   auto* chart = new SevenDayBarChart(SevenDayBarChart::Style{24, 200, 11});
 //   chart->setBars(sevenDayBars(clock_::now(), sales,
 //                               [](const Sale& s) { return s.createdAt.toMSecsSinceEpoch(); },
 //                               [](const Sale& s) { return s.total; }));
-#include "core/utils/money.h"
+#include "core/utils/seven_days.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -19,53 +16,7 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <array>
 #include <chrono>
-
-// One day of the chart.
-struct DayBar {
-  QDate day;
-  double value = 0;  // rounded to cents
-  QString label;     // "Mon" ... "Sun", whatever the locale
-};
-
-using SevenDays = std::array<DayBar, 7>;
-
-// The seven calendar days ending with `now`'s (local) day: day i is today - (6 - i).
-// Day i's window runs from the start of that day to the start of the next, one edge in
-// and one out, so an amount at midnight belongs to exactly one day and the last second
-// of a day is not lost. windows[i] is day i's start and windows[7] tomorrow's start, in
-// milliseconds since the epoch.
-struct SevenDayWindows {
-  std::array<QDate, 7> days;
-  std::array<qint64, 8> startsMs;
-};
-[[nodiscard]] SevenDayWindows sevenDayWindows(const QDateTime& now);
-
-// "Mon" for Monday through "Sun" for Sunday.
-[[nodiscard]] QString weekdayLabel(const QDate& day);
-
-// The day sums of `items`: each item's amount (amountOf) counts for the day whose window
-// holds its time (atMsOf, milliseconds since the epoch); items outside all seven count
-// nowhere. Sums are added in full precision and rounded to cents once.
-template <class Range, class AtMs, class Amount>
-[[nodiscard]] SevenDays sevenDayBars(const QDateTime& now, const Range& items, AtMs atMsOf, Amount amountOf) {
-  const SevenDayWindows w = sevenDayWindows(now);
-  std::array<double, 7> sums{};
-  for (const auto& item : items) {
-    const qint64 at = atMsOf(item);
-    if (at < w.startsMs[0] || at >= w.startsMs[7]) continue;
-    for (int i = 6; i >= 0; --i) {
-      if (at >= w.startsMs[size_t(i)]) {
-        sums[size_t(i)] += amountOf(item);
-        break;
-      }
-    }
-  }
-  SevenDays bars;
-  for (size_t i = 0; i < 7; ++i) bars[i] = DayBar{w.days[i], money::roundCents(sums[i]), weekdayLabel(w.days[i])};
-  return bars;
-}
 
 // The chart's top: the largest value, or 10000 when none is above 0.
 [[nodiscard]] double chartMaxY(const SevenDays& bars);

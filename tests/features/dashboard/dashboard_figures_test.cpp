@@ -1,5 +1,6 @@
 // The dashboard's figures from local lists and the service summary, under a fixed time.
 #include "features/dashboard/presentation/screens/dashboard_figures.h"
+#include "shared/widgets/seven_day_bar_chart.h"
 #include "support/test_main.h"
 
 Q_DECLARE_METATYPE(std::optional<DashboardData>)

@@ -110,6 +110,7 @@ class DashboardNotifierTest : public QObject {
         TopProduct::fromJson(Json{{"product_id", "p"}, {"name", "Tea"}, {"quantity", 3.5}, {"revenue", 10}});
     QCOMPARE(top.name, QStringLiteral("Tea"));
     QCOMPARE(top.quantity, 3);
+    QCOMPARE(top.revenue, 10.0);
   }
 
   void aRefusalAfterAGoodFetchDropsTheFigures() {

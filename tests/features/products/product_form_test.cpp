@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -439,6 +440,38 @@ class ProductFormTest : public QObject {
     QVERIFY(f.waitForSnack(QStringLiteral("Added 5 ltr to Fresh Milk")));
     QVERIFY(!f.window->findChild<AddStockDialog*>());
     QCOMPARE(f.named(QStringLiteral("Fresh Milk"))->quantity, qint64(25));  // 20 in the list, without a group
+  }
+
+  // A delivery recorded from a product's tile shows in the stock-in list that is open
+  // behind the products screen, without waiting for its next poll.
+  void anAddStockFromATileShowsInTheStockInList() {
+    ScreenHarness s(QSize(1280, 800), QStringLiteral("g1"));
+    const FakeHttpService::Answer empty =
+        FakeHttpService::json(200, Json{{"stockIn", Json::array()}, {"stockOut", Json::array()}});
+    s.h.fake.enqueue(empty);  // the first fetches of both tabs
+    s.h.fake.enqueue(empty);
+    s.open<StockScreen>();
+    QVERIFY(s.h.waitForRequests(2));
+    auto* stockIn = s.find<QListView>(QStringLiteral("stockInList"));
+    QCOMPARE(stockIn->model()->rowCount(), 0);
+    s.h.fake.enqueue(FakeHttpService::json(
+        200, Json{{"products", {Json{{"id", "milk"}, {"name", "Fresh Milk"}, {"quantity", 4}, {"measuring_unit", "ltr"}}}}}));
+    auto* products = s.open<ProductsScreen>();
+    QTRY_COMPARE(products->filter()->rowCount(), 1);
+    ScreenHarness::clickTile(products, 0, true);
+    auto* dialog = s.dialog<AddStockDialog>();
+    QVERIFY(dialog);
+    type(s.find<QLineEdit>(QStringLiteral("addStockQuantity")), QStringLiteral("5"));
+    s.h.fake.enqueue(FakeHttpService::json(201, Json{{"id", "in1"}}));  // the stock-in
+    s.h.fake.enqueue(FakeHttpService::json(
+        200, Json{{"stockIn", {Json{{"id", "in1"}, {"name", "Fresh Milk"}, {"measuring_unit", "ltr"}, {"quantity", 5},
+                                    {"date", QDateTime::currentMSecsSinceEpoch()}}}}}));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    QVERIFY(s.waitForSnack(QStringLiteral("Added 5 ltr to Fresh Milk")));
+    QTRY_COMPARE(stockIn->model()->rowCount(), 1);
+    const auto& post = s.h.fake.requests().at(3);
+    QCOMPARE(post.method + " " + post.path, QByteArray("POST /groups/g1/stock/in"));
+    QVERIFY(!post.json().contains("productName"));
   }
 };
 

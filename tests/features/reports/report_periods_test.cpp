@@ -3,7 +3,7 @@
 // chips are lit, several at once.
 #include "core/utils/date_period.h"
 #include "features/reports/presentation/widgets/report_period_bar.h"
-#include "features/sales/presentation/widgets/sales_history_filter.h"
+#include "features/sales/providers/sales_history_filter.h"
 #include "support/test_main.h"
 
 #include <QTest>

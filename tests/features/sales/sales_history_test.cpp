@@ -6,7 +6,7 @@
 
 #include "core/utils/formatters.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
-#include "features/sales/presentation/widgets/sales_history_filter.h"
+#include "features/sales/providers/sales_history_filter.h"
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/date_range_picker.h"

@@ -6,7 +6,7 @@
 #include "data/models/customer.h"
 #include "data/models/customer_payment.h"
 #include "data/models/sale.h"
-#include "shared/screens/statement_entry.h"
+#include "data/models/statement_entry.h"
 
 #include <QList>
 #include <QString>

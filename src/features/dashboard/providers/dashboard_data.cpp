@@ -38,19 +38,6 @@ void readList(const Json& payload, const char* key) {
 
 }  // namespace
 
-TopProduct TopProduct::fromJson(const Json& o) {
-  constexpr const char* kRecord = "top product";
-  if (!jsonfield::present(o, "id"))
-    (void)jsonfield::text(o, "product_id", kRecord);
-  else
-    (void)jsonfield::text(o, "id", kRecord);
-  TopProduct p;
-  p.name = text(o, "name", kRecord);
-  p.quantity = count(o, "quantity", kRecord, 0);
-  (void)jsonfield::amount(o, "revenue", kRecord);
-  return p;
-}
-
 LowStockAlert LowStockAlert::fromJson(const Json& o) {
   constexpr const char* kRecord = "low-stock alert";
   (void)jsonfield::text(o, "id", kRecord);

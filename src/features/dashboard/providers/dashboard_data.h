@@ -5,16 +5,9 @@
 // key read here (text for a number, a number for text, a list that is not one) throws
 // TypeError and fails the whole summary; an absent or null key reads as its default.
 #include "core/utils/json.h"
+#include "data/models/top_product.h"
 
 #include <QString>
-
-struct TopProduct {
-  QString name;
-  qint64 quantity = 0;
-
-  // "id" (else "product_id") and "revenue" are checked and not kept.
-  [[nodiscard]] static TopProduct fromJson(const Json& object);
-};
 
 struct LowStockAlert {
   QString name;

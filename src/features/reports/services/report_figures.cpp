@@ -3,8 +3,8 @@
 #include "core/theme/app_colors.h"
 #include "core/utils/formatters.h"
 #include "core/utils/money.h"
+#include "data/models/outstanding.h"
 #include "features/expenses/providers/is_sales_income.h"
-#include "features/sales/presentation/widgets/sales_history_filter.h"
 
 #include <QHash>
 
@@ -74,8 +74,11 @@ OverviewFigures overview(const GroupSalesReportState& gs, const GroupStockReport
 QList<TopProduct> topProducts(const std::vector<std::pair<QString, QList<SaleEntry>>>& byProduct) {
   QList<TopProduct> all;
   all.reserve(static_cast<qsizetype>(byProduct.size()));
-  for (const auto& [name, entries] : byProduct)
-    all.append(TopProduct{name, money::sum(entries, [](const SaleEntry& e) { return e.amount(); })});
+  for (const auto& [name, entries] : byProduct) {
+    TopProduct p{.name = name, .revenue = money::sum(entries, [](const SaleEntry& e) { return e.amount(); })};
+    for (const SaleEntry& e : entries) p.quantity += e.quantity;
+    all.append(std::move(p));
+  }
   std::stable_sort(all.begin(), all.end(),
                    [](const TopProduct& a, const TopProduct& b) { return a.revenue > b.revenue; });
   if (all.size() > 5) all.resize(5);

@@ -8,15 +8,16 @@
 //   const SalesFigures f = reportfigures::sales(sales, period);
 //   const ReportCardList cards = reportfigures::salesCards(f);
 #include "core/utils/date_period.h"
+#include "core/utils/seven_days.h"
 #include "data/models/category.h"
 #include "data/models/customer.h"
 #include "data/models/expense.h"
 #include "data/models/income.h"
 #include "data/models/product.h"
 #include "data/models/sale.h"
+#include "data/models/top_product.h"
 #include "features/reports/providers/group_sales_report_state.h"
 #include "features/reports/providers/group_stock_report_state.h"
-#include "shared/widgets/seven_day_bar_chart.h"
 
 #include <QColor>
 #include <QList>
@@ -105,11 +106,6 @@ struct ProfitFigures {
   std::optional<double> expenseRatio;
 
   [[nodiscard]] bool isLoss() const { return net < 0; }
-};
-
-struct TopProduct {
-  QString name;
-  double revenue = 0;
 };
 
 // The overview's figures: the service's group reports where they have sales ("live"),

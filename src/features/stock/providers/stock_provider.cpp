@@ -41,16 +41,19 @@ StockInNotifier::StockInNotifier(std::optional<QString> groupId, records::Servic
 QCoro::Task<std::optional<QString>> StockInNotifier::addStockIn(QString productId, QString productName, qint64 quantity,
                                                                 double buyingPrice, double unitPrice,
                                                                 QString measuringUnit) {
+  return addStockIn(NewStockIn{std::move(productId), std::move(productName), quantity, buyingPrice, unitPrice,
+                               std::move(measuringUnit)});
+}
+
+QCoro::Task<std::optional<QString>> StockInNotifier::addStockIn(NewStockIn line, StockInFailureLog log) {
   const auto g = activeGroup();
   if (!g) co_return std::nullopt;
   auto alive = guard();
-  QCoro::Task<void> post = m_api.addStockIn(*g, NewStockIn{std::move(productId), std::move(productName), quantity,
-                                                           buyingPrice, unitPrice, std::move(measuringUnit)});
+  QCoro::Task<void> post = m_api.addStockIn(*g, std::move(line));
   const async::Outcome<void> posted = co_await async::attempt(std::move(post));
   std::optional<QString> reason;
   if (const std::exception_ptr& failure = posted.failure()) {
-    // The client has logged a refusal's answer.
-    if (!refusalStatus(failure)) async::logFailure(QStringLiteral("StockIn API write failed: "), failure);
+    if (log.refusals || !refusalStatus(failure)) async::logFailure(log.prefix, failure);
     reason = friendlyError(failure);
   }
   if (!alive) co_return reason;

@@ -21,15 +21,25 @@
 using StockInState = records::LoadState<StockInEntry>;
 using StockOutState = records::LoadState<StockOutEntry>;
 
+// What the developer log says of a stock-in the service did not take: the prefix, then
+// the cause. The client logs a refused post's answer itself; `refusals` writes it under
+// the prefix as well.
+struct StockInFailureLog {
+  QString prefix = QStringLiteral("StockIn API write failed: ");
+  bool refusals = false;
+};
+
 class StockInNotifier : public records::LoadedRecordNotifier<StockInEntry> {
  public:
   StockInNotifier(std::optional<QString> groupId, records::Services services,
                   std::chrono::milliseconds pollInterval = std::chrono::seconds(5));
 
-  // Posts the stock-in, then fetches the list again; completes after both, with why the
-  // post was refused or failed (its friendlyError sentence; a failure other than a refusal
-  // is logged as "StockIn API write failed: ") for the screen to tell, or none when the
-  // service took it. Without a group nothing happens.
+  // Posts the stock-in (the service counts it into the product's stock), then fetches
+  // the list again; completes after both, with why the post was refused or failed (its
+  // friendlyError sentence) for the screen to tell, or none when the service took it.
+  // Without a group nothing happens. Every stock-in of the application comes here: the
+  // stock screen's names the product, the products screen's does not.
+  [[nodiscard]] QCoro::Task<std::optional<QString>> addStockIn(NewStockIn line, StockInFailureLog log = {});
   [[nodiscard]] QCoro::Task<std::optional<QString>> addStockIn(QString productId, QString productName, qint64 quantity,
                                                                double buyingPrice, double unitPrice,
                                                                QString measuringUnit);

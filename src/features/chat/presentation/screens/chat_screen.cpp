@@ -2,7 +2,6 @@
 
 #include "core/providers/group_provider.h"
 #include "core/services/api_service.h"
-#include "core/services/groups_api.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
@@ -468,7 +467,7 @@ QCoro::Task<void> ChatScreen::leaveGroup() {
   if (!self || !answer.toBool()) co_return;
 
   std::exception_ptr failure;
-  QCoro::Task<void> sent = GroupsApi(m_container.read(apiServiceProvider)).removeMember(group.id, me);
+  QCoro::Task<void> sent = m_container.read(groupProvider).removeMember(group.id, me);
   try {
     co_await std::move(sent);
   } catch (...) {
@@ -480,8 +479,5 @@ QCoro::Task<void> ChatScreen::leaveGroup() {
                    SnackKind::Failure);
     co_return;
   }
-  QCoro::Task<void> reload = m_container.read(groupProvider).refresh();
-  co_await std::move(reload);
-  if (!self) co_return;
   SnackBar::show(this, QStringLiteral("You left ") + group.name, SnackKind::Success);
 }

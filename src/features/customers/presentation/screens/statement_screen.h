@@ -5,7 +5,7 @@
 // once. Its print action hands the lines as shown and the balance to the statement
 // document.
 #include "core/state/provider.h"
-#include "shared/screens/statement_entry.h"
+#include "data/models/statement_entry.h"
 
 #include <QList>
 #include <QWidget>

@@ -5,13 +5,13 @@
 //
 // Sums are added in full precision and rounded to cents once (money::sum), and every
 // "above 0" is read from a rounded amount: 10.10 + 20.20 - 30.30 is not a sale.
+#include "core/utils/seven_days.h"
 #include "data/models/customer.h"
 #include "data/models/expense.h"
 #include "data/models/product.h"
 #include "data/models/sale.h"
 #include "features/dashboard/providers/dashboard_data.h"
 #include "features/reports/providers/sale_entry.h"
-#include "shared/widgets/seven_day_bar_chart.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,7 +2,6 @@
 
 #include "core/providers/group_provider.h"
 #include "core/services/api_errors.h"
-#include "core/services/api_service.h"
 #include "core/services/refusal_status.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
@@ -160,7 +159,7 @@ QString refusalMessage(const ApiRefusal& refusal) {
 }  // namespace
 
 GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container), m_groupsApi(container.read(apiServiceProvider)) {
+    : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("groupManagementScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* outer = ui::column(0, this);
@@ -367,7 +366,7 @@ QCoro::Task<void> GroupManagementScreen::addMember() {
   setBusy(true);
   std::exception_ptr failure;
   std::optional<ApiRefusal> refusal;
-  QCoro::Task<void> sent = m_groupsApi.addMember(group->id, email);
+  QCoro::Task<void> sent = m_container.read(groupProvider).addMember(group->id, email);
   try {
     co_await std::move(sent);
   } catch (const ApiRefusal& refused) {
@@ -383,9 +382,6 @@ QCoro::Task<void> GroupManagementScreen::addMember() {
       failure = std::current_exception();
     }
   } else if (!failure) {
-    QCoro::Task<void> reload = m_container.read(groupProvider).refresh();
-    co_await std::move(reload);
-    if (!self) co_return;
     SnackBar::show(this, QStringLiteral("Member added successfully"), SnackKind::Success);
   }
   if (failure) {
@@ -407,7 +403,7 @@ QCoro::Task<void> GroupManagementScreen::removeMember(QString memberId, QString 
   if (!self || !answer.toBool()) co_return;
 
   setBusy(true);
-  QCoro::Task<void> sent = m_groupsApi.removeMember(group->id, memberId);
+  QCoro::Task<void> sent = m_container.read(groupProvider).removeMember(group->id, memberId);
   const async::Outcome<void> removed = co_await async::attempt(std::move(sent));
   if (!self) co_return;
   if (refusalStatus(removed.failure())) {
@@ -416,9 +412,6 @@ QCoro::Task<void> GroupManagementScreen::removeMember(QString memberId, QString 
     async::logFailure(QStringLiteral("Remove member error: "), removed.failure());
     showError(friendlyError(removed.failure(), QStringLiteral("Could not remove the member. Please try again.")));
   } else {
-    QCoro::Task<void> reload = m_container.read(groupProvider).refresh();
-    co_await std::move(reload);
-    if (!self) co_return;
     SnackBar::show(this, name + QStringLiteral(" removed"), SnackKind::Success);
   }
   setBusy(false);
@@ -436,7 +429,7 @@ QCoro::Task<void> GroupManagementScreen::saveSettings(QString groupId, GroupSett
   if (!m_container.read(activeGroupProvider)) co_return;
   QPointer<GroupManagementScreen> self(this);
   setBusy(true);
-  QCoro::Task<void> sent = m_groupsApi.saveSettings(std::move(groupId), std::move(settings));
+  QCoro::Task<void> sent = m_container.read(groupProvider).saveSettings(std::move(groupId), std::move(settings));
   const async::Outcome<void> saved = co_await async::attempt(std::move(sent));
   if (!self) co_return;
   if (refusalStatus(saved.failure())) {
@@ -445,9 +438,6 @@ QCoro::Task<void> GroupManagementScreen::saveSettings(QString groupId, GroupSett
     async::logFailure(QStringLiteral("Save settings error: "), saved.failure());
     showError(friendlyError(saved.failure(), QStringLiteral("Could not save the settings. Please try again.")));
   } else {
-    QCoro::Task<void> reload = m_container.read(groupProvider).refresh();
-    co_await std::move(reload);
-    if (!self) co_return;
     SnackBar::show(this, QStringLiteral("Settings saved"), SnackKind::Success);
   }
   setBusy(false);

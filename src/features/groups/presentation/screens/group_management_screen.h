@@ -1,13 +1,13 @@
 #pragma once
 // "My Group": the active group's card, its members with their roles and, for the group's
 // admin, adding members by e-mail address, changing roles, removing members and the
-// group settings form. Every change goes to the service and ends with a reload of the
-// groups, from which the page redraws; failures stay in a red banner until it is closed,
-// successes show in snack bars.
+// group settings form. Every change goes through the groups' notifier (groupProvider),
+// which sends it and reloads the groups, from which the page redraws; failures stay in a
+// red banner until it is closed, successes show in snack bars.
 //
 // The service decides who may do what: the page only hides what the user may not ask.
-#include "core/services/groups_api.h"
 #include "core/state/provider.h"
+#include "data/models/group_settings.h"
 #include "features/groups/presentation/widgets/group_settings_form.h"
 
 #include <QCoroTask>
@@ -52,7 +52,6 @@ class GroupManagementScreen : public QWidget {
   void showError(const QString& message);
 
   state::ProviderContainer& m_container;
-  GroupsApi m_groupsApi;
   state::ProviderSubscription m_groups;
   bool m_busy = false;
   std::optional<QString> m_errorMessage;

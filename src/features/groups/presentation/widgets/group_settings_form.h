@@ -9,9 +9,9 @@
 // A local picture is opened and uploaded only when it was picked in this form; a
 // stored picture value that is not a web address is shown as a broken picture, never
 // read from this computer, and sent back unchanged.
-#include "core/services/groups_api.h"
 #include "core/state/provider.h"
 #include "data/models/business_group.h"
+#include "data/models/group_settings.h"
 
 #include <QCoroTask>
 #include <QFrame>

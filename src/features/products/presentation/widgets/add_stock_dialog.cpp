@@ -1,14 +1,10 @@
 #include "features/products/presentation/widgets/add_stock_dialog.h"
 
 #include "core/providers/group_provider.h"
-#include "core/services/api_errors.h"
-#include "core/services/api_service.h"
 #include "core/utils/async.h"
-#include "core/utils/attempt.h"
-#include "core/utils/friendly_error.h"
 #include "features/products/presentation/widgets/form_fields.h"
 #include "features/products/providers/products_provider.h"
-#include "features/stock/services/stock_api.h"
+#include "features/stock/providers/stock_provider.h"
 #include "shared/widgets/busy_button.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
@@ -71,18 +67,16 @@ QCoro::Task<void> AddStockDialog::save() {
   m_cancel->setEnabled(false);
   const std::optional<QString> groupId = container->read(activeGroupIdProvider);
   if (groupId && !groupId->isEmpty()) {
-    const StockApi api(container->read(apiServiceProvider));
-    QCoro::Task<void> post =
-        api.addStockIn(*groupId, NewStockIn{product.id, std::nullopt, quantity, *buyingPrice, product.sellingPrice, unit});
-    const async::Outcome<void> posted = co_await async::attempt(std::move(post));
-    if (const std::exception_ptr& failure = posted.failure()) {
-      async::logFailure(QStringLiteral("Add stock error: "), failure);
+    QCoro::Task<std::optional<QString>> post = container->read(stockInProvider)
+                                                   .addStockIn(NewStockIn{product.id, std::nullopt, quantity,
+                                                                          *buyingPrice, product.sellingPrice, unit},
+                                                               StockInFailureLog{QStringLiteral("Add stock error: "), true});
+    const std::optional<QString> failure = co_await std::move(post);
+    if (failure) {
       if (!self) co_return;
       BusyButton::setBusy(m_save, false);
       m_cancel->setEnabled(true);
-      SnackBar::show(this,
-                     QStringLiteral("Could not add stock to \"") + product.name + QStringLiteral("\": ") +
-                         friendlyError(failure),
+      SnackBar::show(this, QStringLiteral("Could not add stock to \"") + product.name + QStringLiteral("\": ") + *failure,
                      SnackKind::Failure);
       co_return;
     }

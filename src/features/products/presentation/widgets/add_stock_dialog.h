@@ -1,6 +1,7 @@
 #pragma once
 // "Add Stock: <name>" from the products screen: records goods received for one product
-// with the service and raises its stock on screen.
+// through the stock-in list (stockInProvider), which then shows it, and raises the
+// product's stock on screen.
 //
 // The service counts a recorded stock-in into the product's stock itself, so this dialog
 // raises the local stock without sending an adjust-stock request (which would count the

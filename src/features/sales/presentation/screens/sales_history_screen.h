@@ -12,7 +12,7 @@
 // once and its counts come when they are known.
 #include "core/state/provider.h"
 #include "data/models/sale.h"
-#include "features/sales/presentation/widgets/sales_history_filter.h"
+#include "features/sales/providers/sales_history_filter.h"
 
 #include <QColor>
 #include <QCoroTask>

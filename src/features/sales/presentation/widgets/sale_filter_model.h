@@ -22,7 +22,7 @@
 // inserted), so the view keeps its selection and place. Only rows with nothing in common
 // reset the model. Over a long list the comparison runs on the worker with the filter.
 #include "features/sales/presentation/widgets/sale_list_model.h"
-#include "features/sales/presentation/widgets/sales_history_filter.h"
+#include "features/sales/providers/sales_history_filter.h"
 
 #include <QAbstractListModel>
 #include <QCoroTask>

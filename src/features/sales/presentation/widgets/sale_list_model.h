@@ -9,7 +9,7 @@
 // rows are the device's own copy, so they are never offered "Mark as Paid".
 #include "data/models/customer.h"
 #include "data/models/sale.h"
-#include "features/sales/presentation/widgets/sales_history_filter.h"
+#include "features/sales/providers/sales_history_filter.h"
 
 #include <QAbstractListModel>
 #include <QHash>

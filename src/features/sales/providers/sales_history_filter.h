@@ -1,13 +1,12 @@
 #pragma once
 // The rules of the sales history, apart from its widgets so they are tested as tables:
-// which amount a sale still shows as owed, which sales a tab, a search and a period let
-// through, what the preset chips set and how the period reads.
+// which sales a tab, a search and a period let through, what the preset chips set and
+// how the period reads. What a sale still shows as owed is data/models/outstanding.h.
 #include "core/utils/date_period.h"
-#include "data/models/customer.h"
+#include "data/models/outstanding.h"
 #include "data/models/sale.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,21 +22,6 @@ using Period = DatePeriod;
   return dateperiod::preset(key, now);
 }
 [[nodiscard]] inline QString periodLabel(const Period& period) { return dateperiod::label(period); }
-
-// What a credit sale shows as still owed. For a sale of a known customer (by id, else by
-// name in any letter case) it is that customer's whole debt, not what is left of this one
-// sale; otherwise the sale's total less what was paid. Cash sales owe nothing. Built once
-// per customers list, so ten thousand sales do not each walk the list.
-class Outstanding {
- public:
-  explicit Outstanding(const QList<Customer>& customers);
-  [[nodiscard]] double of(const Sale& sale) const;
-  friend bool operator==(const Outstanding&, const Outstanding&) = default;
-
- private:
-  QHash<QString, double> m_byId;         // the first customer with each id
-  QHash<QString, double> m_byLowerName;  // the first customer with each trimmed lower-case name
-};
 
 struct Filter {
   QString query;  // as typed: matched in lower case, not trimmed

@@ -1,33 +1,8 @@
-#include "features/sales/presentation/widgets/sales_history_filter.h"
+#include "features/sales/providers/sales_history_filter.h"
 
 #include <algorithm>
 
 namespace saleshistory {
-
-Outstanding::Outstanding(const QList<Customer>& customers) {
-  // Made on the event loop each time a history screen is built: room for every customer
-  // at once rather than growing through a dozen rehashes of thousands.
-  m_byId.reserve(customers.size());
-  m_byLowerName.reserve(customers.size());
-  for (const Customer& c : customers) {
-    if (!m_byId.contains(c.id)) m_byId.insert(c.id, c.totalDebt);
-    const QString name = c.name.trimmed().toLower();
-    if (!m_byLowerName.contains(name)) m_byLowerName.insert(name, c.totalDebt);
-  }
-}
-
-double Outstanding::of(const Sale& sale) const {
-  if (sale.type != SaleType::credit) return 0;
-  const QString id = sale.customerId.value_or(QString()).trimmed();
-  if (!id.isEmpty()) {
-    if (const auto it = m_byId.constFind(id); it != m_byId.cend()) return *it;
-  }
-  const QString name = sale.personName.trimmed().toLower();
-  if (!name.isEmpty()) {
-    if (const auto it = m_byLowerName.constFind(name); it != m_byLowerName.cend()) return *it;
-  }
-  return sale.total - sale.amountPaid;
-}
 
 bool passes(const Sale& sale, const QString& lowerName, double outstanding, const Filter& filter) {
   // Compared without case rather than lowered, so that a search over a long history
