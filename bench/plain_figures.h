@@ -47,8 +47,7 @@ struct Totals {
 // products by revenue.
 inline Totals salesTotals(const QList<Sale>& sales, const QDateTime& now) {
   Totals t;
-  constexpr qint64 kDay = 86'400'000;
-  const qint64 tomorrow = QDateTime(now.date().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+  const QDate today = now.toLocalTime().date();
   QHash<QString, double> byProduct;
   for (const Sale& s : sales) {
     t.revenue += s.total;
@@ -60,8 +59,7 @@ inline Totals salesTotals(const QList<Sale>& sales, const QDateTime& now) {
       byProduct[item.productName] += item.unitPrice * double(item.quantity);
     }
     t.profit += s.total - cost;
-    const qint64 at = s.createdAt.toMSecsSinceEpoch();
-    const qint64 daysAgo = at < tomorrow ? (tomorrow - 1 - at) / kDay : -1;
+    const qint64 daysAgo = s.createdAt.toLocalTime().date().daysTo(today);
     if (daysAgo == 0) {
       t.today += s.total;
       t.todayProfit += s.total - cost;
@@ -99,6 +97,20 @@ inline StockTotals stockTotals(const QList<Product>& products) {
     }
   }
   return t;
+}
+
+// What the profit and loss sums: the sales' revenue less their cost, the expenses, and
+// the income that is not sales income.
+inline double netProfit(const QList<Sale>& sales, const QList<Expense>& expenses, const QList<Income>& incomes) {
+  double net = 0;
+  for (const Sale& s : sales) {
+    net += s.total;
+    for (const SaleItem& item : s.items) net -= item.costPrice * double(item.quantity);
+  }
+  for (const Expense& e : expenses) net -= e.amount;
+  for (const Income& i : incomes)
+    if (i.source != QLatin1String("Sales")) net += i.amount;
+  return net;
 }
 
 inline double owed(const QList<Customer>& customers) {

@@ -69,12 +69,7 @@ BENCH_FIGURE("reports.figures", [](bench::Report& r) {
   figure(
       QStringLiteral("profit and loss figures, %1").arg(lines), 5,
       [&] { (void)reportfigures::profit(s.sales, s.expenses, s.incomes); },
-      [&] {
-        double income = 0;
-        for (const Income& i : s.incomes)
-          if (i.source != QLatin1String("Sales")) income += i.amount;
-        sink = plain::salesTotals(s.sales, now).profit - plain::spent(s.expenses) + income;
-      });
+      [&] { sink = plain::netProfit(s.sales, s.expenses, s.incomes); });
   figure(
       QStringLiteral("stock report, %1 products with their cards").arg(s.products.size()), 5,
       [&] {
