@@ -22,9 +22,16 @@ class Report {
  public:
   // "<what>: 12.30 ms vs 4.10 ms (<floorName>), 3.00x"
   void ratio(const QString& what, double valueMs, double floorMs, const QString& floorName);
+  // The same for a figure in another unit: "<what>: 120.00 bytes vs 900.00 bytes (<floorName>), 0.13x".
+  void compare(const QString& what, double value, double floor, const QString& unit, const QString& floorName);
   // "<what>: <value> <unit>" for figures without a floor of their own (counts, bytes).
   void value(const QString& what, double value, const QString& unit);
   void line(const QString& text);
+  // Put before every line that follows ("in a real window: "); empty for none.
+  void setPrefix(const QString& prefix) { m_prefix = prefix; }
+
+ private:
+  QString m_prefix;
 };
 
 struct Figure {
@@ -60,11 +67,35 @@ struct ChildRun {
   QHash<QString, QString> values;
   [[nodiscard]] double number(const QString& key) const { return values.value(key).toDouble(); }
 };
-ChildRun runChild(const QString& name, const QStringList& args = {}, int timeoutMs = 120'000);
+ChildRun runChild(const QString& name, const QStringList& args = {}, int timeoutMs = 120'000,
+                  const QHash<QString, QString>& environment = {});
+// What a child needs to run in a real window rather than offscreen: the display of the
+// runner's own X server when it has one (QT_QPA_PLATFORM=xcb and DISPLAY set), else an
+// Xvfb started once for the run (ended with it); empty when neither is there.
+[[nodiscard]] QHash<QString, QString> realWindow();
 // The same for another program, started with `environment` added to the runner's own, its
 // time counted from the exec.
 ChildRun runProgram(const QString& program, const QStringList& args, const QHash<QString, QString>& environment,
                     int timeoutMs = 120'000);
+
+// The longest one event's delivery (with all it ran, nested events included) held the
+// event loop while this watch lives: the longest a frame or a key waited, told by the
+// runner's own event dispatch rather than a probe timer that would wake the loop itself.
+class LongestEvent {
+ public:
+  LongestEvent();
+  ~LongestEvent();
+  LongestEvent(const LongestEvent&) = delete;
+  LongestEvent& operator=(const LongestEvent&) = delete;
+  [[nodiscard]] double ms() const { return m_ms; }
+  // What that event was: its type and its receiver's class.
+  [[nodiscard]] const QString& what() const { return m_what; }
+  void seen(double ms, const QString& what);
+
+ private:
+  double m_ms = 0;
+  QString m_what;
+};
 
 // The resident memory of this process in megabytes.
 double residentMb();
@@ -73,6 +104,8 @@ double residentMb();
 double timeMs(const std::function<void()>& work);
 // The median of `runs` calls, after one warm-up call.
 double medianMs(int runs, const std::function<void()>& work);
+// Every one of `runs` calls, in milliseconds, after one warm-up call; sorted.
+std::vector<double> samplesMs(int runs, const std::function<void()>& work);
 // The worst of `runs` calls, after one warm-up call.
 double worstMs(int runs, const std::function<void()>& work);
 

@@ -19,11 +19,16 @@
 namespace bench {
 
 void Report::ratio(const QString& what, double valueMs, double floorMs, const QString& floorName) {
-  const double r = floorMs > 0 ? valueMs / floorMs : 0;
-  line(QStringLiteral("%1: %2 ms vs %3 ms (%4), %5x")
+  compare(what, valueMs, floorMs, QStringLiteral("ms"), floorName);
+}
+
+void Report::compare(const QString& what, double value, double floor, const QString& unit, const QString& floorName) {
+  const double r = floor > 0 ? value / floor : 0;
+  line(QStringLiteral("%1: %2 %3 vs %4 %3 (%5), %6x")
            .arg(what)
-           .arg(valueMs, 0, 'f', 2)
-           .arg(floorMs, 0, 'f', 2)
+           .arg(value, 0, 'f', 2)
+           .arg(unit)
+           .arg(floor, 0, 'f', 2)
            .arg(floorName)
            .arg(r, 0, 'f', 2));
 }
@@ -33,7 +38,7 @@ void Report::value(const QString& what, double value, const QString& unit) {
 }
 
 void Report::line(const QString& text) {
-  std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
+  std::fputs(qPrintable(m_prefix + text + QLatin1Char('\n')), stdout);
   std::fflush(stdout);
 }
 
@@ -47,9 +52,43 @@ std::vector<Child>& children() {
   return all;
 }
 
-ChildRun runChild(const QString& name, const QStringList& args, int timeoutMs) {
-  return runProgram(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), name} + args, {},
-                    timeoutMs);
+ChildRun runChild(const QString& name, const QStringList& args, int timeoutMs,
+                  const QHash<QString, QString>& environment) {
+  return runProgram(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child"), name} + args,
+                    environment, timeoutMs);
+}
+
+QHash<QString, QString> realWindow() {
+  if (qgetenv("QT_QPA_PLATFORM") == "xcb" && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    return {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+            {QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY")}};
+  static QProcess* server = nullptr;
+  static QString display;
+  if (!server) {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty()) return {};
+    // A display number no other server holds; Xvfb writes it to the descriptor given.
+    server = new QProcess;
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray out;
+    while (!out.contains('\n') && server->state() != QProcess::NotRunning && waited.elapsed() < 10'000) {
+      server->waitForReadyRead(100);
+      out += server->readAllStandardOutput();
+    }
+    display = out.contains('\n') ? u':' + QString::fromLatin1(out.trimmed()) : QString();
+    qAddPostRoutine([] {
+      server->terminate();
+      server->waitForFinished(3000);
+      delete server;
+    });
+  }
+  if (display.isEmpty()) return {};
+  return {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}, {QStringLiteral("DISPLAY"), display}};
 }
 
 ChildRun runProgram(const QString& program, const QStringList& args, const QHash<QString, QString>& environment,
@@ -91,6 +130,21 @@ ChildRun runProgram(const QString& program, const QStringList& args, const QHash
   return run;
 }
 
+namespace {
+std::vector<LongestEvent*>& watches() {
+  static std::vector<LongestEvent*> all;
+  return all;
+}
+}  // namespace
+
+LongestEvent::LongestEvent() { watches().push_back(this); }
+LongestEvent::~LongestEvent() { std::erase(watches(), this); }
+void LongestEvent::seen(double ms, const QString& what) {
+  if (ms <= m_ms) return;
+  m_ms = ms;
+  m_what = what;
+}
+
 double residentMb() {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return 0;
@@ -107,8 +161,7 @@ double timeMs(const std::function<void()>& work) {
   return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-namespace {
-std::vector<double> samples(int runs, const std::function<void()>& work) {
+std::vector<double> samplesMs(int runs, const std::function<void()>& work) {
   work();  // warm-up
   std::vector<double> out;
   out.reserve(static_cast<size_t>(std::max(runs, 1)));
@@ -116,14 +169,13 @@ std::vector<double> samples(int runs, const std::function<void()>& work) {
   std::sort(out.begin(), out.end());
   return out;
 }
-}  // namespace
 
 double medianMs(int runs, const std::function<void()>& work) {
-  const auto s = samples(runs, work);
+  const auto s = samplesMs(runs, work);
   return s[s.size() / 2];
 }
 
-double worstMs(int runs, const std::function<void()>& work) { return samples(runs, work).back(); }
+double worstMs(int runs, const std::function<void()>& work) { return samplesMs(runs, work).back(); }
 
 }  // namespace bench
 
@@ -142,16 +194,19 @@ class TimedApplication : public QApplication {
     // Only the event loop's own deliveries: the network's and the workers' threads deliver
     // through here too, and would be taken for stalls (and hide the loop's own while they run).
     if (QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
-    if (m_thresholdMs <= 0 || m_depth > 0) {
+    if ((m_thresholdMs <= 0 && bench::watches().empty()) || m_depth > 0) {
       ++m_depth;
       const bool done = QApplication::notify(receiver, event);
       --m_depth;
       return done;
     }
     const int type = int(event->type());
+    // Named before the delivery, which may delete the receiver; the full chain only for
+    // the slow events' log, as it costs more than a short event.
+    const char* className = receiver->metaObject()->className();
     QString name;
     // A socket notifier or a timer says little of itself: its owners say whose it is.
-    for (QObject* o = receiver; o && name.size() < 200; o = o->parent()) {
+    for (QObject* o = receiver; m_thresholdMs > 0 && o && name.size() < 200; o = o->parent()) {
       if (!name.isEmpty()) name += QStringLiteral(" < ");
       name += QString::fromLatin1(o->metaObject()->className()) +
               (o->objectName().isEmpty() ? QString() : u'#' + o->objectName());
@@ -163,7 +218,12 @@ class TimedApplication : public QApplication {
     const bool done = QApplication::notify(receiver, event);
     --m_depth;
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (ms >= m_thresholdMs) std::fprintf(stderr, "slow event %7.1f ms: type %d to %s\n", ms, type, qPrintable(name));
+    for (bench::LongestEvent* watch : bench::watches()) {
+      if (ms > watch->ms())
+        watch->seen(ms, QStringLiteral("type %1 to %2").arg(type).arg(name.isEmpty() ? QString::fromLatin1(className) : name));
+    }
+    if (m_thresholdMs > 0 && ms >= m_thresholdMs)
+      std::fprintf(stderr, "slow event %7.1f ms: type %d to %s\n", ms, type, qPrintable(name));
     return done;
   }
 
@@ -188,13 +248,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QStringList wanted = app.arguments().mid(1);
+  if (wanted == QStringList{QStringLiteral("--list")}) {
+    for (const auto& figure : bench::registry()) std::printf("%s\n", figure.name);
+    return 0;
+  }
+  // A name picks the figures it starts; "=name" that figure alone.
+  const auto picked = [&](const QString& name) {
+    return std::any_of(wanted.begin(), wanted.end(), [&](const QString& w) {
+      return w.startsWith(u'=') ? name == w.mid(1) : name.startsWith(w);
+    });
+  };
   bench::Report report;
   int ran = 0;
   for (const auto& figure : bench::registry()) {
     const QString name = QString::fromLatin1(figure.name);
-    if (!wanted.isEmpty() &&
-        std::none_of(wanted.begin(), wanted.end(), [&](const QString& w) { return name.startsWith(w); }))
-      continue;
+    if (!wanted.isEmpty() && !picked(name)) continue;
     figure.run(report);
     ++ran;
   }

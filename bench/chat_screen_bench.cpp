@@ -1,11 +1,15 @@
-// The chat's message list at conversation scale: opening 5,000 messages to the first
-// painted list, one poll's answer (a vote on one poll) merged and painted, and scrolling
-// back through the conversation with motion on (each row entering as it comes into
-// view), each beside the floor of the same rows as plain text in a list with the default
-// delegate.
+// The chat's message list, motion on and the application's fonts loaded, as users have
+// them: opening the newest 200 messages (what a visit fetches) to the first painted list,
+// built afresh as each visit builds it, one poll's answer (a vote on one poll) merged into
+// 5,000 messages and painted, and scrolling back through 5,000 messages (each row
+// entering as it comes into view), its median and its worst frame; each beside the floor
+// of the same rows as plain text in a list with the default delegate. The whole open, from
+// the tap on the rail with its fetch, is the visits figure's.
 #include "bench/bench.h"
+#include "core/theme/app_fonts.h"
 #include "core/utils/motion.h"
 #include "features/chat/presentation/widgets/chat_images.h"
+#include "features/chat/services/chat_api.h"
 #include "features/chat/presentation/widgets/chat_message_model.h"
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/presentation/widgets/message_entrance.h"
@@ -100,8 +104,16 @@ void scrollStep(QListView& view) {
   (void)view.viewport()->grab();
 }
 
+// What every figure here starts from: the fonts the application loads at its start, so the
+// first pass pays no cold font load the application does not, and motion on.
+void asUsersHaveIt() {
+  (void)AppFonts::load();
+  Motion::setReduced(false);
+}
+
 BENCH_FIGURE("chat.screen_open", [](bench::Report& r) {
-  const ChatMessagesState s = conversation(5000);
+  asUsersHaveIt();
+  const ChatMessagesState s = conversation(ChatApi::kPageLimit);
   QStringList texts;
   for (const ChatMessage& m : s.messages) texts << m.message;
   const double floor = bench::medianMs(9, [&] {
@@ -119,11 +131,12 @@ BENCH_FIGURE("chat.screen_open", [](bench::Report& r) {
     list.model.setConversation(s, QStringLiteral("u1"), true, QDate(2026, 4, 1));
     paintNow(list.view);
   });
-  r.ratio(QStringLiteral("open a 5,000-message conversation to its first painted list"), value, floor,
+  r.ratio(QStringLiteral("open the newest 200 messages to their first painted list"), value, floor,
           QStringLiteral("the same rows as plain text"));
 });
 
 BENCH_FIGURE("chat.screen_poll_vote", [](bench::Report& r) {
+  asUsersHaveIt();
   ChatMessagesState s = conversation(5000);
   ChatList list;
   list.model.setConversation(s, QStringLiteral("u1"), true, QDate(2026, 4, 1));
@@ -155,17 +168,19 @@ BENCH_FIGURE("chat.screen_poll_vote", [](bench::Report& r) {
 
 BENCH_FIGURE("chat.screen_scroll", [](bench::Report& r) {
   // Users have motion on: the rows that come into view enter.
-  Motion::ScopedMotion motion(true);
+  asUsersHaveIt();
   const ChatMessagesState s = conversation(5000);
   ChatList list;
   list.model.setConversation(s, QStringLiteral("u1"), true, QDate(2026, 4, 1));
   paintNow(list.view);
   PlainList plain(plainTexts(s));
   paintNow(plain.view);
-  const double floor = bench::medianMs(81, [&] { scrollStep(plain.view); });
-  const double value = bench::medianMs(81, [&] { scrollStep(list.view); });
-  r.ratio(QStringLiteral("scroll a 5,000-message conversation by 270 px and paint"), value, floor,
-          QStringLiteral("the same rows as plain text"));
+  const std::vector<double> floor = bench::samplesMs(81, [&] { scrollStep(plain.view); });
+  const std::vector<double> value = bench::samplesMs(81, [&] { scrollStep(list.view); });
+  r.ratio(QStringLiteral("scroll a 5,000-message conversation by 270 px and paint, median"), value[value.size() / 2],
+          floor[floor.size() / 2], QStringLiteral("the same rows as plain text"));
+  r.ratio(QStringLiteral("scroll a 5,000-message conversation by 270 px and paint, worst frame of 81"), value.back(),
+          16.0, QStringLiteral("the 16 ms frame"));
 });
 
 }  // namespace

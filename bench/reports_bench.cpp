@@ -1,9 +1,10 @@
 // The reports over the shop seeded at --seed-scale (10,000 products, 50,000 sales lines,
 // 2,000 customers, 5,000 expense and income entries; reports_shop.h): each report's
-// figures and cards beside a plain loop summing the same lines; the longest the event
+// figures and cards beside the same figures and cards made plainly (plain_figures.h); the longest the event
 // loop waits while the reports screen, shown with those lists, switches between its
 // seven reports; and the profit and loss document beside one of no lines.
 #include "bench/bench.h"
+#include "bench/plain_figures.h"
 #include "bench/reports_shop.h"
 #include "core/documents/document_fonts.h"
 #include "core/services/printing_service.h"
@@ -28,62 +29,64 @@
 
 namespace {
 
-// A plain loop summing the totals of `list`.
-template <class L, class F>
-double plainSum(const L& list, F amount) {
-  double total = 0;
-  for (const auto& v : list) total += amount(v);
-  return total;
-}
-
 BENCH_FIGURE("reports.figures", [](bench::Report& r) {
   const reportsbench::Shop* shop = reportsbench::shop();
   if (!shop) {
     r.line(QStringLiteral("report figures: the seeded shop did not load"));
     return;
   }
+  namespace plain = plainfigures;
   const reportsbench::Shop& s = *shop;
   volatile double sink = 0;
-  const double salesFloor =
-      bench::medianMs(10, [&] { sink = plainSum(s.sales, [](const Sale& x) { return x.total; }); });
   const QString lines = QStringLiteral("%1 sales lines").arg(s.sales.size());
-  const double overview = bench::medianMs(5, [&] {
-    (void)reportfigures::overview(s.groupSales, s.groupStock, s.sales, s.products, s.customers, s.expenses,
-                                  QDateTime::currentDateTime());
-  });
-  r.ratio(QStringLiteral("overview figures, %1 and %2 group lines").arg(lines).arg(s.groupSales.allSales().size()),
-          overview, salesFloor, QStringLiteral("plain loop over the sales"));
-  const double sales = bench::medianMs(5, [&] { (void)reportfigures::salesCards(reportfigures::sales(s.sales, {})); });
-  r.ratio(QStringLiteral("sales report, %1 with their cards").arg(lines), sales, salesFloor,
-          QStringLiteral("plain loop over the sales"));
-  const double credit =
-      bench::medianMs(5, [&] { (void)reportfigures::creditCards(reportfigures::credit(s.sales, s.customers, {})); });
-  r.ratio(QStringLiteral("credit report, %1 with the credit cards").arg(lines), credit, salesFloor,
-          QStringLiteral("plain loop over the sales"));
-  const double profit = bench::medianMs(5, [&] { (void)reportfigures::profit(s.sales, s.expenses, s.incomes); });
-  r.ratio(QStringLiteral("profit and loss figures, %1").arg(lines), profit, salesFloor,
-          QStringLiteral("plain loop over the sales"));
-  const double productsFloor =
-      bench::medianMs(10, [&] { sink = plainSum(s.products, [](const Product& p) { return p.sellingPrice; }); });
-  const double stock = bench::medianMs(5, [&] {
-    (void)reportfigures::stock(s.products);
-    (void)reportfigures::stockCards(s.products, s.categories);
-  });
-  r.ratio(QStringLiteral("stock report, %1 products with their cards").arg(s.products.size()), stock, productsFloor,
-          QStringLiteral("plain loop over the products"));
-  const double customersFloor =
-      bench::medianMs(10, [&] { sink = plainSum(s.customers, [](const Customer& c) { return c.totalDebt; }); });
-  const double debts = bench::medianMs(5, [&] { (void)reportfigures::debtorCards(reportfigures::debts(s.customers)); });
-  r.ratio(QStringLiteral("debts report, %1 customers with their cards").arg(s.customers.size()), debts, customersFloor,
-          QStringLiteral("plain loop over the customers"));
-  const double entriesFloor = bench::medianMs(10, [&] {
-    sink = plainSum(s.expenses, [](const Expense& e) { return e.amount; }) +
-           plainSum(s.incomes, [](const Income& i) { return i.amount; });
-  });
-  const double expenses =
-      bench::medianMs(5, [&] { (void)reportfigures::categoryCards(reportfigures::expenses(s.expenses, s.incomes)); });
-  r.ratio(QStringLiteral("expenses report, %1 entries").arg(s.expenses.size() + s.incomes.size()), expenses,
-          entriesFloor, QStringLiteral("plain loop over the entries"));
+  const QString floorName = QStringLiteral("the same worked out plainly");
+  const QDateTime now = QDateTime::currentDateTime();
+  const auto figure = [&](const QString& what, int runs, const std::function<void()>& real,
+                          const std::function<void()>& plainly) {
+    const double floor = bench::medianMs(runs, plainly);
+    r.ratio(what, bench::medianMs(runs, real), floor, floorName);
+  };
+  figure(
+      QStringLiteral("overview figures, %1 and %2 group lines").arg(lines).arg(s.groupSales.allSales().size()), 5,
+      [&] {
+        (void)reportfigures::overview(s.groupSales, s.groupStock, s.sales, s.products, s.customers, s.expenses, now);
+      },
+      [&] {
+        sink = plain::salesTotals(s.sales, now).revenue + plain::stockTotals(s.products).buyingValue +
+               plain::owed(s.customers) + plain::spent(s.expenses);
+      });
+  figure(
+      QStringLiteral("sales report, %1 with their cards").arg(lines), 5,
+      [&] { (void)reportfigures::salesCards(reportfigures::sales(s.sales, {})); },
+      [&] { sink = plain::salesTotals(s.sales, now).revenue + double(plain::saleCards(s.sales).size()); });
+  figure(
+      QStringLiteral("credit report, %1 with the credit cards").arg(lines), 5,
+      [&] { (void)reportfigures::creditCards(reportfigures::credit(s.sales, s.customers, {})); },
+      [&] {
+        double outstanding = 0;
+        sink = double(plain::creditCards(s.sales, outstanding).size()) + outstanding + plain::owed(s.customers);
+      });
+  figure(
+      QStringLiteral("profit and loss figures, %1").arg(lines), 5,
+      [&] { (void)reportfigures::profit(s.sales, s.expenses, s.incomes); },
+      [&] { sink = plain::netProfit(s.sales, s.expenses, s.incomes); });
+  figure(
+      QStringLiteral("stock report, %1 products with their cards").arg(s.products.size()), 5,
+      [&] {
+        (void)reportfigures::stock(s.products);
+        (void)reportfigures::stockCards(s.products, s.categories);
+      },
+      [&] {
+        sink = plain::stockTotals(s.products).sellingValue + double(plain::stockCards(s.products, s.categories).size());
+      });
+  figure(
+      QStringLiteral("debts report, %1 customers with their cards").arg(s.customers.size()), 5,
+      [&] { (void)reportfigures::debtorCards(reportfigures::debts(s.customers)); },
+      [&] { sink = plain::owed(s.customers) + double(plain::debtorCards(s.customers).size()); });
+  figure(
+      QStringLiteral("expenses report, %1 entries").arg(s.expenses.size() + s.incomes.size()), 5,
+      [&] { (void)reportfigures::categoryCards(reportfigures::expenses(s.expenses, s.incomes)); },
+      [&] { sink = double(plain::categoryCards(s.expenses, s.incomes).size()); });
   (void)sink;
 });
 

@@ -249,11 +249,18 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   AppScaffold* shown = nullptr;
   (void)gate->show(QStringLiteral("main"), [&] { return shown = new AppScaffold(*s.container); });
   AppScaffold& shell = *shown;
-  auto& products = s.hold(productsProvider);
-  auto& stockIn = s.hold(stockInProvider);
-  auto& stockOut = s.hold(stockOutProvider);
-  auto& customers = s.hold(customersProvider);
-  auto& sales = s.hold(salesProvider);
+  // Held while they are measured and let go before the idle period, which keeps only what
+  // the screen in front watches, as the application does.
+  std::vector<state::ProviderSubscription> held;
+  const auto hold = [&](const auto& provider) -> auto& {
+    held.push_back(s.container->listen(provider, [](auto&) {}, false));
+    return s.container->read(provider);
+  };
+  auto& products = hold(productsProvider);
+  auto& stockIn = hold(stockInProvider);
+  auto& stockOut = hold(stockOutProvider);
+  auto& customers = hold(customersProvider);
+  auto& sales = hold(salesProvider);
   const bool loaded = QTest::qWaitFor(
       [&] {
         return products.state().size() >= 10'000 && stockIn.loaded() && stockOut.loaded() &&
@@ -402,9 +409,18 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(QStringLiteral("paint_screen_") + QString(entry.title).remove(u' ') + QStringLiteral("_ms"), paint);
   }
 
-  // An idle period at the POS with every screen open in tabs and every poll running.
+  // An idle period at the POS with every screen open in tabs and every poll running, as a
+  // till idles: the lists brought up to date after the writes above (as the polls that
+  // follow another till's writes bring them), nothing written meanwhile, and nothing held
+  // but what the screens hold. Else the period holds a 200 of the whole sales list.
   (void)visitTab(shell, *tabs, positionOf(ShellScreen::Pos));
-  QTest::qWait(3000);
+  QCoro::waitFor(products.refresh());
+  QCoro::waitFor(stockIn.refresh());
+  QCoro::waitFor(stockOut.refresh());
+  QCoro::waitFor(customers.refresh());
+  QCoro::waitFor(sales.refresh());
+  held.clear();
+  QTest::qWait(6000);
   traffic.requests = 0;
   traffic.unchanged = 0;
   traffic.bytes = 0;
@@ -447,6 +463,15 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     QTimer::singleShot(std::chrono::seconds(std::max(10, idleSeconds / 3)), &loop, &QEventLoop::quit);
     loop.exec();
     print(QStringLiteral("idle_stall_ms"), idleWatch.worstMs());
+  }
+  // With VARNOK_BENCH_IDLE_30MIN=1, the memory once more after half an hour of idling.
+  if (qEnvironmentVariableIntValue("VARNOK_BENCH_IDLE_30MIN") > 0) {
+    QEventLoop loop;
+    QTimer::singleShot(std::max<qint64>(0, 30 * 60'000 - idle.elapsed()), &loop, &QEventLoop::quit);
+    loop.exec();
+    print(QStringLiteral("idle_30min_s"), double(idle.elapsed()) / 1000.0);
+    print(QStringLiteral("rss_idle_30min_mb"), bench::residentMb());
+    printHeap(QStringLiteral("idle_30min"));
   }
   for (auto it = idlePaths.cbegin(); it != idlePaths.cend(); ++it)
     print(QStringLiteral("idle_path_") + it.key(), it.value() * 60.0 / wall);
@@ -501,28 +526,54 @@ BENCH_FIGURE("scale.startup", [](bench::Report& r) {
 });
 
 // The first part of the session alone, quicker to repeat and to profile.
+// Where the session runs: offscreen, and in a real window (an X server's, or an Xvfb of
+// the run's own) when there is one, whose buffers and their first fills are a real
+// window's: the lines of that run say so before them.
+QList<std::pair<QString, QHash<QString, QString>>> places() {
+  QList<std::pair<QString, QHash<QString, QString>>> all{{QString(), {}}};
+  if (const auto window = bench::realWindow(); !window.isEmpty())
+    all.append({QStringLiteral("in a real window: "), window});
+  return all;
+}
+
 BENCH_FIGURE("scale.first_load", [](bench::Report& r) {
-  const bench::ChildRun run = bench::runChild(QStringLiteral("scale"), {QStringLiteral("0"), QStringLiteral("first-load")},
-                                              600'000);
-  if (!run.ok) {
-    r.line(QStringLiteral("scale first load: the child process failed"));
-    return;
+  for (const auto& [where, environment] : places()) {
+    r.setPrefix(where);
+    const bench::ChildRun run = bench::runChild(
+        QStringLiteral("scale"), {QStringLiteral("0"), QStringLiteral("first-load")}, 600'000, environment);
+    if (!run.ok) {
+      r.line(QStringLiteral("scale first load: the child process failed"));
+      continue;
+    }
+    r.value(QStringLiteral("every list's first load at scale, the Sales screen in front"),
+            run.number(QStringLiteral("load_all_ms")), QStringLiteral("ms"));
+    r.ratio(QStringLiteral("worst event-loop stall while every list first loads (goal under 1x)"),
+            run.number(QStringLiteral("stall_loading_ms")), 16.0, QStringLiteral("the 16 ms frame"));
   }
-  r.value(QStringLiteral("every list's first load at scale, the Sales screen in front"), run.number(QStringLiteral("load_all_ms")),
-          QStringLiteral("ms"));
-  r.ratio(QStringLiteral("worst event-loop stall while every list first loads (goal under 1x)"),
-          run.number(QStringLiteral("stall_loading_ms")), 16.0, QStringLiteral("the 16 ms frame"));
+  r.setPrefix({});
 });
+
+void reportSession(bench::Report& r, const bench::ChildRun& run);
 
 BENCH_FIGURE("scale.session", [](bench::Report& r) {
   const int idleSeconds = qEnvironmentVariableIntValue("VARNOK_BENCH_IDLE_SECONDS") > 0
                               ? qEnvironmentVariableIntValue("VARNOK_BENCH_IDLE_SECONDS")
                               : 60;
-  const bench::ChildRun run = bench::runChild(QStringLiteral("scale"), {QString::number(idleSeconds)}, 1'800'000);
-  if (!run.ok) {
-    r.line(QStringLiteral("scale session: the child process failed"));
-    return;
+  const bool longIdle = qEnvironmentVariableIntValue("VARNOK_BENCH_IDLE_30MIN") > 0;
+  for (const auto& [where, environment] : places()) {
+    r.setPrefix(where);
+    const bench::ChildRun run = bench::runChild(QStringLiteral("scale"), {QString::number(idleSeconds)},
+                                                longIdle ? 3'600'000 : 1'800'000, environment);
+    if (!run.ok) {
+      r.line(QStringLiteral("scale session: the child process failed"));
+      continue;
+    }
+    reportSession(r, run);
   }
+  r.setPrefix({});
+});
+
+void reportSession(bench::Report& r, const bench::ChildRun& run) {
   const auto n = [&](const char* key) { return run.number(QString::fromLatin1(key)); };
   const auto memory = [&](const QString& what, const char* key) {
     r.line(QStringLiteral("%1: %2 MB (goal at most 150 MB)").arg(what).arg(n(key), 0, 'f', 1));
@@ -562,7 +613,10 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
              .arg(n("stall_sales_200_3_ms"), 0, 'f', 1)
              .arg(n("stall_sales_200_4_ms"), 0, 'f', 1));
   memory(QStringLiteral("RSS after the idle period"), "rss_idle_mb");
-  for (const char* at : {"lists", "screens", "sales_200", "idle"}) {
+  if (run.values.contains(QStringLiteral("rss_idle_30min_mb")))
+    memory(QStringLiteral("RSS after 30 minutes idle"), "rss_idle_30min_mb");
+  for (const char* at : {"lists", "screens", "sales_200", "idle", "idle_30min"}) {
+    if (!run.values.contains(QStringLiteral("heap_used_%1_mb").arg(QLatin1String(at)))) continue;
     const auto mb = [&](const char* name) { return n((std::string(name) + at + "_mb").c_str()); };
     r.line(QStringLiteral("  at %1: %7 %2 MB in use, %3 MB held free; resident %4 MB anonymous, %5 MB "
                           "mapped from files; %6 releases so far")
@@ -607,6 +661,6 @@ BENCH_FIGURE("scale.session", [](bench::Report& r) {
     if (it.key().startsWith(QLatin1String("idle_path_")))
       r.value(QStringLiteral("  per minute: ") + it.key().mid(10), it.value().toDouble(), QStringLiteral("requests"));
   }
-});
+}
 
 }  // namespace

@@ -26,9 +26,15 @@ int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newV
     __attribute__((weak));
 // Read by jemalloc as it starts, before main; glibc's allocator never looks at it. Two
 // arenas, as glibc's are kept to; freed pages go back to the system over about a second,
-// from jemalloc's own thread, so no thread that allocates pays for it.
+// from jemalloc's own thread, so no thread that allocates pays for it. Blocks of 8 MB
+// and more too (oversize_threshold:0): jemalloc otherwise serves them from an arena of
+// their own that gives every one back as it is freed, on the freeing thread, and the
+// next is faulted in afresh. The PDF writer takes two blocks of 10 MB for every page it
+// compresses, so a report of 37 pages spent half its time there; an answer's body of a
+// shop's size is one of them too.
 extern const char* malloc_conf;
-const char* malloc_conf = "narenas:2,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0";
+const char* malloc_conf =
+    "narenas:2,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
 }
 
 namespace heap {
