@@ -64,8 +64,8 @@ QWidget* ScreenRegistry::placeholder(const QString& title) {
 
 QWidget* ScreenRegistry::pagePlaceholder(const QString& title) {
   QWidget* page = placeholder(title);
-  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("placeholderBackButton"),
-                              22, page);
+  auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
+                              QStringLiteral("placeholderBackButton"), 22, page);
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 12, 12, 0);
   bar->addWidget(back);

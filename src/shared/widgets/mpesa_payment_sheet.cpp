@@ -42,7 +42,7 @@ namespace {
 
 // The payment brand's green, apart from the application's own.
 const QColor kMpesaGreen{0xFF00A650u};
-constexpr char32_t kMpesaGlyph = 0xEDB7;  // 60855, the phone-and-money mark
+constexpr char32_t kMpesaGlyph = LineIcon::Mobile;  // the phone-and-money mark
 
 const QString kInvalidPhone = QStringLiteral("Enter a valid Safaricom number (e.g. 0712 345 678)");
 

@@ -61,7 +61,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   auto* icon = new QLabel(column);
   icon->setObjectName(QStringLiteral("resetIcon"));
   icon->setAlignment(Qt::AlignCenter);
-  const Glyph glyph = AppIcons::line(0xED32);
+  const Glyph glyph = AppIcons::line(LineIcon::LockCircle);
   icon->setTextFormat(Qt::PlainText);
   icon->setFont(glyph.font(kIconSize));
   icon->setText(glyph.text());
@@ -85,7 +85,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   layout->addWidget(explanation);
   layout->addSpacing(32);
 
-  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(0xEF98),
+  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(LineIcon::Sms),
                                        QStringLiteral("resetEmailField"), column);
   m_email = emailField->edit();
   m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);

@@ -90,17 +90,17 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   auto* formLayout = new QVBoxLayout(form);
   formLayout->setContentsMargins(0, 0, 0, 0);
   formLayout->setSpacing(16);
-  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(0xEF98),
+  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(LineIcon::Sms),
                                        QStringLiteral("emailField"), form);
   m_email = emailField->edit();
   m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-  auto* passwordField = new AuthTextField(QStringLiteral("Password"), AppIcons::line(0xED2F),
+  auto* passwordField = new AuthTextField(QStringLiteral("Password"), AppIcons::line(LineIcon::Lock),
                                           QStringLiteral("passwordField"), form);
   m_password = passwordField->edit();
   m_password->setEchoMode(QLineEdit::Password);
   m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                   Qt::ImhNoAutoUppercase);
-  m_visibilityToggle = m_password->addAction(AppIcons::line(0xEBC6).icon(), QLineEdit::TrailingPosition);
+  m_visibilityToggle = m_password->addAction(AppIcons::line(LineIcon::Eye).icon(), QLineEdit::TrailingPosition);
   m_visibilityToggle->setObjectName(QStringLiteral("passwordVisibilityToggle"));
   m_visibilityToggle->setToolTip(QStringLiteral("Show password"));
   connect(m_visibilityToggle, &QAction::triggered, this, &LoginScreen::togglePasswordVisibility);
@@ -181,7 +181,7 @@ void LoginScreen::render() {
 void LoginScreen::togglePasswordVisibility() {
   m_obscurePassword = !m_obscurePassword;
   m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-  m_visibilityToggle->setIcon(AppIcons::line(m_obscurePassword ? 0xEBC6 : 0xEBC8).icon());
+  m_visibilityToggle->setIcon(AppIcons::line(m_obscurePassword ? LineIcon::Eye : LineIcon::EyeSlash).icon());
   m_visibilityToggle->setToolTip(m_obscurePassword ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 

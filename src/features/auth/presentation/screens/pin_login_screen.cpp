@@ -42,7 +42,8 @@ const QString kBiometricLockKey = QStringLiteral("biometric_lock");
 const QString kWrongPin = QStringLiteral("Incorrect PIN. Please try again.");
 
 Glyph lockIcon(bool error) {
-  return error ? AppIcons::material(QStringLiteral("lock_outline"), MaterialStyle::Round) : AppIcons::line(0xED2F);
+  return error ? AppIcons::material(QStringLiteral("lock_outline"), MaterialStyle::Round)
+               : AppIcons::line(LineIcon::Lock);
 }
 
 // The "Forgot PIN?" question; closes with true when the user confirms.
@@ -159,7 +160,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   m_useHelloButton = new QPushButton(QStringLiteral("Use Windows Hello"), m_forgotRow);
   m_useHelloButton->setObjectName(QStringLiteral("useHelloButton"));
   m_useHelloButton->setProperty("variant", QStringLiteral("text"));
-  m_useHelloButton->setIcon(AppIcons::line(0xEBE4).icon(colors.primary));
+  m_useHelloButton->setIcon(AppIcons::line(LineIcon::FingerScan).icon(colors.primary));
   m_useHelloButton->setFocusPolicy(Qt::TabFocus);
   connect(m_useHelloButton, &QPushButton::clicked, this, &PinLoginScreen::startBiometricUnlock);
   forgot->addStretch(1);
@@ -297,7 +298,7 @@ QWidget* PinLoginScreen::buildHelloState(bool busy) {
     auto* unlock = new QPushButton(QStringLiteral("Unlock with Windows Hello"), box);
     unlock->setObjectName(QStringLiteral("unlockWithHelloButton"));
     unlock->setProperty("variant", QStringLiteral("primary"));
-    unlock->setIcon(AppIcons::line(0xEBE4).icon(AppTheme::current().colors().onPrimary));
+    unlock->setIcon(AppIcons::line(LineIcon::FingerScan).icon(AppTheme::current().colors().onPrimary));
     unlock->setIconSize(QSize(22, 22));
     unlock->setMinimumHeight(52);
     unlock->setFocusPolicy(Qt::TabFocus);

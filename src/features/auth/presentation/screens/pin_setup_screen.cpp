@@ -41,7 +41,7 @@ PinDots::Style setupDotStyle() {
                         QEasingCurve(QEasingCurve::Linear)};
 }
 
-Glyph phaseIcon(bool confirming) { return AppIcons::line(confirming ? 0xEF5E : 0xED2F); }
+Glyph phaseIcon(bool confirming) { return AppIcons::line(confirming ? LineIcon::ShieldTick : LineIcon::Lock); }
 
 }  // namespace
 

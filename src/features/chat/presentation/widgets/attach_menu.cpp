@@ -22,7 +22,7 @@ Look lookOf(AttachMenuEntry::Action action) {
   switch (action) {
     case A::Image: return {AppIcons::material(QStringLiteral("image")), AppColors::attachBlue};
     case A::History: return {AppIcons::material(QStringLiteral("history")), AppColors::attachBlueGrey};
-    case A::Products: return {AppIcons::line(0xE9F7), AppColors::attachIndigo};
+    case A::Products: return {AppIcons::line(LineIcon::Box1), AppColors::attachIndigo};
     case A::Sales: return {AppIcons::material(QStringLiteral("point_of_sale")), AppColors::successText};
     case A::Stocks: return {AppIcons::material(QStringLiteral("warehouse")), AppColors::attachBrown};
     case A::Expenses: return {AppIcons::material(QStringLiteral("receipt")), AppColors::attachRed};

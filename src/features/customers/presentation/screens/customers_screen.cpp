@@ -98,12 +98,12 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   auto* body = ui::column(ui::kGapLarge);
   body->setContentsMargins(16, 16, 16, 0);
   auto* summary = ui::row(ui::kGap);
-  auto* customers = new SummaryCard(0xEE54, QStringLiteral("Total Customers"), AppColors::brandBlue, ui::Tone::Primary,
-                                    QStringLiteral("totalCustomersValue"));
-  auto* debt = new SummaryCard(0xEDD1, QStringLiteral("Total Debt"), AppColors::red, ui::Tone::Error,
+  auto* customers = new SummaryCard(LineIcon::People, QStringLiteral("Total Customers"), AppColors::brandBlue,
+                                    ui::Tone::Primary, QStringLiteral("totalCustomersValue"));
+  auto* debt = new SummaryCard(LineIcon::MoneySend, QStringLiteral("Total Debt"), AppColors::red, ui::Tone::Error,
                                QStringLiteral("totalDebtValue"));
-  auto* debtors = new SummaryCard(0xF0B7, QStringLiteral("Active Debtors"), AppColors::orange, ui::Tone::Warning,
-                                  QStringLiteral("activeDebtorsValue"));
+  auto* debtors = new SummaryCard(LineIcon::Warning2, QStringLiteral("Active Debtors"), AppColors::orange,
+                                  ui::Tone::Warning, QStringLiteral("activeDebtorsValue"));
   for (auto* card : {customers, debt, debtors}) summary->addWidget(card, 1);
   m_totalCustomers = valueOf(customers);
   m_totalDebt = valueOf(debt);
@@ -114,7 +114,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_searchField->setObjectName(QStringLiteral("customerSearchField"));
   m_searchField->setPlaceholderText(QStringLiteral("Search by name or phone..."));
   m_searchField->setAccessibleName(QStringLiteral("Search customers by name or phone"));
-  m_searchField->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  m_searchField->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition);
   addClearButton(m_searchField);
   body->addWidget(m_searchField);
   page->addLayout(body);
@@ -134,7 +134,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   RowActions::attach(m_list, m_delegate);
   connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
   m_stack->addWidget(m_list);
-  auto* empty = new EmptyState(0xEE54, QStringLiteral("No customers found"),
+  auto* empty = new EmptyState(LineIcon::People, QStringLiteral("No customers found"),
                                QStringLiteral("Add customers to track debts and sales"));
   empty->setObjectName(QStringLiteral("customersEmpty"));
   auto* emptyHolder = new QWidget;
@@ -279,7 +279,7 @@ QCoro::Task<void> CustomersScreen::showRecordPaymentDialog(Customer customer) {
 
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("recordPaymentCancel"));
   auto* record = ui::button(QStringLiteral("Record Payment"), ui::Button::Primary, QStringLiteral("recordPaymentSave"));
-  record->setIcon(AppIcons::line(0xF006).icon(AppColors::white));
+  record->setIcon(AppIcons::line(LineIcon::TickCircle).icon(AppColors::white));
   customers::paintGreen(record);
   QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { ResponsiveDialog::close(cancel); });
 

@@ -89,7 +89,8 @@ class StatementLineDelegate : public QStyledItemDelegate {
     QPainterPath path;
     path.addRoundedRect(QRectF(square), 10, 10);
     painter->fillPath(path, tint);
-    AppIcons::line(payment ? 0xEDCB : 0xEEAF).paint(painter, QRectF(square).adjusted(10, 10, -10, -10), tone);
+    AppIcons::line(payment ? LineIcon::MoneyRecive : LineIcon::Receipt2)
+        .paint(painter, QRectF(square).adjusted(10, 10, -10, -10), tone);
 
     const int amountWidth = 130;
     const QRect amount(r.right() - 4 - amountWidth, r.top(), amountWidth, r.height());
@@ -134,12 +135,14 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   bar->setProperty("surface", true);
   auto* barRow = ui::row(ui::kGap, bar);
   barRow->setContentsMargins(8, 8, 8, 8);
-  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("statementBackButton"));
+  auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
+                              QStringLiteral("statementBackButton"));
   barRow->addWidget(back);
   m_title = ui::label(QString(), ui::Text::Title);
   m_title->setObjectName(QStringLiteral("statementTitle"));
   barRow->addWidget(m_title, 1);
-  m_print = ui::iconButton(AppIcons::line(0xEE78), QStringLiteral("Print"), QStringLiteral("printStatementButton"));
+  m_print = ui::iconButton(AppIcons::line(LineIcon::Printer), QStringLiteral("Print"),
+                           QStringLiteral("printStatementButton"));
   barRow->addWidget(m_print);
   connect(m_print, &QToolButton::clicked, this, [this] {
     PrintingService::showStatementPreview(this, m_container, m_customerName, m_lines,
@@ -179,7 +182,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_stack->addWidget(m_list);
   auto* emptyHolder = new QWidget;
   auto* emptyCol = ui::column(0, emptyHolder);
-  auto* empty = new EmptyState(0xEB73, QStringLiteral("No transactions found"),
+  auto* empty = new EmptyState(LineIcon::DocumentText, QStringLiteral("No transactions found"),
                                QStringLiteral("All sales and payments will appear here"));
   empty->setObjectName(QStringLiteral("statementEmpty"));
   emptyCol->addWidget(empty, 0, Qt::AlignTop | Qt::AlignHCenter);

@@ -133,7 +133,7 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
   card->setProperty("card", true);
   auto* row = ui::row(ui::kGapLarge, card);
   row->setContentsMargins(12, 10, 12, 10);
-  row->addWidget(roundIcon(0xEAAE, AppColors::orange));
+  row->addWidget(roundIcon(LineIcon::Clock, AppColors::orange));
   auto* texts = ui::column(2);
   auto* title = ui::wrappedLabel(customers::creditSaleTitle(sale), ui::Text::Subtitle);
   title->setObjectName(QStringLiteral("creditSaleTitle"));
@@ -153,7 +153,7 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
     state->addWidget(word);
   } else {
     auto* tick = new QLabel;
-    tick->setPixmap(AppIcons::line(0xF006).pixmap(20, AppColors::green, tick->devicePixelRatioF()));
+    tick->setPixmap(AppIcons::line(LineIcon::TickCircle).pixmap(20, AppColors::green, tick->devicePixelRatioF()));
     tick->setAlignment(Qt::AlignRight);
     state->addWidget(tick);
     auto* word = ui::label(QStringLiteral("PAID"), ui::Text::Overline, ui::Tone::Success);
@@ -171,7 +171,7 @@ QWidget* paymentRow(const CustomerPayment& payment, const std::optional<OutboxEn
   card->setProperty("card", true);
   auto* row = ui::row(ui::kGapLarge, card);
   row->setContentsMargins(12, 10, 12, 10);
-  row->addWidget(roundIcon(0xEDCB, AppColors::green));
+  row->addWidget(roundIcon(LineIcon::MoneyRecive, AppColors::green));
   auto* texts = ui::column(2);
   auto* amount = ui::moneyLabel(Formatters::currency(payment.amount), ui::Text::Subtitle, ui::Tone::Success);
   amount->setObjectName(QStringLiteral("paymentAmount"));
@@ -221,7 +221,7 @@ CustomerDetailDialog::CustomerDetailDialog(state::ProviderContainer& container, 
 
   auto* phoneRow = ui::row(ui::kGap);
   auto* phoneIcon = new QLabel;
-  phoneIcon->setPixmap(AppIcons::line(0xEA48).pixmap(18, AppColors::brandBlue, devicePixelRatioF()));
+  phoneIcon->setPixmap(AppIcons::line(LineIcon::Call).pixmap(18, AppColors::brandBlue, devicePixelRatioF()));
   phoneRow->addWidget(phoneIcon);
   auto* phone = ui::label(c.phone);
   phone->setObjectName(QStringLiteral("customerPhone"));

@@ -207,12 +207,12 @@ class KpiGrid : public QWidget {
       const char* name;
     };
     const CardLook cards[] = {
-        {"Today's Revenue", 0xEDCB, AppColors::brandBlue, "todayRevenueCard"},
-        {"Today's Profit", 0xEA8D, AppColors::green, "todayProfitCard"},
-        {"This Week", 0xEA36, kLightBlue, "thisWeekCard"},
-        {"This Month", 0xEA36, kPurple, "thisMonthCard"},
-        {"Total Expenses", 0xF0A2, AppColors::red, "totalExpensesCard"},
-        {"Outstanding Credit", 0xEE54, AppColors::orange, "outstandingCreditCard"},
+        {"Today's Revenue", LineIcon::MoneyRecive, AppColors::brandBlue, "todayRevenueCard"},
+        {"Today's Profit", LineIcon::Chart1, AppColors::green, "todayProfitCard"},
+        {"This Week", LineIcon::Calendar, kLightBlue, "thisWeekCard"},
+        {"This Month", LineIcon::Calendar, kPurple, "thisMonthCard"},
+        {"Total Expenses", LineIcon::Wallet3, AppColors::red, "totalExpensesCard"},
+        {"Outstanding Credit", LineIcon::People, AppColors::orange, "outstandingCreditCard"},
     };
     int index = 0;
     for (const CardLook& s : cards) {
@@ -276,7 +276,7 @@ class RevenueSummaryCard : public QFrame {
     setProperty("card", true);
     m_column = ui::column(ui::kGapLarge, this);
     m_column->setContentsMargins(20, 18, 20, 18);
-    auto* header = cardHeader(0xEA93, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"),
+    auto* header = cardHeader(LineIcon::Chart21, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"),
                               QStringLiteral("revenueSummaryTitle"), this);
     m_total = styled(ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, this), 18, QFont::ExtraBold,
                      AppColors::brandBlue);
@@ -346,7 +346,7 @@ class TopProductsCard : public QFrame {
     setProperty("card", true);
     auto* column = ui::column(ui::kGapLarge, this);
     column->setContentsMargins(20, 18, 20, 18);
-    column->addLayout(cardHeader(0xE9F7, AppColors::brandBlue, QStringLiteral("Top Products by Revenue"),
+    column->addLayout(cardHeader(LineIcon::Box1, AppColors::brandBlue, QStringLiteral("Top Products by Revenue"),
                                  QStringLiteral("topProductsTitle"), this));
     m_rows = ui::column(14);
     column->addLayout(m_rows);
@@ -441,7 +441,7 @@ class AlertsPanel : public QFrame {
     setProperty("card", true);
     auto* column = ui::column(ui::kGap + 4, this);
     column->setContentsMargins(20, 18, 20, 18);
-    column->addLayout(cardHeader(0xF0B7, AppColors::orange, QStringLiteral("Stock Alerts"),
+    column->addLayout(cardHeader(LineIcon::Warning2, AppColors::orange, QStringLiteral("Stock Alerts"),
                                  QStringLiteral("stockAlertsTitle"), this));
     m_out = new AlertTile(AppColors::red, QStringLiteral("outOfStockTile"), this);
     m_low = new AlertTile(AppColors::orange, QStringLiteral("lowStockTile"), this);
@@ -450,7 +450,7 @@ class AlertsPanel : public QFrame {
     m_healthy = new QWidget(this);
     m_healthy->setObjectName(QStringLiteral("healthyStockLine"));
     auto* healthyRow = ui::row(ui::kGap, m_healthy);
-    healthyRow->addWidget(glyphLabel(0xF006, 20, AppColors::green, m_healthy));
+    healthyRow->addWidget(glyphLabel(LineIcon::TickCircle, 20, AppColors::green, m_healthy));
     healthyRow->addWidget(
         ui::label(QStringLiteral("All stock levels are healthy"), ui::Text::Body, ui::Tone::Normal, m_healthy), 1);
     column->addWidget(m_healthy);
@@ -486,7 +486,8 @@ class RecentSaleRow : public QAbstractButton {
     badge->setObjectName(cash ? QStringLiteral("cashBadge") : QStringLiteral("creditBadge"));
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(AppIcons::line(cash ? 0xEDCB : 0xEAAE).pixmap(20, tone, devicePixelRatioF()));
+    badge->setPixmap(
+        AppIcons::line(cash ? LineIcon::MoneyRecive : LineIcon::Clock).pixmap(20, tone, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
                              .arg(AppColors::withAlpha(tone, 0.14).name(QColor::HexArgb)));
     row->addWidget(badge);
@@ -612,11 +613,12 @@ DashboardScreen::DashboardScreen(state::ProviderContainer& container, QWidget* p
   m_groupName->setObjectName(QStringLiteral("dashboardGroupName"));
   titles->addWidget(m_groupName);
   bar->addLayout(titles, 1);
-  auto* refresh = ui::iconButton(AppIcons::line(0xEED4), QStringLiteral("Refresh data"),
+  auto* refresh = ui::iconButton(AppIcons::line(LineIcon::Refresh2), QStringLiteral("Refresh data"),
                                  QStringLiteral("refreshDashboardButton"), 22, this);
   bar->addWidget(refresh);
   // The bell has nothing to open yet; it stands disabled rather than do nothing when pressed.
-  auto* bell = ui::iconButton(AppIcons::line(0xEE21), QString(), QStringLiteral("notificationsButton"), 24, this);
+  auto* bell = ui::iconButton(AppIcons::line(LineIcon::Notification), QString(), QStringLiteral("notificationsButton"),
+                              24, this);
   bell->setAccessibleName(QStringLiteral("Notifications"));
   bell->setEnabled(false);
   bar->addWidget(bell);

@@ -44,8 +44,8 @@
 
 namespace {
 
-constexpr char32_t kExpensesEmptyIcon = 0xEDD1;  // money out
-constexpr char32_t kIncomeEmptyIcon = 0xEDCB;    // money in
+constexpr char32_t kExpensesEmptyIcon = LineIcon::MoneySend;
+constexpr char32_t kIncomeEmptyIcon = LineIcon::MoneyRecive;
 // From this many entries a list's cards are made on a worker: formatting thousands of
 // dates and amounts would hold the window up.
 constexpr qsizetype kOffLoopFrom = 2'000;

@@ -102,7 +102,7 @@ class AddMemberDialog : public QFrame {
     m_field->setAccessibleName(QStringLiteral("Member Email"));
     m_field->setPlaceholderText(QStringLiteral("Member Email"));
     m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_field->addAction(AppIcons::line(0xEF98).icon(), QLineEdit::LeadingPosition);
+    m_field->addAction(AppIcons::line(LineIcon::Sms).icon(), QLineEdit::LeadingPosition);
     column->addWidget(m_field);
     column->addSpacing(24);
     auto* row = ui::row(ui::kGap);
@@ -244,7 +244,7 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   m_groupAvatar = new GroupAvatar(64, AppColors::white, header);
   m_groupAvatar->setObjectName(QStringLiteral("groupAvatar"));
   m_groupAvatar->setColors(AppColors::withAlpha(AppColors::white, 0.2), AppColors::white);
-  m_groupAvatar->setFallbackGlyph(AppIcons::line(0xEF62));
+  m_groupAvatar->setFallbackGlyph(AppIcons::line(LineIcon::Shop));
   headerRow->addWidget(m_groupAvatar, 0, Qt::AlignVCenter);
   auto* headerText = ui::column(ui::kGapSmall);
   m_groupName = onBlue(QString(), 22, QFont::ExtraBold, 1.0, header);

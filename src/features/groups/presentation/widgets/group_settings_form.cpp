@@ -120,7 +120,7 @@ GroupSettingsForm::GroupSettingsForm(state::ProviderContainer& container, const 
   m_name->setObjectName(QStringLiteral("groupNameField"));
   m_name->setAccessibleName(QStringLiteral("Group Name"));
   m_name->setPlaceholderText(QStringLiteral("Group Name"));
-  m_name->addAction(AppIcons::line(0xEF62).icon(), QLineEdit::LeadingPosition);
+  m_name->addAction(AppIcons::line(LineIcon::Shop).icon(), QLineEdit::LeadingPosition);
   column->addWidget(m_name);
   column->addSpacing(16);
 

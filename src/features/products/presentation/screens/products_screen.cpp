@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char32_t kProductIcon = 0xE9F7;
+constexpr char32_t kProductIcon = LineIcon::Box1;
 
 struct Chip {
   const char* label;
@@ -71,7 +71,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_search->setPlaceholderText(QStringLiteral("Search products..."));
   m_search->setAccessibleName(QStringLiteral("Search products"));
   addClearButton(m_search);
-  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  m_search->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition);
   controls->addWidget(m_search);
   auto* chips = new ChipStrip(QStringLiteral("chipStrip"), this);
   for (int i = 0; i < 3; ++i) {

@@ -43,13 +43,13 @@ struct ReportType {
   char32_t icon;  // line-icon font
 };
 constexpr std::array<ReportType, 7> kReportTypes{{
-    {"overview", "Overview", 0xEA8F},
-    {"sales", "Sales Report", 0xEF68},
-    {"credit", "Credit Report", 0xEDC0},
-    {"stock", "Stock Report", 0xE9F7},
-    {"debts", "Debts Report", 0xEDD1},
-    {"expenses", "Expenses", 0xF0A2},
-    {"profit", "Profit & Loss", 0xEA8D},
+    {"overview", "Overview", LineIcon::Chart2},
+    {"sales", "Sales Report", LineIcon::ShoppingCart},
+    {"credit", "Credit Report", LineIcon::Money3},
+    {"stock", "Stock Report", LineIcon::Box1},
+    {"debts", "Debts Report", LineIcon::MoneySend},
+    {"expenses", "Expenses", LineIcon::Wallet3},
+    {"profit", "Profit & Loss", LineIcon::Chart1},
 }};
 
 ReportsScreen::ReportOpener& openerSeam() {

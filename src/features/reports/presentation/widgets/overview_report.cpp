@@ -35,11 +35,11 @@ struct Metric {
   QColor accent;
 };
 const std::array<Metric, 5> kMetrics{{
-    {"Total Revenue", "totalRevenueMetric", 0xEDCB, AppColors::brandBlue},
-    {"Gross Profit", "grossProfitMetric", 0xEA8D, AppColors::green},
-    {"Total Expenses", "totalExpensesMetric", 0xF0A2, AppColors::red},
-    {"Unpaid Credit", "unpaidCreditMetric", 0xEDD1, AppColors::orange},
-    {"Stock Value", "stockValueMetric", 0xE9F7, AppColors::lightBlue},
+    {"Total Revenue", "totalRevenueMetric", LineIcon::MoneyRecive, AppColors::brandBlue},
+    {"Gross Profit", "grossProfitMetric", LineIcon::Chart1, AppColors::green},
+    {"Total Expenses", "totalExpensesMetric", LineIcon::Wallet3, AppColors::red},
+    {"Unpaid Credit", "unpaidCreditMetric", LineIcon::MoneySend, AppColors::orange},
+    {"Stock Value", "stockValueMetric", LineIcon::Box1, AppColors::lightBlue},
 }};
 
 // A bar filled to a share, in its colour on light grey.
@@ -265,7 +265,8 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   m_breakdown = cardFrame(QStringLiteral("revenueBreakdown"), m_page);
   auto* breakdown = ui::column(10, m_breakdown);
   breakdown->setContentsMargins(16, 14, 16, 14);
-  breakdown->addLayout(cardHeader(0xEA8F, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
+  breakdown->addLayout(
+      cardHeader(LineIcon::Chart2, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
   addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), "Green", QStringLiteral("breakdownCash"), m_breakdown);
   addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), "Orange", QStringLiteral("breakdownCredit"), m_breakdown);
   auto* rule = new QFrame(m_breakdown);
@@ -293,7 +294,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   m_topProducts = cardFrame(QStringLiteral("topProducts"), m_page);
   auto* top = ui::column(10, m_topProducts);
   top->setContentsMargins(16, 14, 16, 14);
-  auto* topHeader = cardHeader(0xEFB5, AppColors::orange, QStringLiteral("Top Products"), m_topProducts);
+  auto* topHeader = cardHeader(LineIcon::Star1, AppColors::orange, QStringLiteral("Top Products"), m_topProducts);
   topHeader->addWidget(ui::label(QStringLiteral("by revenue"), ui::Text::Caption, ui::Tone::Muted, m_topProducts));
   top->addLayout(topHeader);
   for (int k = 0; k < 5; ++k) {

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr std::array<const char*, 5> kChipLabels{"All", "Today", "7 Days", "30 Days", "This Month"};
-constexpr char32_t kCalendarIcon = 0xEA36;
+constexpr char32_t kCalendarIcon = LineIcon::Calendar;
 
 // One sheet for the whole bar, set once per theme: a chip's look follows its checked
 // state and the box's and label's their "set" property, so a change of period

@@ -44,13 +44,13 @@
 
 namespace {
 
-constexpr char32_t kSearchIcon = 0xEF20;    // 61216
-constexpr char32_t kCartIcon = 0xEF68;      // 61288
-constexpr char32_t kCustomerIcon = 0xF052;  // 61522
-constexpr char32_t kChevron = 0xE971;       // 59761
-constexpr char32_t kEmptyCart = 0xE9A6;     // 59814
-constexpr char32_t kCreditIcon = 0xEAAE;    // 60078
-constexpr char32_t kCashIcon = 0xEDCB;      // 60875
+constexpr char32_t kSearchIcon = LineIcon::SearchNormal;
+constexpr char32_t kCartIcon = LineIcon::ShoppingCart;
+constexpr char32_t kCustomerIcon = LineIcon::User;
+constexpr char32_t kChevron = LineIcon::ArrowRight2;
+constexpr char32_t kEmptyCart = 0xE9A6;  // no row of the icon table yet, so the font draws nothing
+constexpr char32_t kCreditIcon = LineIcon::Clock;
+constexpr char32_t kCashIcon = LineIcon::MoneyRecive;
 
 constexpr int kNarrowUpTo = 800;
 

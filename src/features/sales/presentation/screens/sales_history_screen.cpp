@@ -103,7 +103,7 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_search->setPlaceholderText(QStringLiteral("Search by customer..."));
   m_search->setAccessibleName(QStringLiteral("Search sales by customer"));
   addClearButton(m_search);
-  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  m_search->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition);
   searchRow->addWidget(m_search, 1);
   m_periodButton = new QPushButton(this);
   m_periodButton->setObjectName(QStringLiteral("periodButton"));
@@ -294,7 +294,7 @@ void SalesHistoryScreen::render() {
   if (m_periodActive != active || m_periodIconColour != iconColour) {
     m_periodActive = active;
     m_periodIconColour = iconColour;
-    m_periodButton->setIcon(AppIcons::line(0xEA36).icon(iconColour));
+    m_periodButton->setIcon(AppIcons::line(LineIcon::Calendar).icon(iconColour));
     m_periodButton->setStyleSheet(periodStyle(active));
   }
   for (size_t i = 0; i < kPresets.size(); ++i) {

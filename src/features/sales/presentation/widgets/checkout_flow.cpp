@@ -40,11 +40,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const QColor kMpesaGreen{0xFF00A650u};
-constexpr char32_t kCashIcon = 0xEDCB;     // 60875
-constexpr char32_t kMpesaIcon = 0xEDB7;    // 60855
-constexpr char32_t kChevron = 0xE971;      // 59761
-constexpr char32_t kA4Icon = 0xEB73;       // 60275
-constexpr char32_t kThermalIcon = 0xEE78;  // 61048
+constexpr char32_t kCashIcon = LineIcon::MoneyRecive;
+constexpr char32_t kMpesaIcon = LineIcon::Mobile;
+constexpr char32_t kChevron = LineIcon::ArrowRight2;
+constexpr char32_t kA4Icon = LineIcon::DocumentText;
+constexpr char32_t kThermalIcon = LineIcon::Printer;
 
 CheckoutFlow::MpesaFactory& mpesaOverride() {
   static CheckoutFlow::MpesaFactory factory;

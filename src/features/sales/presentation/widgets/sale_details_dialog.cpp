@@ -122,7 +122,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   // The lines.
   auto* heading = ui::row(ui::kGap);
   auto* headingIcon = new QLabel(this);
-  headingIcon->setPixmap(AppIcons::line(0xE9F7).pixmap(20, AppColors::brandBlue, devicePixelRatioF()));
+  headingIcon->setPixmap(AppIcons::line(LineIcon::Box1).pixmap(20, AppColors::brandBlue, devicePixelRatioF()));
   heading->addWidget(headingIcon);
   heading->addWidget(styled(QStringLiteral("Items (") + QString::number(m_sale.itemCount()) + u')',
                             QStringLiteral("font-size: 15px; font-weight: 700;"), QStringLiteral("saleItemsHeading")),
@@ -197,9 +197,9 @@ QCoro::Task<void> SaleDetailsDialog::show(QWidget* context, state::ProviderConta
                                           std::optional<double> currentDebt) {
   auto* content = new SaleDetailsDialog(container, std::move(sale), currentDebt);
   auto* a4 = ui::button(QStringLiteral("A4 Preview"), ui::Button::Outlined, QStringLiteral("a4PreviewButton"));
-  a4->setIcon(AppIcons::line(0xEB73).icon());
+  a4->setIcon(AppIcons::line(LineIcon::DocumentText).icon());
   auto* thermal = ui::button(QStringLiteral("Thermal Preview"), ui::Button::Primary, QStringLiteral("thermalPreviewButton"));
-  thermal->setIcon(AppIcons::line(0xEE78).icon(Qt::white));
+  thermal->setIcon(AppIcons::line(LineIcon::Printer).icon(Qt::white));
   QPointer<SaleDetailsDialog> details(content);
   QObject::connect(a4, &QPushButton::clicked, a4, [details] {
     if (details) details->preview(false);

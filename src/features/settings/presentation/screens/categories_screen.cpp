@@ -55,7 +55,7 @@ QPoint menuPosition(QWidget* button, QMenu* menu) {
   return at;
 }
 
-constexpr char32_t kCategoryIcon = 0xEA80;
+constexpr char32_t kCategoryIcon = LineIcon::Category;
 
 QString quoted(const QString& s) { return QStringLiteral("\"") + s + QStringLiteral("\""); }
 
@@ -78,8 +78,8 @@ CategoriesScreen::CategoriesScreen(state::ProviderContainer& container, QWidget*
 
   auto* bar = ui::row(ui::kGap);
   bar->setContentsMargins(12, 12, 12, 8);
-  auto* back =
-      ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("categoriesBackButton"), 22, this);
+  auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
+                              QStringLiteral("categoriesBackButton"), 22, this);
   connect(back, &QToolButton::clicked, this, [this] {
     if (auto* nav = AppNavigator::of(this)) nav->popPage(this);
   });

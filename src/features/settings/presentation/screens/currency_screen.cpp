@@ -61,7 +61,7 @@ class CurrencyCard : public PaintedButton {
     row->addLayout(texts, 1);
     m_tick = new QLabel(this);
     m_tick->setObjectName(QStringLiteral("currencySelectedIcon"));
-    m_tick->setPixmap(AppIcons::line(0xF006).pixmap(24, AppColors::brandBlue, devicePixelRatioF()));
+    m_tick->setPixmap(AppIcons::line(LineIcon::TickCircle).pixmap(24, AppColors::brandBlue, devicePixelRatioF()));
     m_tick->setFixedSize(24, 24);
     row->addWidget(m_tick);
     setSelected(false);

@@ -107,7 +107,8 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   m_noPrinters->setProperty("surface", true);
   auto* emptyColumn = ui::column(ui::kGapSmall, m_noPrinters);
   emptyColumn->setContentsMargins(16, 20, 16, 20);
-  auto* emptyIcon = iconLabel(AppIcons::line(0xEE78), 36, AppTheme::current().colors().mutedText, m_noPrinters);
+  auto* emptyIcon =
+      iconLabel(AppIcons::line(LineIcon::Printer), 36, AppTheme::current().colors().mutedText, m_noPrinters);
   emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
   auto* none = ui::label(QStringLiteral("No printers detected"), ui::Text::Body, ui::Tone::Normal, m_noPrinters);
   QFont semiBold = none->font();

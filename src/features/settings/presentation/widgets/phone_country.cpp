@@ -100,7 +100,7 @@ CountryPicker::CountryPicker(QWidget* parent) : QFrame(parent) {
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("countrySearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search country"));
-  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition)->setEnabled(false);
+  m_search->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition)->setEnabled(false);
   column->addWidget(m_search);
   m_list = new QListWidget(this);
   m_list->setObjectName(QStringLiteral("countryList"));

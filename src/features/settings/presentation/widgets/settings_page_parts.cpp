@@ -29,7 +29,7 @@ QPixmap arrowPixmap(const QColor& color, qreal ratio) {
   static qreal drawnRatio = 0;
   static QPixmap drawn;
   if (drawn.isNull() || drawnColor != color || drawnRatio != ratio) {
-    drawn = AppIcons::line(0xE971).pixmap(18, color, ratio);
+    drawn = AppIcons::line(LineIcon::ArrowRight2).pixmap(18, color, ratio);
     drawnColor = color;
     drawnRatio = ratio;
   }
@@ -199,7 +199,7 @@ void addSuffix(QLineEdit* field, const QString& suffix) {
 
 QPushButton* saveButton(const QString& objectName, const QString& label, QWidget* parent) {
   auto* button = ui::button(label, ui::Button::Primary, objectName, parent);
-  button->setIcon(AppIcons::line(0xF006).icon(AppColors::white));
+  button->setIcon(AppIcons::line(LineIcon::TickCircle).icon(AppColors::white));
   button->setMinimumHeight(48);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return button;

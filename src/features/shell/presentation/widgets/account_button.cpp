@@ -13,7 +13,7 @@ namespace shell {
 
 namespace {
 const QString kAccount = QStringLiteral("Account");
-constexpr char32_t kChevronDown = 0xE95F;
+constexpr char32_t kChevronDown = LineIcon::ArrowDown2;
 }  // namespace
 
 AccountButton::AccountButton(QWidget* parent) : PaintedButton(parent) {

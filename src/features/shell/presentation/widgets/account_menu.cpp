@@ -16,7 +16,7 @@ namespace shell {
 
 namespace {
 
-constexpr char32_t kEditIcon = 0xEB8B;
+constexpr char32_t kEditIcon = LineIcon::Edit2;
 constexpr qreal kRadius = 12;
 
 class MenuRow : public PaintedButton {

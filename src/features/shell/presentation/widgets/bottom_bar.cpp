@@ -10,10 +10,6 @@
 
 namespace shell {
 
-namespace {
-constexpr char32_t kMoreIcon = 0xE402;
-}  // namespace
-
 BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("bottomNav"));
   setFixedHeight(kBottomBarHeight);
@@ -49,7 +45,7 @@ void BottomBar::rebuild(const QList<int>& shown) {
     m_row->addWidget(button, 1);
     m_buttons.append(button);
   }
-  const Glyph more = AppIcons::materialCode(kMoreIcon);
+  const Glyph more = AppIcons::material(QStringLiteral("more_horiz"));
   m_more = new NavButton(NavButton::Style::Bottom, QStringLiteral("More"), more, more, this);
   m_more->setObjectName(QStringLiteral("bottomNavMore"));
   connect(m_more, &QAbstractButton::clicked, this, &BottomBar::moreRequested);

@@ -41,9 +41,9 @@ const QString kMember = QStringLiteral("Member");
 const QString kOwner = QStringLiteral("Owner (Admin)");
 const QString kUnknown = QStringLiteral("Unknown");
 
-constexpr char32_t kRefreshIcon = 0xEED4;
-constexpr char32_t kShopIcon = 0xEF62;
-constexpr char32_t kChevronRight = 0xE971;
+constexpr char32_t kRefreshIcon = LineIcon::Refresh2;
+constexpr char32_t kShopIcon = LineIcon::Shop;
+constexpr char32_t kChevronRight = LineIcon::ArrowRight2;
 
 constexpr int kPillHeight = 42;
 constexpr int kShadowMargin = 6;  // room around the pill for its shadow and its pulse

@@ -21,8 +21,8 @@ namespace {
 constexpr int kArrowWidth = 36;  // a solid part under the chevron, then a soft edge
 constexpr int kArrowSolid = 24;
 constexpr int kArrowFade = kArrowWidth - kArrowSolid;
-constexpr char32_t kChevronLeft = 0xE967;
-constexpr char32_t kChevronRight = 0xE971;
+constexpr char32_t kChevronLeft = LineIcon::ArrowLeft2;
+constexpr char32_t kChevronRight = LineIcon::ArrowRight2;
 
 }  // namespace
 

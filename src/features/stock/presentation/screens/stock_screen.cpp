@@ -112,7 +112,7 @@ StockScreen::Tab StockScreen::buildTab(bool in) {
                                  ui::Text::Subtitle, ui::Tone::Muted);
   emptyTitle->setObjectName(in ? QStringLiteral("stockInEmptyTitle") : QStringLiteral("stockOutEmptyTitle"));
   tab.states->addWidget(
-      centred(tab.states, {iconLabel(AppIcons::line(0xE9F7), 64, colors.mutedText), emptyTitle,
+      centred(tab.states, {iconLabel(AppIcons::line(LineIcon::Box1), 64, colors.mutedText), emptyTitle,
                            centredText(in ? QStringLiteral("Tap + Add Stock to record stock in")
                                           : QStringLiteral("Stock out is recorded automatically on sales"),
                                        ui::Text::Caption)}));
