@@ -226,7 +226,7 @@ UpdateDialog::UpdateDialog(UpdateService* service, qint64 installedBuild, QStrin
   setMaximumWidth(kContentWidth + 2 * kPadding);
 
   auto* column = ui::column(ui::kGapLarge, this);
-  column->setContentsMargins(kPadding, 20, kPadding, 20);
+  column->setContentsMargins(ui::margins(kPadding, ui::kGapXLarge));
 
   // Title: the manifest's words, as plain text.
   auto* titleRow = ui::row(ui::kGap);

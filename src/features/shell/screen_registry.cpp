@@ -67,7 +67,7 @@ QWidget* ScreenRegistry::pagePlaceholder(const QString& title) {
   auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
                               QStringLiteral("placeholderBackButton"), 22, page);
   auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(12, 12, 12, 0);
+  bar->setContentsMargins(ui::kGapMedium, ui::kGapMedium, ui::kGapMedium, 0);
   bar->addWidget(back);
   bar->addStretch(1);
   static_cast<QVBoxLayout*>(page->layout())->insertLayout(0, bar);

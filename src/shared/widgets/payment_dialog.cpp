@@ -26,7 +26,7 @@ PaymentDialog::PaymentDialog(QString customerId, QString customerName, double ou
   auto* box = new TintedBox(AppColors::brandBlue);
   box->setObjectName(QStringLiteral("outstandingBox"));
   auto* boxRow = ui::row(ui::kGapLarge, box);
-  boxRow->setContentsMargins(16, 16, 16, 16);
+  boxRow->setContentsMargins(ui::margins(ui::kGapLarge));
   auto* icon = new QLabel;
   icon->setPixmap(AppIcons::line(LineIcon::MoneySend).pixmap(28, AppColors::brandBlue, devicePixelRatioF()));
   boxRow->addWidget(icon, 0, Qt::AlignTop);

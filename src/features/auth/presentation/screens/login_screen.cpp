@@ -14,6 +14,7 @@
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tween.h"
+#include "shared/widgets/ui.h"
 
 #include <QAction>
 #include <QLabel>
@@ -69,7 +70,7 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   auto* title = new QWidget;
   auto* titleLayout = new QVBoxLayout(title);
   titleLayout->setContentsMargins(0, 0, 0, 0);
-  titleLayout->setSpacing(8);
+  titleLayout->setSpacing(ui::kGap);
   auto* welcome = new QLabel(QStringLiteral("Welcome Back!"), title);
   welcome->setObjectName(QStringLiteral("welcomeTitle"));
   welcome->setTextFormat(Qt::PlainText);
@@ -89,7 +90,7 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   auto* form = new QWidget;
   auto* formLayout = new QVBoxLayout(form);
   formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->setSpacing(16);
+  formLayout->setSpacing(ui::kGapLarge);
   auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(LineIcon::Sms),
                                        QStringLiteral("emailField"), form);
   m_email = emailField->edit();
@@ -114,7 +115,7 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   formLayout->addSpacing(-8);
   formLayout->addWidget(forgot, 0, Qt::AlignRight);
   layout->addWidget(form);
-  layout->addSpacing(20);
+  layout->addSpacing(ui::kGapXLarge);
 
   // 4. The sign-in button.
   m_signInButton = authpage::busyButton(QStringLiteral("Sign In"), QStringLiteral("signInButton"), m_spinner);

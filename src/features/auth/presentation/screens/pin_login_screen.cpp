@@ -21,6 +21,7 @@
 #include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tween.h"
+#include "shared/widgets/ui.h"
 
 #include <QCoroTimer>
 #include <QHBoxLayout>
@@ -53,8 +54,8 @@ QWidget* forgotPinQuestion() {
   card->setProperty("card", true);
   card->setMaximumWidth(420);
   auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(24, 24, 24, 16);
-  layout->setSpacing(12);
+  layout->setContentsMargins(ui::kGapSection, ui::kGapSection, ui::kGapSection, ui::kGapLarge);
+  layout->setSpacing(ui::kGapMedium);
   auto* title = new QLabel(QStringLiteral("Forgot PIN?"), card);
   title->setTextFormat(Qt::PlainText);
   title->setProperty("role", QStringLiteral("title"));
@@ -64,7 +65,7 @@ QWidget* forgotPinQuestion() {
   text->setWordWrap(true);
   text->setProperty("tone", QStringLiteral("muted"));
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
+  buttons->setSpacing(ui::kGap);
   buttons->addStretch(1);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
   cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -78,7 +79,7 @@ QWidget* forgotPinQuestion() {
   buttons->addWidget(signOut);
   layout->addWidget(title);
   layout->addWidget(text);
-  layout->addSpacing(8);
+  layout->addSpacing(ui::kGap);
   layout->addLayout(buttons);
   return card;
 }
@@ -120,7 +121,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   header->addWidget(m_title);
   header->addWidget(m_email);
   header->addWidget(m_status);
-  header->addSpacing(8);
+  header->addSpacing(ui::kGap);
   header->addWidget(m_dots);
 
   // The keypad, and the Windows Hello panel that can take its place.
@@ -133,7 +134,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   m_helloPanel->setObjectName(QStringLiteral("helloPanel"));
   auto* panel = new QVBoxLayout(m_helloPanel);
   panel->setContentsMargins(0, 0, 0, 0);
-  panel->setSpacing(12);
+  panel->setSpacing(ui::kGapMedium);
   m_helloState = new AnimatedSwitcher(
       AnimatedSwitcher::Transition{kHelloSwapDuration, QEasingCurve(QEasingCurve::Linear), {}, {}}, m_helloPanel);
   m_helloState->setMinimumHeight(72);
@@ -150,7 +151,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   m_forgotRow = new QWidget(m_content);
   auto* forgot = new QHBoxLayout(m_forgotRow);
   forgot->setContentsMargins(0, 0, 0, 0);
-  forgot->setSpacing(4);
+  forgot->setSpacing(ui::kGapSmall);
   m_forgotButton = new QPushButton(QStringLiteral("Forgot PIN?"), m_forgotRow);
   m_forgotButton->setObjectName(QStringLiteral("forgotPinButton"));
   m_forgotButton->setProperty("variant", QStringLiteral("text"));
@@ -283,7 +284,7 @@ QWidget* PinLoginScreen::buildHelloState(bool busy) {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
+  layout->setSpacing(ui::kGapMedium);
   layout->addStretch(1);
   if (busy) {
     auto* spinner = new BusyIndicator(32, {}, 3.0, box);

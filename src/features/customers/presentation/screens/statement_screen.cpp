@@ -134,7 +134,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   auto* bar = new QFrame;
   bar->setProperty("surface", true);
   auto* barRow = ui::row(ui::kGap, bar);
-  barRow->setContentsMargins(8, 8, 8, 8);
+  barRow->setContentsMargins(ui::margins(ui::kGap));
   auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
                               QStringLiteral("statementBackButton"));
   barRow->addWidget(back);
@@ -153,7 +153,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_header = new TintedBox(AppColors::green);
   m_header->setObjectName(QStringLiteral("statementHeader"));
   auto* headerRow = ui::row(ui::kGap, m_header);
-  headerRow->setContentsMargins(20, 16, 20, 16);
+  headerRow->setContentsMargins(ui::margins(ui::kGapXLarge, ui::kGapLarge));
   auto* headerTexts = ui::column(ui::kGapSmall);
   headerTexts->addWidget(ui::label(QStringLiteral("Outstanding Balance"), ui::Text::Caption));
   m_balanceLabel = ui::label(QString(), ui::Text::Headline);
@@ -167,7 +167,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_pill->setMinimumHeight(28);
   headerRow->addWidget(m_pill, 0, Qt::AlignVCenter);
   auto* headerHolder = ui::column(0);
-  headerHolder->setContentsMargins(16, 16, 16, 8);
+  headerHolder->setContentsMargins(ui::kGapLarge, ui::kGapLarge, ui::kGapLarge, ui::kGap);
   headerHolder->addWidget(m_header);
   page->addLayout(headerHolder);
 
@@ -175,7 +175,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_list = new PaddedListView;
   m_list->setObjectName(QStringLiteral("statementList"));
   presetList(m_list, {.followsHover = false});
-  m_list->setPadding(QMargins(16, 0, 16, 16));
+  m_list->setPadding(QMargins(ui::kGapLarge, 0, ui::kGapLarge, ui::kGapLarge));
   m_model = new StatementListModel(this);
   m_list->setModel(m_model);
   m_list->setItemDelegate(new StatementLineDelegate(m_list));

@@ -132,15 +132,15 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
   card->setObjectName(QStringLiteral("creditSaleRow"));
   card->setProperty("card", true);
   auto* row = ui::row(ui::kGapLarge, card);
-  row->setContentsMargins(12, 10, 12, 10);
+  row->setContentsMargins(ui::margins(ui::kGapMedium, 10));
   row->addWidget(roundIcon(LineIcon::Clock, AppColors::orange));
-  auto* texts = ui::column(2);
+  auto* texts = ui::column(ui::kGapTiny);
   auto* title = ui::wrappedLabel(customers::creditSaleTitle(sale), ui::Text::Subtitle);
   title->setObjectName(QStringLiteral("creditSaleTitle"));
   texts->addWidget(title);
   texts->addWidget(ui::wrappedLabel(Formatters::dateTime(sale.createdAt), ui::Text::Caption));
   row->addLayout(texts, 1);
-  auto* state = ui::column(2);
+  auto* state = ui::column(ui::kGapTiny);
   if (open > 0) {
     auto* balance =
         ui::label(QStringLiteral("Bal: ") + Formatters::currency(open), ui::Text::Subtitle, ui::Tone::Error);
@@ -170,9 +170,9 @@ QWidget* paymentRow(const CustomerPayment& payment, const std::optional<OutboxEn
   card->setObjectName(QStringLiteral("paymentRow"));
   card->setProperty("card", true);
   auto* row = ui::row(ui::kGapLarge, card);
-  row->setContentsMargins(12, 10, 12, 10);
+  row->setContentsMargins(ui::margins(ui::kGapMedium, 10));
   row->addWidget(roundIcon(LineIcon::MoneyRecive, AppColors::green));
-  auto* texts = ui::column(2);
+  auto* texts = ui::column(ui::kGapTiny);
   auto* amount = ui::moneyLabel(Formatters::currency(payment.amount), ui::Text::Subtitle, ui::Tone::Success);
   amount->setObjectName(QStringLiteral("paymentAmount"));
   texts->addWidget(amount);
@@ -234,7 +234,7 @@ CustomerDetailDialog::CustomerDetailDialog(state::ProviderContainer& container, 
   card->setObjectName(QStringLiteral("debtCard"));
   card->setBordered(over);
   auto* cardCol = ui::column(ui::kGap, card);
-  cardCol->setContentsMargins(16, 14, 16, 14);
+  cardCol->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* debtRow = ui::row(ui::kGap);
   debtRow->addWidget(ui::label(QStringLiteral("Outstanding Debt"), ui::Text::Body), 1);
   auto* debt = ui::moneyLabel(Formatters::currency(c.totalDebt), ui::Text::Headline,

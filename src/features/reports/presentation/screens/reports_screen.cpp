@@ -138,7 +138,7 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
 
   // The chips of narrow windows.
   m_chipStrip = new ChipStrip(QStringLiteral("reportChips"), this);
-  m_chipStrip->row()->setContentsMargins(16, 10, 16, 10);
+  m_chipStrip->row()->setContentsMargins(ui::margins(ui::kGapLarge, 10));
   m_chipStrip->setFixedHeight(56);
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const ReportType& t = kReportTypes[i];
@@ -160,8 +160,8 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   // The side menu of wide windows.
   m_menu = new QFrame(this);
   m_menu->setObjectName(QStringLiteral("reportMenu"));
-  auto* menuColumn = ui::column(2, m_menu);
-  menuColumn->setContentsMargins(12, 16, 12, 16);
+  auto* menuColumn = ui::column(ui::kGapTiny, m_menu);
+  menuColumn->setContentsMargins(ui::margins(ui::kGapMedium, ui::kGapLarge));
   auto* caption = ui::label(QStringLiteral("REPORTS"), ui::Text::Overline, ui::Tone::Muted, m_menu);
   caption->setObjectName(QStringLiteral("reportMenuCaption"));
   menuColumn->addWidget(caption);

@@ -72,7 +72,7 @@ ReportPeriodBar::ReportPeriodBar(QWidget* parent) : QFrame(parent) {
   setProperty("role", QStringLiteral("periodBar"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* column = ui::column(ui::kGap, this);
-  column->setContentsMargins(16, 10, 16, 10);
+  column->setContentsMargins(ui::margins(ui::kGapLarge, 10));
 
   m_box = new QFrame(this);
   m_box->setObjectName(QStringLiteral("periodBox"));
@@ -80,7 +80,7 @@ ReportPeriodBar::ReportPeriodBar(QWidget* parent) : QFrame(parent) {
   m_box->setFixedHeight(40);
   m_box->installEventFilter(this);
   auto* boxRow = ui::row(ui::kGap, m_box);
-  boxRow->setContentsMargins(12, 0, 8, 0);
+  boxRow->setContentsMargins(ui::kGapMedium, 0, ui::kGap, 0);
   m_icon = new QLabel(m_box);
   m_icon->setFixedSize(18, 18);
   boxRow->addWidget(m_icon);

@@ -53,7 +53,7 @@ class CurrencyCard : public PaintedButton {
     m_symbolBox->setAlignment(Qt::AlignCenter);
     m_symbolBox->setFixedSize(44, 44);
     row->addWidget(m_symbolBox);
-    auto* texts = ui::column(2);
+    auto* texts = ui::column(ui::kGapTiny);
     m_name = ui::label(QString::fromUtf16(option.name), ui::Text::Body, ui::Tone::Normal, this);
     m_name->setObjectName(QStringLiteral("currencyName"));
     texts->addWidget(m_name);

@@ -54,7 +54,7 @@ class FaqTile : public PaintedButton {
     setAccessibleName(QString::fromUtf8(faq.question));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* column = ui::column(ui::kGap, this);
-    column->setContentsMargins(16, 14, 16, 14);
+    column->setContentsMargins(ui::margins(ui::kGapLarge, 14));
     auto* head = ui::row(ui::kGap);
     auto* question = ui::label(QString::fromUtf8(faq.question), ui::Text::Body, ui::Tone::Normal, this);
     question->setObjectName(QStringLiteral("faqQuestion"));
@@ -104,7 +104,7 @@ class FaqTile : public PaintedButton {
 QFrame* listCard(const QString& objectName, const std::vector<QWidget*>& entries, QWidget* parent) {
   auto* card = settingsui::card(objectName, parent);
   auto* column = ui::column(0, card);
-  column->setContentsMargins(0, 4, 0, 4);
+  column->setContentsMargins(ui::margins(0, ui::kGapSmall));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) column->addWidget(settingsui::divider(card));
     column->addWidget(entries[i]);
@@ -121,7 +121,7 @@ HelpSupportScreen::HelpSupportScreen(state::ProviderContainer& container, QWidge
 
   auto* intro = settingsui::card(QStringLiteral("helpIntroCard"), this);
   auto* introColumn = settingsui::cardColumn(intro, ui::kGap);
-  introColumn->setContentsMargins(20, 24, 20, 24);
+  introColumn->setContentsMargins(ui::margins(ui::kGapXLarge, ui::kGapSection));
   introColumn->addWidget(settingsui::iconAvatar(AppIcons::line(LineIcon::MessageQuestion), 72, intro), 0,
                          Qt::AlignHCenter);
   auto* needHelp = ui::label(QStringLiteral("Need Help?"), ui::Text::Title, ui::Tone::Normal, intro);

@@ -109,7 +109,7 @@ ProfileEditScreen::ProfileEditScreen(state::ProviderContainer& container, QWidge
   scroll->setWidget(holder);
   m_body->addWidget(form);
   auto* column = ui::column(ui::kGap, content);
-  column->setContentsMargins(16, 20, 16, 24);
+  column->setContentsMargins(ui::kGapLarge, ui::kGapXLarge, ui::kGapLarge, ui::kGapSection);
 
   // The photo with its camera button on the lower right.
   auto* photo = new QWidget(content);

@@ -48,7 +48,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(state::ProviderContainer& container
 
   auto* switches = settingsui::card(QStringLiteral("receiptSwitchesCard"), this);
   auto* switchColumn = ui::column(0, switches);
-  switchColumn->setContentsMargins(0, 4, 0, 4);
+  switchColumn->setContentsMargins(ui::margins(0, ui::kGapSmall));
   m_showLogo =
       new SwitchTile(AppIcons::line(LineIcon::Gallery), QStringLiteral("Show Logo"),
                      QStringLiteral("Display business logo on receipt"), QStringLiteral("showLogoSwitch"), switches);
@@ -82,7 +82,7 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(state::ProviderContainer& container
   preview->setStyleSheet(QStringLiteral("#receiptPreview { border: 1px solid %1; border-radius: 8px; }")
                              .arg(AppTheme::current().colors().strongOutline.name()));
   auto* lines = ui::column(6, preview);
-  lines->setContentsMargins(16, 16, 16, 16);
+  lines->setContentsMargins(ui::margins(ui::kGapLarge));
   m_previewLogo = new QLabel(preview);
   m_previewLogo->setObjectName(QStringLiteral("previewLogo"));
   m_previewLogo->setPixmap(

@@ -69,14 +69,14 @@ QLabel* sectionHeader(const QString& title, QWidget* parent) {
   bold.setPixelSize(14);
   bold.setWeight(QFont::Bold);
   label->setFont(bold);
-  label->setContentsMargins(4, 0, 0, 0);
+  label->setContentsMargins(ui::kGapSmall, 0, 0, 0);
   return label;
 }
 
 // Lays `entries` (made inside `card`) out one under another, dividers between them.
 QFrame* fillCard(QFrame* card, std::initializer_list<QWidget*> entries) {
   auto* column = ui::column(0, card);
-  column->setContentsMargins(0, 4, 0, 4);
+  column->setContentsMargins(ui::margins(0, ui::kGapSmall));
   bool first = true;
   for (QWidget* entry : entries) {
     if (!first) column->addWidget(settingsui::divider(card));
@@ -114,7 +114,7 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   body->setMaximumWidth(settingsui::kMaxWidth);
   centring->addWidget(body);
   auto* column = ui::column(ui::kGap, body);
-  column->setContentsMargins(16, 8, 16, 24);
+  column->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGapLarge, ui::kGapSection);
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
 
@@ -298,9 +298,9 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
 void SettingsScreen::buildHeader(QVBoxLayout* column) {
   auto* card = settingsui::card(QStringLiteral("businessHeader"), this);
   auto* row = ui::row(ui::kGapLarge, card);
-  row->setContentsMargins(20, 20, 12, 20);
+  row->setContentsMargins(ui::kGapXLarge, ui::kGapXLarge, ui::kGapMedium, ui::kGapXLarge);
   row->addWidget(settingsui::iconAvatar(AppIcons::line(LineIcon::Shop), 56, card));
-  auto* texts = ui::column(2);
+  auto* texts = ui::column(ui::kGapTiny);
   m_businessName = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, card);
   m_businessName->setObjectName(QStringLiteral("headerBusinessName"));
   m_businessName->setWordWrap(true);

@@ -24,7 +24,7 @@ TaxSettingsScreen::TaxSettingsScreen(state::ProviderContainer& container, QWidge
 
   auto* enableCard = settingsui::card(QStringLiteral("enableTaxCard"), this);
   auto* enableColumn = ui::column(0, enableCard);
-  enableColumn->setContentsMargins(0, 4, 0, 4);
+  enableColumn->setContentsMargins(ui::margins(0, ui::kGapSmall));
   m_enable = new SwitchTile(AppIcons::line(LineIcon::PercentageCircle), QStringLiteral("Enable Tax"),
                             QStringLiteral("Apply tax to sales"), QStringLiteral("enableTaxSwitch"), enableCard);
   enableColumn->addWidget(m_enable);

@@ -95,7 +95,7 @@ std::optional<QString> storedNumber(const QString& dialCode, const QString& type
 CountryPicker::CountryPicker(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("countryPicker"));
   auto* column = ui::column(ui::kGap, this);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(ui::margins(ui::kGapLarge));
   column->addWidget(ui::label(QStringLiteral("Select country"), ui::Text::Subtitle, ui::Tone::Normal, this));
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("countrySearchField"));

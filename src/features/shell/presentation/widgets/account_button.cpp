@@ -20,8 +20,8 @@ AccountButton::AccountButton(QWidget* parent) : PaintedButton(parent) {
   setObjectName(QStringLiteral("accountMenuButton"));
   setToolTip(kAccount);
   setAccessibleName(kAccount);
-  auto* row = ui::row(4, this);
-  row->setContentsMargins(3, 3, 8, 3);
+  auto* row = ui::row(ui::kGapSmall, this);
+  row->setContentsMargins(3, 3, ui::kGap, 3);
   QPointer<AccountButton> self(this);
   m_avatar = new UserAvatar(std::nullopt, QString(), kAvatarSize, [self] {
     if (self) Q_EMIT self->profileRequested();

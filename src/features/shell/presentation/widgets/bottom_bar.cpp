@@ -4,6 +4,7 @@
 #include "features/shell/navigation_table.h"
 #include "features/shell/presentation/widgets/nav_button.h"
 #include "features/shell/presentation/widgets/shell_style.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,8 +15,8 @@ BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("bottomNav"));
   setFixedHeight(kBottomBarHeight);
   m_row = new QHBoxLayout(this);
-  m_row->setContentsMargins(6, 4, 6, 4);
-  m_row->setSpacing(2);
+  m_row->setContentsMargins(ui::margins(6, ui::kGapSmall));
+  m_row->setSpacing(ui::kGapTiny);
 }
 
 void BottomBar::setEntries(const QList<int>& visible, int activeNavIndex) {
