@@ -9,6 +9,7 @@
 #include "core/utils/motion.h"
 #include "core/widgets/first_exposure.h"
 #include "core/widgets/update_checker.h"
+#include "shared/widgets/ui.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -63,7 +64,7 @@ QWidget* MyApp::waitingPage(state::ProviderContainer&) {
   auto* page = new QWidget;
   page->setObjectName(QStringLiteral("waitingPage"));
   auto* layout = new QVBoxLayout(page);
-  layout->setSpacing(20);
+  layout->setSpacing(ui::kGapXLarge);
   layout->addStretch();
   auto* logo = new QLabel(page);
   logo->setPixmap(AppLogo::pixmap(60, page->devicePixelRatioF()));

@@ -1,19 +1,23 @@
 #pragma once
-// Icons are glyphs of the embedded icon fonts, chosen by code point or name:
+// Icons are glyphs of the embedded icon fonts, chosen by name:
 //
-//   AppIcons::line(0xED2F)                                  // lock, line-icon font
+//   AppIcons::line(LineIcon::Lock)                          // line-icon font
 //   AppIcons::material("more_horiz")                        // Material, filled
 //   AppIcons::material("lock_outline", MaterialStyle::Round)
-//   AppIcons::materialCode(0xE402)                          // a code point as the screens'
-//                                                           // descriptions number Material
 //
-//   button->setIcon(AppIcons::line(0xEF20).icon());         // follows the palette's text colour
-//   label->setPixmap(AppIcons::line(0xF006).pixmap(20, AppColors::green));
-//   AppIcons::line(0xE9F7).paint(painter, rect, colour);    // in delegates
+//   button->setIcon(AppIcons::line(LineIcon::SearchNormal).icon());  // follows the palette's text colour
+//   label->setPixmap(AppIcons::line(LineIcon::TickCircle).pixmap(20, AppColors::green));
+//   AppIcons::line(LineIcon::Box1).paint(painter, rect, colour);     // in delegates
+//
+// The LineIcon names are made by the build from the icon table, scripts/fonts/line-icons.tsv,
+// from which the setup script also makes the font: a row there is all a new icon needs.
+// Material icons go by the names of the package's code-point list.
 //
 // A Glyph keeps its family and code point readable, so tests can check which icon a
 // widget shows (QIcon::name() is "<family>:<hex code point>"). When the font is missing,
 // or has no glyph at that code point, the glyph draws nothing rather than a wrong sign.
+#include "core/theme/line_icons.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -53,7 +57,7 @@ namespace AppIcons {
 // By the name in the Material code-point list; a null glyph for an unknown name.
 [[nodiscard]] Glyph material(const QString& name, MaterialStyle style = MaterialStyle::Filled);
 // The Material code points the screens' descriptions use follow another numbering than
-// the font files; this translates the ones in use (U+E402 more_horiz, U+F0DB groups
+// the font files; this translates the ones they use (U+E402 more_horiz, U+F0DB groups
 // outlined, U+F7C8 groups round). A null glyph for any other.
 [[nodiscard]] Glyph materialCode(char32_t codePoint);
 // The font code point of a Material name, or 0.

@@ -134,7 +134,7 @@ PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, Q
   }
 
   auto* column = ui::column(ui::kGapLarge, this);
-  column->setContentsMargins(kPadding, 20, kPadding, 20);
+  column->setContentsMargins(ui::margins(kPadding, ui::kGapXLarge));
 
   // Title row.
   auto* titleRow = ui::row(ui::kGap);
@@ -180,7 +180,7 @@ PrintDialog::PrintDialog(state::ProviderContainer& container, Options options, Q
   folderBox->setStyleSheet(QStringLiteral(
       "#saveFolderBox { background: palette(base); border: 1px solid palette(mid); border-radius: 10px; }"));
   auto* folderLayout = ui::row(ui::kGap, folderBox);
-  folderLayout->setContentsMargins(12, 8, 12, 8);
+  folderLayout->setContentsMargins(ui::margins(ui::kGapMedium, ui::kGap));
   folderLayout->addWidget(iconLabel(AppIcons::material(QStringLiteral("folder_open")), 18,
                                     AppTheme::current().colors().mutedText, folderBox));
   m_saveFolderLabel = new ElidingLabel(folderBox);

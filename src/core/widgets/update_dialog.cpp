@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr char32_t kUpdateIcon = 0xEED7;    // refresh circle
-constexpr char32_t kDownloadIcon = 0xEB63;  // document download
-constexpr char32_t kOpenIcon = 0xEBC1;      // export square
+constexpr char32_t kUpdateIcon = LineIcon::RefreshCircle;
+constexpr char32_t kDownloadIcon = LineIcon::DocumentDownload;
+constexpr char32_t kOpenIcon = LineIcon::ExportSquare;
 constexpr int kPadding = 24;
 
 QLabel* weighted(QLabel* label, QFont::Weight weight) {
@@ -226,7 +226,7 @@ UpdateDialog::UpdateDialog(UpdateService* service, qint64 installedBuild, QStrin
   setMaximumWidth(kContentWidth + 2 * kPadding);
 
   auto* column = ui::column(ui::kGapLarge, this);
-  column->setContentsMargins(kPadding, 20, kPadding, 20);
+  column->setContentsMargins(ui::margins(kPadding, ui::kGapXLarge));
 
   // Title: the manifest's words, as plain text.
   auto* titleRow = ui::row(ui::kGap);

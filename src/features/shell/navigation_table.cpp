@@ -22,23 +22,24 @@ QWidget* screen(state::ProviderContainer& container) {
 }
 
 std::vector<ShellEntry> buildTable() {
+  using namespace LineIcon;
   const auto line = [](char32_t cp) { return AppIcons::line(cp); };
-  const auto material = [](char32_t cp) { return AppIcons::materialCode(cp); };
   const std::nullopt_t always = std::nullopt;
   const QString sale = QStringLiteral("sale");
   // One row per screen, in ShellScreen order.
   return {
-      {ShellScreen::Dashboard, "Dashboard", line(0xEA8F), line(0xEA93), always, screen<DashboardScreen>},
-      {ShellScreen::Pos, "POS", line(0xEF62), line(0xEF62), sale, screen<PosScreen>},
-      {ShellScreen::Sales, "Sales", line(0xEEAF), line(0xEEAF), sale, screen<SalesHistoryScreen>},
-      {ShellScreen::Products, "Products", line(0xE9F7), line(0xE9F7), "products", screen<ProductsScreen>},
-      {ShellScreen::Stock, "Stock", line(0xE9FB), line(0xE9FB), "stock", screen<StockScreen>},
-      {ShellScreen::Customers, "Customers", line(0xEE54), line(0xEE54), "customers", screen<CustomersScreen>},
-      {ShellScreen::Expenses, "Expenses", line(0xF0A2), line(0xF0A2), "expenses", screen<ExpensesScreen>},
-      {ShellScreen::Chat, "Chat", line(0xED6F), line(0xED97), always, screen<ChatScreen>},
-      {ShellScreen::Reports, "Reports", line(0xEB2F), line(0xEB2F), always, screen<ReportsScreen>},
-      {ShellScreen::MyGroup, "My Group", material(0xF0DB), material(0xF7C8), always, screen<GroupManagementScreen>},
-      {ShellScreen::Settings, "Settings", line(0xEF45), line(0xEF45), always, screen<SettingsScreen>},
+      {ShellScreen::Dashboard, "Dashboard", line(Chart2), line(Chart21), always, screen<DashboardScreen>},
+      {ShellScreen::Pos, "POS", line(Shop), line(Shop), sale, screen<PosScreen>},
+      {ShellScreen::Sales, "Sales", line(Receipt2), line(Receipt2), sale, screen<SalesHistoryScreen>},
+      {ShellScreen::Products, "Products", line(Box1), line(Box1), "products", screen<ProductsScreen>},
+      {ShellScreen::Stock, "Stock", line(BoxAdd), line(BoxAdd), "stock", screen<StockScreen>},
+      {ShellScreen::Customers, "Customers", line(People), line(People), "customers", screen<CustomersScreen>},
+      {ShellScreen::Expenses, "Expenses", line(Wallet3), line(Wallet3), "expenses", screen<ExpensesScreen>},
+      {ShellScreen::Chat, "Chat", line(Message), line(MessageTick), always, screen<ChatScreen>},
+      {ShellScreen::Reports, "Reports", line(Diagram), line(Diagram), always, screen<ReportsScreen>},
+      {ShellScreen::MyGroup, "My Group", AppIcons::material(QStringLiteral("groups"), MaterialStyle::Outlined),
+       AppIcons::material(QStringLiteral("groups"), MaterialStyle::Round), always, screen<GroupManagementScreen>},
+      {ShellScreen::Settings, "Settings", line(Setting2), line(Setting2), always, screen<SettingsScreen>},
       {ShellScreen::ProfileEdit, "Edit Profile", {}, {}, always, screen<ProfileEditScreen>},
   };
 }

@@ -7,7 +7,7 @@
 //
 // A feature plugs its screen in by giving its row a factory (and including its header
 // in navigation_table.cpp):
-//   {ShellScreen::Products, "Products", line(0xE9F7), line(0xE9F7), "products",
+//   {ShellScreen::Products, "Products", line(LineIcon::Box1), line(LineIcon::Box1), "products",
 //    [](state::ProviderContainer& c) -> QWidget* { return new ProductsScreen(c); }},
 #include "core/state/provider.h"
 #include "core/theme/app_icons.h"

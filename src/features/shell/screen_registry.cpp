@@ -64,10 +64,10 @@ QWidget* ScreenRegistry::placeholder(const QString& title) {
 
 QWidget* ScreenRegistry::pagePlaceholder(const QString& title) {
   QWidget* page = placeholder(title);
-  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("placeholderBackButton"),
-                              22, page);
+  auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
+                              QStringLiteral("placeholderBackButton"), 22, page);
   auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(12, 12, 12, 0);
+  bar->setContentsMargins(ui::kGapMedium, ui::kGapMedium, ui::kGapMedium, 0);
   bar->addWidget(back);
   bar->addStretch(1);
   static_cast<QVBoxLayout*>(page->layout())->insertLayout(0, bar);

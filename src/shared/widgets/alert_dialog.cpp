@@ -34,20 +34,20 @@ AlertDialog::AlertDialog(const QString& title, const QString& message, QList<Ale
   setMinimumWidth(kMinWidth);
   setMaximumWidth(kMaxWidth);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 24, 24, 20);
+  column->setContentsMargins(ui::kGapSection, ui::kGapSection, ui::kGapSection, ui::kGapXLarge);
   column->setSpacing(0);
   auto* heading = ui::label(title, ui::Text::Title, ui::Tone::Normal, this);
   heading->setObjectName(QStringLiteral("alertTitle"));
   heading->setWordWrap(true);
   column->addWidget(heading);
-  column->addSpacing(12);
+  column->addSpacing(ui::kGapMedium);
   auto* text = ui::label(message, ui::Text::Body, ui::Tone::Normal, this);
   text->setObjectName(QStringLiteral("alertMessage"));
   text->setWordWrap(true);
   column->addWidget(text);
-  column->addSpacing(24);
+  column->addSpacing(ui::kGapSection);
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(ui::kGap);
   row->addStretch(1);
   for (const AlertAction& action : actions) {
     auto* button = ui::button(action.text, variantOf(action.style), {}, this);

@@ -35,7 +35,7 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
   }
 
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 16);
+  column->setContentsMargins(0, 0, 0, ui::kGapLarge);
   column->setSpacing(0);
 
   m_header = new QWidget(this);
@@ -46,7 +46,7 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
                               .arg(m_options.primary.name())
                               .arg(kRadius));
   auto* headerColumn = ui::column(ui::kGapSmall, m_header);
-  headerColumn->setContentsMargins(24, 18, 24, 16);
+  headerColumn->setContentsMargins(ui::kGapSection, 18, ui::kGapSection, ui::kGapLarge);
   auto* title = ui::label(m_options.title, ui::Text::Caption, ui::Tone::Normal, m_header);
   title->setObjectName(QStringLiteral("dateRangeTitle"));
   headerColumn->addWidget(title);
@@ -92,12 +92,12 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
     next->setToolTip(QStringLiteral("Next month"));
   }
   auto* calendarBox = new QVBoxLayout;
-  calendarBox->setContentsMargins(16, 12, 16, 8);
+  calendarBox->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGapLarge, ui::kGap);
   calendarBox->addWidget(m_calendar);
   column->addLayout(calendarBox, 1);
 
   auto* buttons = ui::row(ui::kGap);
-  buttons->setContentsMargins(16, 0, 16, 0);
+  buttons->setContentsMargins(ui::margins(ui::kGapLarge, 0));
   buttons->addStretch(1);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("dateRangeCancel"), this);
   m_save = ui::button(QStringLiteral("Save"), ui::Button::Primary, QStringLiteral("dateRangeSave"), this);

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "shared/widgets/ui.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -53,15 +54,15 @@ EmptyState::EmptyState(char32_t icon, const QString& title, const QString& messa
   // It centres itself in the room it is given; the column in it is only as tall as it needs.
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(32, 32, 32, 32);
+  column->setContentsMargins(ui::margins(ui::kGapPage));
   column->setSpacing(0);
   column->addStretch(1);
   column->addWidget(new IconDisc(icon, this), 0, Qt::AlignHCenter);
-  column->addSpacing(24);
+  column->addSpacing(ui::kGapSection);
   m_title = centredText(title, "emptyStateTitle", this);
   m_title->setProperty("role", "title");
   column->addWidget(m_title);
-  column->addSpacing(8);
+  column->addSpacing(ui::kGap);
   m_message = centredText(message, "emptyStateMessage", this);
   m_message->setProperty("tone", "muted");
   column->addWidget(m_message);

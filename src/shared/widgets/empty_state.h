@@ -2,7 +2,7 @@
 // The placeholder of an empty list: a line icon in a tinted disc, a title and a message,
 // centred with 32 px around, taking only the height it needs.
 //
-//   new EmptyState(0xE9F7, QStringLiteral("No products found"), QStringLiteral("Try adjusting your filters"));
+//   new EmptyState(LineIcon::Box1, QStringLiteral("No products found"), QStringLiteral("Try adjusting your filters"));
 #include <QWidget>
 
 class QLabel;

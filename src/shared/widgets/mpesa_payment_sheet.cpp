@@ -42,7 +42,7 @@ namespace {
 
 // The payment brand's green, apart from the application's own.
 const QColor kMpesaGreen{0xFF00A650u};
-constexpr char32_t kMpesaGlyph = 0xEDB7;  // 60855, the phone-and-money mark
+constexpr char32_t kMpesaGlyph = LineIcon::Mobile;  // the phone-and-money mark
 
 const QString kInvalidPhone = QStringLiteral("Enter a valid Safaricom number (e.g. 0712 345 678)");
 
@@ -280,12 +280,12 @@ MpesaPaymentSheet::MpesaPaymentSheet(double amount, QString groupId, std::option
   setAttribute(Qt::WA_StyledBackground, false);
   setMaximumWidth(kMaxWidth);
   auto* root = ui::column(ui::kGapLarge, this);
-  root->setContentsMargins(24, 24, 24, 20);
+  root->setContentsMargins(ui::kGapSection, ui::kGapSection, ui::kGapSection, ui::kGapXLarge);
 
   // Header: the mark, the title and the amount.
-  auto* header = ui::row(12);
+  auto* header = ui::row(ui::kGapMedium);
   header->addWidget(new MpesaMark(44, this));
-  auto* titles = ui::column(2);
+  auto* titles = ui::column(ui::kGapTiny);
   titles->addWidget(bold(ui::label(QStringLiteral("M-Pesa Payment"), ui::Text::Subtitle, ui::Tone::Normal, this)));
   auto* amountLabel = ui::moneyLabel(Formatters::currency(m_amount), ui::Text::Body, ui::Tone::Muted, this);
   amountLabel->setObjectName(QStringLiteral("mpesaHeaderAmount"));
@@ -375,7 +375,7 @@ QWidget* MpesaPaymentSheet::buildPhonePage() {
   m_phoneError->setObjectName(QStringLiteral("mpesaPhoneError"));
   m_phoneError->setWordWrap(true);
   col->addWidget(m_phoneError);
-  col->addSpacing(4);
+  col->addSpacing(ui::kGapSmall);
   auto* push =
       ui::button(QStringLiteral("Send STK Push"), ui::Button::Primary, QStringLiteral("sendStkPushButton"), page);
   push->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }").arg(kMpesaGreen.name()));
@@ -422,7 +422,7 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
           .arg(AppColors::withAlpha(kMpesaGreen, 0.08).name(QColor::HexArgb),
                AppColors::withAlpha(kMpesaGreen, 0.35).name(QColor::HexArgb)));
   auto* rows = ui::column(ui::kGap, box);
-  rows->setContentsMargins(14, 10, 8, 10);
+  rows->setContentsMargins(14, 10, ui::kGap, 10);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   mono.setBold(true);
   mono.setPixelSize(15);
@@ -447,7 +447,7 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
       });
       row->addWidget(copy);
     } else {
-      row->addSpacing(32);
+      row->addSpacing(ui::kGapPage);
     }
     rows->addLayout(row);
   };
@@ -495,7 +495,7 @@ QWidget* MpesaPaymentSheet::buildInitiatingPage() {
   auto* col = ui::column(ui::kGap, page);
   col->addStretch(1);
   col->addWidget(spinnerMark(page), 0, Qt::AlignHCenter);
-  col->addSpacing(12);
+  col->addSpacing(ui::kGapMedium);
   col->addWidget(
       centred(bold(ui::label(QStringLiteral("Sending payment request…"), ui::Text::Subtitle, ui::Tone::Normal, page))));
   col->addWidget(centred(ui::label(QStringLiteral("Please wait"), ui::Text::Body, ui::Tone::Muted, page)));
@@ -516,7 +516,7 @@ QWidget* MpesaPaymentSheet::buildWaitingPage() {
       centred(bold(ui::label(QStringLiteral("Waiting for payment…"), ui::Text::Subtitle, ui::Tone::Normal, page))));
   col->addWidget(centred(
       ui::label(QStringLiteral("Check your phone for the M-Pesa prompt"), ui::Text::Body, ui::Tone::Muted, page)));
-  col->addSpacing(8);
+  col->addSpacing(ui::kGap);
   auto* steps = new StepIndicator(m_stepProgress, page);
   m_steps = steps;
   col->addWidget(steps);
@@ -539,7 +539,7 @@ QWidget* MpesaPaymentSheet::buildSuccessPage() {
   col->addStretch(1);
   auto* check = new SuccessCheck(kMpesaGreen, 100, page);
   col->addWidget(check, 0, Qt::AlignHCenter);
-  col->addSpacing(12);
+  col->addSpacing(ui::kGapMedium);
   col->addWidget(
       centred(bold(ui::label(QStringLiteral("Payment Received!"), ui::Text::Title, ui::Tone::Normal, page))));
   auto* amount = centred(bold(ui::moneyLabel(Formatters::currency(m_amount), ui::Text::Subtitle, ui::Tone::Success, page)));
@@ -558,7 +558,7 @@ QWidget* MpesaPaymentSheet::buildFailedPage() {
   auto* col = ui::column(ui::kGap, content);
   col->addStretch(1);
   col->addWidget(new FailedMark(content), 0, Qt::AlignHCenter);
-  col->addSpacing(12);
+  col->addSpacing(ui::kGapMedium);
   col->addWidget(
       centred(bold(ui::label(QStringLiteral("Payment Failed"), ui::Text::Title, ui::Tone::Normal, content))));
   if (m_message) {

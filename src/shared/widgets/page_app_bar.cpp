@@ -14,9 +14,10 @@ PageAppBar::PageAppBar(const QString& title, QWidget* page) : QFrame(page) {
   setProperty("surface", true);
   setFixedHeight(56);
   m_layout = new QHBoxLayout(this);
-  m_layout->setContentsMargins(8, 4, 12, 4);
+  m_layout->setContentsMargins(ui::kGap, ui::kGapSmall, ui::kGapMedium, ui::kGapSmall);
   m_layout->setSpacing(ui::kGap);
-  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("backButton"), 22, this);
+  auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
+                              QStringLiteral("backButton"), 22, this);
   m_layout->addWidget(back);
   m_title = ui::label(title, ui::Text::Title, ui::Tone::Normal, this);
   m_title->setObjectName(QStringLiteral("pageTitle"));

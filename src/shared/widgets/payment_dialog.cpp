@@ -26,9 +26,9 @@ PaymentDialog::PaymentDialog(QString customerId, QString customerName, double ou
   auto* box = new TintedBox(AppColors::brandBlue);
   box->setObjectName(QStringLiteral("outstandingBox"));
   auto* boxRow = ui::row(ui::kGapLarge, box);
-  boxRow->setContentsMargins(16, 16, 16, 16);
+  boxRow->setContentsMargins(ui::margins(ui::kGapLarge));
   auto* icon = new QLabel;
-  icon->setPixmap(AppIcons::line(0xEDD1).pixmap(28, AppColors::brandBlue, devicePixelRatioF()));
+  icon->setPixmap(AppIcons::line(LineIcon::MoneySend).pixmap(28, AppColors::brandBlue, devicePixelRatioF()));
   boxRow->addWidget(icon, 0, Qt::AlignTop);
   auto* texts = ui::column(ui::kGapSmall);
   texts->addWidget(ui::label(QStringLiteral("Outstanding Balance for ") + customerName, ui::Text::Caption));
@@ -60,9 +60,9 @@ PaymentDialog::PaymentDialog(QString customerId, QString customerName, double ou
     const char* label;
     const char* name;
     char32_t icon;
-  } choices[] = {{PaymentMethod::cash, "Cash", "methodCashButton", 0xEDCB},
-                 {PaymentMethod::mobile, "M-Pesa", "methodMpesaButton", 0xEDB7},
-                 {PaymentMethod::bank, "Bank", "methodBankButton", 0xEA22}};
+  } choices[] = {{PaymentMethod::cash, "Cash", "methodCashButton", LineIcon::MoneyRecive},
+                 {PaymentMethod::mobile, "M-Pesa", "methodMpesaButton", LineIcon::Mobile},
+                 {PaymentMethod::bank, "Bank", "methodBankButton", LineIcon::Building}};
   for (const auto& c : choices) {
     auto* b = ui::button(QString::fromLatin1(c.label), ui::Button::Neutral, QString::fromLatin1(c.name));
     b->setIcon(AppIcons::line(c.icon).icon());

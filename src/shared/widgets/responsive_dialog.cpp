@@ -83,7 +83,7 @@ ResponsiveDialog::ResponsiveDialog(const QString& title, QWidget* content, QList
     m_actions = new QWidget(this);
     m_actions->setObjectName(QStringLiteral("dialogActions"));
     auto* row = new QHBoxLayout(m_actions);
-    row->setSpacing(8);
+    row->setSpacing(ui::kGap);
     row->addStretch(1);
     for (QWidget* action : actions) {
       if (action) row->addWidget(action);
@@ -106,19 +106,20 @@ void ResponsiveDialog::setFillsWindow(bool fills) {
   m_headerLayout->removeWidget(m_closeButton);
   if (fills) {
     // A top bar: the close button leads, as a back control does.
-    m_headerLayout->setContentsMargins(4, 4, 16, 4);
-    m_headerLayout->setSpacing(4);
+    m_headerLayout->setContentsMargins(ui::kGapSmall, ui::kGapSmall, ui::kGapLarge, ui::kGapSmall);
+    m_headerLayout->setSpacing(ui::kGapSmall);
     m_headerLayout->addWidget(m_closeButton, 0, Qt::AlignVCenter);
     m_headerLayout->addWidget(m_title, 1, Qt::AlignVCenter);
   } else {
-    m_headerLayout->setContentsMargins(24, 16, 12, 8);
-    m_headerLayout->setSpacing(8);
+    m_headerLayout->setContentsMargins(ui::kGapSection, ui::kGapLarge, ui::kGapMedium, ui::kGap);
+    m_headerLayout->setSpacing(ui::kGap);
     m_headerLayout->addWidget(m_title, 1, Qt::AlignVCenter);
     m_headerLayout->addWidget(m_closeButton, 0, Qt::AlignVCenter);
   }
-  m_bodyLayout->setContentsMargins(m_padding.value_or(fills ? QMargins(16, 16, 16, 16) : QMargins(24, 0, 24, 0)));
+  m_bodyLayout->setContentsMargins(
+      m_padding.value_or(fills ? ui::margins(ui::kGapLarge) : ui::margins(ui::kGapSection, 0)));
   if (m_actions) {
-    m_actions->layout()->setContentsMargins(fills ? QMargins(16, 16, 16, 16) : QMargins(24, 24, 24, 24));
+    m_actions->layout()->setContentsMargins(fills ? ui::margins(ui::kGapLarge) : ui::margins(ui::kGapSection));
   }
   m_bottomGap->setVisible(!fills && !m_actions);
   update();

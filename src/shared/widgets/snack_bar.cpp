@@ -2,6 +2,7 @@
 
 #include "core/theme/app_colors.h"
 #include "core/utils/motion.h"
+#include "shared/widgets/ui.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -60,8 +61,8 @@ class SnackBarWidget : public QWidget {
     setAttribute(Qt::WA_StyledBackground, false);
     setCursor(Qt::PointingHandCursor);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(12);
+    layout->setContentsMargins(ui::margins(ui::kGapLarge, 14));
+    layout->setSpacing(ui::kGapMedium);
     if (!request.icon.isNull()) {
       auto* icon = new QLabel(this);
       icon->setObjectName(QStringLiteral("snackBarIcon"));

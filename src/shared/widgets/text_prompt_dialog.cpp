@@ -35,12 +35,12 @@ TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent)
   setMinimumWidth(280);
   setMaximumWidth(460);
   auto* column = ui::column(0, this);
-  column->setContentsMargins(24, 24, 24, 20);
+  column->setContentsMargins(ui::kGapSection, ui::kGapSection, ui::kGapSection, ui::kGapXLarge);
   auto* heading = ui::label(prompt.title, ui::Text::Title);
   heading->setObjectName(QStringLiteral("textPromptTitle"));
   heading->setWordWrap(true);
   column->addWidget(heading);
-  column->addSpacing(16);
+  column->addSpacing(ui::kGapLarge);
   if (!prompt.fieldLabel.isEmpty()) {
     column->addWidget(ui::label(prompt.fieldLabel, ui::Text::Caption));
     column->addSpacing(6);
@@ -59,7 +59,7 @@ TextPromptDialog::TextPromptDialog(const TextPrompt& prompt, QWidget* parent)
     });
   }
   column->addWidget(m_field);
-  column->addSpacing(24);
+  column->addSpacing(ui::kGapSection);
   auto* row = ui::row(ui::kGap);
   row->addStretch(1);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("textPromptCancel"));

@@ -100,7 +100,7 @@ QToolButton* iconButton(const Glyph& glyph, const QString& toolTip, const QStrin
 
 QHBoxLayout* titleBar(const QString& title, const QString& objectName) {
   auto* bar = row(kGap);
-  bar->setContentsMargins(16, 12, 12, 4);
+  bar->setContentsMargins(kGapLarge, kGapMedium, kGapMedium, kGapSmall);
   auto* heading = label(title, Text::Headline);
   heading->setObjectName(objectName);
   bar->addWidget(heading, 1);

@@ -12,17 +12,32 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 #include <QString>
 #include <QToolButton>
 
 namespace ui {
 
-// Gaps between children, in logical pixels.
+// The spacing steps, in logical pixels: the gaps between children and the margins around
+// them. A gap or margin on a step is named by it. One off the steps keeps its number: the
+// sizes between steps (3, 6, 10, 14, 18, 22) pad the dense rows, chips and cards whose
+// heights are made of them, and the few larger ones (28, 36, the list ends that leave
+// room under the last row for a floating button) are each one screen's own; moving any
+// of them to a step would change how that screen looks.
+inline constexpr int kGapTiny = 2;
 inline constexpr int kGapSmall = 4;
 inline constexpr int kGap = 8;
+inline constexpr int kGapMedium = 12;
 inline constexpr int kGapLarge = 16;
+inline constexpr int kGapXLarge = 20;
 inline constexpr int kGapSection = 24;
+inline constexpr int kGapPage = 32;
+
+// Margins of one size all round, or one across and one up and down:
+//   layout->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapMedium));
+[[nodiscard]] constexpr QMargins margins(int all) { return {all, all, all, all}; }
+[[nodiscard]] constexpr QMargins margins(int across, int upDown) { return {across, upDown, across, upDown}; }
 
 enum class Text { Body, Headline, Title, Subtitle, Caption, Overline };
 enum class Tone { Normal, Primary, Success, Error, Warning, Muted };

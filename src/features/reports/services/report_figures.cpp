@@ -1,6 +1,7 @@
 #include "features/reports/services/report_figures.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/line_icons.h"
 #include "core/utils/formatters.h"
 #include "core/utils/money.h"
 #include "data/models/outstanding.h"
@@ -12,9 +13,9 @@
 
 namespace {
 
-constexpr char32_t kCashBadge = 0xEDCB;     // money in
-constexpr char32_t kCreditBadge = 0xEAAE;   // clock
-constexpr char32_t kProductBadge = 0xE9F7;  // box
+constexpr char32_t kCashBadge = LineIcon::MoneyRecive;
+constexpr char32_t kCreditBadge = LineIcon::Clock;
+constexpr char32_t kProductBadge = LineIcon::Box1;
 
 QString personOf(const Sale& sale) { return sale.personName.isEmpty() ? QStringLiteral("Walk-in") : sale.personName; }
 

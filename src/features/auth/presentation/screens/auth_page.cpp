@@ -4,6 +4,7 @@
 #include "core/utils/app_navigator.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -22,7 +23,7 @@ ScrollingColumn scrollingColumn(QWidget* page, int maxWidth) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* viewport = new QWidget;
   auto* centring = new QHBoxLayout(viewport);
-  centring->setContentsMargins(24, 24, 24, 24);
+  centring->setContentsMargins(ui::margins(ui::kGapSection));
   auto* column = new QWidget(viewport);
   column->setMaximumWidth(maxWidth);
   column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -13,6 +13,7 @@
 #include "features/auth/presentation/widgets/auth_logo.h"
 #include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/ui.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -112,7 +113,7 @@ QWidget* loadingScreen() {
   auto* layout = new QVBoxLayout(page);
   layout->addStretch(1);
   layout->addWidget(new AuthLogo(60, /*onCircle=*/false, 0, page), 0, Qt::AlignHCenter);
-  layout->addSpacing(24);
+  layout->addSpacing(ui::kGapSection);
   layout->addWidget(new BusyIndicator(24, {}, 2.5, page), 0, Qt::AlignHCenter);
   layout->addStretch(1);
   return page;

@@ -42,8 +42,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   bar->setObjectName(QStringLiteral("appBar"));
   bar->setProperty("surface", true);
   auto* barLayout = new QHBoxLayout(bar);
-  barLayout->setContentsMargins(8, 8, 16, 8);
-  barLayout->setSpacing(8);
+  barLayout->setContentsMargins(ui::kGap, ui::kGap, ui::kGapLarge, ui::kGap);
+  barLayout->setSpacing(ui::kGap);
   auto* back = ui::iconButton(AppIcons::material(QStringLiteral("arrow_back")), QStringLiteral("Back"),
                               QStringLiteral("backButton"), 24, bar);
   connect(back, &QToolButton::clicked, this, &ForgotPasswordScreen::close);
@@ -61,20 +61,20 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   auto* icon = new QLabel(column);
   icon->setObjectName(QStringLiteral("resetIcon"));
   icon->setAlignment(Qt::AlignCenter);
-  const Glyph glyph = AppIcons::line(0xED32);
+  const Glyph glyph = AppIcons::line(LineIcon::LockCircle);
   icon->setTextFormat(Qt::PlainText);
   icon->setFont(glyph.font(kIconSize));
   icon->setText(glyph.text());
   icon->setProperty("tone", QStringLiteral("primary"));
   layout->addWidget(icon, 0, Qt::AlignHCenter);
-  layout->addSpacing(24);
+  layout->addSpacing(ui::kGapSection);
 
   auto* heading = new QLabel(QStringLiteral("Forgot Password?"), column);
   heading->setTextFormat(Qt::PlainText);
   heading->setAlignment(Qt::AlignCenter);
   heading->setFont(AppFonts::font(24, QFont::Bold));
   layout->addWidget(heading);
-  layout->addSpacing(8);
+  layout->addSpacing(ui::kGap);
   auto* explanation =
       new QLabel(QStringLiteral("Enter your email address to receive a password reset link."), column);
   explanation->setTextFormat(Qt::PlainText);
@@ -83,14 +83,14 @@ ForgotPasswordScreen::ForgotPasswordScreen(state::ProviderContainer& container, 
   explanation->setProperty("tone", QStringLiteral("muted"));
   explanation->setFont(AppFonts::font(15));
   layout->addWidget(explanation);
-  layout->addSpacing(32);
+  layout->addSpacing(ui::kGapPage);
 
-  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(0xEF98),
+  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(LineIcon::Sms),
                                        QStringLiteral("resetEmailField"), column);
   m_email = emailField->edit();
   m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
   layout->addWidget(emailField);
-  layout->addSpacing(24);
+  layout->addSpacing(ui::kGapSection);
 
   m_sendButton =
       authpage::busyButton(QStringLiteral("Send Reset Link"), QStringLiteral("sendResetLinkButton"), m_spinner, column);

@@ -14,6 +14,7 @@
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tween.h"
+#include "shared/widgets/ui.h"
 
 #include <QAction>
 #include <QLabel>
@@ -69,7 +70,7 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   auto* title = new QWidget;
   auto* titleLayout = new QVBoxLayout(title);
   titleLayout->setContentsMargins(0, 0, 0, 0);
-  titleLayout->setSpacing(8);
+  titleLayout->setSpacing(ui::kGap);
   auto* welcome = new QLabel(QStringLiteral("Welcome Back!"), title);
   welcome->setObjectName(QStringLiteral("welcomeTitle"));
   welcome->setTextFormat(Qt::PlainText);
@@ -89,18 +90,18 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   auto* form = new QWidget;
   auto* formLayout = new QVBoxLayout(form);
   formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->setSpacing(16);
-  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(0xEF98),
+  formLayout->setSpacing(ui::kGapLarge);
+  auto* emailField = new AuthTextField(QStringLiteral("Email Address"), AppIcons::line(LineIcon::Sms),
                                        QStringLiteral("emailField"), form);
   m_email = emailField->edit();
   m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-  auto* passwordField = new AuthTextField(QStringLiteral("Password"), AppIcons::line(0xED2F),
+  auto* passwordField = new AuthTextField(QStringLiteral("Password"), AppIcons::line(LineIcon::Lock),
                                           QStringLiteral("passwordField"), form);
   m_password = passwordField->edit();
   m_password->setEchoMode(QLineEdit::Password);
   m_password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                   Qt::ImhNoAutoUppercase);
-  m_visibilityToggle = m_password->addAction(AppIcons::line(0xEBC6).icon(), QLineEdit::TrailingPosition);
+  m_visibilityToggle = m_password->addAction(AppIcons::line(LineIcon::Eye).icon(), QLineEdit::TrailingPosition);
   m_visibilityToggle->setObjectName(QStringLiteral("passwordVisibilityToggle"));
   m_visibilityToggle->setToolTip(QStringLiteral("Show password"));
   connect(m_visibilityToggle, &QAction::triggered, this, &LoginScreen::togglePasswordVisibility);
@@ -114,7 +115,7 @@ LoginScreen::LoginScreen(state::ProviderContainer& container, QWidget* parent)
   formLayout->addSpacing(-8);
   formLayout->addWidget(forgot, 0, Qt::AlignRight);
   layout->addWidget(form);
-  layout->addSpacing(20);
+  layout->addSpacing(ui::kGapXLarge);
 
   // 4. The sign-in button.
   m_signInButton = authpage::busyButton(QStringLiteral("Sign In"), QStringLiteral("signInButton"), m_spinner);
@@ -181,7 +182,7 @@ void LoginScreen::render() {
 void LoginScreen::togglePasswordVisibility() {
   m_obscurePassword = !m_obscurePassword;
   m_password->setEchoMode(m_obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-  m_visibilityToggle->setIcon(AppIcons::line(m_obscurePassword ? 0xEBC6 : 0xEBC8).icon());
+  m_visibilityToggle->setIcon(AppIcons::line(m_obscurePassword ? LineIcon::Eye : LineIcon::EyeSlash).icon());
   m_visibilityToggle->setToolTip(m_obscurePassword ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 

@@ -21,6 +21,7 @@
 #include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tween.h"
+#include "shared/widgets/ui.h"
 
 #include <QCoroTimer>
 #include <QHBoxLayout>
@@ -42,7 +43,8 @@ const QString kBiometricLockKey = QStringLiteral("biometric_lock");
 const QString kWrongPin = QStringLiteral("Incorrect PIN. Please try again.");
 
 Glyph lockIcon(bool error) {
-  return error ? AppIcons::material(QStringLiteral("lock_outline"), MaterialStyle::Round) : AppIcons::line(0xED2F);
+  return error ? AppIcons::material(QStringLiteral("lock_outline"), MaterialStyle::Round)
+               : AppIcons::line(LineIcon::Lock);
 }
 
 // The "Forgot PIN?" question; closes with true when the user confirms.
@@ -52,8 +54,8 @@ QWidget* forgotPinQuestion() {
   card->setProperty("card", true);
   card->setMaximumWidth(420);
   auto* layout = new QVBoxLayout(card);
-  layout->setContentsMargins(24, 24, 24, 16);
-  layout->setSpacing(12);
+  layout->setContentsMargins(ui::kGapSection, ui::kGapSection, ui::kGapSection, ui::kGapLarge);
+  layout->setSpacing(ui::kGapMedium);
   auto* title = new QLabel(QStringLiteral("Forgot PIN?"), card);
   title->setTextFormat(Qt::PlainText);
   title->setProperty("role", QStringLiteral("title"));
@@ -63,7 +65,7 @@ QWidget* forgotPinQuestion() {
   text->setWordWrap(true);
   text->setProperty("tone", QStringLiteral("muted"));
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
+  buttons->setSpacing(ui::kGap);
   buttons->addStretch(1);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), card);
   cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -77,7 +79,7 @@ QWidget* forgotPinQuestion() {
   buttons->addWidget(signOut);
   layout->addWidget(title);
   layout->addWidget(text);
-  layout->addSpacing(8);
+  layout->addSpacing(ui::kGap);
   layout->addLayout(buttons);
   return card;
 }
@@ -119,7 +121,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   header->addWidget(m_title);
   header->addWidget(m_email);
   header->addWidget(m_status);
-  header->addSpacing(8);
+  header->addSpacing(ui::kGap);
   header->addWidget(m_dots);
 
   // The keypad, and the Windows Hello panel that can take its place.
@@ -132,7 +134,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   m_helloPanel->setObjectName(QStringLiteral("helloPanel"));
   auto* panel = new QVBoxLayout(m_helloPanel);
   panel->setContentsMargins(0, 0, 0, 0);
-  panel->setSpacing(12);
+  panel->setSpacing(ui::kGapMedium);
   m_helloState = new AnimatedSwitcher(
       AnimatedSwitcher::Transition{kHelloSwapDuration, QEasingCurve(QEasingCurve::Linear), {}, {}}, m_helloPanel);
   m_helloState->setMinimumHeight(72);
@@ -149,7 +151,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   m_forgotRow = new QWidget(m_content);
   auto* forgot = new QHBoxLayout(m_forgotRow);
   forgot->setContentsMargins(0, 0, 0, 0);
-  forgot->setSpacing(4);
+  forgot->setSpacing(ui::kGapSmall);
   m_forgotButton = new QPushButton(QStringLiteral("Forgot PIN?"), m_forgotRow);
   m_forgotButton->setObjectName(QStringLiteral("forgotPinButton"));
   m_forgotButton->setProperty("variant", QStringLiteral("text"));
@@ -159,7 +161,7 @@ PinLoginScreen::PinLoginScreen(state::ProviderContainer& container, std::functio
   m_useHelloButton = new QPushButton(QStringLiteral("Use Windows Hello"), m_forgotRow);
   m_useHelloButton->setObjectName(QStringLiteral("useHelloButton"));
   m_useHelloButton->setProperty("variant", QStringLiteral("text"));
-  m_useHelloButton->setIcon(AppIcons::line(0xEBE4).icon(colors.primary));
+  m_useHelloButton->setIcon(AppIcons::line(LineIcon::FingerScan).icon(colors.primary));
   m_useHelloButton->setFocusPolicy(Qt::TabFocus);
   connect(m_useHelloButton, &QPushButton::clicked, this, &PinLoginScreen::startBiometricUnlock);
   forgot->addStretch(1);
@@ -282,7 +284,7 @@ QWidget* PinLoginScreen::buildHelloState(bool busy) {
   auto* box = new QWidget;
   auto* layout = new QVBoxLayout(box);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(12);
+  layout->setSpacing(ui::kGapMedium);
   layout->addStretch(1);
   if (busy) {
     auto* spinner = new BusyIndicator(32, {}, 3.0, box);
@@ -297,7 +299,7 @@ QWidget* PinLoginScreen::buildHelloState(bool busy) {
     auto* unlock = new QPushButton(QStringLiteral("Unlock with Windows Hello"), box);
     unlock->setObjectName(QStringLiteral("unlockWithHelloButton"));
     unlock->setProperty("variant", QStringLiteral("primary"));
-    unlock->setIcon(AppIcons::line(0xEBE4).icon(AppTheme::current().colors().onPrimary));
+    unlock->setIcon(AppIcons::line(LineIcon::FingerScan).icon(AppTheme::current().colors().onPrimary));
     unlock->setIconSize(QSize(22, 22));
     unlock->setMinimumHeight(52);
     unlock->setFocusPolicy(Qt::TabFocus);

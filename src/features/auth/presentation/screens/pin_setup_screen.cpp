@@ -15,6 +15,7 @@
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/ui.h"
 
 #include <QCoroTimer>
 #include <QGridLayout>
@@ -41,7 +42,7 @@ PinDots::Style setupDotStyle() {
                         QEasingCurve(QEasingCurve::Linear)};
 }
 
-Glyph phaseIcon(bool confirming) { return AppIcons::line(confirming ? 0xEF5E : 0xED2F); }
+Glyph phaseIcon(bool confirming) { return AppIcons::line(confirming ? LineIcon::ShieldTick : LineIcon::Lock); }
 
 }  // namespace
 
@@ -65,7 +66,7 @@ PinSetupScreen::PinSetupScreen(state::ProviderContainer& container, std::functio
   header->addWidget(m_badge, 0, Qt::AlignHCenter);
   header->addSpacing(6);
   header->addWidget(m_texts);
-  header->addSpacing(8);
+  header->addSpacing(ui::kGap);
   header->addWidget(m_dots);
 
   m_padArea = new QWidget(m_content);

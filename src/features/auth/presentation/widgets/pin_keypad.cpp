@@ -186,7 +186,8 @@ void PinButton::paintEvent(QPaintEvent*) {
 // ---- PinKeypad ------------------------------------------------------------------------
 
 PinKeypad::PinKeypad(QWidget* parent)
-    : QWidget(parent), m_backspace(new PinButton(AppIcons::line(0xE967), QStringLiteral("Backspace"), this)) {
+    : QWidget(parent),
+      m_backspace(new PinButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Backspace"), this)) {
   setFocusPolicy(Qt::NoFocus);
   for (int d = 0; d <= 9; ++d) {
     auto* key = new PinButton(QString::number(d), this);

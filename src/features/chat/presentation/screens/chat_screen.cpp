@@ -198,7 +198,7 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   column->setFixedWidth(kColumn);
   auto* columnLayout = ui::column(0, column);
   auto* chats = ui::label(QStringLiteral("Chats"), ui::Text::Headline);
-  chats->setContentsMargins(16, 14, 16, 10);
+  chats->setContentsMargins(ui::kGapLarge, 14, ui::kGapLarge, 10);
   columnLayout->addWidget(chats);
   columnLayout->addWidget(divider(column, false));
   m_wideList = groupList(column, QStringLiteral("chatGroupList"));
@@ -230,7 +230,7 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   narrow->setObjectName(QStringLiteral("chatNarrowLayout"));
   auto* narrowColumn = ui::column(0, narrow);
   auto* title = ui::label(QStringLiteral("Chats"), ui::Text::Headline);
-  title->setContentsMargins(16, 14, 16, 10);
+  title->setContentsMargins(ui::kGapLarge, 14, ui::kGapLarge, 10);
   narrowColumn->addWidget(title);
   m_narrowList = groupList(narrow, QStringLiteral("chatGroupListNarrow"));
   narrowColumn->addWidget(m_narrowList, 1);
@@ -385,7 +385,7 @@ void ChatScreen::renderInfo() {
                             .arg(AppColors::withAlpha(AppTheme::current().colors().primary, 0.12).name(QColor::HexArgb),
                                  AppTheme::current().colors().outline.name()));
   auto* headerColumn = ui::column(6, header);
-  headerColumn->setContentsMargins(16, 20, 16, 16);
+  headerColumn->setContentsMargins(ui::kGapLarge, ui::kGapXLarge, ui::kGapLarge, ui::kGapLarge);
   headerColumn->addWidget(new UserAvatar(g.image, chattext::initial(g.name, QStringLiteral("G")), 64), 0,
                           Qt::AlignHCenter);
   auto* title = ui::label(g.name, ui::Text::Subtitle);
@@ -400,7 +400,7 @@ void ChatScreen::renderInfo() {
   column->addWidget(header);
 
   auto* membersLabel = ui::label(QStringLiteral("Members"), ui::Text::Caption, ui::Tone::Muted);
-  membersLabel->setContentsMargins(16, 12, 16, 4);
+  membersLabel->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGapLarge, ui::kGapSmall);
   column->addWidget(membersLabel);
 
   // A group's members are a short list: one small row each.
@@ -410,13 +410,13 @@ void ChatScreen::renderInfo() {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* rows = new QWidget;
-  auto* rowsColumn = ui::column(2, rows);
-  rowsColumn->setContentsMargins(8, 0, 8, 8);
+  auto* rowsColumn = ui::column(ui::kGapTiny, rows);
+  rowsColumn->setContentsMargins(ui::kGap, 0, ui::kGap, ui::kGap);
   for (const GroupMember& m : g.groupMembers) {
     auto* tile = new QWidget(rows);
     tile->setObjectName(QStringLiteral("memberTile"));
     auto* tileRow = ui::row(10, tile);
-    tileRow->setContentsMargins(8, 4, 8, 4);
+    tileRow->setContentsMargins(ui::margins(ui::kGap, ui::kGapSmall));
     tileRow->addWidget(new UserAvatar(m.image ? m.image : m.photoUrl, m.initials(), 36));
     auto* texts = ui::column(0);
     auto* name = ui::label(m.id == me ? m.name + QStringLiteral(" (You)") : m.name, ui::Text::Body);
@@ -447,7 +447,7 @@ void ChatScreen::renderInfo() {
     ui::repolish(leave);
     connect(leave, &QPushButton::clicked, this, [this] { async::start(leaveGroup(), QStringLiteral("Leave group")); });
     auto* bottom = ui::row(0);
-    bottom->setContentsMargins(16, 8, 16, 16);
+    bottom->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGapLarge, ui::kGapLarge);
     bottom->addWidget(leave, 1);
     column->addLayout(bottom);
   }

@@ -22,7 +22,7 @@ Look lookOf(AttachMenuEntry::Action action) {
   switch (action) {
     case A::Image: return {AppIcons::material(QStringLiteral("image")), AppColors::attachBlue};
     case A::History: return {AppIcons::material(QStringLiteral("history")), AppColors::attachBlueGrey};
-    case A::Products: return {AppIcons::line(0xE9F7), AppColors::attachIndigo};
+    case A::Products: return {AppIcons::line(LineIcon::Box1), AppColors::attachIndigo};
     case A::Sales: return {AppIcons::material(QStringLiteral("point_of_sale")), AppColors::successText};
     case A::Stocks: return {AppIcons::material(QStringLiteral("warehouse")), AppColors::attachBrown};
     case A::Expenses: return {AppIcons::material(QStringLiteral("receipt")), AppColors::attachRed};
@@ -83,11 +83,11 @@ QList<AttachMenuEntry> attachMenuEntries(const GroupPermissions& can, bool isGro
 
 AttachMenu::AttachMenu(const QList<AttachMenuEntry>& entries, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("attachMenu"));
-  auto* root = ui::column(12, this);
-  root->setContentsMargins(16, 8, 16, 20);
+  auto* root = ui::column(ui::kGapMedium, this);
+  root->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGapLarge, ui::kGapXLarge);
   // Rows of three; a last row of one or two spreads its entries over the row.
   for (qsizetype start = 0; start < entries.size(); start += 3) {
-    auto* row = ui::row(8);
+    auto* row = ui::row(ui::kGap);
     for (qsizetype i = start; i < std::min(start + 3, entries.size()); ++i) {
       auto* item = new AttachMenuItem(entries.at(i), this);
       const auto action = int(entries.at(i).action);

@@ -102,7 +102,7 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
 
   // Header.
   auto* header = ui::row(ui::kGap);
-  header->setContentsMargins(12, 10, 12, 10);
+  header->setContentsMargins(ui::margins(ui::kGapMedium, 10));
   if (withBack) {
     auto* back = ui::iconButton(AppIcons::material(QStringLiteral("arrow_back")), QStringLiteral("Back"),
                                 QStringLiteral("chatBackButton"));
@@ -132,7 +132,7 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   m_accounts = new QWidget(this);
   m_accounts->setObjectName(QStringLiteral("accountsStrip"));
   m_accountsRow = ui::row(ui::kGap, m_accounts);
-  m_accountsRow->setContentsMargins(12, 0, 12, 8);
+  m_accountsRow->setContentsMargins(ui::kGapMedium, 0, ui::kGapMedium, ui::kGap);
   m_accounts->hide();
   root->addWidget(m_accounts);
 
@@ -211,7 +211,7 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   m_replyBar = new QWidget(this);
   m_replyBar->setObjectName(QStringLiteral("replyBar"));
   auto* replyRow = ui::row(ui::kGap, m_replyBar);
-  replyRow->setContentsMargins(12, 6, 8, 6);
+  replyRow->setContentsMargins(ui::kGapMedium, 6, ui::kGap, 6);
   auto* stripe = new QWidget(m_replyBar);
   stripe->setObjectName(QStringLiteral("replyStripe"));
   stripe->setFixedWidth(3);
@@ -238,7 +238,7 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
 
   // Composer.
   auto* composer = ui::row(ui::kGap);
-  composer->setContentsMargins(8, 8, 8, 8);
+  composer->setContentsMargins(ui::margins(ui::kGap));
   auto* attach = ui::iconButton(AppIcons::material(QStringLiteral("add_circle_outline")), QStringLiteral("Attach"),
                                 QStringLiteral("attachButton"), 24);
   connect(attach, &QToolButton::clicked, this,
@@ -357,7 +357,7 @@ void ChatPanel::renderAccounts() {
                             .arg(tone.red())
                             .arg(tone.green())
                             .arg(tone.blue()));
-    auto* column = ui::column(2, tile);
+    auto* column = ui::column(ui::kGapTiny, tile);
     column->setContentsMargins(10, 6, 10, 6);
     auto* label = ui::label(a.isSavings() ? QStringLiteral("Savings") : QStringLiteral("Income"), ui::Text::Caption);
     label->setObjectName(QStringLiteral("accountLabel"));

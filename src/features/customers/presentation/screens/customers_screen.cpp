@@ -45,7 +45,7 @@ class SummaryCard : public TintedBox {
   SummaryCard(char32_t icon, const QString& label, QColor color, ui::Tone tone, const QString& objectName)
       : TintedBox(color) {
     auto* col = ui::column(ui::kGapSmall, this);
-    col->setContentsMargins(12, 12, 12, 12);
+    col->setContentsMargins(ui::margins(ui::kGapMedium));
     auto* glyph = new QLabel;
     glyph->setPixmap(AppIcons::line(icon).pixmap(22, color, devicePixelRatioF()));
     col->addWidget(glyph);
@@ -80,7 +80,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   auto* bar = new QFrame;
   bar->setProperty("surface", true);
   auto* barCol = ui::column(ui::kGap, bar);
-  barCol->setContentsMargins(16, 12, 16, 0);
+  barCol->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGapLarge, 0);
   auto* titleRow = ui::row(ui::kGap);
   titleRow->addWidget(ui::label(QStringLiteral("Customers & Debtors"), ui::Text::Title), 1);
   auto* add = ui::iconButton(AppIcons::material(QStringLiteral("person_add")), QStringLiteral("Add Customer"),
@@ -96,14 +96,14 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   page->addWidget(bar);
 
   auto* body = ui::column(ui::kGapLarge);
-  body->setContentsMargins(16, 16, 16, 0);
+  body->setContentsMargins(ui::kGapLarge, ui::kGapLarge, ui::kGapLarge, 0);
   auto* summary = ui::row(ui::kGap);
-  auto* customers = new SummaryCard(0xEE54, QStringLiteral("Total Customers"), AppColors::brandBlue, ui::Tone::Primary,
-                                    QStringLiteral("totalCustomersValue"));
-  auto* debt = new SummaryCard(0xEDD1, QStringLiteral("Total Debt"), AppColors::red, ui::Tone::Error,
+  auto* customers = new SummaryCard(LineIcon::People, QStringLiteral("Total Customers"), AppColors::brandBlue,
+                                    ui::Tone::Primary, QStringLiteral("totalCustomersValue"));
+  auto* debt = new SummaryCard(LineIcon::MoneySend, QStringLiteral("Total Debt"), AppColors::red, ui::Tone::Error,
                                QStringLiteral("totalDebtValue"));
-  auto* debtors = new SummaryCard(0xF0B7, QStringLiteral("Active Debtors"), AppColors::orange, ui::Tone::Warning,
-                                  QStringLiteral("activeDebtorsValue"));
+  auto* debtors = new SummaryCard(LineIcon::Warning2, QStringLiteral("Active Debtors"), AppColors::orange,
+                                  ui::Tone::Warning, QStringLiteral("activeDebtorsValue"));
   for (auto* card : {customers, debt, debtors}) summary->addWidget(card, 1);
   m_totalCustomers = valueOf(customers);
   m_totalDebt = valueOf(debt);
@@ -114,7 +114,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_searchField->setObjectName(QStringLiteral("customerSearchField"));
   m_searchField->setPlaceholderText(QStringLiteral("Search by name or phone..."));
   m_searchField->setAccessibleName(QStringLiteral("Search customers by name or phone"));
-  m_searchField->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  m_searchField->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition);
   addClearButton(m_searchField);
   body->addWidget(m_searchField);
   page->addLayout(body);
@@ -124,7 +124,8 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_list->setObjectName(QStringLiteral("customerList"));
   presetList(m_list);
   m_list->viewport()->setAttribute(Qt::WA_Hover);
-  m_list->setPadding(QMargins(16, 8, 16, 88));
+  // The list ends with room under its last row for the add button.
+  m_list->setPadding(QMargins(ui::kGapLarge, ui::kGap, ui::kGapLarge, 88));
   m_model = new CustomerListModel(this);
   m_delegate = new CustomerRowDelegate(this);
   m_entrance = new StaggeredEntrance(Entrance::customersList(), this);
@@ -134,7 +135,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   RowActions::attach(m_list, m_delegate);
   connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
   m_stack->addWidget(m_list);
-  auto* empty = new EmptyState(0xEE54, QStringLiteral("No customers found"),
+  auto* empty = new EmptyState(LineIcon::People, QStringLiteral("No customers found"),
                                QStringLiteral("Add customers to track debts and sales"));
   empty->setObjectName(QStringLiteral("customersEmpty"));
   auto* emptyHolder = new QWidget;
@@ -248,7 +249,7 @@ QCoro::Task<void> CustomersScreen::showRecordPaymentDialog(Customer customer) {
 
   auto* box = new TintedBox(AppColors::green);
   auto* boxRow = ui::row(ui::kGap, box);
-  boxRow->setContentsMargins(14, 12, 14, 12);
+  boxRow->setContentsMargins(ui::margins(14, ui::kGapMedium));
   auto* name = ui::label(customer.name, ui::Text::Subtitle);
   boxRow->addWidget(name, 1);
   auto* owes =
@@ -279,7 +280,7 @@ QCoro::Task<void> CustomersScreen::showRecordPaymentDialog(Customer customer) {
 
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("recordPaymentCancel"));
   auto* record = ui::button(QStringLiteral("Record Payment"), ui::Button::Primary, QStringLiteral("recordPaymentSave"));
-  record->setIcon(AppIcons::line(0xF006).icon(AppColors::white));
+  record->setIcon(AppIcons::line(LineIcon::TickCircle).icon(AppColors::white));
   customers::paintGreen(record);
   QObject::connect(cancel, &QPushButton::clicked, cancel, [cancel] { ResponsiveDialog::close(cancel); });
 

@@ -89,7 +89,8 @@ class StatementLineDelegate : public QStyledItemDelegate {
     QPainterPath path;
     path.addRoundedRect(QRectF(square), 10, 10);
     painter->fillPath(path, tint);
-    AppIcons::line(payment ? 0xEDCB : 0xEEAF).paint(painter, QRectF(square).adjusted(10, 10, -10, -10), tone);
+    AppIcons::line(payment ? LineIcon::MoneyRecive : LineIcon::Receipt2)
+        .paint(painter, QRectF(square).adjusted(10, 10, -10, -10), tone);
 
     const int amountWidth = 130;
     const QRect amount(r.right() - 4 - amountWidth, r.top(), amountWidth, r.height());
@@ -133,13 +134,15 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   auto* bar = new QFrame;
   bar->setProperty("surface", true);
   auto* barRow = ui::row(ui::kGap, bar);
-  barRow->setContentsMargins(8, 8, 8, 8);
-  auto* back = ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("statementBackButton"));
+  barRow->setContentsMargins(ui::margins(ui::kGap));
+  auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
+                              QStringLiteral("statementBackButton"));
   barRow->addWidget(back);
   m_title = ui::label(QString(), ui::Text::Title);
   m_title->setObjectName(QStringLiteral("statementTitle"));
   barRow->addWidget(m_title, 1);
-  m_print = ui::iconButton(AppIcons::line(0xEE78), QStringLiteral("Print"), QStringLiteral("printStatementButton"));
+  m_print = ui::iconButton(AppIcons::line(LineIcon::Printer), QStringLiteral("Print"),
+                           QStringLiteral("printStatementButton"));
   barRow->addWidget(m_print);
   connect(m_print, &QToolButton::clicked, this, [this] {
     PrintingService::showStatementPreview(this, m_container, m_customerName, m_lines,
@@ -150,7 +153,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_header = new TintedBox(AppColors::green);
   m_header->setObjectName(QStringLiteral("statementHeader"));
   auto* headerRow = ui::row(ui::kGap, m_header);
-  headerRow->setContentsMargins(20, 16, 20, 16);
+  headerRow->setContentsMargins(ui::margins(ui::kGapXLarge, ui::kGapLarge));
   auto* headerTexts = ui::column(ui::kGapSmall);
   headerTexts->addWidget(ui::label(QStringLiteral("Outstanding Balance"), ui::Text::Caption));
   m_balanceLabel = ui::label(QString(), ui::Text::Headline);
@@ -164,7 +167,7 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_pill->setMinimumHeight(28);
   headerRow->addWidget(m_pill, 0, Qt::AlignVCenter);
   auto* headerHolder = ui::column(0);
-  headerHolder->setContentsMargins(16, 16, 16, 8);
+  headerHolder->setContentsMargins(ui::kGapLarge, ui::kGapLarge, ui::kGapLarge, ui::kGap);
   headerHolder->addWidget(m_header);
   page->addLayout(headerHolder);
 
@@ -172,14 +175,14 @@ StatementScreen::StatementScreen(state::ProviderContainer& container, QString cu
   m_list = new PaddedListView;
   m_list->setObjectName(QStringLiteral("statementList"));
   presetList(m_list, {.followsHover = false});
-  m_list->setPadding(QMargins(16, 0, 16, 16));
+  m_list->setPadding(QMargins(ui::kGapLarge, 0, ui::kGapLarge, ui::kGapLarge));
   m_model = new StatementListModel(this);
   m_list->setModel(m_model);
   m_list->setItemDelegate(new StatementLineDelegate(m_list));
   m_stack->addWidget(m_list);
   auto* emptyHolder = new QWidget;
   auto* emptyCol = ui::column(0, emptyHolder);
-  auto* empty = new EmptyState(0xEB73, QStringLiteral("No transactions found"),
+  auto* empty = new EmptyState(LineIcon::DocumentText, QStringLiteral("No transactions found"),
                                QStringLiteral("All sales and payments will appear here"));
   empty->setObjectName(QStringLiteral("statementEmpty"));
   emptyCol->addWidget(empty, 0, Qt::AlignTop | Qt::AlignHCenter);

@@ -132,15 +132,15 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
   card->setObjectName(QStringLiteral("creditSaleRow"));
   card->setProperty("card", true);
   auto* row = ui::row(ui::kGapLarge, card);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->addWidget(roundIcon(0xEAAE, AppColors::orange));
-  auto* texts = ui::column(2);
+  row->setContentsMargins(ui::margins(ui::kGapMedium, 10));
+  row->addWidget(roundIcon(LineIcon::Clock, AppColors::orange));
+  auto* texts = ui::column(ui::kGapTiny);
   auto* title = ui::wrappedLabel(customers::creditSaleTitle(sale), ui::Text::Subtitle);
   title->setObjectName(QStringLiteral("creditSaleTitle"));
   texts->addWidget(title);
   texts->addWidget(ui::wrappedLabel(Formatters::dateTime(sale.createdAt), ui::Text::Caption));
   row->addLayout(texts, 1);
-  auto* state = ui::column(2);
+  auto* state = ui::column(ui::kGapTiny);
   if (open > 0) {
     auto* balance =
         ui::label(QStringLiteral("Bal: ") + Formatters::currency(open), ui::Text::Subtitle, ui::Tone::Error);
@@ -153,7 +153,7 @@ QWidget* creditSaleRow(const Sale& sale, double open) {
     state->addWidget(word);
   } else {
     auto* tick = new QLabel;
-    tick->setPixmap(AppIcons::line(0xF006).pixmap(20, AppColors::green, tick->devicePixelRatioF()));
+    tick->setPixmap(AppIcons::line(LineIcon::TickCircle).pixmap(20, AppColors::green, tick->devicePixelRatioF()));
     tick->setAlignment(Qt::AlignRight);
     state->addWidget(tick);
     auto* word = ui::label(QStringLiteral("PAID"), ui::Text::Overline, ui::Tone::Success);
@@ -170,9 +170,9 @@ QWidget* paymentRow(const CustomerPayment& payment, const std::optional<OutboxEn
   card->setObjectName(QStringLiteral("paymentRow"));
   card->setProperty("card", true);
   auto* row = ui::row(ui::kGapLarge, card);
-  row->setContentsMargins(12, 10, 12, 10);
-  row->addWidget(roundIcon(0xEDCB, AppColors::green));
-  auto* texts = ui::column(2);
+  row->setContentsMargins(ui::margins(ui::kGapMedium, 10));
+  row->addWidget(roundIcon(LineIcon::MoneyRecive, AppColors::green));
+  auto* texts = ui::column(ui::kGapTiny);
   auto* amount = ui::moneyLabel(Formatters::currency(payment.amount), ui::Text::Subtitle, ui::Tone::Success);
   amount->setObjectName(QStringLiteral("paymentAmount"));
   texts->addWidget(amount);
@@ -221,7 +221,7 @@ CustomerDetailDialog::CustomerDetailDialog(state::ProviderContainer& container, 
 
   auto* phoneRow = ui::row(ui::kGap);
   auto* phoneIcon = new QLabel;
-  phoneIcon->setPixmap(AppIcons::line(0xEA48).pixmap(18, AppColors::brandBlue, devicePixelRatioF()));
+  phoneIcon->setPixmap(AppIcons::line(LineIcon::Call).pixmap(18, AppColors::brandBlue, devicePixelRatioF()));
   phoneRow->addWidget(phoneIcon);
   auto* phone = ui::label(c.phone);
   phone->setObjectName(QStringLiteral("customerPhone"));
@@ -234,7 +234,7 @@ CustomerDetailDialog::CustomerDetailDialog(state::ProviderContainer& container, 
   card->setObjectName(QStringLiteral("debtCard"));
   card->setBordered(over);
   auto* cardCol = ui::column(ui::kGap, card);
-  cardCol->setContentsMargins(16, 14, 16, 14);
+  cardCol->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* debtRow = ui::row(ui::kGap);
   debtRow->addWidget(ui::label(QStringLiteral("Outstanding Debt"), ui::Text::Body), 1);
   auto* debt = ui::moneyLabel(Formatters::currency(c.totalDebt), ui::Text::Headline,

@@ -93,7 +93,7 @@ CustomerFormDialog::CustomerFormDialog(std::optional<Customer> customer, Save sa
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
-  grid->setHorizontalSpacing(16);
+  grid->setHorizontalSpacing(ui::kGapLarge);
   grid->setVerticalSpacing(narrow ? 12 : 16);
   int row = 0;
   const auto heading = [&](const QString& text) {

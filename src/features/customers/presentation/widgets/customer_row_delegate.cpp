@@ -68,7 +68,7 @@ void CustomerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
       painter->setBrush(AppColors::withAlpha(AppColors::green, 0.12));
       painter->drawEllipse(button);
     }
-    AppIcons::line(0xEDCB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), AppColors::green);
+    AppIcons::line(LineIcon::MoneyRecive).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), AppColors::green);
     if (RowActions::focusedAction(option, index) == 0) RowActions::paintFocus(painter, button, button.width() / 2.0);
     right = button.left() - 8;
   }

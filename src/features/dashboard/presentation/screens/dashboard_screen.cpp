@@ -164,7 +164,7 @@ class StatCard : public QFrame {
     setProperty("card", true);
     setMinimumSize(0, 0);
     auto* column = ui::column(ui::kGapSmall, this);
-    column->setContentsMargins(14, 12, 14, 12);
+    column->setContentsMargins(ui::margins(14, ui::kGapMedium));
     auto* badge = new QLabel(this);
     badge->setFixedSize(30, 30);
     badge->setAlignment(Qt::AlignCenter);
@@ -207,12 +207,12 @@ class KpiGrid : public QWidget {
       const char* name;
     };
     const CardLook cards[] = {
-        {"Today's Revenue", 0xEDCB, AppColors::brandBlue, "todayRevenueCard"},
-        {"Today's Profit", 0xEA8D, AppColors::green, "todayProfitCard"},
-        {"This Week", 0xEA36, kLightBlue, "thisWeekCard"},
-        {"This Month", 0xEA36, kPurple, "thisMonthCard"},
-        {"Total Expenses", 0xF0A2, AppColors::red, "totalExpensesCard"},
-        {"Outstanding Credit", 0xEE54, AppColors::orange, "outstandingCreditCard"},
+        {"Today's Revenue", LineIcon::MoneyRecive, AppColors::brandBlue, "todayRevenueCard"},
+        {"Today's Profit", LineIcon::Chart1, AppColors::green, "todayProfitCard"},
+        {"This Week", LineIcon::Calendar, kLightBlue, "thisWeekCard"},
+        {"This Month", LineIcon::Calendar, kPurple, "thisMonthCard"},
+        {"Total Expenses", LineIcon::Wallet3, AppColors::red, "totalExpensesCard"},
+        {"Outstanding Credit", LineIcon::People, AppColors::orange, "outstandingCreditCard"},
     };
     int index = 0;
     for (const CardLook& s : cards) {
@@ -275,8 +275,8 @@ class RevenueSummaryCard : public QFrame {
     setObjectName(QStringLiteral("revenueSummaryCard"));
     setProperty("card", true);
     m_column = ui::column(ui::kGapLarge, this);
-    m_column->setContentsMargins(20, 18, 20, 18);
-    auto* header = cardHeader(0xEA93, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"),
+    m_column->setContentsMargins(ui::margins(ui::kGapXLarge, 18));
+    auto* header = cardHeader(LineIcon::Chart21, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"),
                               QStringLiteral("revenueSummaryTitle"), this);
     m_total = styled(ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, this), 18, QFont::ExtraBold,
                      AppColors::brandBlue);
@@ -320,7 +320,7 @@ class RevenueSummaryCard : public QFrame {
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
     row->addWidget(dot, 0, Qt::AlignTop | Qt::AlignHCenter);
-    auto* text = ui::column(2);
+    auto* text = ui::column(ui::kGapTiny);
     auto* caption = ui::label(label, ui::Text::Caption, ui::Tone::Muted, this);
     text->addWidget(caption);
     auto* value = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, this);
@@ -345,8 +345,8 @@ class TopProductsCard : public QFrame {
     setObjectName(QStringLiteral("topProductsCard"));
     setProperty("card", true);
     auto* column = ui::column(ui::kGapLarge, this);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->addLayout(cardHeader(0xE9F7, AppColors::brandBlue, QStringLiteral("Top Products by Revenue"),
+    column->setContentsMargins(ui::margins(ui::kGapXLarge, 18));
+    column->addLayout(cardHeader(LineIcon::Box1, AppColors::brandBlue, QStringLiteral("Top Products by Revenue"),
                                  QStringLiteral("topProductsTitle"), this));
     m_rows = ui::column(14);
     column->addLayout(m_rows);
@@ -398,11 +398,11 @@ class AlertTile : public QFrame {
   AlertTile(const QColor& color, const QString& objectName, QWidget* parent) : QFrame(parent), m_color(color) {
     setObjectName(objectName);
     m_column = ui::column(6, this);
-    m_column->setContentsMargins(14, 12, 14, 12);
+    m_column->setContentsMargins(ui::margins(14, ui::kGapMedium));
     m_title = styled(QString(), 13, QFont::DemiBold, color, this);
     m_title->setObjectName(objectName + QStringLiteral("Title"));
     m_column->addWidget(m_title);
-    m_lines = ui::column(4);
+    m_lines = ui::column(ui::kGapSmall);
     m_column->addLayout(m_lines);
   }
   void set(const AlertGroup& group) {
@@ -440,8 +440,8 @@ class AlertsPanel : public QFrame {
     setObjectName(QStringLiteral("stockAlertsPanel"));
     setProperty("card", true);
     auto* column = ui::column(ui::kGap + 4, this);
-    column->setContentsMargins(20, 18, 20, 18);
-    column->addLayout(cardHeader(0xF0B7, AppColors::orange, QStringLiteral("Stock Alerts"),
+    column->setContentsMargins(ui::margins(ui::kGapXLarge, 18));
+    column->addLayout(cardHeader(LineIcon::Warning2, AppColors::orange, QStringLiteral("Stock Alerts"),
                                  QStringLiteral("stockAlertsTitle"), this));
     m_out = new AlertTile(AppColors::red, QStringLiteral("outOfStockTile"), this);
     m_low = new AlertTile(AppColors::orange, QStringLiteral("lowStockTile"), this);
@@ -450,7 +450,7 @@ class AlertsPanel : public QFrame {
     m_healthy = new QWidget(this);
     m_healthy->setObjectName(QStringLiteral("healthyStockLine"));
     auto* healthyRow = ui::row(ui::kGap, m_healthy);
-    healthyRow->addWidget(glyphLabel(0xF006, 20, AppColors::green, m_healthy));
+    healthyRow->addWidget(glyphLabel(LineIcon::TickCircle, 20, AppColors::green, m_healthy));
     healthyRow->addWidget(
         ui::label(QStringLiteral("All stock levels are healthy"), ui::Text::Body, ui::Tone::Normal, m_healthy), 1);
     column->addWidget(m_healthy);
@@ -478,19 +478,20 @@ class RecentSaleRow : public QAbstractButton {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
-    auto* row = ui::row(12, this);
-    row->setContentsMargins(8, 8, 8, 8);
+    auto* row = ui::row(ui::kGapMedium, this);
+    row->setContentsMargins(ui::margins(ui::kGap));
     const bool cash = sale.type == SaleType::cash;
     const QColor tone = cash ? AppColors::green : AppColors::orange;
     auto* badge = new QLabel(this);
     badge->setObjectName(cash ? QStringLiteral("cashBadge") : QStringLiteral("creditBadge"));
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(AppIcons::line(cash ? 0xEDCB : 0xEAAE).pixmap(20, tone, devicePixelRatioF()));
+    badge->setPixmap(
+        AppIcons::line(cash ? LineIcon::MoneyRecive : LineIcon::Clock).pixmap(20, tone, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
                              .arg(AppColors::withAlpha(tone, 0.14).name(QColor::HexArgb)));
     row->addWidget(badge);
-    auto* text = ui::column(2);
+    auto* text = ui::column(ui::kGapTiny);
     auto* title = new ElidedLabel(sale.personName.isEmpty() ? QStringLiteral("Walk-in") : sale.personName, this);
     title->setObjectName(QStringLiteral("recentSaleTitle"));
     title->setFont(AppFonts::font(14, QFont::Bold));
@@ -536,7 +537,7 @@ class RecentSalesCard : public QFrame {
     setObjectName(QStringLiteral("recentSalesCard"));
     setProperty("card", true);
     auto* column = ui::column(ui::kGap, this);
-    column->setContentsMargins(20, 18, 20, 18);
+    column->setContentsMargins(ui::margins(ui::kGapXLarge, 18));
     auto* header = ui::row(ui::kGap);
     auto* title = ui::label(QStringLiteral("Recent Sales"), ui::Text::Subtitle, ui::Tone::Normal, this);
     title->setObjectName(QStringLiteral("recentSalesTitle"));
@@ -545,7 +546,7 @@ class RecentSalesCard : public QFrame {
     connect(all, &QPushButton::clicked, this, std::move(viewAll));
     header->addWidget(all);
     column->addLayout(header);
-    m_rows = ui::column(2);
+    m_rows = ui::column(ui::kGapTiny);
     column->addLayout(m_rows);
     m_empty = ui::label(QStringLiteral("No sales yet"), ui::Text::Body, ui::Tone::Muted, this);
     m_empty->setObjectName(QStringLiteral("noSalesYet"));
@@ -603,7 +604,7 @@ DashboardScreen::DashboardScreen(state::ProviderContainer& container, QWidget* p
 
   // The app bar: the title with the group's name under it, and two actions.
   auto* bar = ui::row(ui::kGap);
-  bar->setContentsMargins(16, 12, 12, 8);
+  bar->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGapMedium, ui::kGap);
   auto* titles = ui::column(0);
   auto* title = ui::label(QStringLiteral("Dashboard"), ui::Text::Headline);
   title->setObjectName(QStringLiteral("dashboardTitle"));
@@ -612,11 +613,12 @@ DashboardScreen::DashboardScreen(state::ProviderContainer& container, QWidget* p
   m_groupName->setObjectName(QStringLiteral("dashboardGroupName"));
   titles->addWidget(m_groupName);
   bar->addLayout(titles, 1);
-  auto* refresh = ui::iconButton(AppIcons::line(0xEED4), QStringLiteral("Refresh data"),
+  auto* refresh = ui::iconButton(AppIcons::line(LineIcon::Refresh2), QStringLiteral("Refresh data"),
                                  QStringLiteral("refreshDashboardButton"), 22, this);
   bar->addWidget(refresh);
   // The bell has nothing to open yet; it stands disabled rather than do nothing when pressed.
-  auto* bell = ui::iconButton(AppIcons::line(0xEE21), QString(), QStringLiteral("notificationsButton"), 24, this);
+  auto* bell = ui::iconButton(AppIcons::line(LineIcon::Notification), QString(), QStringLiteral("notificationsButton"),
+                              24, this);
   bell->setAccessibleName(QStringLiteral("Notifications"));
   bell->setEnabled(false);
   bar->addWidget(bell);
@@ -629,7 +631,7 @@ DashboardScreen::DashboardScreen(state::ProviderContainer& container, QWidget* p
   m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* content = new QWidget(m_scroll);
   content->setObjectName(QStringLiteral("dashboardContent"));
-  m_column = ui::column(16, content);
+  m_column = ui::column(ui::kGapLarge, content);
 
   auto* headline = ui::label(QStringLiteral("Performance Overview"), ui::Text::Headline, ui::Tone::Normal, content);
   headline->setObjectName(QStringLiteral("performanceOverviewTitle"));

@@ -44,8 +44,8 @@
 
 namespace {
 
-constexpr char32_t kExpensesEmptyIcon = 0xEDD1;  // money out
-constexpr char32_t kIncomeEmptyIcon = 0xEDCB;    // money in
+constexpr char32_t kExpensesEmptyIcon = LineIcon::MoneySend;
+constexpr char32_t kIncomeEmptyIcon = LineIcon::MoneyRecive;
 // From this many entries a list's cards are made on a worker: formatting thousands of
 // dates and amounts would hold the window up.
 constexpr qsizetype kOffLoopFrom = 2'000;
@@ -108,7 +108,7 @@ QFrame* financeCard(const Glyph& icon, const QString& title, const QString& obje
   card->setProperty("role", QStringLiteral("card"));
   card->setMinimumWidth(0);
   auto* column = ui::column(ui::kGapSmall, card);
-  column->setContentsMargins(14, 12, 14, 12);
+  column->setContentsMargins(ui::margins(14, ui::kGapMedium));
   auto* glyph = new QLabel(card);
   glyph->setObjectName(objectName + QStringLiteral("Icon"));
   glyph->setFixedSize(22, 22);
@@ -135,7 +135,7 @@ void fitCard(QLabel* value, bool narrow) {
   value->style()->polish(value);
   if (auto* box = value->parentWidget(); box && box->layout()) {
     const int side = narrow ? 10 : 14;
-    box->layout()->setContentsMargins(side, 12, side, 12);
+    box->layout()->setContentsMargins(ui::margins(side, ui::kGapMedium));
   }
 }
 
@@ -254,13 +254,13 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   m_tabs->setDrawBase(false);
   m_tabs->setCurrentIndex(0);
   auto* tabRow = ui::row(0);
-  tabRow->setContentsMargins(16, 0, 16, 0);
+  tabRow->setContentsMargins(ui::margins(ui::kGapLarge, 0));
   tabRow->addWidget(m_tabs, 1);
   root->addLayout(tabRow);
 
   // The three cards.
   m_cards = ui::row(ui::kGap);
-  m_cards->setContentsMargins(16, 12, 16, 12);
+  m_cards->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapMedium));
   m_cards->addWidget(financeCard(AppIcons::material(QStringLiteral("arrow_upward")), QStringLiteral("Total Expenses"),
                                  QStringLiteral("totalExpensesCard"), &m_totalExpenses, this),
                      1);
@@ -281,7 +281,7 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   auto* expensesColumn = ui::column(ui::kGap, expensesPage);
   expensesColumn->setContentsMargins(0, 0, 0, 0);
   m_chips = new ChipStrip(QStringLiteral("categoryChipStrip"), expensesPage);
-  m_chips->row()->setContentsMargins(16, 0, 16, 0);
+  m_chips->row()->setContentsMargins(ui::margins(ui::kGapLarge, 0));
   // One chip per category can run long: the bar says there is more to the side.
   m_chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   m_expensesBody = new QStackedWidget(expensesPage);
@@ -408,8 +408,9 @@ void ExpensesScreen::render() {
   m_reportSpinner->setVisible(m_reportOpening);
 
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
+  // The list ends with room under its last row for the add button.
   for (PaddedListView* list : {m_expenseList, m_incomeList}) list->setPadding(QMargins(padding, 0, padding, 80));
-  m_cards->setContentsMargins(padding, 12, padding, 12);
+  m_cards->setContentsMargins(ui::margins(padding, ui::kGapMedium));
 }
 
 void ExpensesScreen::fillRows(bool income, std::function<QList<MoneyEntryRow>()> make, qsizetype entries) {
@@ -453,7 +454,7 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
   for (const QString& category : order) {
     QFrame* chip = m_chips->addFigure(QStringLiteral("categoryChip_%1").arg(n++), ui::Tone::Error);
     auto* row = ui::row(6, chip);
-    row->setContentsMargins(10, 4, 12, 4);
+    row->setContentsMargins(10, ui::kGapSmall, ui::kGapMedium, ui::kGapSmall);
     auto* icon = new QLabel(chip);
     icon->setPixmap(categoryIcon(category).pixmap(16, AppColors::red, devicePixelRatioF()));
     row->addWidget(icon);

@@ -57,7 +57,7 @@ EntryDetailsDialog::EntryDetailsDialog(const EntryDetails& d, QWidget* parent) :
   panel->setStyleSheet(QStringLiteral("QFrame#amountPanel { background: %1; border-radius: 12px; }")
                            .arg(panelTint.name(QColor::HexArgb)));
   auto* panelColumn = ui::column(ui::kGapSmall, panel);
-  panelColumn->setContentsMargins(16, 12, 16, 12);
+  panelColumn->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapMedium));
   panelColumn->addWidget(ui::label(QStringLiteral("Amount"), ui::Text::Caption, ui::Tone::Muted));
   auto* amount = ui::moneyLabel(Formatters::currency(d.amount), ui::Text::Headline);
   amount->setObjectName(QStringLiteral("detail_amount"));

@@ -73,7 +73,7 @@ QString memberCountText(qsizetype count) {
 // A section's title with an optional count and an optional action at the right.
 QHBoxLayout* sectionHeader(const QString& title, QLabel* count, QWidget* action, QWidget* parent) {
   auto* row = ui::row(ui::kGap);
-  row->setContentsMargins(4, 0, 0, 0);
+  row->setContentsMargins(ui::kGapSmall, 0, 0, 0);
   row->addWidget(ui::label(title, ui::Text::Subtitle, ui::Tone::Normal, parent));
   if (count) row->addWidget(count);
   row->addStretch(1);
@@ -90,10 +90,10 @@ class AddMemberDialog : public QFrame {
     setMinimumWidth(280);
     setMaximumWidth(460);
     auto* column = ui::column(0, this);
-    column->setContentsMargins(24, 24, 24, 20);
+    column->setContentsMargins(ui::kGapSection, ui::kGapSection, ui::kGapSection, ui::kGapXLarge);
     auto* heading = ui::label(QStringLiteral("Add Member"), ui::Text::Title, ui::Tone::Normal, this);
     column->addWidget(heading);
-    column->addSpacing(16);
+    column->addSpacing(ui::kGapLarge);
     column->addWidget(ui::label(QStringLiteral("Member Email"), ui::Text::Caption, ui::Tone::Muted, this));
     column->addSpacing(6);
     m_field = new QLineEdit(this);
@@ -101,9 +101,9 @@ class AddMemberDialog : public QFrame {
     m_field->setAccessibleName(QStringLiteral("Member Email"));
     m_field->setPlaceholderText(QStringLiteral("Member Email"));
     m_field->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase);
-    m_field->addAction(AppIcons::line(0xEF98).icon(), QLineEdit::LeadingPosition);
+    m_field->addAction(AppIcons::line(LineIcon::Sms).icon(), QLineEdit::LeadingPosition);
     column->addWidget(m_field);
-    column->addSpacing(24);
+    column->addSpacing(ui::kGapSection);
     auto* row = ui::row(ui::kGap);
     row->addStretch(1);
     auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("addMemberCancel"), this);
@@ -183,7 +183,7 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   bar->setObjectName(QStringLiteral("groupAppBar"));
   bar->setProperty("surface", true);
   auto* barRow = ui::row(ui::kGap, bar);
-  barRow->setContentsMargins(16, 14, 16, 14);
+  barRow->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   m_title = new ElidedLabel(bar);
   m_title->setProperty("role", QStringLiteral("title"));
   m_title->setObjectName(QStringLiteral("groupAppBarTitle"));
@@ -202,7 +202,7 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   auto* viewport = new QWidget(scroll);
   viewport->setObjectName(QStringLiteral("groupScrollBody"));
   auto* centring = ui::row(0, viewport);
-  centring->setContentsMargins(16, 16, 16, 32);
+  centring->setContentsMargins(ui::kGapLarge, ui::kGapLarge, ui::kGapLarge, ui::kGapPage);
   auto* body = new QWidget(viewport);
   body->setMaximumWidth(kContentMaxWidth);
   centring->addWidget(body);
@@ -239,11 +239,11 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   // The group's card.
   auto* header = new GroupHeaderCard(body);
   auto* headerRow = ui::row(ui::kGapLarge, header);
-  headerRow->setContentsMargins(20, 20, 20, 20);
+  headerRow->setContentsMargins(ui::margins(ui::kGapXLarge));
   m_groupAvatar = new GroupAvatar(64, AppColors::white, header);
   m_groupAvatar->setObjectName(QStringLiteral("groupAvatar"));
   m_groupAvatar->setColors(AppColors::withAlpha(AppColors::white, 0.2), AppColors::white);
-  m_groupAvatar->setFallbackGlyph(AppIcons::line(0xEF62));
+  m_groupAvatar->setFallbackGlyph(AppIcons::line(LineIcon::Shop));
   headerRow->addWidget(m_groupAvatar, 0, Qt::AlignVCenter);
   auto* headerText = ui::column(ui::kGapSmall);
   m_groupName = onBlue(QString(), 22, QFont::ExtraBold, 1.0, header);
@@ -256,7 +256,7 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   badge->setObjectName(QStringLiteral("groupKindBadge"));
   headerText->addWidget(m_groupName);
   headerText->addWidget(m_groupMemberCount);
-  headerText->addSpacing(2);
+  headerText->addSpacing(ui::kGapTiny);
   headerText->addWidget(badge, 0, Qt::AlignLeft);
   headerRow->addLayout(headerText, 1);
   column->addWidget(header);

@@ -36,12 +36,12 @@ class MemberCard : public QFrame {
     setProperty("card", true);
     auto* lines = ui::column(ui::kGap, this);
     lines->setContentsMargins(14, 10, 10, 10);
-    m_top = ui::row(12);
+    m_top = ui::row(ui::kGapMedium);
     lines->addLayout(m_top);
     m_avatar = new GroupAvatar(44, AppColors::green, this);
     m_avatar->setObjectName(QStringLiteral("memberAvatar"));
     m_top->addWidget(m_avatar);
-    auto* text = ui::column(2);
+    auto* text = ui::column(ui::kGapTiny);
     m_name = new ElidedLabel(this);
     m_name->setObjectName(QStringLiteral("memberName"));
     m_name->setProperty("role", QStringLiteral("subtitle"));
@@ -169,7 +169,7 @@ GroupMembersList::GroupMembersList(QWidget* parent) : QWidget(parent) {
   m_empty->setObjectName(QStringLiteral("noMembersBox"));
   m_empty->setProperty("card", true);
   auto* emptyColumn = ui::column(0, m_empty);
-  emptyColumn->setContentsMargins(16, 24, 16, 24);
+  emptyColumn->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapSection));
   auto* emptyText = ui::label(QStringLiteral("No members yet"), ui::Text::Body, ui::Tone::Muted, m_empty);
   emptyText->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyText);

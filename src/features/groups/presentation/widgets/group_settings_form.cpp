@@ -74,7 +74,7 @@ QLabel* sectionHeading(const QString& text, QWidget* parent) {
 ToggleSwitch* toggleSetting(const QString& title, const QString& subtitle, const QString& objectName,
                             QVBoxLayout* column, QWidget* parent) {
   auto* row = ui::row(ui::kGapLarge);
-  auto* text = ui::column(2);
+  auto* text = ui::column(ui::kGapTiny);
   auto* heading = ui::label(title, ui::Text::Body, ui::Tone::Normal, parent);
   QFont bold = heading->font();
   bold.setWeight(QFont::DemiBold);
@@ -110,19 +110,19 @@ GroupSettingsForm::GroupSettingsForm(state::ProviderContainer& container, const 
   setObjectName(QStringLiteral("groupSettingsForm"));
   setProperty("card", true);
   auto* column = ui::column(0, this);
-  column->setContentsMargins(20, 20, 20, 20);
+  column->setContentsMargins(ui::margins(ui::kGapXLarge));
 
   column->addWidget(sectionHeading(QStringLiteral("BASIC INFO"), this));
-  column->addSpacing(12);
+  column->addSpacing(ui::kGapMedium);
   column->addWidget(ui::label(QStringLiteral("Group Name"), ui::Text::Caption, ui::Tone::Muted, this));
   column->addSpacing(6);
   m_name = new QLineEdit(this);
   m_name->setObjectName(QStringLiteral("groupNameField"));
   m_name->setAccessibleName(QStringLiteral("Group Name"));
   m_name->setPlaceholderText(QStringLiteral("Group Name"));
-  m_name->addAction(AppIcons::line(0xEF62).icon(), QLineEdit::LeadingPosition);
+  m_name->addAction(AppIcons::line(LineIcon::Shop).icon(), QLineEdit::LeadingPosition);
   column->addWidget(m_name);
-  column->addSpacing(16);
+  column->addSpacing(ui::kGapLarge);
 
   column->addWidget(ui::label(QStringLiteral("Group Image"), ui::Text::Caption, ui::Tone::Muted, this));
   column->addSpacing(6);
@@ -132,7 +132,7 @@ GroupSettingsForm::GroupSettingsForm(state::ProviderContainer& container, const 
   m_imageBox->setCursor(Qt::PointingHandCursor);
   m_imageBox->setAccessibleName(QStringLiteral("Group Image"));
   auto* stack = ui::column(ui::kGap, m_imageBox);
-  stack->setContentsMargins(2, 12, 2, 12);
+  stack->setContentsMargins(ui::margins(ui::kGapTiny, ui::kGapMedium));
   m_imagePreview = new QLabel(m_imageBox);
   m_imagePreview->setObjectName(QStringLiteral("groupImagePreview"));
   m_imagePreview->setAlignment(Qt::AlignCenter);
@@ -160,10 +160,10 @@ GroupSettingsForm::GroupSettingsForm(state::ProviderContainer& container, const 
   connect(m_imageBox, &QPushButton::clicked, this, &GroupSettingsForm::pickImage);
   connect(change, &QPushButton::clicked, this, &GroupSettingsForm::pickImage);
   connect(remove, &QPushButton::clicked, this, [this] { setImageText(QString()); });
-  column->addSpacing(24);
+  column->addSpacing(ui::kGapSection);
 
   column->addWidget(sectionHeading(QStringLiteral("PERMISSIONS"), this));
-  column->addSpacing(12);
+  column->addSpacing(ui::kGapMedium);
   m_requireApproval = toggleSetting(QStringLiteral("Require admin approval for loans"),
                                     QStringLiteral("Members must get approval before accessing loans"),
                                     QStringLiteral("requireApprovalSwitch"), column, this);
@@ -175,7 +175,7 @@ GroupSettingsForm::GroupSettingsForm(state::ProviderContainer& container, const 
   m_allowWithdrawals = toggleSetting(QStringLiteral("Allow direct member withdrawals"),
                                      QStringLiteral("Members can initiate withdrawals without admin"),
                                      QStringLiteral("allowWithdrawalsSwitch"), column, this);
-  column->addSpacing(24);
+  column->addSpacing(ui::kGapSection);
 
   m_save = ui::button(QStringLiteral("Save Settings"), ui::Button::Primary, QStringLiteral("saveSettingsButton"), this);
   m_save->setIconSize(QSize(kButtonIcon, kButtonIcon));

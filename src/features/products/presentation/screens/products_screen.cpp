@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr char32_t kProductIcon = 0xE9F7;
+constexpr char32_t kProductIcon = LineIcon::Box1;
 
 struct Chip {
   const char* label;
@@ -65,13 +65,13 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
 
   // The search field and the chips.
   auto* controls = ui::column(ui::kGap);
-  controls->setContentsMargins(16, 4, 16, 8);
+  controls->setContentsMargins(ui::kGapLarge, ui::kGapSmall, ui::kGapLarge, ui::kGap);
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("productSearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search products..."));
   m_search->setAccessibleName(QStringLiteral("Search products"));
   addClearButton(m_search);
-  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  m_search->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition);
   controls->addWidget(m_search);
   auto* chips = new ChipStrip(QStringLiteral("chipStrip"), this);
   for (int i = 0; i < 3; ++i) {
@@ -165,6 +165,7 @@ void ProductsScreen::render() {
   const int spacing = static_cast<int>(ResponsiveUtils::spacing(this));
   m_delegate->setSpacing(spacing);
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
+  // The list ends with room under its last row for the add button.
   m_list->setPadding(QMargins(padding - 4, 0, padding - 4, 72));
   m_body->setCurrentWidget(m_filter->rowCount() == 0 ? static_cast<QWidget*>(m_empty) : m_list);
 }

@@ -41,7 +41,7 @@ QCoro::Task<QImage> loadNetworkImage(QString address) {
 
 QLabel* sectionHeading(const QString& text) {
   auto* heading = ui::label(text, ui::Text::Overline, ui::Tone::Primary);
-  heading->setContentsMargins(0, 8, 0, 0);
+  heading->setContentsMargins(0, ui::kGap, 0, 0);
   return heading;
 }
 
@@ -61,12 +61,12 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   auto* column = ui::column(0, this);
   auto addRow = [this, column](std::initializer_list<std::pair<QWidget*, int>> fields) {
     auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
-    row->setSpacing(16);
+    row->setSpacing(ui::kGapLarge);
     // Fields keep to the top of their row while one of them shows an error under it.
     for (const auto& [field, stretch] : fields) row->addWidget(field, stretch, Qt::AlignTop);
     m_rows.append(row);
     column->addLayout(row);
-    column->addSpacing(16);
+    column->addSpacing(ui::kGapLarge);
   };
   auto text = [](double v) { return formfields::plainDecimal(v); };
 
@@ -93,7 +93,7 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
     row->addWidget(formfields::labelled(QStringLiteral("Category"), m_category, this), 1);
     row->addWidget(addCategoryButton, 0, Qt::AlignBottom);
     column->addLayout(row);
-    column->addSpacing(16);
+    column->addSpacing(ui::kGapLarge);
   }
 
   // PRICING & TAXATION
@@ -142,7 +142,7 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
       2 * QFontMetrics(m_description->font()).lineSpacing() + int(2 * m_description->document()->documentMargin()) + 2;
   m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { min-height: %1px; max-height: %1px; }").arg(lines));
   column->addWidget(formfields::labelled(QStringLiteral("Product Description"), m_description, this));
-  column->addSpacing(16);
+  column->addSpacing(ui::kGapLarge);
 
   // The picture.
   column->addWidget(ui::label(QStringLiteral("Product Image"), ui::Text::Caption));
@@ -156,7 +156,7 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   m_imageBox->setCursor(Qt::PointingHandCursor);
   m_imageBox->setAccessibleName(QStringLiteral("Product Image"));
   auto* stack = new QVBoxLayout(m_imageBox);
-  stack->setContentsMargins(2, 2, 2, 2);
+  stack->setContentsMargins(ui::margins(ui::kGapTiny));
   m_imagePreview = new QLabel(m_imageBox);
   m_imagePreview->setObjectName(QStringLiteral("imagePreview"));
   m_imagePreview->setAlignment(Qt::AlignCenter);

@@ -93,7 +93,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
       requestImage(image);
     }
   }
-  if (!drewImage) AppIcons::line(0xE9F7).paint(painter, QRectF(leading).adjusted(12, 12, -12, -12), iconColor);
+  if (!drewImage) AppIcons::line(LineIcon::Box1).paint(painter, QRectF(leading).adjusted(12, 12, -12, -12), iconColor);
 
   // The "Add Stock" button.
   const QRect button = addStockRect(option.rect);
@@ -102,7 +102,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setBrush(AppColors::withAlpha(colors.primary, 0.10));
     painter->drawEllipse(button);
   }
-  AppIcons::line(0xE9FB).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), colors.primary);
+  AppIcons::line(LineIcon::BoxAdd).paint(painter, QRectF(button).adjusted(8, 8, -8, -8), colors.primary);
   if (RowActions::focusedAction(option, index) == 0) RowActions::paintFocus(painter, button, button.width() / 2.0);
 
   // The prices, right-aligned before the button, as wide as they need up to two fifths

@@ -37,7 +37,7 @@ QLabel* iconLabel(const Glyph& glyph, int size, const QColor& color, QWidget* pa
 // A page of the body: its widgets centred in the page.
 QVBoxLayout* centredColumn(QWidget* page) {
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(24, 24, 24, 24);
+  column->setContentsMargins(ui::margins(ui::kGapSection));
   column->setSpacing(0);
   column->addStretch(1);
   return column;
@@ -89,7 +89,7 @@ ReportPreviewScreen::ReportPreviewScreen(state::ProviderContainer& container, Ge
   generatingPage->setObjectName(QStringLiteral("reportGenerating"));
   auto* generatingColumn = centredColumn(generatingPage);
   generatingColumn->addWidget(new BusyIndicator(36, {}, 3, generatingPage), 0, Qt::AlignHCenter);
-  generatingColumn->addSpacing(16);
+  generatingColumn->addSpacing(ui::kGapLarge);
   auto* generatingText = ui::label(QStringLiteral("Generating report…"), ui::Text::Body, ui::Tone::Muted, generatingPage);
   generatingText->setAlignment(Qt::AlignCenter);
   generatingColumn->addWidget(generatingText);
@@ -102,7 +102,7 @@ ReportPreviewScreen::ReportPreviewScreen(state::ProviderContainer& container, Ge
   errorColumn->addWidget(iconLabel(AppIcons::material(QStringLiteral("error_outline")), 48,
                                    AppTheme::current().colors().error, errorPage),
                          0, Qt::AlignHCenter);
-  errorColumn->addSpacing(16);
+  errorColumn->addSpacing(ui::kGapLarge);
   m_errorLabel = ui::label(QString(), ui::Text::Body, ui::Tone::Error, errorPage);
   m_errorLabel->setObjectName(QStringLiteral("reportErrorLabel"));
   m_errorLabel->setAlignment(Qt::AlignCenter);
@@ -116,7 +116,7 @@ ReportPreviewScreen::ReportPreviewScreen(state::ProviderContainer& container, Ge
   auto* doneColumn = centredColumn(donePage);
   doneColumn->addWidget(iconLabel(AppIcons::material(QStringLiteral("picture_as_pdf")), 64, AppColors::brandBlue, donePage),
                         0, Qt::AlignHCenter);
-  doneColumn->addSpacing(16);
+  doneColumn->addSpacing(ui::kGapLarge);
   m_statusLabel = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, donePage);
   m_statusLabel->setObjectName(QStringLiteral("reportStatusLabel"));
   QFont semiBold = m_statusLabel->font();
@@ -125,14 +125,14 @@ ReportPreviewScreen::ReportPreviewScreen(state::ProviderContainer& container, Ge
   m_statusLabel->setAlignment(Qt::AlignCenter);
   m_statusLabel->setWordWrap(true);
   doneColumn->addWidget(m_statusLabel);
-  doneColumn->addSpacing(4);
+  doneColumn->addSpacing(ui::kGapSmall);
   m_pathLabel = ui::label(QString(), ui::Text::Caption, ui::Tone::Muted, donePage);
   m_pathLabel->setObjectName(QStringLiteral("reportPathLabel"));
   m_pathLabel->setAlignment(Qt::AlignCenter);
   m_pathLabel->setWordWrap(true);
   m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   doneColumn->addWidget(m_pathLabel);
-  doneColumn->addSpacing(24);
+  doneColumn->addSpacing(ui::kGapSection);
   auto* openAgainButton =
       ui::button(QStringLiteral("Open PDF Again"), ui::Button::Primary, QStringLiteral("openPdfAgainButton"), donePage);
   openAgainButton->setIcon(AppIcons::material(QStringLiteral("open_in_new")).icon(AppColors::white));

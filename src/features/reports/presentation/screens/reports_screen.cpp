@@ -43,13 +43,13 @@ struct ReportType {
   char32_t icon;  // line-icon font
 };
 constexpr std::array<ReportType, 7> kReportTypes{{
-    {"overview", "Overview", 0xEA8F},
-    {"sales", "Sales Report", 0xEF68},
-    {"credit", "Credit Report", 0xEDC0},
-    {"stock", "Stock Report", 0xE9F7},
-    {"debts", "Debts Report", 0xEDD1},
-    {"expenses", "Expenses", 0xF0A2},
-    {"profit", "Profit & Loss", 0xEA8D},
+    {"overview", "Overview", LineIcon::Chart2},
+    {"sales", "Sales Report", LineIcon::ShoppingCart},
+    {"credit", "Credit Report", LineIcon::Money3},
+    {"stock", "Stock Report", LineIcon::Box1},
+    {"debts", "Debts Report", LineIcon::MoneySend},
+    {"expenses", "Expenses", LineIcon::Wallet3},
+    {"profit", "Profit & Loss", LineIcon::Chart1},
 }};
 
 ReportsScreen::ReportOpener& openerSeam() {
@@ -138,7 +138,7 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
 
   // The chips of narrow windows.
   m_chipStrip = new ChipStrip(QStringLiteral("reportChips"), this);
-  m_chipStrip->row()->setContentsMargins(16, 10, 16, 10);
+  m_chipStrip->row()->setContentsMargins(ui::margins(ui::kGapLarge, 10));
   m_chipStrip->setFixedHeight(56);
   for (size_t i = 0; i < kReportTypes.size(); ++i) {
     const ReportType& t = kReportTypes[i];
@@ -160,8 +160,8 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   // The side menu of wide windows.
   m_menu = new QFrame(this);
   m_menu->setObjectName(QStringLiteral("reportMenu"));
-  auto* menuColumn = ui::column(2, m_menu);
-  menuColumn->setContentsMargins(12, 16, 12, 16);
+  auto* menuColumn = ui::column(ui::kGapTiny, m_menu);
+  menuColumn->setContentsMargins(ui::margins(ui::kGapMedium, ui::kGapLarge));
   auto* caption = ui::label(QStringLiteral("REPORTS"), ui::Text::Overline, ui::Tone::Muted, m_menu);
   caption->setObjectName(QStringLiteral("reportMenuCaption"));
   menuColumn->addWidget(caption);

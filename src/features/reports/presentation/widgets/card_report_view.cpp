@@ -31,11 +31,11 @@ CardReportView::CardReportView(const QString& title, const QList<QList<Tile>>& t
   header->setObjectName(QStringLiteral("reportHeader"));
   header->setAttribute(Qt::WA_TranslucentBackground, true);
   auto* column = ui::column(ui::kGap, header);
-  column->setContentsMargins(0, 16, 0, 4);
+  column->setContentsMargins(0, ui::kGapLarge, 0, ui::kGapSmall);
   auto* titleLabel = ui::label(title, ui::Text::Headline, ui::Tone::Normal, header);
   titleLabel->setObjectName(QStringLiteral("reportTitle"));
   column->addWidget(titleLabel);
-  column->addSpacing(4);
+  column->addSpacing(ui::kGapSmall);
   for (const QList<Tile>& tiles : tileRows) {
     auto* row = ui::row(ui::kGap);
     for (const Tile& t : tiles) {
@@ -46,7 +46,7 @@ CardReportView::CardReportView(const QString& title, const QList<QList<Tile>>& t
     }
     column->addLayout(row);
   }
-  column->addSpacing(8);
+  column->addSpacing(ui::kGap);
   auto* headingLabel = ui::label(heading, ui::Text::Subtitle, ui::Tone::Normal, header);
   headingLabel->setObjectName(QStringLiteral("reportHeading"));
   column->addWidget(headingLabel);
@@ -60,7 +60,7 @@ CardReportView::CardReportView(const QString& title, const QList<QList<Tile>>& t
 void CardReportView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
-  m_list->setPadding(QMargins(padding, 0, padding, 16));
+  m_list->setPadding(QMargins(padding, 0, padding, ui::kGapLarge));
 }
 
 void CardReportView::applyPreset(const QString& key) {

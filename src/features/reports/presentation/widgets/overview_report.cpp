@@ -35,11 +35,11 @@ struct Metric {
   QColor accent;
 };
 const std::array<Metric, 5> kMetrics{{
-    {"Total Revenue", "totalRevenueMetric", 0xEDCB, AppColors::brandBlue},
-    {"Gross Profit", "grossProfitMetric", 0xEA8D, AppColors::green},
-    {"Total Expenses", "totalExpensesMetric", 0xF0A2, AppColors::red},
-    {"Unpaid Credit", "unpaidCreditMetric", 0xEDD1, AppColors::orange},
-    {"Stock Value", "stockValueMetric", 0xE9F7, AppColors::lightBlue},
+    {"Total Revenue", "totalRevenueMetric", LineIcon::MoneyRecive, AppColors::brandBlue},
+    {"Gross Profit", "grossProfitMetric", LineIcon::Chart1, AppColors::green},
+    {"Total Expenses", "totalExpensesMetric", LineIcon::Wallet3, AppColors::red},
+    {"Unpaid Credit", "unpaidCreditMetric", LineIcon::MoneySend, AppColors::orange},
+    {"Stock Value", "stockValueMetric", LineIcon::Box1, AppColors::lightBlue},
 }};
 
 // A bar filled to a share, in its colour on light grey.
@@ -118,8 +118,8 @@ const std::array<QColor, 5> kRankColors{AppColors::orange, AppColors::brandBlue,
 QWidget* liveTag(const QString& objectName, bool withDot, int size, QWidget* parent) {
   auto* pill = new QFrame(parent);
   pill->setObjectName(objectName);
-  auto* row = ui::row(4, pill);
-  row->setContentsMargins(8, 2, 8, 2);
+  auto* row = ui::row(ui::kGapSmall, pill);
+  row->setContentsMargins(ui::margins(ui::kGap, ui::kGapTiny));
   if (withDot) {
     auto* dot = new QWidget(pill);
     dot->setObjectName(QStringLiteral("liveDot"));
@@ -136,8 +136,8 @@ QWidget* liveTag(const QString& objectName, bool withDot, int size, QWidget* par
 QFrame* metricCard(const Metric& m, QWidget* parent) {
   const QString name = QString::fromLatin1(m.objectName);
   auto* card = cardFrame(name, parent);
-  auto* column = ui::column(4, card);
-  column->setContentsMargins(14, 12, 14, 12);
+  auto* column = ui::column(ui::kGapSmall, card);
+  column->setContentsMargins(ui::margins(14, ui::kGapMedium));
   auto* top = ui::row(ui::kGap);
   auto* icon = new QLabel(card);
   icon->setFixedSize(34, 34);
@@ -227,7 +227,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
 
   // The header.
   auto* header = ui::row(ui::kGap);
-  auto* titles = ui::column(4);
+  auto* titles = ui::column(ui::kGapSmall);
   auto* title = ui::label(QStringLiteral("Business Overview"), ui::Text::Headline, ui::Tone::Normal, m_page);
   title->setObjectName(QStringLiteral("reportTitle"));
   titles->addWidget(title);
@@ -244,7 +244,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   m_banner = new QFrame(m_page);
   m_banner->setObjectName(QStringLiteral("overviewBanner"));
   auto* bannerRow = ui::row(ui::kGap, m_banner);
-  bannerRow->setContentsMargins(12, 10, 12, 10);
+  bannerRow->setContentsMargins(ui::margins(ui::kGapMedium, 10));
   auto* cloud = new QLabel(m_banner);
   cloud->setPixmap(AppIcons::material(QStringLiteral("cloud_off")).pixmap(18, AppColors::red, devicePixelRatioF()));
   bannerRow->addWidget(cloud);
@@ -264,8 +264,9 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   // The revenue breakdown.
   m_breakdown = cardFrame(QStringLiteral("revenueBreakdown"), m_page);
   auto* breakdown = ui::column(10, m_breakdown);
-  breakdown->setContentsMargins(16, 14, 16, 14);
-  breakdown->addLayout(cardHeader(0xEA8F, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
+  breakdown->setContentsMargins(ui::margins(ui::kGapLarge, 14));
+  breakdown->addLayout(
+      cardHeader(LineIcon::Chart2, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
   addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), "Green", QStringLiteral("breakdownCash"), m_breakdown);
   addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), "Orange", QStringLiteral("breakdownCredit"), m_breakdown);
   auto* rule = new QFrame(m_breakdown);
@@ -273,12 +274,12 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   rule->setFixedHeight(1);
   breakdown->addWidget(rule);
   auto* last = ui::row(ui::kGap);
-  auto* unpaid = ui::column(2);
+  auto* unpaid = ui::column(ui::kGapTiny);
   unpaid->addWidget(ui::label(QStringLiteral("Unpaid Credit"), ui::Text::Caption, ui::Tone::Muted, m_breakdown));
   auto* unpaidValue = figureLabel(m_breakdown, QStringLiteral("breakdownUnpaid"));
   unpaid->addWidget(unpaidValue);
   last->addLayout(unpaid, 1);
-  auto* stockIn = ui::column(2);
+  auto* stockIn = ui::column(ui::kGapTiny);
   auto* stockInCaption = ui::label(QStringLiteral("Stock In Value"), ui::Text::Caption, ui::Tone::Muted, m_breakdown);
   stockInCaption->setAlignment(Qt::AlignRight);
   stockIn->addWidget(stockInCaption);
@@ -292,14 +293,14 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   // The top products: five rows made once, shown as many as there are products.
   m_topProducts = cardFrame(QStringLiteral("topProducts"), m_page);
   auto* top = ui::column(10, m_topProducts);
-  top->setContentsMargins(16, 14, 16, 14);
-  auto* topHeader = cardHeader(0xEFB5, AppColors::orange, QStringLiteral("Top Products"), m_topProducts);
+  top->setContentsMargins(ui::margins(ui::kGapLarge, 14));
+  auto* topHeader = cardHeader(LineIcon::Star1, AppColors::orange, QStringLiteral("Top Products"), m_topProducts);
   topHeader->addWidget(ui::label(QStringLiteral("by revenue"), ui::Text::Caption, ui::Tone::Muted, m_topProducts));
   top->addLayout(topHeader);
   for (int k = 0; k < 5; ++k) {
     auto* rowBox = new QWidget(m_topProducts);
     rowBox->setObjectName(QStringLiteral("topProduct%1").arg(k));
-    auto* rowColumn = ui::column(4, rowBox);
+    auto* rowColumn = ui::column(ui::kGapSmall, rowBox);
     auto* row = ui::row(10);
     auto* rank = new QLabel(QString::number(k + 1), rowBox);
     rank->setObjectName(QStringLiteral("rank"));
@@ -322,8 +323,8 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
 
   // The charts.
   m_trendCard = cardFrame(QStringLiteral("salesTrendCard"), m_page);
-  auto* trend = ui::column(12, m_trendCard);
-  trend->setContentsMargins(16, 14, 16, 14);
+  auto* trend = ui::column(ui::kGapMedium, m_trendCard);
+  trend->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* trendHeader = ui::row(ui::kGap);
   trendHeader->addWidget(boldLabel(QStringLiteral("Sales Trend (7 Days)"), m_trendCard, QStringLiteral("overviewCardTitle")));
   m_trendLive = liveTag(QStringLiteral("salesTrendLive"), false, 10, m_trendCard);
@@ -336,8 +337,8 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   column->addWidget(m_trendCard);
 
   m_typeCard = cardFrame(QStringLiteral("salesByTypeCard"), m_page);
-  auto* type = ui::column(12, m_typeCard);
-  type->setContentsMargins(16, 14, 16, 14);
+  auto* type = ui::column(ui::kGapMedium, m_typeCard);
+  type->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* typeHeader = ui::row(ui::kGap);
   typeHeader->addWidget(boldLabel(QStringLiteral("Sales by Type"), m_typeCard, QStringLiteral("overviewCardTitle")));
   m_typeLive = liveTag(QStringLiteral("salesByTypeLive"), false, 10, m_typeCard);
@@ -352,7 +353,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   auto* legend = ui::column(10);
   const auto legendItem = [this](const char* tint, const QString& label, const QString& objectName) {
     auto* box = new QWidget(m_typeCard);
-    auto* rows = ui::column(2, box);
+    auto* rows = ui::column(ui::kGapTiny, box);
     auto* top = ui::row(ui::kGap);
     top->addWidget(swatch(tint, box));
     auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, box);

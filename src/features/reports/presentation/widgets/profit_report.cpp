@@ -50,15 +50,15 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
   viewport()->setAutoFillBackground(false);
   auto* column = ui::column(ui::kGapLarge, page);
   const int padding = static_cast<int>(ResponsiveUtils::padding(parent ? parent : this));
-  column->setContentsMargins(padding, 16, padding, 24);
+  column->setContentsMargins(padding, ui::kGapLarge, padding, ui::kGapSection);
   auto* title = ui::label(QStringLiteral("Profit & Loss Statement"), ui::Text::Headline, ui::Tone::Normal, page);
   title->setObjectName(QStringLiteral("reportTitle"));
   column->addWidget(title);
 
   // The statement.
   auto* statement = card(page, QStringLiteral("profitStatement"));
-  auto* lines = ui::column(12, statement);
-  lines->setContentsMargins(18, 16, 18, 16);
+  auto* lines = ui::column(ui::kGapMedium, statement);
+  lines->setContentsMargins(ui::margins(18, ui::kGapLarge));
   const auto addLine = [&](const QString& label, bool bold, std::optional<QColor> color) {
     auto* row = ui::row(ui::kGap);
     // In a narrow window the line's name wraps, so its amount keeps room to show whole.
@@ -86,7 +86,7 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
   m_resultBox = new QFrame(statement);
   m_resultBox->setObjectName(QStringLiteral("profitResult"));
   auto* result = ui::row(ui::kGap, m_resultBox);
-  result->setContentsMargins(16, 14, 16, 14);
+  result->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   m_resultLabel = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, m_resultBox);
   m_resultLabel->setObjectName(QStringLiteral("profitResultLabel"));
   m_resultValue = ui::moneyLabel(QString(), ui::Text::Title, ui::Tone::Normal, m_resultBox);
@@ -99,8 +99,8 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
 
   // The ratios.
   auto* ratios = card(page, QStringLiteral("profitRatios"));
-  auto* ratioLines = ui::column(12, ratios);
-  ratioLines->setContentsMargins(18, 16, 18, 16);
+  auto* ratioLines = ui::column(ui::kGapMedium, ratios);
+  ratioLines->setContentsMargins(ui::margins(18, ui::kGapLarge));
   auto* ratiosTitle = ui::label(QStringLiteral("Key Ratios"), ui::Text::Subtitle, ui::Tone::Normal, ratios);
   ratioLines->addWidget(ratiosTitle);
   for (const QString& label :

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr std::array<const char*, 5> kChipLabels{"All", "Today", "7 Days", "30 Days", "This Month"};
-constexpr char32_t kCalendarIcon = 0xEA36;
+constexpr char32_t kCalendarIcon = LineIcon::Calendar;
 
 // One sheet for the whole bar, set once per theme: a chip's look follows its checked
 // state and the box's and label's their "set" property, so a change of period
@@ -72,7 +72,7 @@ ReportPeriodBar::ReportPeriodBar(QWidget* parent) : QFrame(parent) {
   setProperty("role", QStringLiteral("periodBar"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* column = ui::column(ui::kGap, this);
-  column->setContentsMargins(16, 10, 16, 10);
+  column->setContentsMargins(ui::margins(ui::kGapLarge, 10));
 
   m_box = new QFrame(this);
   m_box->setObjectName(QStringLiteral("periodBox"));
@@ -80,7 +80,7 @@ ReportPeriodBar::ReportPeriodBar(QWidget* parent) : QFrame(parent) {
   m_box->setFixedHeight(40);
   m_box->installEventFilter(this);
   auto* boxRow = ui::row(ui::kGap, m_box);
-  boxRow->setContentsMargins(12, 0, 8, 0);
+  boxRow->setContentsMargins(ui::kGapMedium, 0, ui::kGap, 0);
   m_icon = new QLabel(m_box);
   m_icon->setFixedSize(18, 18);
   boxRow->addWidget(m_icon);

@@ -13,8 +13,8 @@ ReportStat::ReportStat(const QString& label, const QColor& color, const QString&
                     .arg(objectName, AppColors::withAlpha(color, 0.10).name(QColor::HexArgb),
                          AppColors::withAlpha(color, 0.25).name(QColor::HexArgb)));
   setMinimumWidth(0);
-  auto* column = ui::column(2, this);
-  column->setContentsMargins(12, 10, 12, 10);
+  auto* column = ui::column(ui::kGapTiny, this);
+  column->setContentsMargins(ui::margins(ui::kGapMedium, 10));
   // 18 pixels, drawn smaller (or over two lines) when the tile is too narrow for it.
   m_value = ui::moneyLabel(QString(), ui::Text::Title, ui::Tone::Normal, this);
   m_value->setObjectName(objectName + QStringLiteral("Value"));

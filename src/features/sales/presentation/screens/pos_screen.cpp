@@ -44,13 +44,13 @@
 
 namespace {
 
-constexpr char32_t kSearchIcon = 0xEF20;    // 61216
-constexpr char32_t kCartIcon = 0xEF68;      // 61288
-constexpr char32_t kCustomerIcon = 0xF052;  // 61522
-constexpr char32_t kChevron = 0xE971;       // 59761
-constexpr char32_t kEmptyCart = 0xE9A6;     // 59814
-constexpr char32_t kCreditIcon = 0xEAAE;    // 60078
-constexpr char32_t kCashIcon = 0xEDCB;      // 60875
+constexpr char32_t kSearchIcon = LineIcon::SearchNormal;
+constexpr char32_t kCartIcon = LineIcon::ShoppingCart;
+constexpr char32_t kCustomerIcon = LineIcon::User;
+constexpr char32_t kChevron = LineIcon::ArrowRight2;
+constexpr char32_t kEmptyCart = 0xE9A6;  // no row of the icon table yet, so the font draws nothing
+constexpr char32_t kCreditIcon = LineIcon::Clock;
+constexpr char32_t kCashIcon = LineIcon::MoneyRecive;
 
 constexpr int kNarrowUpTo = 800;
 
@@ -129,7 +129,7 @@ class ProductGrid : public QWidget {
     root->setContentsMargins(0, 0, 0, 0);
 
     auto* controls = ui::column(ui::kGap);
-    controls->setContentsMargins(16, 12, 16, 4);
+    controls->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGapLarge, ui::kGapSmall);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("posSearchField"));
     m_search->setPlaceholderText(QStringLiteral("Search products..."));
@@ -297,7 +297,7 @@ class CustomerSearchSheet : public QWidget {
       : m_onChosen(std::move(onChosen)) {
     setObjectName(QStringLiteral("customerPicker"));
     auto* root = ui::column(ui::kGap, this);
-    root->setContentsMargins(16, 8, 16, 16);
+    root->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGapLarge, ui::kGapLarge);
     auto* title = ui::row(ui::kGap);
     title->addWidget(ui::label(QStringLiteral("Select Customer"), ui::Text::Subtitle), 1);
     auto* close = ui::iconButton(AppIcons::material(QStringLiteral("close")), QStringLiteral("Close"),
@@ -354,8 +354,8 @@ class CustomerSearchSheet : public QWidget {
         m_list);
     row->setObjectName(QStringLiteral("customerEntry"));
     row->setProperty("customerId", c.id);
-    auto* line = ui::row(12, row);
-    line->setContentsMargins(4, 8, 4, 8);
+    auto* line = ui::row(ui::kGapMedium, row);
+    line->setContentsMargins(ui::margins(ui::kGapSmall, ui::kGap));
     // A record may carry an empty name: the avatar then shows a neutral sign.
     const QString initial = c.name.trimmed().isEmpty() ? QStringLiteral("?") : c.name.trimmed().left(1).toUpper();
     auto* avatar = new QLabel(initial, row);
@@ -365,7 +365,7 @@ class CustomerSearchSheet : public QWidget {
         QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; font-weight: 700; }")
             .arg(AppTheme::current().colors().primaryTint.name(), AppTheme::current().colors().primary.name()));
     line->addWidget(avatar);
-    auto* text = ui::column(2);
+    auto* text = ui::column(ui::kGapTiny);
     auto* name = ui::label(c.name, ui::Text::Body);
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     text->addWidget(name);
@@ -418,7 +418,7 @@ class CartPanel : public QFrame {
 
     // Header.
     auto* header = ui::row(ui::kGap);
-    header->setContentsMargins(16, 12, 12, 12);
+    header->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGapMedium, ui::kGapMedium);
     header->addWidget(iconLabel(kCartIcon, 22, AppTheme::current().colors().primary, this));
     m_title = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, this);
     m_title->setObjectName(QStringLiteral("cartTitle"));
@@ -437,8 +437,8 @@ class CartPanel : public QFrame {
     auto* customer = new ClickableRow([this] { showCustomerSearch(); }, this);
     m_customerRow = customer;
     customer->setObjectName(QStringLiteral("cartCustomerRow"));
-    auto* customerRow = ui::row(12, customer);
-    customerRow->setContentsMargins(16, 10, 16, 10);
+    auto* customerRow = ui::row(ui::kGapMedium, customer);
+    customerRow->setContentsMargins(ui::margins(ui::kGapLarge, 10));
     auto* iconBox = new QLabel(customer);
     iconBox->setFixedSize(40, 40);
     iconBox->setAlignment(Qt::AlignCenter);
@@ -447,7 +447,7 @@ class CartPanel : public QFrame {
     iconBox->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
                                .arg(AppTheme::current().colors().primaryTint.name()));
     customerRow->addWidget(iconBox);
-    auto* who = ui::column(2);
+    auto* who = ui::column(ui::kGapTiny);
     who->addWidget(ui::label(QStringLiteral("Customer"), ui::Text::Caption, ui::Tone::Muted, customer));
     m_customer = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, customer);
     m_customer->setObjectName(QStringLiteral("cartCustomerName"));
@@ -485,9 +485,9 @@ class CartPanel : public QFrame {
     m_totals = new QWidget(this);
     m_totals->setObjectName(QStringLiteral("cartTotals"));
     auto* totals = ui::column(ui::kGap, m_totals);
-    totals->setContentsMargins(16, 0, 16, 16);
+    totals->setContentsMargins(ui::kGapLarge, 0, ui::kGapLarge, ui::kGapLarge);
     totals->addWidget(divider(m_totals));
-    totals->addSpacing(4);
+    totals->addSpacing(ui::kGapSmall);
     m_subtotal = new TotalRow(QStringLiteral("Subtotal"), QStringLiteral("subtotalAmount"), m_totals);
     totals->addWidget(m_subtotal);
     m_tax = new TotalRow(QString(), QStringLiteral("taxAmount"), m_totals);
@@ -571,8 +571,8 @@ class CartPanel : public QFrame {
     w->setObjectName(QStringLiteral("cartLine"));
     w->setProperty("lineId", item.id);
     auto* row = ui::row(ui::kGap, w);
-    row->setContentsMargins(16, 8, 12, 8);
-    auto* text = ui::column(2);
+    row->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGapMedium, ui::kGap);
+    auto* text = ui::column(ui::kGapTiny);
     auto* name = ui::label(item.productName, ui::Text::Body, ui::Tone::Normal, w);
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     name->setWordWrap(true);
@@ -649,7 +649,7 @@ PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWi
   m_bar = new QWidget(this);
   m_bar->setObjectName(QStringLiteral("posAppBar"));
   auto* bar = ui::row(ui::kGap, m_bar);
-  bar->setContentsMargins(16, 8, 8, 0);
+  bar->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGap, 0);
   auto* title = ui::label(QStringLiteral("Point of Sale"), ui::Text::Title, ui::Tone::Normal, m_bar);
   title->setObjectName(QStringLiteral("posTitle"));
   bar->addWidget(title, 1);

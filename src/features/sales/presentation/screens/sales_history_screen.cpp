@@ -96,14 +96,14 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
 
   // The search and the period button.
   auto* controls = ui::column(ui::kGap);
-  controls->setContentsMargins(16, 4, 16, 0);
+  controls->setContentsMargins(ui::kGapLarge, ui::kGapSmall, ui::kGapLarge, 0);
   auto* searchRow = ui::row(ui::kGap);
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("salesSearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search by customer..."));
   m_search->setAccessibleName(QStringLiteral("Search sales by customer"));
   addClearButton(m_search);
-  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition);
+  m_search->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition);
   searchRow->addWidget(m_search, 1);
   m_periodButton = new QPushButton(this);
   m_periodButton->setObjectName(QStringLiteral("periodButton"));
@@ -223,7 +223,7 @@ SalesHistoryScreen::Tab& SalesHistoryScreen::page(int i) {
     async::start(markSalePaid(shown.saleAt(row), shown.outstandingAt(row)), QStringLiteral("Mark sale paid"));
   });
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
-  t.list->setPadding(QMargins(padding - 4, 4, padding - 4, 16));
+  t.list->setPadding(QMargins(padding - 4, ui::kGapSmall, padding - 4, ui::kGapLarge));
   t.states->setCurrentIndex(t.filter->known() && t.filter->rowCount() == 0 ? 1 : 0);
   return t;
 }
@@ -294,7 +294,7 @@ void SalesHistoryScreen::render() {
   if (m_periodActive != active || m_periodIconColour != iconColour) {
     m_periodActive = active;
     m_periodIconColour = iconColour;
-    m_periodButton->setIcon(AppIcons::line(0xEA36).icon(iconColour));
+    m_periodButton->setIcon(AppIcons::line(LineIcon::Calendar).icon(iconColour));
     m_periodButton->setStyleSheet(periodStyle(active));
   }
   for (size_t i = 0; i < kPresets.size(); ++i) {
@@ -312,7 +312,7 @@ void SalesHistoryScreen::render() {
 
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
   for (Tab& t : m_tabs)
-    if (t.list) t.list->setPadding(QMargins(padding - 4, 4, padding - 4, 16));
+    if (t.list) t.list->setPadding(QMargins(padding - 4, ui::kGapSmall, padding - 4, ui::kGapLarge));
 }
 
 void SalesHistoryScreen::resizeEvent(QResizeEvent* event) {

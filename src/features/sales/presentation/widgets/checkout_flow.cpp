@@ -40,11 +40,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const QColor kMpesaGreen{0xFF00A650u};
-constexpr char32_t kCashIcon = 0xEDCB;     // 60875
-constexpr char32_t kMpesaIcon = 0xEDB7;    // 60855
-constexpr char32_t kChevron = 0xE971;      // 59761
-constexpr char32_t kA4Icon = 0xEB73;       // 60275
-constexpr char32_t kThermalIcon = 0xEE78;  // 61048
+constexpr char32_t kCashIcon = LineIcon::MoneyRecive;
+constexpr char32_t kMpesaIcon = LineIcon::Mobile;
+constexpr char32_t kChevron = LineIcon::ArrowRight2;
+constexpr char32_t kA4Icon = LineIcon::DocumentText;
+constexpr char32_t kThermalIcon = LineIcon::Printer;
 
 CheckoutFlow::MpesaFactory& mpesaOverride() {
   static CheckoutFlow::MpesaFactory factory;
@@ -143,7 +143,7 @@ QWidget* paymentOptions(double amount) {
   auto* card = new Card(400, 24);
   card->setObjectName(QStringLiteral("paymentOptionsSheet"));
   auto* col = ui::column(ui::kGap, card);
-  col->setContentsMargins(24, 24, 24, 16);
+  col->setContentsMargins(ui::kGapSection, ui::kGapSection, ui::kGapSection, ui::kGapLarge);
   auto* title = ui::label(QStringLiteral("Choose Payment Method"), ui::Text::Title, ui::Tone::Normal, card);
   title->setAlignment(Qt::AlignCenter);
   col->addWidget(title);
@@ -152,7 +152,7 @@ QWidget* paymentOptions(double amount) {
   due->setAlignment(Qt::AlignCenter);
   due->setStyleSheet(QStringLiteral("font-weight: 800;"));
   col->addWidget(due);
-  col->addSpacing(8);
+  col->addSpacing(ui::kGap);
   auto* cash = new MethodTile(kCashIcon, AppColors::green, QStringLiteral("Cash"),
                               QStringLiteral("Record as cash payment immediately"), card);
   cash->setObjectName(QStringLiteral("cashMethodTile"));
@@ -161,7 +161,7 @@ QWidget* paymentOptions(double amount) {
                                QStringLiteral("Send STK push to customer's phone"), card);
   mpesa->setObjectName(QStringLiteral("mpesaMethodTile"));
   col->addWidget(mpesa);
-  col->addSpacing(4);
+  col->addSpacing(ui::kGapSmall);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("paymentOptionsCancel"), card);
   col->addWidget(cancel);
   QObject::connect(cash, &QAbstractButton::clicked, card,
@@ -210,10 +210,10 @@ class SaleSuccessDialog : public Card {
       : Card(400, 28), m_sale(std::move(sale)), m_container(container) {
     setObjectName(QStringLiteral("saleSuccessDialog"));
     auto* col = ui::column(ui::kGap, this);
-    col->setContentsMargins(28, 28, 28, 16);
+    col->setContentsMargins(28, 28, 28, ui::kGapLarge);
     m_check = new SuccessCheck(AppColors::green, 100, this);
     col->addWidget(m_check, 0, Qt::AlignHCenter);
-    col->addSpacing(8);
+    col->addSpacing(ui::kGap);
     auto* title = ui::label(QStringLiteral("Sale Completed!"), ui::Text::Headline, ui::Tone::Normal, this);
     title->setObjectName(QStringLiteral("saleCompletedTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -221,14 +221,14 @@ class SaleSuccessDialog : public Card {
     col->addWidget(title);
     auto* box = new TintedBox(AppTheme::current().colors().primary, this);
     auto* boxCol = ui::column(0, box);
-    boxCol->setContentsMargins(16, 10, 16, 10);
+    boxCol->setContentsMargins(ui::margins(ui::kGapLarge, 10));
     m_amount = ui::moneyLabel(Formatters::currency(0), ui::Text::Headline, ui::Tone::Primary, box);
     m_amount->setObjectName(QStringLiteral("saleCompletedAmount"));
     m_amount->setAlignment(Qt::AlignCenter);
     m_amount->setStyleSheet(QStringLiteral("font-weight: 800;"));
     boxCol->addWidget(m_amount);
     col->addWidget(box);
-    col->addSpacing(8);
+    col->addSpacing(ui::kGap);
 
     auto* group = new QWidget;
     auto* groupCol = ui::column(ui::kGap, group);

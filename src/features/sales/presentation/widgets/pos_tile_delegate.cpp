@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr char32_t kPlaceholderIcon = 0xE9F7;  // 59895
+constexpr char32_t kPlaceholderIcon = LineIcon::Box1;
 constexpr int kRadius = 12;
 constexpr int kPad = 10;
 

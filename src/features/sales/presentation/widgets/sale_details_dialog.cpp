@@ -74,7 +74,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
     const bool refused = entry->state == OutboxState::Refused;
     auto* box = new TintedBox(refused ? AppColors::red : AppColors::orange, this);
     auto* boxRow = ui::row(ui::kGap, box);
-    boxRow->setContentsMargins(12, 10, 12, 10);
+    boxRow->setContentsMargins(ui::margins(ui::kGapMedium, 10));
     auto* icon = new QLabel(box);
     icon->setPixmap(AppIcons::material(refused ? QStringLiteral("error_outline") : QStringLiteral("schedule"))
                         .pixmap(18, refused ? AppColors::red : AppColors::orange, devicePixelRatioF()));
@@ -92,7 +92,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   card->setObjectName(QStringLiteral("saleSummaryCard"));
   card->setStyleSheet(QStringLiteral("#saleSummaryCard { border: 1px solid palette(mid); border-radius: 14px; }"));
   auto* cardColumn = ui::column(ui::kGap, card);
-  cardColumn->setContentsMargins(16, 14, 16, 14);
+  cardColumn->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* customerRow = ui::row(ui::kGap);
   customerRow->addWidget(styled(QStringLiteral("Customer"), muted), 0, Qt::AlignVCenter);
   auto* customer = styled(m_sale.personName.isEmpty() ? QStringLiteral("Walk-in") : m_sale.personName,
@@ -103,11 +103,11 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   cardColumn->addLayout(customerRow);
   cardColumn->addWidget(divider(card));
   auto* facts = ui::row(ui::kGapLarge);
-  auto* dateColumn = ui::column(2);
+  auto* dateColumn = ui::column(ui::kGapTiny);
   dateColumn->addWidget(styled(QStringLiteral("DATE"), muted + QStringLiteral(" font-size: 11px;")));
   dateColumn->addWidget(styled(Formatters::dateTime(m_sale.createdAt), QStringLiteral("font-size: 13px; font-weight: 600;"),
                                QStringLiteral("saleDate")));
-  auto* typeColumn = ui::column(2);
+  auto* typeColumn = ui::column(ui::kGapTiny);
   typeColumn->addWidget(styled(QStringLiteral("TYPE"), muted + QStringLiteral(" font-size: 11px;")));
   const bool credit = m_sale.type == SaleType::credit;
   typeColumn->addWidget(styled(saleTypeName(m_sale.type).toUpper(),
@@ -122,7 +122,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   // The lines.
   auto* heading = ui::row(ui::kGap);
   auto* headingIcon = new QLabel(this);
-  headingIcon->setPixmap(AppIcons::line(0xE9F7).pixmap(20, AppColors::brandBlue, devicePixelRatioF()));
+  headingIcon->setPixmap(AppIcons::line(LineIcon::Box1).pixmap(20, AppColors::brandBlue, devicePixelRatioF()));
   heading->addWidget(headingIcon);
   heading->addWidget(styled(QStringLiteral("Items (") + QString::number(m_sale.itemCount()) + u')',
                             QStringLiteral("font-size: 15px; font-weight: 700;"), QStringLiteral("saleItemsHeading")),
@@ -131,7 +131,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
 
   auto* lines = new QGridLayout;
   lines->setHorizontalSpacing(ui::kGap);
-  lines->setVerticalSpacing(8);
+  lines->setVerticalSpacing(ui::kGap);
   lines->setColumnStretch(0, 3);
   lines->setColumnStretch(1, 1);
   lines->setColumnStretch(2, 1);
@@ -166,7 +166,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   auto* totalBox = new TintedBox(AppColors::brandBlue, this);
   totalBox->setObjectName(QStringLiteral("saleTotalBox"));
   auto* totalRow = ui::row(ui::kGap, totalBox);
-  totalRow->setContentsMargins(14, 12, 14, 12);
+  totalRow->setContentsMargins(ui::margins(14, ui::kGapMedium));
   const QString blue = QStringLiteral("color: %1; font-weight: 800;").arg(AppColors::brandBlue.name());
   totalRow->addWidget(styled(QStringLiteral("TOTAL AMOUNT"), blue + QStringLiteral(" font-size: 13px;")), 1,
                       Qt::AlignVCenter);
@@ -197,9 +197,9 @@ QCoro::Task<void> SaleDetailsDialog::show(QWidget* context, state::ProviderConta
                                           std::optional<double> currentDebt) {
   auto* content = new SaleDetailsDialog(container, std::move(sale), currentDebt);
   auto* a4 = ui::button(QStringLiteral("A4 Preview"), ui::Button::Outlined, QStringLiteral("a4PreviewButton"));
-  a4->setIcon(AppIcons::line(0xEB73).icon());
+  a4->setIcon(AppIcons::line(LineIcon::DocumentText).icon());
   auto* thermal = ui::button(QStringLiteral("Thermal Preview"), ui::Button::Primary, QStringLiteral("thermalPreviewButton"));
-  thermal->setIcon(AppIcons::line(0xEE78).icon(Qt::white));
+  thermal->setIcon(AppIcons::line(LineIcon::Printer).icon(Qt::white));
   QPointer<SaleDetailsDialog> details(content);
   QObject::connect(a4, &QPushButton::clicked, a4, [details] {
     if (details) details->preview(false);
@@ -213,7 +213,8 @@ QCoro::Task<void> SaleDetailsDialog::show(QWidget* context, state::ProviderConta
   row->addWidget(a4, 1);
   row->addWidget(thermal, 1);
   actions->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  auto* dialog = new ResponsiveDialog(QStringLiteral("Sale Details"), content, {actions}, true, QMargins(24, 8, 24, 8));
+  auto* dialog = new ResponsiveDialog(QStringLiteral("Sale Details"), content, {actions}, true,
+                                      ui::margins(ui::kGapSection, ui::kGap));
   if (auto* bar = dialog->findChild<QWidget*>(QStringLiteral("dialogActions"))) {
     if (auto* box = qobject_cast<QBoxLayout*>(bar->layout())) {
       box->setStretch(0, 0);

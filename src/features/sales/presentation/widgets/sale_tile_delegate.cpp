@@ -21,9 +21,9 @@ namespace {
 
 constexpr int kLeading = 44;
 constexpr int kMark = 16;
-constexpr char32_t kCashIcon = 0xEDCB;
-constexpr char32_t kCreditIcon = 0xEAAE;
-constexpr char32_t kMarkPaidIcon = 0xF006;
+constexpr char32_t kCashIcon = LineIcon::MoneyRecive;
+constexpr char32_t kCreditIcon = LineIcon::Clock;
+constexpr char32_t kMarkPaidIcon = LineIcon::TickCircle;
 
 QFont sized(int pixelSize, QFont::Weight weight) { return AppFonts::font(pixelSize, weight); }
 

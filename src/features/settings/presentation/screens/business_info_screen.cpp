@@ -20,10 +20,10 @@ BusinessInfoScreen::BusinessInfoScreen(state::ProviderContainer& container, QWid
   auto* column = settingsui::page(this, QStringLiteral("Business Information"), QStringLiteral("businessInfoBody"));
 
   auto* logo = ui::column(ui::kGapSmall);
-  logo->addWidget(settingsui::iconAvatar(AppIcons::line(0xEF62), 96, this), 0, Qt::AlignHCenter);
+  logo->addWidget(settingsui::iconAvatar(AppIcons::line(LineIcon::Shop), 96, this), 0, Qt::AlignHCenter);
   auto* changeLogo =
       ui::button(QStringLiteral("Change Logo"), ui::Button::Text, QStringLiteral("changeLogoButton"), this);
-  changeLogo->setIcon(AppIcons::line(0xEC2E).icon(AppColors::brandBlue));
+  changeLogo->setIcon(AppIcons::line(LineIcon::GalleryEdit).icon(AppColors::brandBlue));
   logo->addWidget(changeLogo, 0, Qt::AlignHCenter);
   column->addLayout(logo);
 
@@ -33,14 +33,14 @@ BusinessInfoScreen::BusinessInfoScreen(state::ProviderContainer& container, QWid
   auto* inside = settingsui::cardColumn(details, ui::kGap);
   inside->addWidget(settingsui::heading(QStringLiteral("Business Details"), details));
   inside->addSpacing(ui::kGapSmall);
-  m_name = settingsui::lineField(inside, QStringLiteral("Business Name"), AppIcons::line(0xEF62),
+  m_name = settingsui::lineField(inside, QStringLiteral("Business Name"), AppIcons::line(LineIcon::Shop),
                                  QStringLiteral("businessNameField"), info.name);
-  m_address = settingsui::textArea(inside, QStringLiteral("Address"), AppIcons::line(0xED23),
+  m_address = settingsui::textArea(inside, QStringLiteral("Address"), AppIcons::line(LineIcon::Location),
                                    QStringLiteral("businessAddressField"), 2, info.address);
-  m_phone = settingsui::lineField(inside, QStringLiteral("Phone Number"), AppIcons::line(0xEA48),
+  m_phone = settingsui::lineField(inside, QStringLiteral("Phone Number"), AppIcons::line(LineIcon::Call),
                                   QStringLiteral("businessPhoneField"), info.phone);
   m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-  m_email = settingsui::lineField(inside, QStringLiteral("Email Address"), AppIcons::line(0xEF98),
+  m_email = settingsui::lineField(inside, QStringLiteral("Email Address"), AppIcons::line(LineIcon::Sms),
                                   QStringLiteral("businessEmailField"), info.email);
   m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly);
   column->addWidget(details);

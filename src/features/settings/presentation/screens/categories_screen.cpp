@@ -55,7 +55,7 @@ QPoint menuPosition(QWidget* button, QMenu* menu) {
   return at;
 }
 
-constexpr char32_t kCategoryIcon = 0xEA80;
+constexpr char32_t kCategoryIcon = LineIcon::Category;
 
 QString quoted(const QString& s) { return QStringLiteral("\"") + s + QStringLiteral("\""); }
 
@@ -77,9 +77,9 @@ CategoriesScreen::CategoriesScreen(state::ProviderContainer& container, QWidget*
   auto* root = ui::column(0, this);
 
   auto* bar = ui::row(ui::kGap);
-  bar->setContentsMargins(12, 12, 12, 8);
-  auto* back =
-      ui::iconButton(AppIcons::line(0xE967), QStringLiteral("Back"), QStringLiteral("categoriesBackButton"), 22, this);
+  bar->setContentsMargins(ui::kGapMedium, ui::kGapMedium, ui::kGapMedium, ui::kGap);
+  auto* back = ui::iconButton(AppIcons::line(LineIcon::ArrowLeft2), QStringLiteral("Back"),
+                              QStringLiteral("categoriesBackButton"), 22, this);
   connect(back, &QToolButton::clicked, this, [this] {
     if (auto* nav = AppNavigator::of(this)) nav->popPage(this);
   });
@@ -133,7 +133,8 @@ CategoriesScreen::CategoriesScreen(state::ProviderContainer& container, QWidget*
 void CategoriesScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
-  m_list->setContentsMargins(padding, 4, padding, 88);
+  // The list ends with room under its last row for the add button.
+  m_list->setContentsMargins(padding, ui::kGapSmall, padding, 88);
 }
 
 void CategoriesScreen::render() {
@@ -151,14 +152,14 @@ void CategoriesScreen::render() {
     card->setProperty("card", true);
     card->setProperty("categoryId", category.id);
     auto* row = ui::row(ui::kGapLarge, card);
-    row->setContentsMargins(16, 12, 8, 12);
+    row->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGap, ui::kGapMedium);
     auto* icon = new QLabel(card);
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(AppIcons::line(kCategoryIcon).pixmap(22, colors.primary));
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(colors.primaryTint.name()));
     row->addWidget(icon);
-    auto* text = ui::column(2);
+    auto* text = ui::column(ui::kGapTiny);
     auto* name = ui::label(category.name, ui::Text::Subtitle);
     name->setObjectName(QStringLiteral("categoryName"));
     auto* count = ui::label(countText(productCount(products, category.id)), ui::Text::Caption);

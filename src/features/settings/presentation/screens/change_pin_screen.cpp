@@ -66,13 +66,13 @@ QLineEdit* ChangePinScreen::pinField(QVBoxLayout* into, const QString& label, ch
   field->setEchoMode(QLineEdit::Password);
   field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
   keepDigits(field, kPinLength);
-  auto* eye = field->addAction(AppIcons::line(0xEBC8).icon(), QLineEdit::TrailingPosition);
+  auto* eye = field->addAction(AppIcons::line(LineIcon::EyeSlash).icon(), QLineEdit::TrailingPosition);
   eye->setObjectName(objectName + QStringLiteral("Eye"));
   eye->setToolTip(QStringLiteral("Show PIN"));
   connect(eye, &QAction::triggered, field, [field, eye] {
     const bool hidden = field->echoMode() == QLineEdit::Password;
     field->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-    eye->setIcon(AppIcons::line(hidden ? 0xEBC6 : 0xEBC8).icon());
+    eye->setIcon(AppIcons::line(hidden ? LineIcon::Eye : LineIcon::EyeSlash).icon());
     eye->setToolTip(hidden ? QStringLiteral("Hide PIN") : QStringLiteral("Show PIN"));
   });
   return field;
@@ -83,7 +83,7 @@ void ChangePinScreen::buildForm() {
   form->setObjectName(QStringLiteral("changePinForm"));
   auto* column = settingsui::page(form, m_pinStored ? QStringLiteral("Change PIN") : QStringLiteral("Set PIN"),
                                   QStringLiteral("changePinBody"), this);
-  column->addWidget(settingsui::infoCard(AppIcons::line(0xED2F),
+  column->addWidget(settingsui::infoCard(AppIcons::line(LineIcon::Lock),
                                          m_pinStored ? QStringLiteral("Enter your current PIN and choose a new one.")
                                                      : QStringLiteral("Set a security PIN to protect your app. You'll "
                                                                       "need it to access the app."),
@@ -91,12 +91,12 @@ void ChangePinScreen::buildForm() {
   auto* fields = settingsui::card(QStringLiteral("pinFieldsCard"), form);
   auto* inside = settingsui::cardColumn(fields, ui::kGap);
   if (m_pinStored) {
-    m_current = pinField(inside, QStringLiteral("Current PIN"), 0xED2F, QStringLiteral("currentPinField"));
+    m_current = pinField(inside, QStringLiteral("Current PIN"), LineIcon::Lock, QStringLiteral("currentPinField"));
     inside->addWidget(settingsui::divider(fields));
     inside->addSpacing(ui::kGap);
   }
-  m_new = pinField(inside, QStringLiteral("New PIN"), 0xECED, QStringLiteral("newPinField"));
-  m_confirm = pinField(inside, QStringLiteral("Confirm New PIN"), 0xECED, QStringLiteral("confirmPinField"));
+  m_new = pinField(inside, QStringLiteral("New PIN"), LineIcon::Key, QStringLiteral("newPinField"));
+  m_confirm = pinField(inside, QStringLiteral("Confirm New PIN"), LineIcon::Key, QStringLiteral("confirmPinField"));
   column->addWidget(fields);
 
   auto* save = settingsui::saveButton(QStringLiteral("savePinButton"),

@@ -53,7 +53,7 @@ class CurrencyCard : public PaintedButton {
     m_symbolBox->setAlignment(Qt::AlignCenter);
     m_symbolBox->setFixedSize(44, 44);
     row->addWidget(m_symbolBox);
-    auto* texts = ui::column(2);
+    auto* texts = ui::column(ui::kGapTiny);
     m_name = ui::label(QString::fromUtf16(option.name), ui::Text::Body, ui::Tone::Normal, this);
     m_name->setObjectName(QStringLiteral("currencyName"));
     texts->addWidget(m_name);
@@ -61,7 +61,7 @@ class CurrencyCard : public PaintedButton {
     row->addLayout(texts, 1);
     m_tick = new QLabel(this);
     m_tick->setObjectName(QStringLiteral("currencySelectedIcon"));
-    m_tick->setPixmap(AppIcons::line(0xF006).pixmap(24, AppColors::brandBlue, devicePixelRatioF()));
+    m_tick->setPixmap(AppIcons::line(LineIcon::TickCircle).pixmap(24, AppColors::brandBlue, devicePixelRatioF()));
     m_tick->setFixedSize(24, 24);
     row->addWidget(m_tick);
     setSelected(false);

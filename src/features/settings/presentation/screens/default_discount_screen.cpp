@@ -36,7 +36,7 @@ DefaultDiscountScreen::DefaultDiscountScreen(state::ProviderContainer& container
   hint->setWordWrap(true);
   inside->addWidget(hint);
   inside->addSpacing(ui::kGap);
-  m_discount = settingsui::lineField(inside, QStringLiteral("Discount (%)"), AppIcons::line(0xEB4F),
+  m_discount = settingsui::lineField(inside, QStringLiteral("Discount (%)"), AppIcons::line(LineIcon::DiscountShape),
                                      QStringLiteral("discountField"),
                                      fieldText(container.read(settingsProvider).state().defaultDiscount));
   m_discount->setPlaceholderText(QStringLiteral("0.0"));
@@ -58,7 +58,7 @@ DefaultDiscountScreen::DefaultDiscountScreen(state::ProviderContainer& container
   inside->addWidget(chips);
   column->addWidget(discountCard);
 
-  column->addWidget(settingsui::infoCard(AppIcons::line(0xECDD),
+  column->addWidget(settingsui::infoCard(AppIcons::line(LineIcon::InfoCircle),
                                          QStringLiteral("The default discount is applied automatically when creating a "
                                                         "new sale. Staff can adjust or remove it for individual "
                                                         "transactions."),

@@ -54,7 +54,7 @@ class FaqTile : public PaintedButton {
     setAccessibleName(QString::fromUtf8(faq.question));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* column = ui::column(ui::kGap, this);
-    column->setContentsMargins(16, 14, 16, 14);
+    column->setContentsMargins(ui::margins(ui::kGapLarge, 14));
     auto* head = ui::row(ui::kGap);
     auto* question = ui::label(QString::fromUtf8(faq.question), ui::Text::Body, ui::Tone::Normal, this);
     question->setObjectName(QStringLiteral("faqQuestion"));
@@ -80,7 +80,7 @@ class FaqTile : public PaintedButton {
     m_expanded = expanded;
     setProperty("expanded", expanded);
     m_answer->setVisible(expanded);
-    const char32_t arrow = expanded ? 0xE985 : 0xE95F;
+    const char32_t arrow = expanded ? LineIcon::ArrowUp2 : LineIcon::ArrowDown2;
     m_arrow->setProperty("glyph", static_cast<uint>(arrow));
     m_arrow->setPixmap(AppIcons::line(arrow).pixmap(20, AppTheme::current().colors().mutedText, devicePixelRatioF()));
   }
@@ -104,7 +104,7 @@ class FaqTile : public PaintedButton {
 QFrame* listCard(const QString& objectName, const std::vector<QWidget*>& entries, QWidget* parent) {
   auto* card = settingsui::card(objectName, parent);
   auto* column = ui::column(0, card);
-  column->setContentsMargins(0, 4, 0, 4);
+  column->setContentsMargins(ui::margins(0, ui::kGapSmall));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (i > 0) column->addWidget(settingsui::divider(card));
     column->addWidget(entries[i]);
@@ -121,8 +121,9 @@ HelpSupportScreen::HelpSupportScreen(state::ProviderContainer& container, QWidge
 
   auto* intro = settingsui::card(QStringLiteral("helpIntroCard"), this);
   auto* introColumn = settingsui::cardColumn(intro, ui::kGap);
-  introColumn->setContentsMargins(20, 24, 20, 24);
-  introColumn->addWidget(settingsui::iconAvatar(AppIcons::line(0xED83), 72, intro), 0, Qt::AlignHCenter);
+  introColumn->setContentsMargins(ui::margins(ui::kGapXLarge, ui::kGapSection));
+  introColumn->addWidget(settingsui::iconAvatar(AppIcons::line(LineIcon::MessageQuestion), 72, intro), 0,
+                         Qt::AlignHCenter);
   auto* needHelp = ui::label(QStringLiteral("Need Help?"), ui::Text::Title, ui::Tone::Normal, intro);
   needHelp->setAlignment(Qt::AlignCenter);
   introColumn->addWidget(needHelp);
@@ -143,12 +144,12 @@ HelpSupportScreen::HelpSupportScreen(state::ProviderContainer& container, QWidge
     QString address;
   };
   const Contact contacts[] = {
-      {0xEF98, QStringLiteral("Email Support"), kSupportEmail, QStringLiteral("emailSupportTile"),
+      {LineIcon::Sms, QStringLiteral("Email Support"), kSupportEmail, QStringLiteral("emailSupportTile"),
        QStringLiteral("mailto:") + kSupportEmail + QStringLiteral("?subject=Varnok Support")},
-      {0xEC4E, QStringLiteral("Official Website"), kWebsite, QStringLiteral("websiteTile"), kWebsite},
-      {0xEDD7, QStringLiteral("Download for Windows"), QStringLiteral("Get the desktop installer"),
+      {LineIcon::Global, QStringLiteral("Official Website"), kWebsite, QStringLiteral("websiteTile"), kWebsite},
+      {LineIcon::Monitor, QStringLiteral("Download for Windows"), QStringLiteral("Get the desktop installer"),
        QStringLiteral("downloadWindowsTile"), kDesktopDownload},
-      {0xEDB7, QStringLiteral("Download from Play Store"), QStringLiteral("Android app listing"),
+      {LineIcon::Mobile, QStringLiteral("Download from Play Store"), QStringLiteral("Android app listing"),
        QStringLiteral("playStoreTile"), kStoreListing},
   };
   std::vector<QWidget*> contactTiles;

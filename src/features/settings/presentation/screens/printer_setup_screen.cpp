@@ -52,7 +52,7 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   auto* paper = settingsui::card(QString(), body);
   paper->setObjectName(QStringLiteral("paperSizeCard"));
   auto* paperColumn = ui::column(ui::kGap, paper);
-  paperColumn->setContentsMargins(16, 16, 16, 16);
+  paperColumn->setContentsMargins(ui::margins(ui::kGapLarge));
   paperColumn->addLayout(
       headingRow(AppIcons::material(QStringLiteral("straighten")), QStringLiteral("Paper Size"), paper));
   paperColumn->addWidget(ui::label(QStringLiteral("Select the default paper size for printed receipts."),
@@ -73,7 +73,7 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   auto* printer = settingsui::card(QString(), body);
   printer->setObjectName(QStringLiteral("defaultPrinterCard"));
   auto* printerColumn = ui::column(ui::kGap, printer);
-  printerColumn->setContentsMargins(16, 16, 16, 16);
+  printerColumn->setContentsMargins(ui::margins(ui::kGapLarge));
   auto* printerHeading =
       headingRow(AppIcons::material(QStringLiteral("print")), QStringLiteral("Default Printer"), printer);
   m_refreshSpinner = new BusyIndicator(16, {}, 2, printer);
@@ -106,8 +106,9 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   m_noPrinters->setObjectName(QStringLiteral("noPrintersBox"));
   m_noPrinters->setProperty("surface", true);
   auto* emptyColumn = ui::column(ui::kGapSmall, m_noPrinters);
-  emptyColumn->setContentsMargins(16, 20, 16, 20);
-  auto* emptyIcon = iconLabel(AppIcons::line(0xEE78), 36, AppTheme::current().colors().mutedText, m_noPrinters);
+  emptyColumn->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapXLarge));
+  auto* emptyIcon =
+      iconLabel(AppIcons::line(LineIcon::Printer), 36, AppTheme::current().colors().mutedText, m_noPrinters);
   emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
   auto* none = ui::label(QStringLiteral("No printers detected"), ui::Text::Body, ui::Tone::Normal, m_noPrinters);
   QFont semiBold = none->font();
@@ -127,7 +128,7 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   auto* direct = settingsui::card(QString(), body);
   direct->setObjectName(QStringLiteral("directPrintCard"));
   auto* directRow = ui::row(ui::kGapLarge, direct);
-  directRow->setContentsMargins(16, 14, 16, 14);
+  directRow->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* badge = new QFrame(direct);
   badge->setObjectName(QStringLiteral("directPrintBadge"));
   badge->setFixedSize(40, 40);
@@ -138,7 +139,7 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   badgeLayout->addWidget(iconLabel(AppIcons::material(QStringLiteral("print")), 22, AppColors::brandBlue, badge), 0,
                          Qt::AlignCenter);
   directRow->addWidget(badge);
-  auto* directTexts = ui::column(2);
+  auto* directTexts = ui::column(ui::kGapTiny);
   auto* directTitle = ui::label(QStringLiteral("Direct Print"), ui::Text::Body, ui::Tone::Normal, direct);
   QFont medium = directTitle->font();
   medium.setWeight(QFont::Medium);
@@ -164,7 +165,7 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   m_warning->setStyleSheet(
       QStringLiteral("#directPrintWarning { background: rgba(234, 106, 96, 0.16); border-radius: 12px; }"));
   auto* warningRow = ui::row(ui::kGap, m_warning);
-  warningRow->setContentsMargins(14, 12, 14, 12);
+  warningRow->setContentsMargins(ui::margins(14, ui::kGapMedium));
   warningRow->addWidget(iconLabel(AppIcons::material(QStringLiteral("info_outline")), 20, AppColors::red, m_warning), 0,
                         Qt::AlignTop);
   auto* warningText = ui::label(QStringLiteral("Select both a paper size and a printer above to enable Direct Print."),

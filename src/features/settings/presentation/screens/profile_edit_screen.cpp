@@ -109,7 +109,7 @@ ProfileEditScreen::ProfileEditScreen(state::ProviderContainer& container, QWidge
   scroll->setWidget(holder);
   m_body->addWidget(form);
   auto* column = ui::column(ui::kGap, content);
-  column->setContentsMargins(16, 20, 16, 24);
+  column->setContentsMargins(ui::kGapLarge, ui::kGapXLarge, ui::kGapLarge, ui::kGapSection);
 
   // The photo with its camera button on the lower right.
   auto* photo = new QWidget(content);
@@ -135,15 +135,15 @@ ProfileEditScreen::ProfileEditScreen(state::ProviderContainer& container, QWidge
   column->addWidget(photo, 0, Qt::AlignHCenter);
   column->addSpacing(ui::kGapLarge);
 
-  m_firstName = settingsui::lineField(column, QStringLiteral("First Name *"), AppIcons::line(0xF052),
+  m_firstName = settingsui::lineField(column, QStringLiteral("First Name *"), AppIcons::line(LineIcon::User),
                                       QStringLiteral("firstNameField"));
   m_firstNameError = errorLabel(QStringLiteral("firstNameError"), content);
   column->addWidget(m_firstNameError);
-  m_lastName = settingsui::lineField(column, QStringLiteral("Last Name *"), AppIcons::line(0xF052),
+  m_lastName = settingsui::lineField(column, QStringLiteral("Last Name *"), AppIcons::line(LineIcon::User),
                                      QStringLiteral("lastNameField"));
   m_lastNameError = errorLabel(QStringLiteral("lastNameError"), content);
   column->addWidget(m_lastNameError);
-  m_email = readOnly(settingsui::lineField(column, QStringLiteral("Email"), AppIcons::line(0xEF98),
+  m_email = readOnly(settingsui::lineField(column, QStringLiteral("Email"), AppIcons::line(LineIcon::Sms),
                                            QStringLiteral("profileEmailField")));
 
   column->addWidget(ui::label(QStringLiteral("Phone Number"), ui::Text::Caption, ui::Tone::Normal, content));
@@ -169,7 +169,7 @@ ProfileEditScreen::ProfileEditScreen(state::ProviderContainer& container, QWidge
   m_genderBox->setMinimumHeight(46);
   m_genderBox->setIconSize(QSize(18, 18));
   m_genderBox->setPlaceholderText(QStringLiteral("Choose gender"));
-  for (const QString& g : kGenders) m_genderBox->addItem(AppIcons::line(0xF064).icon(), g, g);
+  for (const QString& g : kGenders) m_genderBox->addItem(AppIcons::line(LineIcon::UserTag).icon(), g, g);
   column->addWidget(m_genderBox);
   m_genderError = errorLabel(QStringLiteral("genderError"), content);
   column->addWidget(m_genderError);
@@ -177,8 +177,8 @@ ProfileEditScreen::ProfileEditScreen(state::ProviderContainer& container, QWidge
   m_accountBox = new QWidget(content);
   auto* accountColumn = ui::column(ui::kGapSmall, m_accountBox);
   accountColumn->addSpacing(ui::kGapSmall);
-  m_account = readOnly(settingsui::lineField(accountColumn, QStringLiteral("Account Number"), AppIcons::line(0xEA64),
-                                             QStringLiteral("accountNumberField")));
+  m_account = readOnly(settingsui::lineField(accountColumn, QStringLiteral("Account Number"),
+                                             AppIcons::line(LineIcon::Card), QStringLiteral("accountNumberField")));
   column->addWidget(m_accountBox);
   column->addSpacing(ui::kGapLarge);
   m_save =
@@ -271,7 +271,7 @@ void ProfileEditScreen::setGender(const std::optional<QString>& gender) {
   // A stored gender outside the three is kept, shown and sent back as it is.
   int index = m_genderBox->findData(*gender);
   if (index < 0) {
-    m_genderBox->addItem(AppIcons::line(0xF064).icon(), *gender, *gender);
+    m_genderBox->addItem(AppIcons::line(LineIcon::UserTag).icon(), *gender, *gender);
     index = m_genderBox->count() - 1;
   }
   m_genderBox->setCurrentIndex(index);

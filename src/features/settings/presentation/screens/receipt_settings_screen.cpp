@@ -38,25 +38,25 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(state::ProviderContainer& container
   auto* contentColumn = settingsui::cardColumn(content, ui::kGap);
   contentColumn->addWidget(settingsui::heading(QStringLiteral("Receipt Content"), content));
   contentColumn->addSpacing(ui::kGapSmall);
-  m_header = settingsui::textArea(contentColumn, QStringLiteral("Receipt Header"), AppIcons::line(0xEFF7),
+  m_header = settingsui::textArea(contentColumn, QStringLiteral("Receipt Header"), AppIcons::line(LineIcon::TextBlock),
                                   QStringLiteral("receiptHeaderField"), 3, stored.header,
                                   QStringLiteral("e.g. Welcome to our store!"));
-  m_footer = settingsui::textArea(contentColumn, QStringLiteral("Receipt Footer"), AppIcons::line(0xEFF7),
+  m_footer = settingsui::textArea(contentColumn, QStringLiteral("Receipt Footer"), AppIcons::line(LineIcon::TextBlock),
                                   QStringLiteral("receiptFooterField"), 3, stored.footer,
                                   QStringLiteral("e.g. Thank you for your business!"));
   column->addWidget(content);
 
   auto* switches = settingsui::card(QStringLiteral("receiptSwitchesCard"), this);
   auto* switchColumn = ui::column(0, switches);
-  switchColumn->setContentsMargins(0, 4, 0, 4);
+  switchColumn->setContentsMargins(ui::margins(0, ui::kGapSmall));
   m_showLogo =
-      new SwitchTile(AppIcons::line(0xEC2A), QStringLiteral("Show Logo"),
+      new SwitchTile(AppIcons::line(LineIcon::Gallery), QStringLiteral("Show Logo"),
                      QStringLiteral("Display business logo on receipt"), QStringLiteral("showLogoSwitch"), switches);
-  m_showAddress = new SwitchTile(AppIcons::line(0xED23), QStringLiteral("Show Address"),
+  m_showAddress = new SwitchTile(AppIcons::line(LineIcon::Location), QStringLiteral("Show Address"),
                                  QStringLiteral("Display business address on receipt"),
                                  QStringLiteral("showAddressSwitch"), switches);
   m_showPhone =
-      new SwitchTile(AppIcons::line(0xEA48), QStringLiteral("Show Phone"),
+      new SwitchTile(AppIcons::line(LineIcon::Call), QStringLiteral("Show Phone"),
                      QStringLiteral("Display phone number on receipt"), QStringLiteral("showPhoneSwitch"), switches);
   switchColumn->addWidget(m_showLogo);
   switchColumn->addWidget(settingsui::divider(switches));
@@ -82,11 +82,11 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(state::ProviderContainer& container
   preview->setStyleSheet(QStringLiteral("#receiptPreview { border: 1px solid %1; border-radius: 8px; }")
                              .arg(AppTheme::current().colors().strongOutline.name()));
   auto* lines = ui::column(6, preview);
-  lines->setContentsMargins(16, 16, 16, 16);
+  lines->setContentsMargins(ui::margins(ui::kGapLarge));
   m_previewLogo = new QLabel(preview);
   m_previewLogo->setObjectName(QStringLiteral("previewLogo"));
   m_previewLogo->setPixmap(
-      AppIcons::line(0xEF62).pixmap(36, AppTheme::current().colors().text, preview->devicePixelRatioF()));
+      AppIcons::line(LineIcon::Shop).pixmap(36, AppTheme::current().colors().text, preview->devicePixelRatioF()));
   m_previewLogo->setAlignment(Qt::AlignCenter);
   lines->addWidget(m_previewLogo);
   m_previewName = previewLine(QStringLiteral("previewName"), ui::Text::Body, preview);

@@ -51,9 +51,9 @@ struct ThemeChoice {
   char32_t icon;
 };
 constexpr ThemeChoice kThemeChoices[] = {
-    {ThemeMode::system, "System", "System default", 0xEDB7},
-    {ThemeMode::light, "Light", "Light mode", 0xEFD1},
-    {ThemeMode::dark, "Dark", "Dark mode", 0xEDDD},
+    {ThemeMode::system, "System", "System default", LineIcon::Mobile},
+    {ThemeMode::light, "Light", "Light mode", LineIcon::Sun1},
+    {ThemeMode::dark, "Dark", "Dark mode", LineIcon::Moon},
 };
 
 const ThemeChoice& choiceFor(ThemeMode mode) {
@@ -69,14 +69,14 @@ QLabel* sectionHeader(const QString& title, QWidget* parent) {
   bold.setPixelSize(14);
   bold.setWeight(QFont::Bold);
   label->setFont(bold);
-  label->setContentsMargins(4, 0, 0, 0);
+  label->setContentsMargins(ui::kGapSmall, 0, 0, 0);
   return label;
 }
 
 // Lays `entries` (made inside `card`) out one under another, dividers between them.
 QFrame* fillCard(QFrame* card, std::initializer_list<QWidget*> entries) {
   auto* column = ui::column(0, card);
-  column->setContentsMargins(0, 4, 0, 4);
+  column->setContentsMargins(ui::margins(0, ui::kGapSmall));
   bool first = true;
   for (QWidget* entry : entries) {
     if (!first) column->addWidget(settingsui::divider(card));
@@ -114,7 +114,7 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   body->setMaximumWidth(settingsui::kMaxWidth);
   centring->addWidget(body);
   auto* column = ui::column(ui::kGap, body);
-  column->setContentsMargins(16, 8, 16, 24);
+  column->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGapLarge, ui::kGapSection);
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
 
@@ -133,7 +133,7 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
 
   // Account
   card(QStringLiteral("accountSection"));
-  m_profile = tile(0xF058, QStringLiteral("Edit Profile"), QString(), QStringLiteral("editProfileTile"));
+  m_profile = tile(LineIcon::UserEdit, QStringLiteral("Edit Profile"), QString(), QStringLiteral("editProfileTile"));
   connect(m_profile, &QAbstractButton::clicked, this,
           [this] { async::start(openProfile(), QStringLiteral("Opening the profile editor")); });
   section(QStringLiteral("Account"), {m_profile});
@@ -156,28 +156,31 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
 
   // General
   card(QStringLiteral("generalSection"));
-  m_businessInfo = tile(0xEA22, QStringLiteral("Business Information"), QString(), QStringLiteral("businessInfoTile"));
+  m_businessInfo =
+      tile(LineIcon::Building, QStringLiteral("Business Information"), QString(), QStringLiteral("businessInfoTile"));
   connect(m_businessInfo, &QAbstractButton::clicked, this,
           open(pageOf<BusinessInfoScreen>(container), QStringLiteral("Business Information")));
-  m_currency = tile(0xEDCB, QStringLiteral("Currency"), QString(), QStringLiteral("currencyTile"));
+  m_currency = tile(LineIcon::MoneyRecive, QStringLiteral("Currency"), QString(), QStringLiteral("currencyTile"));
   connect(m_currency, &QAbstractButton::clicked, this,
           open(pageOf<CurrencyScreen>(container), QStringLiteral("Currency")));
-  m_tax = tile(0xEE56, QStringLiteral("Tax Settings"), QString(), QStringLiteral("taxSettingsTile"));
+  m_tax =
+      tile(LineIcon::PercentageCircle, QStringLiteral("Tax Settings"), QString(), QStringLiteral("taxSettingsTile"));
   connect(m_tax, &QAbstractButton::clicked, this,
           open(pageOf<TaxSettingsScreen>(container), QStringLiteral("Tax Settings")));
   section(QStringLiteral("General"), {m_businessInfo, m_currency, m_tax});
 
   // Sales & POS
   card(QStringLiteral("salesSection"));
-  auto* receipt = tile(0xEEAD, QStringLiteral("Receipt Settings"), QStringLiteral("Header, footer, logo"),
+  auto* receipt = tile(LineIcon::Receipt1, QStringLiteral("Receipt Settings"), QStringLiteral("Header, footer, logo"),
                        QStringLiteral("receiptSettingsTile"));
   connect(receipt, &QAbstractButton::clicked, this,
           open(pageOf<ReceiptSettingsScreen>(container), QStringLiteral("Receipt Settings")));
-  auto* printer = tile(0xEE78, QStringLiteral("Printer Setup"), QStringLiteral("Configure receipt printer"),
+  auto* printer = tile(LineIcon::Printer, QStringLiteral("Printer Setup"), QStringLiteral("Configure receipt printer"),
                        QStringLiteral("printerSetupTile"));
   connect(printer, &QAbstractButton::clicked, this,
           open(pageOf<PrinterSetupScreen>(container), QStringLiteral("Printer Setup")));
-  m_discount = tile(0xEB4F, QStringLiteral("Default Discount"), QString(), QStringLiteral("defaultDiscountTile"));
+  m_discount = tile(LineIcon::DiscountShape, QStringLiteral("Default Discount"), QString(),
+                    QStringLiteral("defaultDiscountTile"));
   connect(m_discount, &QAbstractButton::clicked, this,
           open(pageOf<DefaultDiscountScreen>(container), QStringLiteral("Default Discount")));
   section(QStringLiteral("Sales & POS"), {receipt, printer, m_discount});
@@ -185,32 +188,34 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   // Inventory
   card(QStringLiteral("inventorySection"));
   auto* lowStock =
-      switchTile(0xF0B7, QStringLiteral("Low Stock Alerts"), QStringLiteral("Get notified when stock is low"),
-                 QStringLiteral("lowStockAlerts"), m_lowStockAlerts,
+      switchTile(LineIcon::Warning2, QStringLiteral("Low Stock Alerts"),
+                 QStringLiteral("Get notified when stock is low"), QStringLiteral("lowStockAlerts"), m_lowStockAlerts,
                  [this](bool on) { return m_container.read(settingsProvider).setLowStockAlerts(on); });
-  auto* categories = tile(0xEA80, QStringLiteral("Categories"), QStringLiteral("Manage product categories"),
+  auto* categories = tile(LineIcon::Category, QStringLiteral("Categories"), QStringLiteral("Manage product categories"),
                           QStringLiteral("categoriesTile"));
   connect(categories, &QAbstractButton::clicked, this,
           open(pageOf<CategoriesScreen>(container), QStringLiteral("Categories")));
   auto* barcode =
-      switchTile(0xE9B8, QStringLiteral("Barcode Scanner"), QStringLiteral("Enable camera barcode scanning"),
+      switchTile(LineIcon::Barcode, QStringLiteral("Barcode Scanner"), QStringLiteral("Enable camera barcode scanning"),
                  QStringLiteral("barcodeScanner"), m_barcodeScanner,
                  [this](bool on) { return m_container.read(settingsProvider).setBarcodeScanner(on); });
   section(QStringLiteral("Inventory"), {lowStock, categories, barcode});
 
   // Notifications
   card(QStringLiteral("notificationsSection"));
-  auto* push = switchTile(0xEE21, QStringLiteral("Push Notifications"), QStringLiteral("Receive alerts and updates"),
-                          QStringLiteral("pushNotifications"), m_pushNotifications,
-                          [this](bool on) { return m_container.read(settingsProvider).setPushNotifications(on); });
-  auto* email = switchTile(0xEF98, QStringLiteral("Email Notifications"), QStringLiteral("Daily reports and summaries"),
-                           QStringLiteral("emailNotifications"), m_emailNotifications,
-                           [this](bool on) { return m_container.read(settingsProvider).setEmailNotifications(on); });
+  auto* push =
+      switchTile(LineIcon::Notification, QStringLiteral("Push Notifications"),
+                 QStringLiteral("Receive alerts and updates"), QStringLiteral("pushNotifications"), m_pushNotifications,
+                 [this](bool on) { return m_container.read(settingsProvider).setPushNotifications(on); });
+  auto* email =
+      switchTile(LineIcon::Sms, QStringLiteral("Email Notifications"), QStringLiteral("Daily reports and summaries"),
+                 QStringLiteral("emailNotifications"), m_emailNotifications,
+                 [this](bool on) { return m_container.read(settingsProvider).setEmailNotifications(on); });
   section(QStringLiteral("Notifications"), {push, email});
 
   // Data
   card(QStringLiteral("dataSection"));
-  auto* reset = tile(0xEED4, QStringLiteral("Reset Data"), QStringLiteral("Clear all application data"),
+  auto* reset = tile(LineIcon::Refresh2, QStringLiteral("Reset Data"), QStringLiteral("Clear all application data"),
                      QStringLiteral("resetDataTile"));
   reset->setTitleColor(AppColors::red);
   connect(reset, &QAbstractButton::clicked, this,
@@ -219,11 +224,11 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
 
   // Security
   card(QStringLiteral("securitySection"));
-  m_pin = tile(0xED2F, QString(), QString(), QStringLiteral("pinTile"));
+  m_pin = tile(LineIcon::Lock, QString(), QString(), QStringLiteral("pinTile"));
   connect(m_pin, &QAbstractButton::clicked, this, open(pageOf<ChangePinScreen>(container), QStringLiteral("PIN")));
   auto* biometric =
-      tile(0xEBE4, QStringLiteral("Biometric Lock"), QStringLiteral("Use Windows Hello, fingerprint, or face unlock"),
-           QStringLiteral("biometricLockTile"));
+      tile(LineIcon::FingerScan, QStringLiteral("Biometric Lock"),
+           QStringLiteral("Use Windows Hello, fingerprint, or face unlock"), QStringLiteral("biometricLockTile"));
   auto* biometricEnd = new QWidget(biometric);
   auto* biometricRow = ui::row(0, biometricEnd);
   m_biometricLock = new ToggleSwitch(biometricEnd);
@@ -243,31 +248,31 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
 
   // About
   card(QStringLiteral("aboutSection"));
-  m_appVersion = tile(0xECDD, QStringLiteral("App Version"), QString(), QStringLiteral("appVersionTile"));
-  m_checkForUpdates = tile(0xEED7, QStringLiteral("Check for Updates"),
+  m_appVersion = tile(LineIcon::InfoCircle, QStringLiteral("App Version"), QString(), QStringLiteral("appVersionTile"));
+  m_checkForUpdates = tile(LineIcon::RefreshCircle, QStringLiteral("Check for Updates"),
                            QStringLiteral("Download the latest Varnok version"), QStringLiteral("checkForUpdatesTile"));
   m_updateSpinner = new BusyIndicator(20, {}, 2, m_checkForUpdates);
   m_updateSpinner->setObjectName(QStringLiteral("updateCheckSpinner"));
   m_updateSpinner->hide();
   connect(m_checkForUpdates, &QAbstractButton::clicked, this,
           [this] { async::start(checkForUpdatesManually(), QStringLiteral("Manual update check")); });
-  auto* help = tile(0xED83, QStringLiteral("Help & Support"),
+  auto* help = tile(LineIcon::MessageQuestion, QStringLiteral("Help & Support"),
                     QStringLiteral("Website, downloads, FAQs and contact support"), QStringLiteral("helpSupportTile"));
   connect(help, &QAbstractButton::clicked, this,
           open(pageOf<HelpSupportScreen>(container), QStringLiteral("Help & Support")));
-  auto* privacy = tile(0xEB73, QStringLiteral("Privacy Policy"), QStringLiteral("Read the Varnok privacy policy"),
-                       QStringLiteral("privacyPolicyTile"));
+  auto* privacy = tile(LineIcon::DocumentText, QStringLiteral("Privacy Policy"),
+                       QStringLiteral("Read the Varnok privacy policy"), QStringLiteral("privacyPolicyTile"));
   connect(privacy, &QAbstractButton::clicked, this,
           open(pageOf<PrivacyPolicyScreen>(container), QStringLiteral("Privacy Policy")));
-  auto* terms = tile(0xEF5E, QStringLiteral("Terms of Service"), QStringLiteral("View Varnok terms and conditions"),
-                     QStringLiteral("termsOfServiceTile"));
+  auto* terms = tile(LineIcon::ShieldTick, QStringLiteral("Terms of Service"),
+                     QStringLiteral("View Varnok terms and conditions"), QStringLiteral("termsOfServiceTile"));
   connect(terms, &QAbstractButton::clicked, this,
           open(pageOf<TermsOfServiceScreen>(container), QStringLiteral("Terms of Service")));
   section(QStringLiteral("About"), {m_appVersion, m_checkForUpdates, help, privacy, terms});
 
   // Sign out, in a card of its own.
   card(QStringLiteral("signOutSection"));
-  auto* signOut = tile(0xED3B, QStringLiteral("Sign Out"), QStringLiteral("Sign out of your account"),
+  auto* signOut = tile(LineIcon::Logout, QStringLiteral("Sign Out"), QStringLiteral("Sign out of your account"),
                        QStringLiteral("signOutTile"));
   signOut->setTitleColor(AppColors::red);
   connect(signOut, &QAbstractButton::clicked, this,
@@ -293,16 +298,16 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
 void SettingsScreen::buildHeader(QVBoxLayout* column) {
   auto* card = settingsui::card(QStringLiteral("businessHeader"), this);
   auto* row = ui::row(ui::kGapLarge, card);
-  row->setContentsMargins(20, 20, 12, 20);
-  row->addWidget(settingsui::iconAvatar(AppIcons::line(0xEF62), 56, card));
-  auto* texts = ui::column(2);
+  row->setContentsMargins(ui::kGapXLarge, ui::kGapXLarge, ui::kGapMedium, ui::kGapXLarge);
+  row->addWidget(settingsui::iconAvatar(AppIcons::line(LineIcon::Shop), 56, card));
+  auto* texts = ui::column(ui::kGapTiny);
   m_businessName = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, card);
   m_businessName->setObjectName(QStringLiteral("headerBusinessName"));
   m_businessName->setWordWrap(true);
   texts->addWidget(m_businessName);
   texts->addWidget(ui::label(QStringLiteral("Point of Sale System"), ui::Text::Caption, ui::Tone::Muted, card));
   row->addLayout(texts, 1);
-  auto* edit = ui::iconButton(AppIcons::line(0xEB8B), QStringLiteral("Edit business information"),
+  auto* edit = ui::iconButton(AppIcons::line(LineIcon::Edit2), QStringLiteral("Edit business information"),
                               QStringLiteral("editBusinessButton"), 22, card);
   row->addWidget(edit);
   connect(edit, &QToolButton::clicked, this, [this] {

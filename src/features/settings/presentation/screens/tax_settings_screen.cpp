@@ -24,9 +24,9 @@ TaxSettingsScreen::TaxSettingsScreen(state::ProviderContainer& container, QWidge
 
   auto* enableCard = settingsui::card(QStringLiteral("enableTaxCard"), this);
   auto* enableColumn = ui::column(0, enableCard);
-  enableColumn->setContentsMargins(0, 4, 0, 4);
-  m_enable = new SwitchTile(AppIcons::line(0xEE56), QStringLiteral("Enable Tax"), QStringLiteral("Apply tax to sales"),
-                            QStringLiteral("enableTaxSwitch"), enableCard);
+  enableColumn->setContentsMargins(ui::margins(0, ui::kGapSmall));
+  m_enable = new SwitchTile(AppIcons::line(LineIcon::PercentageCircle), QStringLiteral("Enable Tax"),
+                            QStringLiteral("Apply tax to sales"), QStringLiteral("enableTaxSwitch"), enableCard);
   enableColumn->addWidget(m_enable);
   column->addWidget(enableCard);
   connect(m_enable, &SwitchTile::toggled, this, [this](bool on) {
@@ -42,7 +42,7 @@ TaxSettingsScreen::TaxSettingsScreen(state::ProviderContainer& container, QWidge
   inside->addWidget(hint);
   inside->addSpacing(ui::kGap);
   // Read once; a chip writes its own value into the field, nothing else refills it.
-  m_rate = settingsui::lineField(inside, QStringLiteral("Tax Rate (%)"), AppIcons::line(0xEE56),
+  m_rate = settingsui::lineField(inside, QStringLiteral("Tax Rate (%)"), AppIcons::line(LineIcon::PercentageCircle),
                                  QStringLiteral("taxRateField"),
                                  settingsui::oneDecimal(container.read(settingsProvider).state().taxRate));
   m_rate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

@@ -95,12 +95,12 @@ std::optional<QString> storedNumber(const QString& dialCode, const QString& type
 CountryPicker::CountryPicker(QWidget* parent) : QFrame(parent) {
   setObjectName(QStringLiteral("countryPicker"));
   auto* column = ui::column(ui::kGap, this);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(ui::margins(ui::kGapLarge));
   column->addWidget(ui::label(QStringLiteral("Select country"), ui::Text::Subtitle, ui::Tone::Normal, this));
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("countrySearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search country"));
-  m_search->addAction(AppIcons::line(0xEF20).icon(), QLineEdit::LeadingPosition)->setEnabled(false);
+  m_search->addAction(AppIcons::line(LineIcon::SearchNormal).icon(), QLineEdit::LeadingPosition)->setEnabled(false);
   column->addWidget(m_search);
   m_list = new QListWidget(this);
   m_list->setObjectName(QStringLiteral("countryList"));

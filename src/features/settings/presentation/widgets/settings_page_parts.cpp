@@ -29,7 +29,7 @@ QPixmap arrowPixmap(const QColor& color, qreal ratio) {
   static qreal drawnRatio = 0;
   static QPixmap drawn;
   if (drawn.isNull() || drawnColor != color || drawnRatio != ratio) {
-    drawn = AppIcons::line(0xE971).pixmap(18, color, ratio);
+    drawn = AppIcons::line(LineIcon::ArrowRight2).pixmap(18, color, ratio);
     drawnColor = color;
     drawnRatio = ratio;
   }
@@ -88,7 +88,7 @@ QVBoxLayout* page(QWidget* page, const QString& title, const QString& bodyName, 
   body->setMaximumWidth(kMaxWidth);
   centring->addWidget(body);
   auto* column = ui::column(ui::kGapLarge, body);
-  column->setContentsMargins(16, 16, 16, 24);
+  column->setContentsMargins(ui::kGapLarge, ui::kGapLarge, ui::kGapLarge, ui::kGapSection);
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
   return column;
@@ -103,7 +103,7 @@ QFrame* card(const QString& objectName, QWidget* parent) {
 
 QVBoxLayout* cardColumn(QFrame* card, int gap) {
   auto* column = ui::column(gap, card);
-  column->setContentsMargins(16, 16, 16, 16);
+  column->setContentsMargins(ui::margins(ui::kGapLarge));
   return column;
 }
 
@@ -162,7 +162,7 @@ QPlainTextEdit* textArea(QVBoxLayout* into, const QString& label, const Glyph& g
   icon->setPixmap(glyph.pixmap(20, AppTheme::current().colors().mutedText, holder->devicePixelRatioF()));
   icon->setFixedSize(20, 20);
   auto* iconColumn = ui::column(0);
-  iconColumn->addSpacing(12);
+  iconColumn->addSpacing(ui::kGapMedium);
   iconColumn->addWidget(icon);
   iconColumn->addStretch(1);
   row->addLayout(iconColumn);
@@ -199,7 +199,7 @@ void addSuffix(QLineEdit* field, const QString& suffix) {
 
 QPushButton* saveButton(const QString& objectName, const QString& label, QWidget* parent) {
   auto* button = ui::button(label, ui::Button::Primary, objectName, parent);
-  button->setIcon(AppIcons::line(0xF006).icon(AppColors::white));
+  button->setIcon(AppIcons::line(LineIcon::TickCircle).icon(AppColors::white));
   button->setMinimumHeight(48);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return button;
@@ -208,8 +208,8 @@ QPushButton* saveButton(const QString& objectName, const QString& label, QWidget
 QFrame* infoCard(const Glyph& glyph, const QString& text, const QString& objectName, int textPixels, QWidget* parent) {
   auto* box = new TintedBox(AppColors::brandBlue, parent);
   box->setObjectName(objectName);
-  auto* row = ui::row(12, box);
-  row->setContentsMargins(16, 14, 16, 14);
+  auto* row = ui::row(ui::kGapMedium, box);
+  row->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* icon = new QLabel(box);
   icon->setPixmap(glyph.pixmap(22, AppColors::brandBlue, box->devicePixelRatioF()));
   icon->setFixedSize(22, 22);
@@ -286,9 +286,9 @@ SwitchTile::SwitchTile(const Glyph& glyph, const QString& title, const QString& 
   setObjectName(switchName + QStringLiteral("Tile"));
   setCursor(Qt::PointingHandCursor);
   auto* row = ui::row(ui::kGapLarge, this);
-  row->setContentsMargins(16, 12, 16, 12);
+  row->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapMedium));
   row->addWidget(settingsui::iconBox(glyph, AppColors::brandBlue, 40, this));
-  auto* texts = ui::column(2);
+  auto* texts = ui::column(ui::kGapTiny);
   auto* titleLabel = ui::label(title, ui::Text::Body, ui::Tone::Normal, this);
   QFont medium = titleLabel->font();
   medium.setWeight(QFont::Medium);
@@ -327,11 +327,11 @@ SettingsTile::SettingsTile(const Glyph& glyph, const QString& title, const QStri
   setAccessibleName(title);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   m_row = ui::row(ui::kGapLarge, this);
-  m_row->setContentsMargins(16, 12, 16, 12);
+  m_row->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapMedium));
   QWidget* box = settingsui::iconBox(glyph, AppColors::brandBlue, 40, this);
   m_icon = box->findChild<QLabel*>();
   m_row->addWidget(box);
-  auto* texts = ui::column(2);
+  auto* texts = ui::column(ui::kGapTiny);
   m_title = ui::label(title, ui::Text::Body, ui::Tone::Normal, this);
   m_title->setObjectName(objectName + QStringLiteral("Title"));
   QFont medium = m_title->font();

@@ -8,7 +8,7 @@
 //   auto* column = settingsui::page(this, QStringLiteral("Tax Settings"), QStringLiteral("taxSettingsBody"));
 //   auto* card = settingsui::card(QStringLiteral("vatRateCard"));
 //   auto* inside = settingsui::cardColumn(card);
-//   m_rate = settingsui::lineField(inside, QStringLiteral("Tax Rate (%)"), AppIcons::line(0xEE56),
+//   m_rate = settingsui::lineField(inside, QStringLiteral("Tax Rate (%)"), AppIcons::line(LineIcon::PercentageCircle),
 //                                  QStringLiteral("taxRateField"));
 #include "core/theme/app_icons.h"
 #include "shared/widgets/painted_button.h"

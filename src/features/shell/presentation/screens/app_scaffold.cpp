@@ -133,7 +133,7 @@ QWidget* AppScaffold::buildTabBar() {
   bar->setFixedHeight(shell::kTabBarHeight);
   m_tabBar = bar;
   auto* row = ui::row(0, bar);
-  row->setContentsMargins(0, 0, 16, 1);
+  row->setContentsMargins(0, 0, ui::kGapLarge, 1);  // clear of the panel's bottom line
   m_tabs = new shell::TabStrip(bar);
   connect(m_tabs, &shell::TabStrip::tabTapped, this, &AppScaffold::onTabTapped);
   connect(m_tabs, &shell::TabStrip::closeRequested, this, &AppScaffold::closeTab);

@@ -13,15 +13,15 @@ namespace shell {
 
 namespace {
 const QString kAccount = QStringLiteral("Account");
-constexpr char32_t kChevronDown = 0xE95F;
+constexpr char32_t kChevronDown = LineIcon::ArrowDown2;
 }  // namespace
 
 AccountButton::AccountButton(QWidget* parent) : PaintedButton(parent) {
   setObjectName(QStringLiteral("accountMenuButton"));
   setToolTip(kAccount);
   setAccessibleName(kAccount);
-  auto* row = ui::row(4, this);
-  row->setContentsMargins(3, 3, 8, 3);
+  auto* row = ui::row(ui::kGapSmall, this);
+  row->setContentsMargins(3, 3, ui::kGap, 3);
   QPointer<AccountButton> self(this);
   m_avatar = new UserAvatar(std::nullopt, QString(), kAvatarSize, [self] {
     if (self) Q_EMIT self->profileRequested();

@@ -16,7 +16,7 @@ namespace shell {
 
 namespace {
 
-constexpr char32_t kEditIcon = 0xEB8B;
+constexpr char32_t kEditIcon = LineIcon::Edit2;
 constexpr qreal kRadius = 12;
 
 class MenuRow : public PaintedButton {
@@ -56,7 +56,7 @@ AccountMenu::AccountMenu(QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint) {
   setObjectName(QStringLiteral("accountMenu"));
   setAttribute(Qt::WA_DeleteOnClose);
-  auto* column = ui::column(2, this);
+  auto* column = ui::column(ui::kGapTiny, this);
   column->setContentsMargins(6, 6, 6, 6);
   const auto addRow = [this, column](const QString& name, Glyph icon, const QString& text, bool destructive,
                                      void (AccountMenu::*chosen)()) {
@@ -72,9 +72,9 @@ AccountMenu::AccountMenu(QWidget* parent)
   };
   addRow(QStringLiteral("accountMenuEditProfile"), AppIcons::line(kEditIcon), QStringLiteral("Edit Profile"), false,
          &AccountMenu::editProfileRequested);
-  column->addSpacing(4);
+  column->addSpacing(ui::kGapSmall);
   column->addWidget(new DividerLine(Qt::Horizontal, this));
-  column->addSpacing(4);
+  column->addSpacing(ui::kGapSmall);
   addRow(QStringLiteral("accountMenuSignOut"), AppIcons::line(kSignOutIcon), kSignOut, true,
          &AccountMenu::signOutRequested);
   setFixedWidth(198);

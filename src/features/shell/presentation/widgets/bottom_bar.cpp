@@ -4,22 +4,19 @@
 #include "features/shell/navigation_table.h"
 #include "features/shell/presentation/widgets/nav_button.h"
 #include "features/shell/presentation/widgets/shell_style.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace shell {
 
-namespace {
-constexpr char32_t kMoreIcon = 0xE402;
-}  // namespace
-
 BottomBar::BottomBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("bottomNav"));
   setFixedHeight(kBottomBarHeight);
   m_row = new QHBoxLayout(this);
-  m_row->setContentsMargins(6, 4, 6, 4);
-  m_row->setSpacing(2);
+  m_row->setContentsMargins(ui::margins(6, ui::kGapSmall));
+  m_row->setSpacing(ui::kGapTiny);
 }
 
 void BottomBar::setEntries(const QList<int>& visible, int activeNavIndex) {
@@ -49,7 +46,7 @@ void BottomBar::rebuild(const QList<int>& shown) {
     m_row->addWidget(button, 1);
     m_buttons.append(button);
   }
-  const Glyph more = AppIcons::materialCode(kMoreIcon);
+  const Glyph more = AppIcons::material(QStringLiteral("more_horiz"));
   m_more = new NavButton(NavButton::Style::Bottom, QStringLiteral("More"), more, more, this);
   m_more->setObjectName(QStringLiteral("bottomNavMore"));
   connect(m_more, &QAbstractButton::clicked, this, &BottomBar::moreRequested);

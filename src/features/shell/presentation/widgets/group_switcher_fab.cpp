@@ -41,9 +41,9 @@ const QString kMember = QStringLiteral("Member");
 const QString kOwner = QStringLiteral("Owner (Admin)");
 const QString kUnknown = QStringLiteral("Unknown");
 
-constexpr char32_t kRefreshIcon = 0xEED4;
-constexpr char32_t kShopIcon = 0xEF62;
-constexpr char32_t kChevronRight = 0xE971;
+constexpr char32_t kRefreshIcon = LineIcon::Refresh2;
+constexpr char32_t kShopIcon = LineIcon::Shop;
+constexpr char32_t kChevronRight = LineIcon::ArrowRight2;
 
 constexpr int kPillHeight = 42;
 constexpr int kShadowMargin = 6;  // room around the pill for its shadow and its pulse
@@ -278,7 +278,7 @@ class GroupSwitcherSheet : public QWidget {
     icon->setPixmap(AppIcons::line(kShopIcon).pixmap(22, colors().primary, devicePixelRatioF()));
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(ui::kGapTiny);
     auto* title = new QLabel(kSheetTitle, this);
     title->setObjectName(QStringLiteral("sheetTitle"));
     title->setProperty("role", QStringLiteral("subtitle"));
@@ -295,7 +295,7 @@ class GroupSwitcherSheet : public QWidget {
     auto* divider = new QFrame(this);
     divider->setProperty("divider", true);
     column->addWidget(divider);
-    column->addSpacing(8);
+    column->addSpacing(ui::kGap);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("groupList"));
@@ -305,7 +305,7 @@ class GroupSwitcherSheet : public QWidget {
     auto* list = new QWidget(m_scroll);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(10, 0, 10, 0);
-    rows->setSpacing(4);
+    rows->setSpacing(ui::kGapSmall);
     for (const BusinessGroup& g : m_groups) {
       const bool isActive = m_active && m_active->id == g.id;
       rows->addWidget(new GroupRow(g, isActive, m_userId, [this, g] { choose(g); }, list));

@@ -52,8 +52,8 @@ class SheetRow : public PaintedButton {
 
 MoreSheet::MoreSheet(const QList<int>& entries, int activeNavIndex, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("moreSheet"));
-  auto* column = ui::column(2, this);
-  column->setContentsMargins(12, 4, 12, 16);
+  auto* column = ui::column(ui::kGapTiny, this);
+  column->setContentsMargins(ui::kGapMedium, ui::kGapSmall, ui::kGapMedium, ui::kGapLarge);
   for (int index : entries) {
     const ShellEntry& entry = shellEntry(index);
     const bool selected = index == activeNavIndex;

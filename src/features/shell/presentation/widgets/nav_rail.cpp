@@ -28,7 +28,7 @@ NavRail::NavRail(QWidget* parent) : QWidget(parent) {
 
   auto* inner = new QWidget(m_scroll);
   m_column = new QVBoxLayout(inner);
-  m_column->setSpacing(2);
+  m_column->setSpacing(ui::kGapTiny);
 
   m_header = new QWidget(inner);
   m_header->setObjectName(QStringLiteral("railHeader"));
@@ -40,16 +40,16 @@ NavRail::NavRail(QWidget* parent) : QWidget(parent) {
   m_title->setFont(sizedFont(18, QFont::ExtraBold));
   header->addWidget(m_title, 1, Qt::AlignVCenter);
   m_column->addWidget(m_header);
-  m_column->addSpacing(12);
+  m_column->addSpacing(ui::kGapMedium);
   m_divider = new DividerLine(Qt::Horizontal, inner);
   m_column->addWidget(m_divider);
   m_column->addSpacing(10);
 
   m_destinations = new QVBoxLayout;
-  m_destinations->setSpacing(2);
+  m_destinations->setSpacing(ui::kGapTiny);
   m_column->addLayout(m_destinations);
   m_column->addStretch(1);
-  m_column->addSpacing(12);
+  m_column->addSpacing(ui::kGapMedium);
   m_signOut = new SignOutButton(true, inner);
   connect(m_signOut, &QAbstractButton::clicked, this, &NavRail::signOutRequested);
   m_column->addWidget(m_signOut);
@@ -77,17 +77,17 @@ void NavRail::rebuild(const QList<int>& visible, bool extended) {
 
   setFixedWidth(extended ? kExtendedRailWidth : kCompactRailWidth);
   if (extended) {
-    m_column->setContentsMargins(12, 18, 12, 16);
+    m_column->setContentsMargins(ui::kGapMedium, 18, ui::kGapMedium, ui::kGapLarge);
     m_logo->setLogoSize(32, 0);
     m_title->show();
     m_header->setFixedWidth(200 - 24);
-    static_cast<QHBoxLayout*>(m_header->layout())->setContentsMargins(8, 0, 0, 0);
+    static_cast<QHBoxLayout*>(m_header->layout())->setContentsMargins(ui::kGap, 0, 0, 0);
   } else {
-    m_column->setContentsMargins(8, 18, 8, 16);
+    m_column->setContentsMargins(ui::kGap, 18, ui::kGap, ui::kGapLarge);
     m_logo->setLogoSize(40, 8);
     m_title->hide();
     m_header->setFixedWidth(kCompactRailWidth - 16);
-    static_cast<QHBoxLayout*>(m_header->layout())->setContentsMargins(12, 0, 0, 0);
+    static_cast<QHBoxLayout*>(m_header->layout())->setContentsMargins(ui::kGapMedium, 0, 0, 0);
   }
   m_signOut->setExtended(extended);
 

@@ -2,6 +2,7 @@
 // What the shell's widgets share: their sizes, the texts and icons that appear in more
 // than one of them, the font maker and the theme's colours.
 #include "core/theme/app_theme.h"
+#include "core/theme/line_icons.h"
 
 #include <QFont>
 #include <QString>
@@ -20,7 +21,7 @@ inline constexpr std::chrono::milliseconds kContentFade{220};
 inline constexpr std::chrono::milliseconds kTabDecoration{200};
 
 inline const QString kSignOut = QStringLiteral("Sign Out");
-inline constexpr char32_t kSignOutIcon = 0xED3B;
+inline constexpr char32_t kSignOutIcon = LineIcon::Logout;
 
 [[nodiscard]] inline const ThemeColors& colors() { return AppTheme::current().colors(); }
 // The application font at a pixel size and weight.

@@ -16,7 +16,7 @@ QWidget* signOutDialogContent() {
   card->setProperty("card", true);
   card->setFixedWidth(400);
   auto* column = ui::column(10, card);
-  column->setContentsMargins(24, 22, 24, 20);
+  column->setContentsMargins(ui::kGapSection, 22, ui::kGapSection, ui::kGapXLarge);
   auto* title = ui::label(QStringLiteral("Sign Out?"), ui::Text::Title, ui::Tone::Normal, card);
   title->setObjectName(QStringLiteral("signOutTitle"));
   column->addWidget(title);
@@ -25,7 +25,7 @@ QWidget* signOutDialogContent() {
   text->setObjectName(QStringLiteral("signOutText"));
   text->setWordWrap(true);
   column->addWidget(text);
-  column->addSpacing(12);
+  column->addSpacing(ui::kGapMedium);
   auto* buttons = ui::row(ui::kGap);
   buttons->addStretch(1);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("signOutCancelButton"), card);

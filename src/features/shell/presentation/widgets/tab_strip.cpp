@@ -4,6 +4,7 @@
 #include "features/shell/presentation/widgets/shell_style.h"
 #include "features/shell/presentation/widgets/tab_chip.h"
 #include "shared/widgets/painted_button.h"
+#include "shared/widgets/ui.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -21,8 +22,8 @@ namespace {
 constexpr int kArrowWidth = 36;  // a solid part under the chevron, then a soft edge
 constexpr int kArrowSolid = 24;
 constexpr int kArrowFade = kArrowWidth - kArrowSolid;
-constexpr char32_t kChevronLeft = 0xE967;
-constexpr char32_t kChevronRight = 0xE971;
+constexpr char32_t kChevronLeft = LineIcon::ArrowLeft2;
+constexpr char32_t kChevronRight = LineIcon::ArrowRight2;
 
 }  // namespace
 
@@ -83,8 +84,8 @@ TabStrip::TabStrip(QWidget* parent) : QScrollArea(parent) {
   setFixedHeight(kTabBarHeight - 1);
   auto* row = new QWidget(this);
   m_row = new QHBoxLayout(row);
-  m_row->setContentsMargins(12, kTabRowTop, 12, 0);
-  m_row->setSpacing(4);
+  m_row->setContentsMargins(ui::kGapMedium, kTabRowTop, ui::kGapMedium, 0);
+  m_row->setSpacing(ui::kGapSmall);
   m_row->addStretch(1);
   setWidget(row);
   m_leftArrow = new TabStripArrow(Qt::LeftEdge, this);

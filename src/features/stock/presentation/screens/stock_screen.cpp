@@ -63,7 +63,7 @@ StockScreen::StockScreen(state::ProviderContainer& container, QWidget* parent)
   setAttribute(Qt::WA_StyledBackground, true);
   auto* root = ui::column(0, this);
   auto* bar = ui::column(ui::kGap);
-  bar->setContentsMargins(16, 12, 16, 4);
+  bar->setContentsMargins(ui::kGapLarge, ui::kGapMedium, ui::kGapLarge, ui::kGapSmall);
   auto* title = ui::label(QStringLiteral("Stock Management"), ui::Text::Headline);
   title->setObjectName(QStringLiteral("stockTitle"));
   bar->addWidget(title);
@@ -112,7 +112,7 @@ StockScreen::Tab StockScreen::buildTab(bool in) {
                                  ui::Text::Subtitle, ui::Tone::Muted);
   emptyTitle->setObjectName(in ? QStringLiteral("stockInEmptyTitle") : QStringLiteral("stockOutEmptyTitle"));
   tab.states->addWidget(
-      centred(tab.states, {iconLabel(AppIcons::line(0xE9F7), 64, colors.mutedText), emptyTitle,
+      centred(tab.states, {iconLabel(AppIcons::line(LineIcon::Box1), 64, colors.mutedText), emptyTitle,
                            centredText(in ? QStringLiteral("Tap + Add Stock to record stock in")
                                           : QStringLiteral("Stock out is recorded automatically on sales"),
                                        ui::Text::Caption)}));
@@ -150,6 +150,7 @@ void StockScreen::showTab(int index) {
 void StockScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
+  // The list ends with room under its last row for the add button.
   for (PaddedListView* list : {m_in.list, m_out.list}) list->setPadding(QMargins(padding - 8, 0, padding - 8, 80));
 }
 
