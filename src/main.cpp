@@ -34,7 +34,8 @@ struct Root {
 
 QCoro::Task<void> start(Root* root) {
   co_await runStartUp(defaultStartUpSteps());
-  AuthWrapper::setShellFactory([](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c); });
+  AuthWrapper::setShellFactory(
+      [](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c, AppScaffold::Build::FrontScreenLater); });
   root->container = std::make_unique<state::ProviderContainer>();
   root->window = std::make_unique<MyApp>(*root->container, kGate);
   // What the first page does not need is made ready on workers a moment after its first
