@@ -27,9 +27,9 @@
 #                     varnok_base, as it needs no code of ours)
 #
 # varnok_base, varnok_records, varnok_services and every _data target (and the ledger)
-# are the non-UI targets: they link Qt Core, Gui, Network, Sql, Pdf and Concurrent, QCoro,
+# are the non-UI targets: they link Qt Core, Gui, Network, Sql and Concurrent, QCoro,
 # qtkeychain and nlohmann-json only, so `#include <QWidget>` there does not compile. The
-# screens' targets link Qt Widgets (and Svg, PdfWidgets) on top. A service that needs a
+# screens' targets link Qt Widgets (and Svg) on top. A service that needs a
 # dialog asks through an interface the UI target registers at start-up
 # (core/widgets/screen_services.h).
 set(VARNOK_TARGET_RULES

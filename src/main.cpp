@@ -1,7 +1,7 @@
 // Start-up: the QApplication, the fonts the first page draws, then the environment file
 // and the saved session, each awaited, and only then the root window inside the
-// application's one provider container; the other fonts after its first frame. The
-// payload cache opens at its first use.
+// application's one provider container; the other fonts and the TLS library, on
+// workers, after its first frame. The payload cache opens at its first use.
 #include "app/first_frame_probe.h"
 #include "app/my_app.h"
 #include "app/start_up.h"
@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds kPrepareAfterFirstFrame{300};
+
 // The page the root shows first; everything the user sees grows from it.
 const MyApp::GateFactory kGate = [](state::ProviderContainer& c) -> QWidget* { return new AuthWrapper(c); };
 
@@ -32,14 +34,15 @@ struct Root {
 
 QCoro::Task<void> start(Root* root) {
   co_await runStartUp(defaultStartUpSteps());
-  AuthWrapper::setShellFactory([](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c); });
+  AuthWrapper::setShellFactory(
+      [](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c, AppScaffold::Build::FrontScreenLater); });
   root->container = std::make_unique<state::ProviderContainer>();
   root->window = std::make_unique<MyApp>(*root->container, kGate);
-  // The fonts the first page does not draw are registered once its entrance (1.1 s) is
-  // over: the first frame waits only for what it shows, and opening the compressed icon
-  // fonts does not stall the entrance. A Material icon asked for sooner loads them itself.
+  // What the first page does not need is made ready on workers a moment after its first
+  // frame, which waits only for what it shows and shares no processor with them. A
+  // Material icon asked for sooner waits for the fonts.
   QObject::connect(root->window.get(), &MyApp::firstFrameShown, root->window.get(), [] {
-    QTimer::singleShot(std::chrono::milliseconds(1200), qApp, [] { AppFonts::load(); });
+    QTimer::singleShot(kPrepareAfterFirstFrame, qApp, &prepareAfterFirstFrame);
   });
   root->window->show();
 }

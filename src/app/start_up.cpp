@@ -2,8 +2,12 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_service.h"
+#include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
+
+#include <QSslSocket>
+#include <QtConcurrent>
 
 namespace {
 
@@ -29,4 +33,11 @@ QCoro::Task<void> runStartUp(StartUpSteps steps) {
   } catch (...) {
     devlog::write(QStringLiteral("Saved session not restored: ") + async::describeCurrent());
   }
+}
+
+void prepareAfterFirstFrame() {
+  AppFonts::loadInBackground();
+  // Loads the TLS plugin and the library under it and initialises them, once per process
+  // and thread-safe; nobody waits for it.
+  (void)QtConcurrent::run(async::workers(), [] { (void)QSslSocket::supportsSsl(); });
 }

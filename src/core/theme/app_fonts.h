@@ -35,6 +35,11 @@ QStringList load();
 // Registers only what the first page draws (the text weights it uses and the line icons),
 // so the first frame does not wait for the rest; load() adds the rest later. Same return.
 QStringList loadFirstPage();
+// Adds the rest without holding the event loop: the files are read, unpacked and
+// registered on a worker, and the event loop then only registers the emoji font and
+// opens the Material faces, one a turn. Returns at once; a load() meanwhile waits for the
+// worker and does the rest on the spot.
+void loadInBackground();
 
 // True once a font of that family is registered with the font database.
 [[nodiscard]] bool hasFamily(const QString& family);

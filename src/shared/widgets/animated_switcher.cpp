@@ -8,12 +8,22 @@
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
 
-// Paints the leaving children's pictures over the switcher's children, the newest on top.
+namespace {
+
+// How many turns an arrival as a picture waits for a child that is still building before
+// it comes as it is.
+constexpr int kTurnsToWait = 60;
+
+}  // namespace
+
+// Paints the leaving children's pictures over the switcher's children, the newest on top,
+// and an arriving child's picture beneath them.
 class AnimatedSwitcher::Curtain : public QWidget {
  public:
   explicit Curtain(AnimatedSwitcher* switcher) : QWidget(switcher), m_switcher(switcher) {
@@ -26,6 +36,17 @@ class AnimatedSwitcher::Curtain : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    const Slot& current = m_switcher->m_current;
+    if (current.held || !current.arriving.isNull()) {
+      // Opaque: the child beneath is not drawn until it is in place.
+      QRegion open(rect());
+      if (!current.arriving.isNull()) {
+        const QPointF at = m_switcher->offsetAt(current.presence);
+        p.drawPixmap(at, current.arriving);
+        open -= QRect(at.toPoint(), current.arriving.deviceIndependentSize().toSize());
+      }
+      for (const QRect& r : open) p.fillRect(r, palette().color(QPalette::Window));
+    }
     for (const Slot& slot : m_switcher->m_leaving) {
       if (!slot.widget || slot.picture.isNull()) continue;
       const qreal opacity = m_switcher->opacityAt(slot.presence);
@@ -44,10 +65,14 @@ AnimatedSwitcher::AnimatedSwitcher(Transition transition, QWidget* parent)
 
 AnimatedSwitcher::~AnimatedSwitcher() = default;
 
-bool AnimatedSwitcher::show(const QString& key, const std::function<QWidget*()>& build) {
+bool AnimatedSwitcher::show(const QString& key, const std::function<QWidget*()>& build, Arrival arrival) {
   if (m_current.widget && m_current.key == key) return false;
+  // A switch that waited for its picture goes on from where it stands.
+  release();
   QWidget* child = build();
   m_history.append(key);
+  const bool asPicture = arrival == Arrival::AsPicture && m_current.widget &&
+                         Motion::duration(m_transition.duration).count() > 0;
 
   if (m_current.widget) {
     m_leaving.push_back(m_current);
@@ -57,19 +82,99 @@ bool AnimatedSwitcher::show(const QString& key, const std::function<QWidget*()>&
     AppNavigator::markLeaving(out.widget);
     out.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
     out.widget->clearFocus();
-    animate(out, 0.0);
+    if (asPicture) {
+      // Its picture stands still, in its place, until the new child's is there.
+      out.held = true;
+      out.pictureAt = out.widget->pos();
+      takeLeavingPicture(out);
+    } else {
+      animate(out, 0.0);
+    }
   }
   // The first child is simply there, as the page it starts with; only a change animates.
   m_current = Slot{key, child, nullptr, nullptr, m_history.size() == 1 ? 1.0 : 0.0, {}, {}};
+  m_current.held = asPicture;
   child->setParent(this);
   child->installEventFilter(this);
   child->setGeometry(rect());
   child->show();
   // Leaving pictures run on top of the new child, as they fade out.
-  m_curtain->raise();
+  updateCurtain();
   updateGeometry();
-  animate(m_current, 1.0);
+  if (asPicture) {
+    awaitWhole(kTurnsToWait);
+  } else {
+    animate(m_current, 1.0);
+  }
   return true;
+}
+
+void AnimatedSwitcher::awaitWhole(int turnsLeft) {
+  QPointer<QWidget> child = m_current.widget;
+  QTimer::singleShot(0, this, [this, child, turnsLeft] {
+    if (!child || child != m_current.widget || !m_current.held) return;
+    if (turnsLeft > 0 && child->property(kStillBuilding).toBool()) {
+      awaitWhole(turnsLeft - 1);
+      return;
+    }
+    // Whole: its layout takes the next turn, its picture the one after.
+    QTimer::singleShot(0, this, [this, child] {
+      QTimer::singleShot(0, this, [this, child] {
+        if (child && child == m_current.widget && m_current.held) takeArrivingPicture();
+      });
+    });
+  });
+}
+
+void AnimatedSwitcher::takeArrivingPicture() {
+  QWidget* child = m_current.widget;
+  const qreal ratio = devicePixelRatioF();
+  QPixmap picture((QSizeF(child->size()) * ratio).toSize());
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(palette().color(QPalette::Window));
+  m_rendering = true;
+  child->render(&picture);
+  m_rendering = false;
+  m_current.arriving = std::move(picture);
+  release();
+}
+
+void AnimatedSwitcher::release() {
+  // Found again one by one: a leaving child with nothing left to run is gone at once.
+  std::vector<QPointer<QWidget>> held;
+  for (Slot& slot : m_leaving) {
+    if (!slot.held) continue;
+    slot.held = false;
+    held.emplace_back(slot.widget);
+  }
+  for (const QPointer<QWidget>& widget : held) {
+    if (Slot* slot = widget ? find(widget) : nullptr) animate(*slot, 0.0);
+  }
+  if (m_current.held) {
+    m_current.held = false;
+    if (m_current.widget) animate(m_current, 1.0);
+  }
+  updateCurtain();
+}
+
+void AnimatedSwitcher::updateCurtain() {
+  const bool leaving = std::any_of(m_leaving.begin(), m_leaving.end(), [](const Slot& s) { return s.widget != nullptr; });
+  const bool opaque = m_current.held || !m_current.arriving.isNull();
+  // Opaque while it stands for the new child too: what lies beneath is not painted.
+  m_curtain->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+  m_curtain->setGeometry(rect());
+  m_curtain->setVisible(leaving || opaque);
+  m_curtain->raise();
+  m_curtain->update();
+}
+
+void AnimatedSwitcher::takeLeavingPicture(Slot& slot) {
+  // Taken once: from here on only the picture is composited, not the child.
+  const QPixmap shown = shownPicture(slot);
+  slot.widget->setGraphicsEffect(nullptr);
+  slot.effect = nullptr;
+  slot.picture = shown.isNull() ? slot.widget->grab() : shown;
+  slot.widget->hide();
 }
 
 bool AnimatedSwitcher::isAnimating() const {
@@ -111,8 +216,7 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
       m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
                                      [&](const Slot& s) { return s.widget == widget || !s.widget; }),
                       m_leaving.end());
-      m_curtain->setVisible(!m_leaving.empty());
-      m_curtain->update();
+      updateCurtain();
       if (!widget) return;
       widget->hide();
       // It may be deep in a call of its own (a callback that switched it away).
@@ -122,9 +226,12 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
     if (Slot* s = find(widget)) {
       s->presence = 1.0;
       s->animation = nullptr;
+      // In place: the child is shown itself from here on.
+      s->arriving = QPixmap();
       apply(*s);
       widget->setGraphicsEffect(nullptr);
       s->effect = nullptr;
+      updateCurtain();
     }
   };
 
@@ -134,15 +241,10 @@ void AnimatedSwitcher::animate(Slot& slot, qreal target) {
     return;
   }
   if (leaving) {
-    // Taken once: from here on only the picture is composited, not the child.
-    const QPixmap shown = shownPicture(slot);
-    slot.widget->setGraphicsEffect(nullptr);
-    slot.effect = nullptr;
-    slot.picture = shown.isNull() ? slot.widget->grab() : shown;
-    slot.widget->hide();
-    m_curtain->setGeometry(rect());
-    m_curtain->show();
-    m_curtain->raise();
+    if (slot.picture.isNull()) takeLeavingPicture(slot);
+    updateCurtain();
+  } else if (!slot.arriving.isNull()) {
+    // Its picture comes in; the child waits in its place beneath.
   } else if (m_transition.fadeIn && !slot.effect) {
     slot.effect = new SlideFadeEffect(slot.widget);
     slot.widget->setGraphicsEffect(slot.effect);
@@ -179,7 +281,7 @@ QPixmap AnimatedSwitcher::shownPicture(const Slot& slot) const {
 
 void AnimatedSwitcher::apply(const Slot& slot) {
   if (!slot.widget) return;
-  if (!slot.picture.isNull()) {
+  if (!slot.picture.isNull() || !slot.arriving.isNull() || slot.held) {
     m_curtain->update();
     return;
   }
@@ -225,13 +327,14 @@ int AnimatedSwitcher::heightForWidth(int width) const {
 
 void AnimatedSwitcher::resizeEvent(QResizeEvent*) {
   m_curtain->setGeometry(rect());
+  if (m_current.widget && (m_current.held || !m_current.arriving.isNull())) m_current.widget->setGeometry(rect());
   apply(m_current);
 }
 
 bool AnimatedSwitcher::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::LayoutRequest && watched == m_current.widget) updateGeometry();
   if (watched == m_current.widget) {
-    if (event->type() == QEvent::Paint) m_current.painted = true;
+    if (event->type() == QEvent::Paint && !m_rendering) m_current.painted = true;
     else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) m_current.painted = false;
   }
   return QWidget::eventFilter(watched, event);

@@ -10,9 +10,17 @@
 // lists) cannot afford. The first child is in place at once. Children fill the switcher.
 // Giving a child under the key already shown keeps the shown one.
 //
-//   switcher->setTransition({std::chrono::milliseconds(450), Motion::easeInOut(),
-//                            Motion::easeOutCubic(), QPointF(0, 0.04)});
-//   if (!switcher->show("login", [&] { return new LoginScreen(container); })) ...
+// A child that costs more to paint than a frame allows comes in as a picture too
+// (Arrival::AsPicture): it is built and laid out beneath an opaque cover that still shows
+// the old child, over as many turns of the event loop as it says it needs (its
+// kStillBuilding property stays true until it is whole), then painted once into a
+// picture; only the two pictures move while the switch runs, and the child is shown
+// itself at its end.
+//
+//   AnimatedSwitcher switcher({std::chrono::milliseconds(450), Motion::easeInOut(),
+//                              Motion::easeOutCubic(), QPointF(0, 0.04)});
+//   if (!switcher.show("login", [&] { return new LoginScreen(container); })) ...
+//   switcher.show("main", [&] { return new AppScaffold(container); }, AnimatedSwitcher::Arrival::AsPicture);
 #include <QEasingCurve>
 #include <QPixmap>
 #include <QPointF>
@@ -40,12 +48,17 @@ class AnimatedSwitcher : public QWidget {
     bool fadeIn = true;
   };
 
+  enum class Arrival { Live, AsPicture };
+  // A child's property, true while it still comes together on later turns (a screen it
+  // builds after itself); an arrival as a picture waits until it is false.
+  static constexpr const char* kStillBuilding = "stillBuilding";
+
   explicit AnimatedSwitcher(Transition transition, QWidget* parent = nullptr);
   ~AnimatedSwitcher() override;
 
   // Builds and shows a child for `key` unless that key is already shown; returns whether
   // it built one. The switcher owns its children.
-  bool show(const QString& key, const std::function<QWidget*()>& build);
+  bool show(const QString& key, const std::function<QWidget*()>& build, Arrival arrival = Arrival::Live);
 
   [[nodiscard]] QString currentKey() const { return m_current.key; }
   [[nodiscard]] QWidget* currentChild() const { return m_current.widget; }
@@ -76,12 +89,25 @@ class AnimatedSwitcher : public QWidget {
     // Whether the window has painted the child since it last moved or changed size, so
     // its last frame shows it where it stands.
     bool painted = false;
+    // Waiting for the arriving child's picture before it moves.
+    bool held = false;
+    // An arriving child's picture, drawn in its stead while it comes in.
+    QPixmap arriving;
   };
 
   void animate(Slot& slot, qreal target);
+  // The arrival as a picture: waits a turn at a time until the child is whole, gives its
+  // layout a turn, then takes its picture and starts the switch.
+  void awaitWhole(int turnsLeft);
+  void takeArrivingPicture();
+  // Starts what waits for an arriving picture (a new switch does not wait for the last).
+  void release();
+  void updateCurtain();
   // The window's last frame of a leaving child, when it shows the child alone in its
   // place; null otherwise (the child is then rendered).
   [[nodiscard]] QPixmap shownPicture(const Slot& slot) const;
+  // Takes a leaving child's picture (shownPicture(), else a render of it) and hides it.
+  void takeLeavingPicture(Slot& slot);
   void apply(const Slot& slot);
   [[nodiscard]] Slot* find(QWidget* widget);
   // How far from its place a child at `presence` is drawn, and how opaque.
@@ -93,4 +119,5 @@ class AnimatedSwitcher : public QWidget {
   Slot m_current;
   std::vector<Slot> m_leaving;
   QStringList m_history;
+  bool m_rendering = false;  // painting a picture: paints then are not the window's
 };

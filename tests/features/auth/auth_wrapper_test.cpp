@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTimer>
 
 using namespace authtest;
 
@@ -31,6 +34,31 @@ QCoro::Task<void> signOutAsTheShellDoes(Harness* h) {
   co_await h->auth().signOutAndClearPin();
   [[maybe_unused]] auto replaced = h->window->replaceAll(new AuthWrapper(*h->container), fadeRoute());
 }
+
+// A shell as the real one comes: whole only some turns after it is made. It counts where
+// it is painted.
+class ComingShell : public QWidget {
+ public:
+  ComingShell() {
+    setObjectName(QStringLiteral("comingShell"));
+    setProperty(AnimatedSwitcher::kStillBuilding, true);
+    QTimer::singleShot(0, this, [this] {
+      QTimer::singleShot(0, this, [this] { setProperty(AnimatedSwitcher::kStillBuilding, false); });
+    });
+  }
+  int paints = 0;
+  int paintsWhileBuilding = 0;
+  int paintsWhileSwitching = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    if (property(AnimatedSwitcher::kStillBuilding).toBool()) ++paintsWhileBuilding;
+    auto* switcher = qobject_cast<AnimatedSwitcher*>(parentWidget());
+    if (switcher && switcher->isAnimating()) ++paintsWhileSwitching;
+    QPainter(this).fillRect(rect(), Qt::darkCyan);
+  }
+};
 
 }  // namespace
 
@@ -122,6 +150,35 @@ class AuthWrapperTest : public QObject {
     clickDigits(gate->currentChild(), QStringLiteral("2468"));
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
     QVERIFY(h.find<QLabel>(QStringLiteral("testShell")));
+  }
+
+  // The shell costs more to build and paint than a frame allows: it comes together
+  // beneath the PIN page's picture, is painted once into a picture of itself when whole,
+  // and only the two pictures move while the switch runs; the shell itself is shown at
+  // its end. The PIN is typed on the keyboard alone.
+  void theShellComesInAsOnePictureOfItself() {
+    Motion::ScopedMotion motion(true);
+    storePin(QStringLiteral("2468"));
+    AuthWrapper::setShellFactory([](state::ProviderContainer&) -> QWidget* { return new ComingShell; });
+    const auto restore = qScopeGuard([] { AuthWrapper::setShellFactory(&testShell); });
+    Harness h(Options{.storedSession = true});
+    auto* gate = h.open(new AuthWrapper(*h.container));
+    auto* switcher = gate->findChild<AnimatedSwitcher*>(QStringLiteral("authSwitcher"));
+    QApplication::setActiveWindow(h.window.get());
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
+    QTRY_VERIFY(!switcher->isAnimating());
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : gate->currentChild();
+    QTest::keyClicks(keys, QStringLiteral("2468"));
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
+    auto* shell = dynamic_cast<ComingShell*>(gate->currentChild());
+    QVERIFY(shell);
+    QVERIFY(switcher->isAnimating());
+    QTRY_VERIFY_WITH_TIMEOUT(!switcher->isAnimating(), 5000);
+    QCOMPARE(shell->paintsWhileBuilding, 0);
+    QVERIFY2(shell->paintsWhileSwitching <= 1, qPrintable(QString::number(shell->paintsWhileSwitching)));
+    QTRY_VERIFY(shell->paints > shell->paintsWhileSwitching);  // then itself, in the window
+    QCOMPARE(shell->geometry(), switcher->rect());
+    QVERIFY(shell->isVisible());
   }
 
   void completingSetupReachesTheShellWithoutWaitingScreenAndKeepsThePage() {

@@ -4,6 +4,7 @@
 #include "features/shell/presentation/widgets/content_host.h"
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
 #include "features/shell/screen_registry.h"
+#include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/user_avatar.h"
 #include "shell_harness.h"
@@ -228,6 +229,27 @@ class AppScaffoldTest : public QObject {
     QCOMPARE(shownTitle(h), QStringLiteral("Sales"));
     QTRY_COMPARE(tabsOnDisk().active.toInt(), int(ShellScreen::Sales));
     QCOMPARE(tabsOnDisk().tabs, kEveryTab);
+  }
+
+  // Built for the sign-in gate's switch, the shell comes on one turn and its front screen,
+  // the restored tab's, on the next: no one turn of the event loop builds and polishes
+  // both. Until then the shell says it is still building.
+  void theFrontScreenCanComeOnTheTurnAfterTheShell() {
+    saveTabs({"0", "8"}, int(ShellScreen::Reports));
+    Harness h;
+    h.setPermissions(GroupPermissions::all());
+    auto* shell = new AppScaffold(*h.container, AppScaffold::Build::FrontScreenLater);
+    h.shell = shell;
+    QVERIFY(!shell->currentScreen());
+    QVERIFY(shell->property(AnimatedSwitcher::kStillBuilding).toBool());
+    QCOMPARE(shell->openTabs(), (QList<int>{0, 8}));
+    async::start(h.window->push(shell), QStringLiteral("Showing the shell"));
+    h.window->show();
+    QTRY_VERIFY(shell->currentScreen());
+    QVERIFY(!shell->property(AnimatedSwitcher::kStillBuilding).toBool());
+    QCOMPARE(shell->activeNavIndex(), int(ShellScreen::Reports));
+    QCOMPARE(shownTitle(h), QStringLiteral("Reports"));
+    QCOMPARE(shell->currentScreen()->geometry(), shell->findChild<shell::ContentHost*>()->screenRect());
   }
 
   void savedTabsComeBackWithTheirActiveTabWhenThePermissionsArrive() {

@@ -222,7 +222,10 @@ void AuthWrapper::build() {
     pin = flag.flag();
   }
   const QString key = chooseKey(session, pin, m_justSignedIn, m_unlocked);
-  if (m_switcher->show(key, [this, &key] { return buildChild(key); })) {
+  // The shell costs more to build and paint than a frame allows: it comes together under
+  // the PIN page's picture and comes in as a picture of its own.
+  const auto arrival = key == kMain ? AnimatedSwitcher::Arrival::AsPicture : AnimatedSwitcher::Arrival::Live;
+  if (m_switcher->show(key, [this, &key] { return buildChild(key); }, arrival)) {
     devlog::write(QStringLiteral("Sign-in gate shows ") + key);
   }
 }

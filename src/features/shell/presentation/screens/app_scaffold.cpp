@@ -23,6 +23,7 @@
 #include "features/shell/presentation/widgets/surface_panel.h"
 #include "features/shell/presentation/widgets/tab_strip.h"
 #include "features/shell/screen_registry.h"
+#include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/ui.h"
@@ -75,9 +76,10 @@ QList<int> AppScaffold::visibleNavItems(const GroupPermissions& permissions) {
   return visible;
 }
 
-AppScaffold::AppScaffold(state::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+AppScaffold::AppScaffold(state::ProviderContainer& container, Build build, QWidget* parent)
+    : QWidget(parent), m_container(container), m_frontScreenLater(build == Build::FrontScreenLater) {
   setObjectName(QStringLiteral("appScaffold"));
+  if (m_frontScreenLater) setProperty(AnimatedSwitcher::kStillBuilding, true);
   auto* root = ui::row(0, this);
 
   root->addWidget(buildNavRail());
@@ -110,6 +112,13 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, QWidget* parent)
         if (m_heldTabs && permissionsKnown()) render();
       },
       false);
+  if (m_frontScreenLater) {
+    QTimer::singleShot(0, this, [this] {
+      m_frontScreenLater = false;
+      render();
+      setProperty(AnimatedSwitcher::kStillBuilding, false);
+    });
+  }
 }
 
 AppScaffold::~AppScaffold() {
@@ -342,7 +351,9 @@ void AppScaffold::render() {
   } else {
     m_bottomBar->setEntries(m_visible, active);
   }
-  m_content->showScreen(active, [this, active] { return ScreenRegistry::build(active, m_container); });
+  if (!m_frontScreenLater) {
+    m_content->showScreen(active, [this, active] { return ScreenRegistry::build(active, m_container); });
+  }
   placeFloatingSwitcher();
 }
 

@@ -64,7 +64,12 @@ class AppScaffold : public QWidget {
   static constexpr int kFloatingSwitcherMargin = 10;  // the narrow layout's switcher from the content's corner
   static constexpr std::chrono::milliseconds kSaveTabsDelay{800};
 
-  explicit AppScaffold(state::ProviderContainer& container, QWidget* parent = nullptr);
+  // Whether the front screen is built with the shell or on the next turn of the event
+  // loop: the sign-in gate's switch waits for it beneath the PIN page's picture
+  // (AnimatedSwitcher::Arrival::AsPicture), so that no one turn builds and polishes both.
+  enum class Build { AtOnce, FrontScreenLater };
+
+  explicit AppScaffold(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
   ~AppScaffold() override;
 
   // The eleven entries, by navigation index.
@@ -125,6 +130,7 @@ class AppScaffold : public QWidget {
   std::optional<HeldTabs> m_heldTabs;
   bool m_wide = true;
   bool m_extended = false;
+  bool m_frontScreenLater = false;  // the front screen is not built yet (Build::FrontScreenLater)
 
   shell::NavRail* m_rail = nullptr;               // Owned (child).
   shell::DividerLine* m_railDivider = nullptr;    // Owned (child).
