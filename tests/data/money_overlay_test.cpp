@@ -37,13 +37,12 @@ OutboxRecord row(const char* id, const char* figure, double by, const char* grou
 
 struct Rig {
   Rig()
-      : outbox(dir.path()),
-        overlay({.reader = QStringLiteral("figures"),
-                 .kinds = {QStringLiteral("move")},
-                 .failureLog = QStringLiteral("Figures outbox read failed: "),
-                 .layOver = &laidOver,
-                 .askAgain = [this] { ++askedAgain; },
-                 .askAgainUnlessFetching = [this] { ++askedUnlessFetching; }}) {
+      : outbox(dir.path()), overlay({.reader = QStringLiteral("figures"),
+                                     .kinds = {QStringLiteral("move")},
+                                     .failureLog = QStringLiteral("Figures outbox read failed: "),
+                                     .layOver = &laidOver,
+                                     .askAgain = [this] { ++askedAgain; },
+                                     .askAgainUnlessFetching = [this] { ++askedUnlessFetching; }}) {
     overlay.follow(&outbox, QStringLiteral("g1"));
   }
   QTemporaryDir dir;

@@ -15,8 +15,7 @@ std::optional<CustomerPayment> fromSnapshot(const Json& s) {
   const auto customerId = text("customerId");
   const auto amount = s.find("amount");
   const auto date = s.find("date");
-  if (!id || !customerId || amount == s.end() || !amount->is_number() || date == s.end() ||
-      !date->is_number_integer())
+  if (!id || !customerId || amount == s.end() || !amount->is_number() || date == s.end() || !date->is_number_integer())
     return std::nullopt;
   // A kept row with an amount the service would never take was damaged on disk: it is no
   // payment to count against a debt.

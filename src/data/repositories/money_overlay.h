@@ -50,9 +50,9 @@ template <class R>
 class MoneyOverlay {
  public:
   struct Setup {
-    QString reader;       // the name the list keeps its outbox mark under
-    QStringList kinds;    // the outbox kinds laid over the list
-    QString failureLog;   // "Sales outbox read failed: "
+    QString reader;      // the name the list keeps its outbox mark under
+    QStringList kinds;   // the outbox kinds laid over the list
+    QString failureLog;  // "Sales outbox read failed: "
     // `list` with `unseen` applied in order; a pure function of both.
     std::function<QList<R>(QList<R> list, const QList<OutboxEntry>& unseen)> layOver;
     std::function<void()> askAgain;                // a fetch now

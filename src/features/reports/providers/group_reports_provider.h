@@ -10,9 +10,9 @@
 //
 //   auto& report = container.read(groupSalesReportProvider);
 //   async::start(report.refresh(), QStringLiteral("Sales report refresh"));
+#include "core/services/local_cache_service.h"
 #include "core/state/loaded_notifier.h"
 #include "core/state/provider.h"
-#include "core/services/local_cache_service.h"
 #include "features/reports/providers/group_sales_report_state.h"
 #include "features/reports/providers/group_stock_report_state.h"
 #include "features/reports/services/group_reports_api.h"
