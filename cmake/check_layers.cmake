@@ -7,7 +7,22 @@ cmake_minimum_required(VERSION 3.25)
 # file, then (both forms) under src/ and the project root, the include roots of every
 # target. What resolves outside src/ and platform/ (Qt, the standard library) is the
 # link line's business: a non-UI target has no Qt Widgets to find.
+#
+# Also fails on a circle of includes between two features: the data (providers/ and
+# services/) or the screens of one including the other's while the other's include it
+# back. The targets' uses run one way, but one target can hold two features' folders
+# (the ledger), where only the files tell.
 include(${CMAKE_CURRENT_LIST_DIR}/layers.cmake)
+
+function(varnok_feature_part path out)
+  set(part "")
+  if(path MATCHES "^src/features/([^/]+)/(providers|services)/")
+    set(part "${CMAKE_MATCH_1}_data")
+  elseif(path MATCHES "^src/features/([^/]+)/")
+    set(part "${CMAKE_MATCH_1}")
+  endif()
+  set(${out} "${part}" PARENT_SCOPE)
+endfunction()
 
 file(GLOB feature_dirs LIST_DIRECTORIES true RELATIVE ${ROOT}/src/features ${ROOT}/src/features/*)
 set(features "")
@@ -30,6 +45,7 @@ endforeach()
 
 set(problems "")
 set(refused "")
+set(feature_edges "")
 foreach(file IN LISTS sources)
   varnok_target_of("${file}" from)
   if(from STREQUAL "")
@@ -51,6 +67,14 @@ foreach(file IN LISTS sources)
     if(refused_why)
       string(APPEND refused "\n  ${file}: includes ${to_file}: ${refused_why}")
     endif()
+    varnok_feature_part("${file}" from_part)
+    varnok_feature_part("${to_file}" to_part)
+    string(REGEX REPLACE "_data$" "" from_feature "${from_part}")
+    string(REGEX REPLACE "_data$" "" to_feature "${to_part}")
+    if(from_part AND to_part AND NOT from_feature STREQUAL to_feature AND NOT DEFINED edge_${from_part}_${to_part})
+      set(edge_${from_part}_${to_part} "${file} includes ${to_file}")
+      list(APPEND feature_edges "${from_part};${to_part}")
+    endif()
     varnok_target_of("${to_file}" to)
     if(to STREQUAL "" OR to IN_LIST reach_${from})
       continue()
@@ -67,8 +91,20 @@ endforeach()
 if(refused)
   message(FATAL_ERROR "Refused includes (VARNOK_REFUSED_INCLUDES in cmake/layers.cmake):${refused}")
 endif()
+set(circles "")
+while(feature_edges)
+  list(POP_FRONT feature_edges a b)
+  if(DEFINED edge_${b}_${a} AND a STRLESS b)
+    string(APPEND circles "\n  ${edge_${a}_${b}}, while ${edge_${b}_${a}}")
+  endif()
+endwhile()
+
 if(problems)
   message(FATAL_ERROR "Includes of targets that the including target does not use (cmake/layers.cmake):${problems}\n"
                       "Move the code to a target both may use, or declare the use in cmake/layers.cmake.")
+endif()
+if(circles)
+  message(FATAL_ERROR "Features that include each other:${circles}\n"
+                      "Let one of the two include the other, never both: move what both need below them.")
 endif()
 file(TOUCH ${STAMP})

@@ -17,7 +17,8 @@
 #                     a feature's providers/ and services/: its state and its API class
 #   varnok_ledger     the providers and services of sales and customers: a sale on credit
 #                     adds to a customer's debt and a payment is spread over the sales, so
-#                     the writes the two share sit below both features' screens
+#                     the writes the two share sit below both features' screens; and
+#                     features/ledger, which makes both lists' providers
 #   varnok_feature_<name>
 #                     a feature's screens: presentation/ and whatever else the folder holds
 #   varnok_app        start-up and the root window
@@ -57,6 +58,7 @@ set(VARNOK_TARGET_RULES
   "^src/data/models/=varnok_records"
   "^(src/core|src/data|platform)/=varnok_services"
   "^src/features/(sales|customers)/(providers|services)/=varnok_ledger"
+  "^src/features/ledger/=varnok_ledger"
   "^src/features/([^/]+)/(providers|services)/=varnok_feature_\\1_data"
   "^src/features/([^/]+)/=varnok_feature_\\1"
   "^src/(app/|main\\.cpp)=varnok_app")

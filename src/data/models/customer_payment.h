@@ -1,5 +1,6 @@
 #pragma once
 #include "core/utils/clock.h"
+#include "core/utils/json.h"
 #include "data/models/record_id.h"
 
 #include <QDateTime>
@@ -19,3 +20,15 @@ struct CustomerPayment {
   std::optional<QString> notes;
   QDateTime date = clock_::now();
 };
+
+namespace customerpayments {
+
+// The outbox rows of customer payments carry this kind.
+inline const QString kKind = QStringLiteral("customerPayment");
+
+// A payment back from its outbox row's snapshot (customerpayments::snapshot writes it);
+// none when the snapshot does not read. The sales read it too, to spread the payment
+// over the credit sales.
+[[nodiscard]] std::optional<CustomerPayment> fromSnapshot(const Json& snapshot);
+
+}  // namespace customerpayments

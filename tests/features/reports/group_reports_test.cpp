@@ -2,6 +2,7 @@
 // figures the reports compute, and the notifiers' load, failure and disposal.
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
+#include "core/services/local_cache_service.h"
 #include "core/services/secret_store.h"
 #include "data/repositories/record_notifier.h"
 #include "features/reports/providers/group_reports_provider.h"
@@ -11,6 +12,7 @@
 #include "support/test_main.h"
 
 #include <QCoroTask>
+#include <QTemporaryDir>
 
 Q_DECLARE_METATYPE(Json)
 
@@ -217,6 +219,68 @@ class GroupReportsTest : public QObject {
     QCOMPARE(report.state().cashSales.size(), 3000);
     QCOMPARE(idsOf(report.state().cashSales), idsOf(GroupReportsApi::decodeSalesReport(Json{{"sales", sales}}).cashSales));
     QCOMPARE(report.state().cashSales.last().personName, QStringLiteral("A buyer with a long enough name"));
+  }
+
+  // The reports are left and shown again: the notifier made again shows the last whole
+  // answer before any answer comes and asks with its tag; an unchanged report is a 304
+  // that keeps those figures, a changed one replaces them (and is what the next starts
+  // from).
+  void aReportShownAgainStartsFromTheLastWholeAnswerAndAsksWithItsTag() {
+    QTemporaryDir dir;
+    LocalCacheService cache(dir.path());
+    const auto tagSent = [this] { return m_fake.requests().last().header("If-None-Match"); };
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"cashSales", Json::array({entry("a", 1)})},
+                                                   {"creditSales", Json::array({entry("c", 2)})}})
+                       .withHeader("ETag", "\"r1\""));
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"stockIn", Json::array({stockLine("i", 2, 3, 1)})},
+                                                   {"stockOut", Json::array()}})
+                       .withHeader("ETag", "\"s1\""));
+    {
+      GroupSalesReportNotifier sales(&m_api, QStringLiteral("g1"), &cache);
+      QTRY_VERIFY(!sales.state().isLoading);
+      QVERIFY(tagSent().isEmpty());
+      GroupStockReportNotifier stock(&m_api, QStringLiteral("g1"), &cache);
+      QTRY_VERIFY(!stock.state().isLoading);
+    }
+
+    m_fake.enqueue(FakeHttpService::text(304, {}).withHeader("ETag", "\"r1\"").held());
+    {
+      GroupSalesReportNotifier again(&m_api, QStringLiteral("g1"), &cache);
+      QCOMPARE(idsOf(again.state().cashSales), QStringList{"a"});
+      QCOMPARE(idsOf(again.state().creditSales), QStringList{"c"});
+      QTRY_COMPARE(m_fake.heldCount(), 1);
+      QCOMPARE(tagSent(), QByteArray("\"r1\""));
+      QVERIFY(m_fake.release());
+      QTRY_VERIFY(!again.state().isLoading);
+      QVERIFY(!again.state().error);
+      QCOMPARE(idsOf(again.state().cashSales), QStringList{"a"});
+      QCOMPARE(again.state().totalSales(), 240.0);
+    }
+    m_fake.enqueue(FakeHttpService::text(304, {}).withHeader("ETag", "\"s1\""));
+    {
+      GroupStockReportNotifier again(&m_api, QStringLiteral("g1"), &cache);
+      QCOMPARE(idsOf2(again.state().stockIn), QStringList{"i"});
+      QTRY_VERIFY(!again.state().isLoading);
+      QCOMPARE(tagSent(), QByteArray("\"s1\""));
+      QCOMPARE(again.state().totalStockInValue(), 6.0);
+    }
+
+    m_fake.enqueue(FakeHttpService::json(200, Json{{"sales", Json::array({entry("b", 3)})}})
+                       .withHeader("ETag", "\"r2\""));
+    {
+      GroupSalesReportNotifier changed(&m_api, QStringLiteral("g1"), &cache);
+      QTRY_VERIFY(!changed.state().isLoading);
+      QCOMPARE(tagSent(), QByteArray("\"r1\""));
+      QCOMPARE(idsOf(changed.state().cashSales), QStringList{"b"});
+      QVERIFY(changed.state().creditSales.isEmpty());
+    }
+    m_fake.enqueue(FakeHttpService::text(304, {}).withHeader("ETag", "\"r2\"").held());
+    GroupSalesReportNotifier next(&m_api, QStringLiteral("g1"), &cache);
+    QCOMPARE(idsOf(next.state().cashSales), QStringList{"b"});
+    QTRY_COMPARE(m_fake.heldCount(), 1);
+    QCOMPARE(tagSent(), QByteArray("\"r2\""));
+    QVERIFY(m_fake.release());
+    QTRY_VERIFY(!next.state().isLoading);
   }
 
   void anAnswerAfterDisposalChangesNothing() {

@@ -464,6 +464,53 @@ class ReportsScreenTest : public QObject {
     QVERIFY(s.find<QWidget>(QStringLiteral("totalRevenueMetricBadge"))->isVisible());
   }
 
+  // A visit after the reports were left starts afresh (the overview, its own state new)
+  // but shows the group reports' last figures at once, asking with their tags: while the
+  // service's 304s are still on their way the figures stand, and a changed report (a
+  // 200) replaces them.
+  void aRevisitShowsTheLastFiguresAtOnceAndAsksWithTheirTags() {
+    Harness s(QSize(1280, 900), QStringLiteral("Duka"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto answer = [now](qint64 quantity, const char* tag) {
+      return FakeHttpService::json(200, reportsAnswer(Json::array({saleLine("a", "Milk", 450, quantity, now)})))
+          .withHeader("ETag", tag);
+    };
+    const auto revenue = [&s] { return s.find<QLabel>(QStringLiteral("totalRevenueMetricValue"))->text(); };
+    s.h.fake.enqueue(answer(2, "\"t1\""));
+    s.h.fake.enqueue(answer(2, "\"t1\""));
+    s.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    auto* first = s.open();
+    QTRY_VERIFY(s.find<QToolButton>(QStringLiteral("reportRefreshButton"))->isVisible());
+    QTRY_COMPARE(revenue(), Formatters::compactCurrency(900));
+    choose(s, QStringLiteral("profit"));
+    QPointer<ReportsScreen> left(first);
+    s.window->pop();
+    QTRY_VERIFY(!left);
+    s.container->flush();
+
+    s.h.fake.enqueue(FakeHttpService::text(304, {}).withHeader("ETag", "\"t1\"").held());
+    s.h.fake.enqueue(FakeHttpService::text(304, {}).withHeader("ETag", "\"t1\"").held());
+    auto* again = s.open();
+    QCOMPARE(again->selectedKey(), QStringLiteral("overview"));
+    QTRY_COMPARE(s.h.fake.heldCount(), 2);
+    QTRY_COMPARE(revenue(), Formatters::compactCurrency(900));
+    for (const QByteArray& path : {kSalesPath, kStockPath}) {
+      const auto sent = std::find_if(s.h.fake.requests().crbegin(), s.h.fake.requests().crend(),
+                                     [&path](const FakeHttpService::Request& r) { return r.path == path; });
+      QCOMPARE(sent->header("If-None-Match"), QByteArray("\"t1\""));
+    }
+    while (s.h.fake.release()) {
+    }
+    auto* refresh = s.find<QToolButton>(QStringLiteral("reportRefreshButton"));
+    QTRY_VERIFY(refresh->isVisible());
+    QCOMPARE(revenue(), Formatters::compactCurrency(900));
+
+    s.h.fake.enqueue(answer(4, "\"t2\""));
+    s.h.fake.enqueue(answer(4, "\"t2\""));
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QTRY_COMPARE(revenue(), Formatters::compactCurrency(1800));
+  }
+
   void theSalesReportFollowsItsPeriod() {
     const QDateTime now(QDate(2024, 12, 16), QTime(15, 30));
     clock_::ScopedFixedClock clock(now);

@@ -1,49 +1,18 @@
 #include "features/customers/providers/customers_provider.h"
 
-#include "core/providers/group_provider.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
-#include "core/services/outbox_sender.h"
 #include "core/utils/async.h"
 #include "core/utils/completion.h"
 #include "core/utils/money.h"
 #include "features/customers/providers/customer_debts.h"
 #include "features/customers/providers/customer_payments.h"
 #include "features/customers/services/customer_payments_api.h"
-#include "features/reports/providers/group_reports_provider.h"
-#include "features/sales/providers/sales_provider.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <utility>
-
-const state::Provider<CustomersNotifier> customersProvider{
-    "customers",
-    [](state::Ref& ref) {
-      const std::optional<QString> groupId = ref.watch(activeGroupIdProvider);
-      auto notifier =
-          std::make_unique<CustomersNotifier>(ref.watch(dataStoreProvider), groupId, records::servicesOf(ref),
-                                              ref.read(records::pollIntervalProvider(QStringLiteral("customers"))));
-      state::ProviderContainer* container = &ref.container();
-      ApiService* api = ref.read(apiServiceProvider);
-      CustomersNotifier::PaymentLinks links;
-      links.outbox = ref.read(recordOutboxProvider);
-      links.signedInUser = [api]() -> std::optional<QString> {
-        if (!api->user()) return std::nullopt;
-        return api->user()->id;
-      };
-      links.allocate = [container](const QString& customerId, double amount) {
-        container->read(salesProvider).allocatePayment(customerId, amount);
-      };
-      links.refreshReport = [container] {
-        async::start(container->read(groupSalesReportProvider).refresh(), QStringLiteral("Sales report refresh"));
-      };
-      links.kickSender = [container] { container->read(outboxSenderProvider).kick(); };
-      notifier->setPaymentLinks(std::move(links));
-      return notifier;
-    },
-    state::Lifetime::AutoDispose};
 
 namespace {
 
@@ -84,7 +53,14 @@ CustomersNotifier::CustomersNotifier(DataStore* store, std::optional<QString> gr
                           return fetchMarked(fetchesSent(), std::move(g), std::move(etag));
                         }),
           std::move(groupId), services),
-      m_api(services.api), m_dataStore(store) {
+      m_api(services.api), m_dataStore(store),
+      m_overlay({.reader = customerdebts::kReader,
+                 .kinds = customerdebts::kinds(),
+                 .failureLog = QStringLiteral("Customers outbox read failed: "),
+                 .layOver = &customerdebts::laidOver,
+                 .askAgain = [this] { async::start(refresh(), QStringLiteral("Customers refetch")); },
+                 .askAgainUnlessFetching =
+                     [this] { async::start(refreshUnlessFetching(), QStringLiteral("Customers refetch")); }}) {
   startPolling();
 }
 
@@ -94,132 +70,56 @@ void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
   if (!g || !m_payment.outbox) return;
   QObject::connect(m_payment.outbox, &RecordOutbox::changed, this,
                    [this](const QString& groupId) { outboxChanged(groupId); });
-  try {
-    m_refused.follow(*m_payment.outbox, customerdebts::kinds(), *g);
-  } catch (...) {
-    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-  }
+  m_overlay.follow(m_payment.outbox, *g);
   if (!startedFromCache()) return;
   // A cached list is the service's as it was: lay over it what it could not hold yet. A
   // list taken from the data store was laid over already by the notifier that kept it.
-  try {
-    const std::optional<qint64> kept = m_payment.outbox->readerMark(customerdebts::kReader, *g);
-    const qint64 mark = kept ? *kept : m_payment.outbox->acknowledgementMark();
-    if (!kept) m_payment.outbox->setReaderMark(customerdebts::kReader, *g, mark);
-    const QList<OutboxEntry> unseen = m_payment.outbox->unseenSince(customerdebts::kinds(), *g, mark);
-    m_laidOver.hold(unseen, mark);
-    m_fromService = working();
-    m_fromServiceMark = mark;
-    showFromService(customerdebts::laidOver(working(), unseen));
-  } catch (...) {
-    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-  }
+  if (auto shown = m_overlay.fromCache(working(), *g)) showFromService(std::move(*shown));
 }
 
 QCoro::Task<ApiResponse> CustomersNotifier::fetchMarked(quint64 order, QString groupId, QByteArray etag) {
   auto alive = guard();
-  std::optional<qint64> mark;
-  try {
-    if (m_payment.outbox) mark = m_payment.outbox->acknowledgementMark();
-  } catch (...) {
-    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-  }
+  const std::optional<qint64> mark = m_overlay.leaving();
   ApiResponse answer = co_await m_api.fetchCustomersAnswer(groupId, std::move(etag));
+  // A record of this device reached the service while the list was on its way, so the
+  // list may hold it or not: laying it over could count it twice. Asked again instead.
   // Without a mark (no outbox, or one that could not be read) the list is shown as the
   // service sent it.
-  if (!alive || !mark || (answer.status != 200 && answer.status != 304)) co_return answer;
-  bool moved = false;
-  try {
-    moved = debtAcknowledgedSince(groupId, *mark);
-  } catch (...) {
-    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-    co_return answer;
-  }
-  if (moved) {
-    // A record of this device reached the service while the list was on its way, so the
-    // list may hold it or not: laying it over could count it twice. Ask again instead.
-    answer.status = 0;
-    async::start(refresh(), QStringLiteral("Customers refetch"));
-    co_return answer;
-  }
-  m_answerMarks.add(order, *mark);
+  if (alive && !m_overlay.arrived(order, mark, answer.status, groupId)) answer.status = 0;
   co_return answer;
 }
 
-bool CustomersNotifier::debtAcknowledgedSince(const QString& groupId, qint64 mark) {
-  RecordOutbox* outbox = m_payment.outbox;
-  if (outbox->acknowledgementMark() == mark) return false;  // nothing at all was acknowledged since
-  const QList<OutboxEntry> rows = outbox->unseenSince(customerdebts::kinds(), groupId, mark);
-  return std::any_of(rows.cbegin(), rows.cend(), [](const OutboxEntry& e) { return e.state != OutboxState::Pending; });
-}
-
 bool CustomersNotifier::answerStillApplies(quint64 order) {
-  const auto g = activeGroup();
-  const std::optional<qint64> mark = m_answerMarks.of(order);
-  if (!g || !m_payment.outbox || !mark) return true;
-  try {
-    if (!debtAcknowledgedSince(*g, *mark)) return true;
-  } catch (...) {
-    // fetched() lays over what it can read, as for an outbox read failure there.
-    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-    return true;
-  }
   // Acknowledged while the list was read on a worker: as during the fetch, the list may
   // hold the record or not.
-  m_answerMarks.drop(order);
-  async::start(refresh(), QStringLiteral("Customers refetch"));
-  return false;
+  const auto g = activeGroup();
+  return !g || m_overlay.stillApplies(order, *g);
 }
 
 void CustomersNotifier::fetched(QList<Customer> records) {
-  const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
   const auto g = activeGroup();
-  RecordOutbox* outbox = m_payment.outbox;
-  if (!g || !outbox || !answerMark) {
+  std::optional<QList<Customer>> shown;
+  if (g) shown = m_overlay.applied(appliedFetch(), records, *g);
+  if (!shown) {
     StoredRecordNotifier::fetched(std::move(records));
     return;
   }
-  const qint64 mark = *answerMark;
-  QList<Customer> shown = records;
-  try {
-    const QList<OutboxEntry> unseen = outbox->unseenSince(customerdebts::kinds(), *g, mark);
-    m_laidOver.hold(unseen, mark);
-    m_fromService = records;
-    m_fromServiceMark = mark;
-    shown = customerdebts::laidOver(std::move(records), unseen);
-    outbox->setReaderMark(customerdebts::kReader, *g, mark);
-    // The payments this list holds need not be listed from the outbox any more.
-    outbox->settle(customerpayments::kKind, *g, mark);
-  } catch (...) {
-    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-  }
-  StoredRecordNotifier::fetched(std::move(shown));
+  settlePayments(*g, m_overlay.serviceMark());
+  StoredRecordNotifier::fetched(std::move(*shown));
 }
 
 void CustomersNotifier::outboxChanged(const QString& groupId) {
   const auto g = activeGroup();
-  if (!g || groupId != *g || !mounted() || !m_payment.outbox) return;
-  try {
-    // A fetch on its way asks again by itself once it sees the record answered.
-    if (m_laidOver.answered(*m_payment.outbox, customerdebts::kinds(), *g))
-      async::start(refreshUnlessFetching(), QStringLiteral("Customers refetch"));
-    if (m_refused.newlyRefused(*m_payment.outbox)) recountDebts(*g);
-  } catch (...) {
-    devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
-  }
+  if (!g || groupId != *g || !mounted()) return;
+  // A fetch on its way asks again by itself once it sees the record answered.
+  if (m_overlay.outboxChanged(*g)) recountDebts(*g);
 }
 
 void CustomersNotifier::recountDebts(const QString& groupId) {
-  if (!m_fromService) {
-    // Started from the data store, whose list has this device's records laid over it
-    // already: only the service's list tells what they leave once one is refused.
-    async::start(refresh(), QStringLiteral("Customers refetch"));
-    return;
-  }
-  const QList<Customer> counted = customerdebts::laidOver(
-      *m_fromService, m_payment.outbox->unseenSince(customerdebts::kinds(), groupId, m_fromServiceMark));
+  const std::optional<QList<Customer>> counted = m_overlay.recounted(groupId);
+  if (!counted) return;
   QHash<QString, double> debts;
-  for (const Customer& c : counted) debts.insert(c.id, c.totalDebt);
+  for (const Customer& c : *counted) debts.insert(c.id, c.totalDebt);
   QList<Customer> list = working();
   bool moved = false;
   for (Customer& c : list) {
@@ -234,14 +134,16 @@ void CustomersNotifier::recountDebts(const QString& groupId) {
 }
 
 void CustomersNotifier::fetchedUnchanged() {
-  const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
-  const auto g = activeGroup();
-  if (!g || !m_payment.outbox || !answerMark) return;
   // The list shown is still the service's, now as of this fetch.
-  if (m_fromService) m_fromServiceMark = *answerMark;
+  const auto g = activeGroup();
+  if (!g) return;
+  if (const std::optional<qint64> mark = m_overlay.unchanged(appliedFetch(), *g)) settlePayments(*g, *mark);
+}
+
+void CustomersNotifier::settlePayments(const QString& groupId, qint64 mark) {
+  // The payments the list holds need not be listed from the outbox any more.
   try {
-    m_payment.outbox->setReaderMark(customerdebts::kReader, *g, *answerMark);
-    m_payment.outbox->settle(customerpayments::kKind, *g, *answerMark);
+    m_payment.outbox->settle(customerpayments::kKind, groupId, mark);
   } catch (...) {
     devlog::write(QStringLiteral("Customers outbox read failed: ") + async::describeCurrent());
   }
@@ -263,7 +165,7 @@ QCoro::Task<void> CustomersNotifier::call(QCoro::Task<void> request, QString log
 QCoro::Task<void> CustomersNotifier::add(Customer customer) {
   changeLocally([&customer](QList<Customer>& list) { list.append(customer); });
   // The service starts the customer from the debt it is sent.
-  if (m_fromService) m_fromService->append(customer);
+  if (auto& service = m_overlay.serviceList()) service->append(customer);
   if (const auto g = activeGroup())
     co_await call(m_api.addCustomer(*g, customer), QStringLiteral("Customer API create failed: "),
                   QStringLiteral("Could not add ") + quoted(customer.name));

@@ -28,10 +28,9 @@
 #include "core/services/record_outbox.h"
 #include "data/models/customer.h"
 #include "data/models/payment_method.h"
-#include "data/repositories/fetch_marks.h"
-#include "data/repositories/laid_over_pending.h"
+#include "data/repositories/debt_book.h"
+#include "data/repositories/money_overlay.h"
 #include "data/repositories/record_notifier.h"
-#include "data/repositories/refused_rows.h"
 #include "features/customers/services/customers_api.h"
 
 #include <QCoroTask>
@@ -39,7 +38,7 @@
 #include <functional>
 #include <optional>
 
-class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
+class CustomersNotifier : public records::StoredRecordNotifier<Customer>, public records::DebtBook {
  public:
   CustomersNotifier(DataStore* store, std::optional<QString> groupId, records::Services services,
                     std::chrono::milliseconds pollInterval = std::chrono::seconds(180));
@@ -49,7 +48,7 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
   [[nodiscard]] QCoro::Task<void> update(Customer customer);
   [[nodiscard]] QCoro::Task<void> deleteCustomer(QString customerId);
   // An id that is not listed changes nothing.
-  void addDebt(const QString& customerId, double amount);
+  void addDebt(const QString& customerId, double amount) override;
   [[nodiscard]] QCoro::Task<void> pollData() { return refresh(); }
 
   [[nodiscard]] std::optional<Customer> find(const QString& customerId) const;
@@ -80,30 +79,22 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer> {
   // mark taken as it leaves; an answer during which a debt record of the group was
   // acknowledged is turned into a refused one and asked again.
   [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(quint64 order, QString groupId, QByteArray etag);
-  // Whether a payment or sale of this device in the group was acknowledged after `mark`.
-  // Throws OutboxError when the outbox cannot be read.
-  [[nodiscard]] bool debtAcknowledgedSince(const QString& groupId, qint64 mark);
   // Asks for the list again once the records laid over it while unanswered are answered,
   // and takes a refused record off the debts at once.
   void outboxChanged(const QString& groupId);
   // The debts of the last list from the service with the money records it cannot hold
   // yet laid over it again, refused ones no longer among them; every other field as
-  // listed. Throws OutboxError when the outbox cannot be read.
+  // listed.
   void recountDebts(const QString& groupId);
+  // Sent payments acknowledged at or before `mark` are held by the list shown.
+  void settlePayments(const QString& groupId, qint64 mark);
 
   CustomersApi m_api;
   DataStore* m_dataStore;  // Not owned; lives for the run.
   PaymentLinks m_payment;
-  // The marks of answers on their way to fetched() or fetchedUnchanged().
-  records::FetchMarks m_answerMarks;
-  // This device's payments and credit sales laid over the list shown while their answer
-  // was still to come.
-  records::LaidOverPending m_laidOver;
-  // The last list from the service (or the cache) as it came, with the customers added
-  // here since, and the acknowledgement mark it was laid over from; none until one came.
-  std::optional<QList<Customer>> m_fromService;
-  qint64 m_fromServiceMark = 0;
-  records::RefusedRows m_refused;
+  // This device's payments and credit sales laid over the service's list; its last list
+  // from the service holds the customers added here since.
+  records::MoneyOverlay<Customer> m_overlay;
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

@@ -14,16 +14,12 @@
 
 namespace customerpayments {
 
-// The outbox rows of customer payments carry this kind.
-inline const QString kKind = QStringLiteral("customerPayment");
-
 // {"amount": ..., "method": "cash" | "bank" | "mobile", "notes": note or ""}, in that order.
 [[nodiscard]] Json paymentBody(double amount, PaymentMethod method, const std::optional<QString>& notes);
 
-// The payment with its method, as the outbox keeps it beside the body.
+// The payment with its method, as the outbox keeps it beside the body (read back by
+// fromSnapshot, data/models/customer_payment.h).
 [[nodiscard]] Json snapshot(const CustomerPayment& payment, PaymentMethod method);
-// Back from the outbox; none when the snapshot does not read.
-[[nodiscard]] std::optional<CustomerPayment> fromSnapshot(const Json& snapshot);
 
 // The outbox row that posts `payment` for the customer in the group.
 [[nodiscard]] OutboxRecord outboxRecord(const CustomerPayment& payment, PaymentMethod method, const QString& groupId,

@@ -18,13 +18,41 @@ const QString kStockFailed = QStringLiteral("Failed to load stock");
 
 bool hasGroup(const std::optional<QString>& groupId) { return groupId && !groupId->isEmpty(); }
 
+const QString kSalesCache = QStringLiteral("groupSalesReport");
+const QString kStockCache = QStringLiteral("groupStockReport");
+
 // Fetched and read in one task, so an answer that does not read is the load's failure.
-QCoro::Task<SalesReport> readSalesReport(GroupReportsApi api, QString groupId) {
-  co_return co_await api.salesReport(std::move(groupId));
+QCoro::Task<ReportAnswer<SalesReport>> readSalesReport(GroupReportsApi api, QString groupId, QByteArray etag) {
+  co_return co_await api.salesReport(std::move(groupId), std::move(etag));
 }
 
-QCoro::Task<StockReport> readStockReport(GroupReportsApi api, QString groupId) {
-  co_return co_await api.stockReport(std::move(groupId));
+QCoro::Task<ReportAnswer<StockReport>> readStockReport(GroupReportsApi api, QString groupId, QByteArray etag) {
+  co_return co_await api.stockReport(std::move(groupId), std::move(etag));
+}
+
+// The report the cache keeps for the group from an earlier notifier of this run, with
+// its tag. Only what was kept in memory is taken: reading a stored report of tens of
+// megabytes back would parse it on the event loop, so after a restart the first load
+// asks for the whole report.
+template <class Report>
+std::optional<Report> keptReport(LocalCacheService* cache, const QString& name, const std::optional<QString>& groupId,
+                                 QByteArray& etag) {
+  if (!cache || !hasGroup(groupId)) return std::nullopt;
+  const std::optional<LocalCacheService::Kept> kept = cache->kept(name, groupId);
+  if (!kept) return std::nullopt;
+  const auto* report = std::any_cast<Report>(&kept->reading);
+  if (!report) return std::nullopt;
+  etag = kept->etag;
+  return *report;
+}
+
+// A whole answer goes to the cache with what was read from it, for the next notifier.
+template <class Report>
+void keepReport(LocalCacheService* cache, const QString& name, const QString& groupId,
+                const ReportAnswer<Report>& answer) {
+  if (!cache || !answer.report) return;
+  async::start(cache->writePayloadText(name, answer.body, groupId, answer.etag, std::any(*answer.report)),
+               name + QStringLiteral(" cache write"));
 }
 
 // A refusal was logged by the client already.
@@ -36,8 +64,15 @@ state::FailureSeen logUnlessRefused(QString prefix) {
 
 }  // namespace
 
-GroupSalesReportNotifier::GroupSalesReportNotifier(ApiService* api, std::optional<QString> groupId)
-    : LoadedNotifier(GroupSalesReportState{}), m_api(api), m_groupId(std::move(groupId)) {
+GroupSalesReportNotifier::GroupSalesReportNotifier(ApiService* api, std::optional<QString> groupId,
+                                                   LocalCacheService* cache)
+    : LoadedNotifier(GroupSalesReportState{}), m_api(api), m_groupId(std::move(groupId)), m_cache(cache) {
+  if (auto kept = keptReport<SalesReport>(m_cache, kSalesCache, m_groupId, m_etag)) {
+    update([&kept](GroupSalesReportState& s) {
+      s.cashSales = std::move(kept->cashSales);
+      s.creditSales = std::move(kept->creditSales);
+    });
+  }
   async::start(loadSalesReport(), QStringLiteral("Sales report load"));
 }
 
@@ -68,25 +103,37 @@ QCoro::Task<void> GroupSalesReportNotifier::loadSalesReport() {
   // Named before it is awaited: GCC 12 destroys the temporaries of a co_await expression
   // twice, and the failure callback is a std::function holding its prefix.
   auto loading = load(
-      readSalesReport(m_api, *m_groupId),
-      [this](async::Outcome<SalesReport> answer) {
+      readSalesReport(m_api, *m_groupId, m_etag),
+      [this](async::Outcome<ReportAnswer<SalesReport>> answer) {
+        if (answer.ok() && answer.value().report) {
+          m_etag = answer.value().etag;
+          keepReport(m_cache, kSalesCache, *m_groupId, answer.value());
+        }
         update([&answer](GroupSalesReportState& s) {
           s.isLoading = false;
           if (!answer.ok()) {
             s.error = kSalesFailed;  // the lists of the last good load stay
             return;
           }
-          s.cashSales = std::move(answer.value().cashSales);
-          s.creditSales = std::move(answer.value().creditSales);
           s.error.reset();
+          if (!answer.value().report) return;  // unchanged: the lists shown are the service's
+          s.cashSales = std::move(answer.value().report->cashSales);
+          s.creditSales = std::move(answer.value().report->creditSales);
         });
       },
       logUnlessRefused(QStringLiteral("Failed to load sales report: ")));
   co_await std::move(loading);
 }
 
-GroupStockReportNotifier::GroupStockReportNotifier(ApiService* api, std::optional<QString> groupId)
-    : LoadedNotifier(GroupStockReportState{}), m_api(api), m_groupId(std::move(groupId)) {
+GroupStockReportNotifier::GroupStockReportNotifier(ApiService* api, std::optional<QString> groupId,
+                                                   LocalCacheService* cache)
+    : LoadedNotifier(GroupStockReportState{}), m_api(api), m_groupId(std::move(groupId)), m_cache(cache) {
+  if (auto kept = keptReport<StockReport>(m_cache, kStockCache, m_groupId, m_etag)) {
+    update([&kept](GroupStockReportState& s) {
+      s.stockIn = std::move(kept->stockIn);
+      s.stockOut = std::move(kept->stockOut);
+    });
+  }
   async::start(loadStockReport(), QStringLiteral("Stock report load"));
 }
 
@@ -101,17 +148,22 @@ QCoro::Task<void> GroupStockReportNotifier::loadStockReport() {
     s.error.reset();
   });
   auto loading = load(
-      readStockReport(m_api, *m_groupId),
-      [this](async::Outcome<StockReport> answer) {
+      readStockReport(m_api, *m_groupId, m_etag),
+      [this](async::Outcome<ReportAnswer<StockReport>> answer) {
+        if (answer.ok() && answer.value().report) {
+          m_etag = answer.value().etag;
+          keepReport(m_cache, kStockCache, *m_groupId, answer.value());
+        }
         update([&answer](GroupStockReportState& s) {
           s.isLoading = false;
           if (!answer.ok()) {
             s.error = kStockFailed;
             return;
           }
-          s.stockIn = std::move(answer.value().stockIn);
-          s.stockOut = std::move(answer.value().stockOut);
           s.error.reset();
+          if (!answer.value().report) return;
+          s.stockIn = std::move(answer.value().report->stockIn);
+          s.stockOut = std::move(answer.value().report->stockOut);
         });
       },
       logUnlessRefused(QStringLiteral("Failed to load stock report: ")));
@@ -122,7 +174,8 @@ const state::Provider<GroupSalesReportNotifier> groupSalesReportProvider{
     "groupSalesReport",
     [](state::Ref& ref) {
       const auto groupId = ref.watch(activeGroupIdProvider);
-      return std::make_unique<GroupSalesReportNotifier>(ref.read(apiServiceProvider), groupId);
+      return std::make_unique<GroupSalesReportNotifier>(ref.read(apiServiceProvider), groupId,
+                                                        ref.read(localCacheProvider));
     },
     state::Lifetime::AutoDispose};
 
@@ -130,6 +183,7 @@ const state::Provider<GroupStockReportNotifier> groupStockReportProvider{
     "groupStockReport",
     [](state::Ref& ref) {
       const auto groupId = ref.watch(activeGroupIdProvider);
-      return std::make_unique<GroupStockReportNotifier>(ref.read(apiServiceProvider), groupId);
+      return std::make_unique<GroupStockReportNotifier>(ref.read(apiServiceProvider), groupId,
+                                                        ref.read(localCacheProvider));
     },
     state::Lifetime::AutoDispose};

@@ -3,6 +3,7 @@
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
+#include "core/services/service_answer.h"
 #include "core/utils/async.h"
 #include "core/utils/heap.h"
 #include "core/utils/json_fields.h"
@@ -106,8 +107,12 @@ ReadReport<Report> readReport(const QByteArray& body, Report (*decode)(const Jso
 
 // The answer's report, read on a worker when it is large; the parse tree is freed there.
 template <class Report>
-QCoro::Task<Report> reportOf(ApiResponse response, Report (*decode)(const Json&)) {
+QCoro::Task<ReportAnswer<Report>> reportOf(ApiResponse response, bool sentTag, Report (*decode)(const Json&)) {
+  ReportAnswer<Report> answer;
+  answer.etag = response.etag;
+  if (sentTag && response.status == 304) co_return answer;
   requireOk(response);
+  answer.body = response.body;  // shared, not copied: kept for the payload cache
   ReadReport<Report> read;
   if (response.body.size() >= records::kWorkerReadBytes) {
     auto work = [body = std::move(response.body), decode] {
@@ -121,26 +126,23 @@ QCoro::Task<Report> reportOf(ApiResponse response, Report (*decode)(const Json&)
     read = readReport(response.body, decode);
   }
   if (read.failure) std::rethrow_exception(read.failure);
-  co_return std::move(read.report);
-}
-
-QueryMap canonical() {
-  QueryMap query;
-  query.emplace_back(QStringLiteral("canonical"), QStringLiteral("true"));
-  return query;
+  answer.report = std::move(read.report);
+  co_return answer;
 }
 
 }  // namespace
 
-QCoro::Task<SalesReport> GroupReportsApi::salesReport(QString groupId) {
-  ApiResponse response = co_await m_api->get(ApiConstants::salesReport(groupId), canonical());
-  QCoro::Task<SalesReport> read = reportOf<SalesReport>(std::move(response), &GroupReportsApi::decodeSalesReport);
+QCoro::Task<ReportAnswer<SalesReport>> GroupReportsApi::salesReport(QString groupId, QByteArray etag) {
+  const bool sentTag = !etag.isEmpty();
+  ApiResponse response = co_await serviceanswer::listing(m_api, ApiConstants::salesReport(groupId), std::move(etag));
+  auto read = reportOf<SalesReport>(std::move(response), sentTag, &GroupReportsApi::decodeSalesReport);
   co_return co_await std::move(read);
 }
 
-QCoro::Task<StockReport> GroupReportsApi::stockReport(QString groupId) {
-  ApiResponse response = co_await m_api->get(ApiConstants::stockReport(groupId), canonical());
-  QCoro::Task<StockReport> read = reportOf<StockReport>(std::move(response), &GroupReportsApi::decodeStockReport);
+QCoro::Task<ReportAnswer<StockReport>> GroupReportsApi::stockReport(QString groupId, QByteArray etag) {
+  const bool sentTag = !etag.isEmpty();
+  ApiResponse response = co_await serviceanswer::listing(m_api, ApiConstants::stockReport(groupId), std::move(etag));
+  auto read = reportOf<StockReport>(std::move(response), sentTag, &GroupReportsApi::decodeStockReport);
   co_return co_await std::move(read);
 }
 

@@ -26,16 +26,26 @@ struct StockReport {
   QList<StockOutEntry> stockOut;  // newest first
 };
 
+// A report as the service answered it: read from a 200 with the answer's tag and body
+// (for the payload cache), or none for a 304, when the tag sent still names the report.
+template <class Report>
+struct ReportAnswer {
+  std::optional<Report> report;
+  QByteArray etag;
+  QByteArray body;
+};
+
 class GroupReportsApi {
  public:
   explicit GroupReportsApi(ApiService* api) : m_api(api) {}
 
-  // GET the report with canonical=true, read. Throws ApiRefusal for a status other than
-  // 200, what the client throws for a failed transport, and what the reader throws. A
-  // large body (a shop's reports run to tens of megabytes) is parsed and read on a
-  // worker, so the event loop never waits for it.
-  [[nodiscard]] QCoro::Task<SalesReport> salesReport(QString groupId);
-  [[nodiscard]] QCoro::Task<StockReport> stockReport(QString groupId);
+  // GET the report with canonical=true and If-None-Match `etag` unless it is empty, read.
+  // Throws ApiRefusal for a status other than 200 (or 304 to a tag sent), what the
+  // client throws for a failed transport, and what the reader throws. A large body (a
+  // shop's reports run to tens of megabytes) is parsed and read on a worker, so the
+  // event loop never waits for it.
+  [[nodiscard]] QCoro::Task<ReportAnswer<SalesReport>> salesReport(QString groupId, QByteArray etag = {});
+  [[nodiscard]] QCoro::Task<ReportAnswer<StockReport>> stockReport(QString groupId, QByteArray etag = {});
 
   // One line. `cash` is the list's own verdict ("cashSales" or "creditSales"); without
   // it the line's "isCredit", else its "paymentStatus", decides. None without an id.

@@ -1,42 +1,13 @@
 #include "features/sales/providers/sales_provider.h"
 
 #include "core/constants/api_constants.h"
-#include "core/providers/group_provider.h"
 #include "core/services/api_service.h"
-#include "core/services/outbox_sender.h"
 #include "core/utils/money.h"
-#include "features/customers/providers/customers_provider.h"
-#include "features/customers/services/customer_payments_api.h"
+#include "data/models/customer_payment.h"
 #include "features/products/providers/products_provider.h"
 
 #include <algorithm>
 #include <utility>
-
-const state::Provider<SalesNotifier> salesProvider{
-    "sales",
-    [](state::Ref& ref) {
-      const std::optional<QString> groupId = ref.watch(activeGroupIdProvider);
-      DataStore* store = ref.watch(dataStoreProvider);
-      state::ProviderContainer* container = &ref.container();
-      ApiService* api = ref.read(apiServiceProvider);
-      SalesNotifier::Links links;
-      links.outbox = ref.read(recordOutboxProvider);
-      links.signedInUser = [api]() -> std::optional<QString> {
-        if (!api->user()) return std::nullopt;
-        return api->user()->id;
-      };
-      links.products = [container] { return &container->read(productsProvider); };
-      links.customers = [container] { return &container->read(customersProvider); };
-      links.kickSender = [container] { container->read(outboxSenderProvider).kick(); };
-      return std::make_unique<SalesNotifier>(store, groupId, records::servicesOf(ref), std::move(links),
-                                             ref.read(records::pollIntervalProvider(QStringLiteral("sales"))));
-    },
-    // Kept alive rather than disposed with its last screen: a customer payment recorded
-    // with no sales screen open spreads itself over the sales of this notifier, and a
-    // fresh one made later would start from the cache without that allocation. It still
-    // follows every change of the active group (a sign-out makes it a notifier without
-    // a group) and polls every 120 s, until the service's settled records arrive.
-    state::Lifetime::KeepAlive};
 
 namespace {
 
@@ -68,33 +39,36 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
                       return fetchMarked(fetchesSent(), std::move(g), std::move(etag));
                     }),
           std::move(groupId), services),
-      m_api(services.api), m_links(std::move(links)), m_outbox(m_links.outbox), m_store(store) {
+      m_api(services.api), m_links(std::move(links)), m_outbox(m_links.outbox), m_store(store),
+      m_overlay({.reader = QString::fromLatin1(kKind),
+                 .kinds = {customerpayments::kKind},
+                 .failureLog = QStringLiteral("Sales outbox read failed: "),
+                 // The service's list with this device's shown sales merged in, the sales
+                 // marked paid here since it came, and the payments it cannot hold yet
+                 // spread over it, oldest first.
+                 .layOver =
+                     [this](QList<Sale> list, const QList<OutboxEntry>& unseen) {
+                       list = composed(list);
+                       for (Sale& s : list) {
+                         if (m_paidHere.contains(s.id)) s = s.copyWith(s.total);
+                       }
+                       return spread(std::move(list), unseen);
+                     },
+                 .askAgain = [this] { async::start(refresh(), QStringLiteral("Sales refetch")); },
+                 .askAgainUnlessFetching =
+                     [this] { async::start(refreshUnlessFetching(), QStringLiteral("Sales refetch")); }}) {
   if (const auto g = activeGroup()) {
     if (m_outbox) {
       m_outboxConnection = QObject::connect(m_outbox, &RecordOutbox::changed, this,
                                             [this](const QString& group) { outboxChanged(group); });
-      try {
-        m_refused.follow(*m_outbox, {customerpayments::kKind}, *g);
-      } catch (...) {
-        devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
-      }
     }
-    QList<Sale> list = composed(state());
+    m_overlay.follow(m_outbox, *g);
     // A cached list is the service's as it was: this device's payments it could not hold
     // yet are spread over it again. A list from the data store holds them already.
-    if (startedFromCache() && m_outbox) {
-      try {
-        const std::optional<qint64> kept = m_outbox->readerMark(QString::fromLatin1(kKind), *g);
-        const qint64 mark = kept ? *kept : m_outbox->acknowledgementMark();
-        if (!kept) m_outbox->setReaderMark(QString::fromLatin1(kKind), *g, mark);
-        m_fromService = state();
-        m_fromServiceMark = mark;
-        list = withUnseenPayments(std::move(list), *g, mark);
-      } catch (...) {
-        devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
-      }
-    }
-    changeLocally([&list](QList<Sale>& l) { l = list; });
+    std::optional<QList<Sale>> list;
+    if (startedFromCache()) list = m_overlay.fromCache(state(), *g);
+    if (!list) list = composed(state());
+    changeLocally([&list](QList<Sale>& l) { l = *list; });
   }
   startPolling();
 }
@@ -108,54 +82,27 @@ QCoro::Task<ApiResponse> SalesNotifier::fetchMarked(quint64 order, QString group
   auto alive = guard();
   const bool sentTag = !etag.isEmpty();
   const records::WriteGenerations::Ticket ticket = generations().ticket();
-  const qint64 mark = m_outbox ? m_outbox->acknowledgementMark() : 0;
+  const std::optional<qint64> mark = m_overlay.leaving();
   ApiResponse answer = co_await m_api.fetchSalesAnswer(groupId, std::move(etag));
-  if (alive && answer.status == 200 && m_outbox && paymentAcknowledgedSince(groupId, mark)) {
-    // The service settled a payment of this device while the list was on its way: the
-    // list may show its sales paid or not, so spreading it again could pay other sales.
+  if (!alive) co_return answer;
+  // A payment of this device settled while the list was on its way: the list may show
+  // its sales paid or not, so spreading it again could pay other sales.
+  if (!m_overlay.arrived(order, mark, answer.status, groupId)) {
     answer.status = 0;
-    async::start(refresh(), QStringLiteral("Sales refetch"));
     co_return answer;
   }
   // Only a list that will be read settles anything, or a 304 that says the list shown is
   // still the service's; the oldest mark is the one used.
-  if (alive && answer.status == 200) {
-    m_marks.append({mark, ticket, order});
-    m_answerMarks.add(order, mark);
-  } else if (alive && answer.status == 304 && sentTag) {
-    m_marks.append({mark, ticket, order});
-  }
+  if (mark && (answer.status == 200 || (answer.status == 304 && sentTag))) m_marks.append({*mark, ticket, order});
   co_return answer;
 }
 
 bool SalesNotifier::answerStillApplies(quint64 order) {
   const auto g = activeGroup();
-  const std::optional<qint64> mark = m_answerMarks.of(order);
-  if (!g || !m_outbox || !mark || !paymentAcknowledgedSince(*g, *mark)) return true;
-  // Acknowledged while the list was read on a worker: as during the fetch, the list may
-  // show the payment's sales paid or not. The answer is never read, so its mark settles
-  // nothing either.
-  m_answerMarks.drop(order);
+  if (!g || m_overlay.stillApplies(order, *g)) return true;
+  // The answer is never read, so its mark settles nothing either.
   m_marks.removeIf([order](const ArrivedMark& m) { return m.order == order; });
-  async::start(refresh(), QStringLiteral("Sales refetch"));
   return false;
-}
-
-bool SalesNotifier::paymentAcknowledgedSince(const QString& groupId, qint64 mark) {
-  try {
-    const QList<OutboxEntry> rows = m_outbox->unseenSince({customerpayments::kKind}, groupId, mark);
-    return std::any_of(rows.cbegin(), rows.cend(),
-                       [](const OutboxEntry& e) { return e.state != OutboxState::Pending; });
-  } catch (...) {
-    devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
-    return false;
-  }
-}
-
-QList<Sale> SalesNotifier::withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark) {
-  const QList<OutboxEntry> unseen = m_outbox->unseenSince({customerpayments::kKind}, groupId, mark);
-  m_laidOver.hold(unseen, mark);
-  return spread(std::move(list), unseen);
 }
 
 QList<Sale> SalesNotifier::spread(QList<Sale> list, const QList<OutboxEntry>& payments) {
@@ -245,46 +192,32 @@ void SalesNotifier::settleArrived(const QString& groupId) {
 void SalesNotifier::fetchedUnchanged() {
   // The list shown is the service's as it is now, so it holds what was acknowledged
   // before this fetch left; its sent rows go (outboxChanged takes them off the list).
-  if (const auto g = activeGroup()) settleArrived(*g);
+  if (const auto g = activeGroup()) {
+    settleArrived(*g);
+    (void)m_overlay.unchanged(appliedFetch(), *g);
+  }
 }
 
 void SalesNotifier::fetched(QList<Sale> records) {
   const auto g = activeGroup();
   if (!g) return;
   settleArrived(*g);
-  QList<Sale> list = composed(records);
   // This device's payments the list cannot hold yet are spread over it again, so an early
   // fetch does not show their sales unpaid. Counted from this answer's own mark: an older
   // one would spread payments the list already holds a second time.
-  const std::optional<qint64> answerMark = m_answerMarks.take(appliedFetch());
-  if (m_outbox && answerMark) {
-    const qint64 mark = *answerMark;
-    m_fromService = records;
-    m_fromServiceMark = mark;
-    m_paidHere.clear();
-    try {
-      list = withUnseenPayments(std::move(list), *g, mark);
-      m_outbox->setReaderMark(QString::fromLatin1(kKind), *g, mark);
-    } catch (...) {
-      devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
-    }
-  }
-  StoredRecordNotifier::fetched(std::move(list));
+  m_paidHere.clear();
+  std::optional<QList<Sale>> list = m_overlay.applied(appliedFetch(), records, *g);
+  if (!list) list = composed(records);
+  StoredRecordNotifier::fetched(std::move(*list));
 }
 
 void SalesNotifier::outboxChanged(const QString& groupId) {
   const auto g = activeGroup();
   if (!g || groupId != *g || !mounted() || m_recording) return;
-  try {
-    // A fetch on its way asks again by itself once it sees the payment answered.
-    if (m_outbox && m_laidOver.answered(*m_outbox, {customerpayments::kKind}, *g))
-      async::start(refreshUnlessFetching(), QStringLiteral("Sales refetch"));
-    if (m_outbox && m_refused.newlyRefused(*m_outbox)) {
-      recountPayments(*g);
-      return;
-    }
-  } catch (...) {
-    devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
+  // A fetch on its way asks again by itself once it sees the payment answered.
+  if (m_overlay.outboxChanged(*g)) {
+    recountPayments(*g);
+    return;
   }
   // Patched rather than rebuilt, so local changes to listed sales (a payment spread over
   // them, a sale marked paid) stay until the next fetch. Not a local write: a fetch on
@@ -303,21 +236,11 @@ void SalesNotifier::outboxChanged(const QString& groupId) {
 }
 
 void SalesNotifier::recountPayments(const QString& groupId) {
-  if (!m_fromService) {
-    // Started from the data store, whose list has the payments spread over it already:
-    // only the service's list tells what the others leave.
-    async::start(refresh(), QStringLiteral("Sales refetch"));
-    return;
-  }
   // Marked paid before the payments are spread, as the service's next list will have them.
-  QList<Sale> list = composed(*m_fromService);
-  for (Sale& s : list) {
-    if (m_paidHere.contains(s.id)) s = s.copyWith(s.total);
-  }
-  list = spread(std::move(list), m_outbox->unseenSince({customerpayments::kKind}, groupId, m_fromServiceMark));
+  std::optional<QList<Sale>> list = m_overlay.recounted(groupId);
   // Not a local change: a fetch on its way spreads what is unseen when it lands, which no
   // longer holds the refused payment either, so it is still applied.
-  showFromService(std::move(list));
+  if (list) showFromService(std::move(*list));
 }
 
 std::optional<OutboxEntry> SalesNotifier::delivery(const QString& saleId) const {
@@ -377,7 +300,7 @@ void SalesNotifier::addSale(Sale sale) {
     for (const SaleItem& item : sale.items) products->adjustStock(item.productId, -item.quantity, false);
   }
   if (sale.type == SaleType::credit && sale.customerId) {
-    if (CustomersNotifier* customers = m_links.customers ? m_links.customers() : nullptr)
+    if (records::DebtBook* customers = m_links.customers ? m_links.customers() : nullptr)
       customers->addDebt(*sale.customerId, sale.total);
   }
   if (g && m_links.kickSender) m_links.kickSender();

@@ -21,10 +21,9 @@
 //     sales marked paid here since and the payments that still count.
 #include "core/services/record_outbox.h"
 #include "data/models/sale.h"
-#include "data/repositories/fetch_marks.h"
-#include "data/repositories/laid_over_pending.h"
+#include "data/repositories/debt_book.h"
+#include "data/repositories/money_overlay.h"
 #include "data/repositories/record_notifier.h"
-#include "data/repositories/refused_rows.h"
 #include "features/sales/services/sales_api.h"
 
 #include <QCoroTask>
@@ -36,17 +35,16 @@
 #include <optional>
 
 class ProductsNotifier;
-class CustomersNotifier;
 
 class SalesNotifier : public records::StoredRecordNotifier<Sale> {
  public:
   // What the notifier reaches besides its own service: the outbox, who is signed in,
-  // and the products and customers notifiers of the moment (read when a sale is made).
+  // and the products and customers lists of the moment (read when a sale is made).
   struct Links {
     RecordOutbox* outbox = nullptr;
     std::function<std::optional<QString>()> signedInUser;
     std::function<ProductsNotifier*()> products;
-    std::function<CustomersNotifier*()> customers;
+    std::function<records::DebtBook*()> customers;
     std::function<void()> kickSender;
   };
 
@@ -83,16 +81,9 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   void outboxChanged(const QString& groupId);
   // Settles this device's sent sales that the lists of the answers that arrived all hold.
   void settleArrived(const QString& groupId);
-  // Whether a customer payment of this device in the group was acknowledged after `mark`.
-  [[nodiscard]] bool paymentAcknowledgedSince(const QString& groupId, qint64 mark);
-  // `list` with the group's payments unseen since `mark` spread over it, oldest first; the
-  // ones still waiting for their answer are held in m_laidOver. Throws OutboxError when
-  // the outbox cannot be read.
-  [[nodiscard]] QList<Sale> withUnseenPayments(QList<Sale> list, const QString& groupId, qint64 mark);
   // `list` with each payment of `payments` spread over it in turn.
   [[nodiscard]] static QList<Sale> spread(QList<Sale> list, const QList<OutboxEntry>& payments);
   // The list made again from the last one the service sent, for a payment refused since.
-  // Throws OutboxError when the outbox cannot be read.
   void recountPayments(const QString& groupId);
   // How much of `amount` each open credit sale of the customer receives, in cents: oldest
   // first, and the lines of one sale in their order, as the service spreads it.
@@ -114,17 +105,11 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
     quint64 order = 0;
   };
   QList<ArrivedMark> m_marks;  // of fetches that answered
-  // The marks of lists that answered and are on their way to fetched().
-  records::FetchMarks m_answerMarks;
-  // The payments spread over the list shown while their answer was still to come.
-  records::LaidOverPending m_laidOver;
-  // The last list from the service (or the cache) as it came, the mark its payments were
-  // spread from, and the sales the service marked paid for this device since; none
-  // before such a list.
-  std::optional<QList<Sale>> m_fromService;
-  qint64 m_fromServiceMark = 0;
+  // This device's payments spread over the service's list (its last one is the overlay's
+  // with the composed rows left out), and the sales the service marked paid for this
+  // device since that list.
+  records::MoneyOverlay<Sale> m_overlay;
   QSet<QString> m_paidHere;
-  records::RefusedRows m_refused;
   QMetaObject::Connection m_outboxConnection;
 };
 
