@@ -125,7 +125,8 @@ QHttpServerResponse listSales(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
   if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
   Database& db = *call.context().db;
-  return listingInPieces(call, "sales", [&](PiecedBody& out) { sales::writeRecords(db, caller.groupId, std::nullopt, out); });
+  return listingInPieces(call, "sales",
+                         [&](PiecedBody& out) { sales::writeRecords(db, caller.groupId, std::nullopt, out); });
 }
 
 QHttpServerResponse postSale(Call& call) {

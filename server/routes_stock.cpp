@@ -27,14 +27,16 @@ QHttpServerResponse listStockIn(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
   if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
   Database& db = *call.context().db;
-  return listingInPieces(call, "stockIn", [&](PiecedBody& out) { stock::writeList(db, member.groupId, stock::Direction::In, out); });
+  return listingInPieces(call, "stockIn",
+                         [&](PiecedBody& out) { stock::writeList(db, member.groupId, stock::Direction::In, out); });
 }
 
 QHttpServerResponse listStockOut(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
   if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
   Database& db = *call.context().db;
-  return listingInPieces(call, "stockOut", [&](PiecedBody& out) { stock::writeList(db, member.groupId, stock::Direction::Out, out); });
+  return listingInPieces(call, "stockOut",
+                         [&](PiecedBody& out) { stock::writeList(db, member.groupId, stock::Direction::Out, out); });
 }
 
 // Records goods received and raises the product's stock by the same quantity, in one

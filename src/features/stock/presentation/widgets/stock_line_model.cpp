@@ -31,10 +31,11 @@ const stockline::Fields& StockLineModel::lineOf(const Lines& lines, qsizetype ro
 
 void StockLineModel::show(Lines lines) {
   const qsizetype n = sizeOf(lines);
-  const bool shared = lines.index() == m_lines.index() &&
-                      std::visit([&](const auto& list) { return list.isSharedWith(std::get<std::decay_t<decltype(list)>>(m_lines)); },
-                                 lines);
-  bool sameRows = shared;
+  const auto sharedWithShown = [this](const auto& list) {
+    using List = std::decay_t<decltype(list)>;
+    return std::holds_alternative<List>(m_lines) && list.isSharedWith(std::get<List>(m_lines));
+  };
+  bool sameRows = std::visit(sharedWithShown, lines);
   if (!sameRows && n == sizeOf(m_lines)) {
     sameRows = true;
     for (qsizetype i = 0; i < n && sameRows; ++i) sameRows = lineOf(lines, i).id == lineOf(m_lines, i).id;
