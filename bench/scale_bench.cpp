@@ -192,12 +192,16 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   AppTheme::apply(AppTheme::light());
   QElapsedTimer seeding;
   seeding.start();
-  ServiceFixture service({QStringLiteral("--seed-scale")});
+  // VARNOK_BENCH_SCALE=4: a shop four times that size (the service's --seed-scale-factor).
+  const int scale = std::max(1, qEnvironmentVariableIntValue("VARNOK_BENCH_SCALE"));
+  ServiceFixture service(
+      {QStringLiteral("--seed-scale"), QStringLiteral("--seed-scale-factor"), QString::number(scale)});
   if (!service.isRunning()) {
     std::fprintf(stderr, "%s\n", qPrintable(service.errorString()));
     return 1;
   }
   print(QStringLiteral("seed_s"), double(seeding.elapsed()) / 1000.0);
+  print(QStringLiteral("scale"), scale);
   AuthWrapper::setShellFactory([](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c); });
   ServiceSession s(service, ServiceFixture::demoEmail(), ServiceSession::kOwnPeriods);
   if (!s.activate(ServiceFixture::businessGroupName())) return 1;
@@ -263,8 +267,8 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   auto& sales = hold(salesProvider);
   const bool loaded = QTest::qWaitFor(
       [&] {
-        return products.state().size() >= 10'000 && stockIn.loaded() && stockOut.loaded() &&
-               customers.state().size() >= 2'000 && sales.state().size() >= 50'000;
+        return products.state().size() >= 10'000 * scale && stockIn.loaded() && stockOut.loaded() &&
+               customers.state().size() >= 2'000 * scale && sales.state().size() >= 50'000 * scale;
       },
       300'000);
   if (!loaded) return 1;

@@ -65,8 +65,16 @@ QString customerName(int i) {
       .arg(i);
 }
 
-void seedProducts(Database& db, const QString& groupId, qint64 now, Dice& dice) {
-  for (int i = 0; i < kScaleProducts; ++i) {
+// How many of each record the shop gets.
+struct Sizes {
+  int products;
+  int saleLines;
+  int customers;
+  int moneyEntries;
+};
+
+void seedProducts(Database& db, const QString& groupId, qint64 now, const Sizes& sizes, Dice& dice) {
+  for (int i = 0; i < sizes.products; ++i) {
     products::Record r;
     r.id = id("product", i);
     r.name = productName(i);
@@ -83,8 +91,8 @@ void seedProducts(Database& db, const QString& groupId, qint64 now, Dice& dice) 
   }
 }
 
-void seedCustomers(Database& db, const QString& groupId, qint64 now, Dice& dice) {
-  for (int i = 0; i < kScaleCustomers; ++i) {
+void seedCustomers(Database& db, const QString& groupId, qint64 now, const Sizes& sizes, Dice& dice) {
+  for (int i = 0; i < sizes.customers; ++i) {
     const QString name = customerName(i);
     db.exec(QStringLiteral("INSERT INTO customers (id, group_id, name, phone, email, address, balance, credit_limit, "
                            "notes, is_active, created_at) VALUES (?, ?, ?, ?, ?, ?, 0, ?, ?, 1, ?)"),
@@ -93,21 +101,22 @@ void seedCustomers(Database& db, const QString& groupId, qint64 now, Dice& dice)
   }
 }
 
-void seedSales(Database& db, const QString& groupId, const QString& cashierId, qint64 now, Dice& dice) {
+void seedSales(Database& db, const QString& groupId, const QString& cashierId, qint64 now, const Sizes& sizes,
+               Dice& dice) {
   int lines = 0;
   int n = 0;
-  while (lines < kScaleSaleLines) {
+  while (lines < sizes.saleLines) {
     sales::NewSale sale;
-    const int count = std::min(1 + int(dice(5)), kScaleSaleLines - lines);
+    const int count = std::min(1 + int(dice(5)), sizes.saleLines - lines);
     for (int l = 0; l < count; ++l) {
-      const int p = int(dice(kScaleProducts));
+      const int p = int(dice(quint32(sizes.products)));
       const double cost = productCost(p);
       sale.lines.append({id("product", p), productName(p), sales::roundCents(cost * 1.25), cost, 1 + qint64(dice(3))});
     }
     lines += count;
     sale.isCredit = dice(8) == 0;
     if (sale.isCredit) {
-      const int c = int(dice(kScaleCustomers));
+      const int c = int(dice(quint32(sizes.customers)));
       sale.customerId = id("customer", c);
       sale.personName = customerName(c);
     } else {
@@ -121,8 +130,9 @@ void seedSales(Database& db, const QString& groupId, const QString& cashierId, q
   }
 }
 
-void seedMoney(Database& db, const QString& groupId, const QString& recordedBy, qint64 now, Dice& dice) {
-  for (int i = 0; i < kScaleMoneyEntries; ++i) {
+void seedMoney(Database& db, const QString& groupId, const QString& recordedBy, qint64 now, const Sizes& sizes,
+               Dice& dice) {
+  for (int i = 0; i < sizes.moneyEntries; ++i) {
     const bool expense = i % 2 == 0;
     const quint32 which = dice(expense ? countOf(kExpenseNames) : countOf(kIncomeNames));
     const char* source = expense ? nullptr : kIncomeSources[which];
@@ -138,7 +148,10 @@ void seedMoney(Database& db, const QString& groupId, const QString& recordedBy, 
 
 }  // namespace
 
-ScaleSeed seedScale(Database& db, qint64 nowMs) {
+ScaleSeed seedScale(Database& db, qint64 nowMs, int factor) {
+  factor = std::clamp(factor, 1, kMaxScaleFactor);
+  const Sizes sizes{kScaleProducts * factor, kScaleSaleLines * factor, kScaleCustomers * factor,
+                    kScaleMoneyEntries * factor};
   const QVariant shop = db.scalar(QStringLiteral("SELECT g.id FROM business_groups g JOIN users u ON u.id = g.admin_id "
                                                  "WHERE g.name = ? AND u.email = ?"),
                                   {QStringLiteral("Mama Njeri Shop"), QString::fromLatin1(kDemoEmail)});
@@ -150,10 +163,10 @@ ScaleSeed seedScale(Database& db, qint64 nowMs) {
     return ScaleSeed::AlreadyThere;
   Dice dice;
   db.transaction([&] {
-    seedProducts(db, groupId, nowMs, dice);
-    seedCustomers(db, groupId, nowMs, dice);
-    seedSales(db, groupId, owner.toString(), nowMs, dice);
-    seedMoney(db, groupId, owner.toString(), nowMs, dice);
+    seedProducts(db, groupId, nowMs, sizes, dice);
+    seedCustomers(db, groupId, nowMs, sizes, dice);
+    seedSales(db, groupId, owner.toString(), nowMs, sizes, dice);
+    seedMoney(db, groupId, owner.toString(), nowMs, sizes, dice);
   });
   return ScaleSeed::Added;
 }

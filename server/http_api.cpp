@@ -1,6 +1,7 @@
 #include "http_api.h"
 
 #include "credentials.h"
+#include "database.h"
 #include "revisions.h"
 #include "session_tokens.h"
 
@@ -98,6 +99,18 @@ Response listResponse(Call& call, std::shared_ptr<PiecedBody> body) {
   response.addHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store"));
   response.addHeader(QByteArrayLiteral("ETag"), etag);
   return response;
+}
+
+Response listingInPieces(Call& call, std::string_view key, const std::function<void(PiecedBody&)>& write) {
+  auto body = std::make_shared<PiecedBody>();
+  call.context().db->transaction([&] {
+    body->append(R"({")");
+    body->append(key);
+    body->append(R"(":)");
+    write(*body);
+    body->append("}");
+  });
+  return listResponse(call, std::move(body));
 }
 
 std::shared_ptr<PiecedBody> largeBody(Call& call) {

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace service {
@@ -106,6 +107,13 @@ class Call;
 // The same for a listing written in pieces as it is read (a group's whole report), with
 // the body from largeBody().
 [[nodiscard]] Response listResponse(Call& call, std::shared_ptr<PiecedBody> body);
+// A listing of one key, {"<key>": ...}, whose value `write` appends as it reads it: a
+// shop's sales or stock lines are tens of megabytes, which as records in memory would
+// take several times that and hold the worker's allocator for a second. Read in one
+// transaction (one snapshot of the data) and answered as listResponse(call, body) is.
+// It takes none of the caller's share of large answers: a till's first load asks for
+// every listing at once.
+[[nodiscard]] Response listingInPieces(Call& call, std::string_view key, const std::function<void(PiecedBody&)>& write);
 // An empty body for a large answer to the caller, holding one of the caller's share of
 // large answers (large_answers.h) until it is sent; a refusal with 429 when the caller
 // has the whole share out already. Asked for after the access checks and the 304.

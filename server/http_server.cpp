@@ -215,15 +215,18 @@ void HttpServer::work(Lane& lane) {
       std::unique_lock lock(m_serviceLock);
       return m_router.dispatch(exchange->match, exchange->request, &lock);
     }();
-    const bool large = response.size() >= kLargeAnswerBytes;
+    // Only an answer made in one block leaves much behind: one written in pieces made a
+    // record at a time. The walk of every arena holds each one's lock in turn, so every
+    // other worker that allocates waits on it.
+    const bool madeWhole = !response.pieces() && response.size() >= kLargeAnswerBytes;
     // Queued while the connection is suspended, then handed back to the polling thread;
     // the exchange may be gone once resumed.
     MHD_Connection* connection = exchange->connection;
     answer(connection, std::move(response));
     MHD_resume_connection(connection);
-    // Making a large answer took many small blocks, now free: without this they stay
-    // the process's, in this thread's arena, after the answer has long gone.
-    if (large) malloc_trim(0);
+    // Making a large answer whole took many small blocks, now free: without this they
+    // stay the process's, in this thread's arena, after the answer has long gone.
+    if (madeWhole) malloc_trim(0);
   }
 }
 

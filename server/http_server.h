@@ -4,9 +4,9 @@
 // idle time-out. What the head of a request decides (route, service key, declared body
 // length) is decided before the body is read; a body is kept only up to its route's
 // limit. Complete requests go to a pool of worker threads: reads run side by side,
-// writes take turns with the service lock. Heavy reads (a group's whole report) have a
-// small pool of their own, so however many come at once, every other request still finds
-// a worker.
+// writes take turns with the service lock. Heavy reads (a group's whole report, its sales
+// and stock listings) have a small pool of their own, so however many come at once, every
+// other request still finds a worker.
 #include "http_api.h"
 
 #include <QtGlobal>

@@ -74,6 +74,10 @@ int main(int argc, char** argv) {
       QStringLiteral("seed-scale"),
       QStringLiteral("Give the demo shop a real shop's size: 10,000 products, 50,000 sales lines, 2,000 customers, "
                      "5,000 expense and income entries (with --seed-demo, or on a database that has it)."));
+  const QCommandLineOption seedScaleFactor(
+      QStringLiteral("seed-scale-factor"),
+      QStringLiteral("With --seed-scale: a shop N times that size (1 to 10), e.g. 4 for 200,000 sales lines."),
+      QStringLiteral("N"), QStringLiteral("1"));
   const QCommandLineOption mpesaOutcome(
       QStringLiteral("mpesa-outcome"),
       QStringLiteral("What a pushed M-Pesa prompt does: confirm:N (confirmed on status query N), cancel:N "
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
       QStringLiteral("How many M-Pesa prompts one group may push in any minute (429 past that)."), QStringLiteral("N"),
       QStringLiteral("6"));
   parser.addOptions({port, db, dataDir, apiKey, seedDemo, demoPassword, accessTtl, refreshTtl, idleTimeout,
-                     demoProducts, seedScale, mpesaOutcome, mpesaPushesPerMinute});
+                     demoProducts, seedScale, seedScaleFactor, mpesaOutcome, mpesaPushesPerMinute});
   parser.process(app);
 
   const auto portNumber = wholeNumber(parser.value(port), 65535);
@@ -99,6 +103,8 @@ int main(int argc, char** argv) {
   const auto pushesPerMinute = wholeNumber(parser.value(mpesaPushesPerMinute), 100000);
   if (!pushesPerMinute || *pushesPerMinute == 0)
     return fail(QStringLiteral("--mpesa-pushes-per-minute takes a number from 1 to 100000"));
+  const auto scaleFactor = wholeNumber(parser.value(seedScaleFactor), service::kMaxScaleFactor);
+  if (!scaleFactor || *scaleFactor == 0) return fail(QStringLiteral("--seed-scale-factor takes a number from 1 to 10"));
   std::optional<qint64> generatedProducts;
   if (parser.isSet(demoProducts)) {
     generatedProducts = wholeNumber(parser.value(demoProducts), 1000000);
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
     }
 
     if (parser.isSet(seedScale)) {
-      switch (service::seedScale(varnok.database(), QDateTime::currentMSecsSinceEpoch())) {
+      switch (service::seedScale(varnok.database(), QDateTime::currentMSecsSinceEpoch(), int(*scaleFactor))) {
         case service::ScaleSeed::Added: out << "The demo shop now holds a real shop's records." << Qt::endl; break;
         case service::ScaleSeed::AlreadyThere:
           out << "The demo shop already holds a real shop's records." << Qt::endl;

@@ -26,9 +26,9 @@ QHttpServerResponse salesReport(Call& call) {
   Database& db = *call.context().db;
   db.transaction([&] {
     body->append(R"({"cashSales":)");
-    sales::writeRecords(db, member.groupId, false, *body);
+    sales::writeRecords(db, member.groupId, /*credit=*/false, *body);
     body->append(R"(,"creditSales":)");
-    sales::writeRecords(db, member.groupId, true, *body);
+    sales::writeRecords(db, member.groupId, /*credit=*/true, *body);
     body->append("}");
   });
   return listResponse(call, body);

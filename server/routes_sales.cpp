@@ -119,12 +119,14 @@ void requireDebtor(Database& db, const QString& groupId, const sales::NewSale& s
     refuse(QStringLiteral("This credit sale would take the customer's balance past the largest amount"));
 }
 
+// A shop's year of sales is tens of megabytes: the listing is written as it is read,
+// from one snapshot (listingInPieces), never held as records first.
 QHttpServerResponse listSales(Call& call) {
   const auto caller = groups::requireMember(call, call.arg(0));
   if (auto unchanged = unchangedListing(call, caller.groupId)) return *unchanged;
-  Json list = Json::array();
-  for (Json& record : sales::recordsOf(*call.context().db, caller.groupId)) list.push_back(std::move(record));
-  return listResponse(call, Json{{"sales", list}});
+  Database& db = *call.context().db;
+  return listingInPieces(call, "sales",
+                         [&](PiecedBody& out) { sales::writeRecords(db, caller.groupId, std::nullopt, out); });
 }
 
 QHttpServerResponse postSale(Call& call) {
@@ -168,7 +170,8 @@ QHttpServerResponse markSalePaid(Call& call) {
 }  // namespace
 
 void addSaleRoutes(Router& router) {
-  router.add(Method::Get, QStringLiteral("/groups/<arg>/sales"), Access::Bearer, listSales);
+  router.add(Method::Get, QStringLiteral("/groups/<arg>/sales"), Access::Bearer, listSales, limits::kJsonBodyBytes,
+             Load::Heavy);
   router.add(Method::Post, QStringLiteral("/groups/<arg>/sales"), Access::Bearer, postSale);
   router.add(Method::Put, QStringLiteral("/groups/<arg>/sales/<arg>/mark-paid"), Access::Bearer, markSalePaid);
 }

@@ -26,15 +26,17 @@ double amount(const Json& body, const char* key, double fallback) {
 QHttpServerResponse listStockIn(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
   if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
-  return listResponse(call,
-                      Json{{"stockIn", stock::listOf(*call.context().db, member.groupId, stock::Direction::In)}});
+  Database& db = *call.context().db;
+  return listingInPieces(call, "stockIn",
+                         [&](PiecedBody& out) { stock::writeList(db, member.groupId, stock::Direction::In, out); });
 }
 
 QHttpServerResponse listStockOut(Call& call) {
   const auto member = groups::requireMember(call, call.arg(0));
   if (auto unchanged = unchangedListing(call, member.groupId)) return *unchanged;
-  return listResponse(call,
-                      Json{{"stockOut", stock::listOf(*call.context().db, member.groupId, stock::Direction::Out)}});
+  Database& db = *call.context().db;
+  return listingInPieces(call, "stockOut",
+                         [&](PiecedBody& out) { stock::writeList(db, member.groupId, stock::Direction::Out, out); });
 }
 
 // Records goods received and raises the product's stock by the same quantity, in one
@@ -83,9 +85,11 @@ QHttpServerResponse addStockIn(Call& call) {
 }  // namespace
 
 void addStockRoutes(Router& router) {
-  router.add(Method::Get, QStringLiteral("/groups/<arg>/stock/in"), Access::Bearer, listStockIn);
+  router.add(Method::Get, QStringLiteral("/groups/<arg>/stock/in"), Access::Bearer, listStockIn, limits::kJsonBodyBytes,
+             Load::Heavy);
   router.add(Method::Post, QStringLiteral("/groups/<arg>/stock/in"), Access::Bearer, addStockIn);
-  router.add(Method::Get, QStringLiteral("/groups/<arg>/stock/out"), Access::Bearer, listStockOut);
+  router.add(Method::Get, QStringLiteral("/groups/<arg>/stock/out"), Access::Bearer, listStockOut,
+             limits::kJsonBodyBytes, Load::Heavy);
 }
 
 }  // namespace service

@@ -135,18 +135,13 @@ Json recordObjects(Database& db, const QStringList& saleIds) {
   return records;
 }
 
-QList<Json> recordsOf(Database& db, const QString& groupId) {
+void writeRecords(Database& db, const QString& groupId, std::optional<bool> credit, PiecedBody& out) {
   QSqlQuery rows =
-      db.exec(selectRecords() + QStringLiteral(" WHERE s.group_id = ? ORDER BY s.date DESC, s.rowid DESC"), {groupId});
-  QList<Json> list;
-  while (rows.next()) list.append(objectFrom(rows));
-  return list;
-}
-
-void writeRecords(Database& db, const QString& groupId, bool credit, PiecedBody& out) {
-  QSqlQuery rows = db.exec(selectRecords() + QStringLiteral(" WHERE s.group_id = ? AND s.is_credit = ? "
-                                                            "ORDER BY s.date DESC, s.rowid DESC"),
-                           {groupId, credit ? 1 : 0});
+      credit ? db.exec(selectRecords() + QStringLiteral(" WHERE s.group_id = ? AND s.is_credit = ? "
+                                                        "ORDER BY s.date DESC, s.rowid DESC"),
+                       {groupId, *credit ? 1 : 0})
+             : db.exec(selectRecords() + QStringLiteral(" WHERE s.group_id = ? ORDER BY s.date DESC, s.rowid DESC"),
+                       {groupId});
   out.append("[");
   for (bool first = true; rows.next(); first = false) {
     if (!first) out.append(",");

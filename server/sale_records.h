@@ -46,12 +46,10 @@ struct NewSale {
 [[nodiscard]] Json recordObject(Database& db, const QString& saleId);
 // The records of these ids, in their order (null for an id there is none of).
 [[nodiscard]] Json recordObjects(Database& db, const QStringList& saleIds);
-// The group's records, newest first.
-[[nodiscard]] QList<Json> recordsOf(Database& db, const QString& groupId);
-
-// The group's credit records (or the others), newest first, written into `out` as a JSON
-// array as they are read: a whole report is never held as records first.
-void writeRecords(Database& db, const QString& groupId, bool credit, PiecedBody& out);
+// The group's credit records, or the others, or all of them (none), newest first,
+// written into `out` as a JSON array as they are read: a whole listing or report is
+// never held as records first.
+void writeRecords(Database& db, const QString& groupId, std::optional<bool> credit, PiecedBody& out);
 
 // Money is kept in whole cents: a balance never carries 52.00000000000001.
 [[nodiscard]] double roundCents(double amount);

@@ -39,12 +39,6 @@ void forEachLine(Database& db, const QString& groupId, Direction direction, Each
 
 }  // namespace
 
-Json listOf(Database& db, const QString& groupId, Direction direction) {
-  Json list = Json::array();
-  forEachLine(db, groupId, direction, [&](Json line) { list.push_back(std::move(line)); });
-  return list;
-}
-
 void writeList(Database& db, const QString& groupId, Direction direction, PiecedBody& out) {
   out.append("[");
   bool first = true;

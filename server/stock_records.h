@@ -25,9 +25,8 @@ struct Line {
   qint64 date = 0;  // milliseconds since the epoch
 };
 
-// Newest first.
-[[nodiscard]] Json listOf(Database& db, const QString& groupId, Direction direction);
-// The same list written into `out` as a JSON array as it is read.
+// The group's lines of one direction, newest first, written into `out` as a JSON array
+// as they are read.
 void writeList(Database& db, const QString& groupId, Direction direction, PiecedBody& out);
 // Stores the line under a new id and gives it back as the wire record.
 Json record(Database& db, const QString& groupId, Direction direction, const Line& line);

@@ -411,6 +411,36 @@ class ApiServiceTest : public QObject {
     }
   }
 
+  // The client's own bound on a listing: a shop four times a real one's size (some 60 MB
+  // of sales) is read with room to spare; an answer that declares more than the bound is
+  // refused before any of its body is read.
+  void theListingBoundHoldsAShopFourTimesTheSize_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("200,000 sales lines and more") << qint64(72) * 1024 * 1024 << false;
+    QTest::newRow("past the bound") << ApiService::kMaxListingBytes + 1 << true;
+  }
+  void theListingBoundHoldsAShopFourTimesTheSize() {
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+    Rig rig;
+    if (refused) {
+      // Declared but never sent: the body is never written here, nor read there.
+      rig.fake.enqueue(FakeHttpService::text(200, QByteArray(qsizetype(size) - 1024, Qt::Uninitialized)).dropped());
+    } else {
+      rig.fake.enqueue(FakeHttpService::text(200, QByteArray(qsizetype(size), 'x')));
+    }
+
+    const Outcome outcome = run(rig.api->get("/groups/g1/sales"));
+
+    if (refused) {
+      QCOMPARE(outcome.failure, QStringLiteral("The server sent more data than expected. Please try again later."));
+    } else {
+      QVERIFY2(outcome.response, qPrintable(outcome.failure));
+      QCOMPARE(outcome.response->body.size(), size);
+    }
+  }
+
   // Answers are read as they arrive, into one buffer of the declared length: whatever
   // size, the body is the one sent, byte for byte.
   void anAnswerOfAnySizeArrivesWhole_data() {

@@ -103,12 +103,16 @@ struct DeleteLater {
 // one buffer of the declared size: read whole at the end, a shop's listing (megabytes)
 // was copied out of the reply's pieces in one go on the event loop. The network thread
 // hands it over at most kReadPieceBytes at a time, the next piece once this one is read.
+// The buffer's pages are mapped on a worker meanwhile (about a millisecond a megabyte,
+// which held the event loop at the first piece), ahead of the pieces copied in; the
+// buffer is handed on only once that is done.
 QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
   reply->setReadBufferSize(kReadPieceBytes);
   bool tooLarge = false;
   QByteArray body;
-  const auto take = [r = reply.get(), limit, &tooLarge, &body] {
+  std::optional<QCoro::Task<void>> mapping;
+  const auto take = [r = reply.get(), limit, &tooLarge, &body, &mapping] {
     if (tooLarge) return;
     const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
     const qint64 available = r->bytesAvailable();
@@ -119,8 +123,13 @@ QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
     }
     if (declared.isValid() && body.capacity() < declared.toLongLong()) {
       body.reserve(declared.toLongLong());
-      // The pieces are copied in as they come, each into pages never written before.
-      if (body.capacity() >= kMapInAdvanceBytes) heap::mapInAdvance(body.data(), size_t(body.capacity()));
+      // The pieces are copied in as they come, each into pages never written before. The
+      // buffer is reserved once and never outgrown (its declared size is the limit of
+      // what is read), so the block stays where the worker maps it.
+      if (body.capacity() >= kMapInAdvanceBytes && !mapping)
+        mapping = async::compute([block = body.data(), bytes = size_t(body.capacity())] {
+          heap::mapInAdvance(block, bytes);
+        });
     }
     if (available <= 0) return;
     const qsizetype had = body.size();
@@ -133,6 +142,7 @@ QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   QObject::disconnect(onHead);
   QObject::disconnect(onBytes);
   take();
+  if (mapping) co_await std::move(*mapping);
   if (tooLarge) throw AnswerTooLargeError("the answer is larger than " + std::to_string(limit) + " bytes");
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && status.toInt() > 0 && isHttpStatusError(reply->error())) {

@@ -52,11 +52,18 @@ class ApiService : public QObject {
   // An answer is never read beyond the limit of its kind: listings (GET) may be long at a
   // shop's size, the answers to writes and sign-in hold one record. A larger one is
   // refused (AnswerTooLargeError) as soon as its declared length or its bytes pass it.
+  //
+  // The longest listing is a shop's sales, one record of about 300 bytes per line sold:
+  // 15 MB for a year of 50,000 lines, 60 MB for a shop four times that size. The bound
+  // leaves such a shop room to grow twice over (some 440,000 lines); past it an answer
+  // is no list a till can hold, since reading one takes its size several times over
+  // (its bytes, its parse, its records) for a moment, and is refused unread.
+  static constexpr qint64 kMaxListingBytes = 128LL * 1024 * 1024;
   struct Options {
     std::chrono::milliseconds requestTimeout{30000};
     std::chrono::milliseconds uploadTimeout{120000};
     std::chrono::milliseconds signInTimeout{30000};  // sign-in and password reset
-    qint64 maxListingBytes = 48LL * 1024 * 1024;
+    qint64 maxListingBytes = kMaxListingBytes;
     qint64 maxRecordBytes = 4LL * 1024 * 1024;
   };
 

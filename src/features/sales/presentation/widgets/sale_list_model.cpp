@@ -1,6 +1,7 @@
 #include "features/sales/presentation/widgets/sale_list_model.h"
 
 #include "core/utils/formatters.h"
+#include "data/repositories/record_notifier.h"
 
 #include <utility>
 
@@ -20,6 +21,14 @@ saleshistory::Outstanding debtsOf(const QList<Customer>& customers) {
   return lastDebts;
 }
 
+// A list replaced here may be the last hold on it (the tabs keep the list their rows were
+// worked out over until newer rows come, and the notifier let its own go already): the
+// tens of thousands of sales in it, each with its texts, are freed on a worker, since
+// freeing them held the window up at every fetch that changed the list.
+void letGo(QList<Sale> replaced) {
+  if (replaced.size() >= records::kWorkerReleaseRecords) records::releaseOnWorker(std::move(replaced));
+}
+
 }  // namespace
 
 SaleListModel::SaleListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -34,13 +43,13 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
     return;
   }
   beginResetModel();
-  m_sales = std::move(sales);
+  letGo(std::exchange(m_sales, std::move(sales)));
   m_deliveries = std::move(deliveries);
   endResetModel();
 }
 
 void SaleListModel::show(Shown shown) {
-  m_sales = std::move(shown.sales);
+  letGo(std::exchange(m_sales, std::move(shown.sales)));
   m_owed = std::move(shown.owed);
   m_deliveries = std::move(shown.deliveries);
 }

@@ -137,8 +137,7 @@ void StockScreen::renderTab(Tab& tab, const State& state) {
     tab.states->setCurrentIndex(Error);
     return;
   }
-  QList<stockline::Fields> lines(state.records.cbegin(), state.records.cend());
-  tab.model->setLines(std::move(lines));
+  tab.model->setLines(state.records);
   tab.states->setCurrentIndex(state.records.isEmpty() ? Empty : List);
 }
 

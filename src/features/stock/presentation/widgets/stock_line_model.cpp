@@ -5,6 +5,7 @@
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
+#include "data/repositories/record_notifier.h"
 #include "shared/widgets/money_text.h"
 
 #include <QLocale>
@@ -20,27 +21,45 @@ constexpr int kPadding = 12;
 StockLineModel::StockLineModel(StockDirection direction, QObject* parent)
     : QAbstractListModel(parent), m_direction(direction) {}
 
-void StockLineModel::setLines(QList<stockline::Fields> lines) {
-  const bool sameRows = lines.size() == m_lines.size() &&
-                        std::equal(lines.cbegin(), lines.cend(), m_lines.cbegin(),
-                                   [](const auto& a, const auto& b) { return a.id == b.id; });
+qsizetype StockLineModel::sizeOf(const Lines& lines) {
+  return std::visit([](const auto& list) { return list.size(); }, lines);
+}
+
+const stockline::Fields& StockLineModel::lineOf(const Lines& lines, qsizetype row) {
+  return std::visit([row](const auto& list) -> const stockline::Fields& { return list.at(row); }, lines);
+}
+
+void StockLineModel::show(Lines lines) {
+  const qsizetype n = sizeOf(lines);
+  const auto sharedWithShown = [this](const auto& list) {
+    using List = std::decay_t<decltype(list)>;
+    return std::holds_alternative<List>(m_lines) && list.isSharedWith(std::get<List>(m_lines));
+  };
+  bool sameRows = std::visit(sharedWithShown, lines);
+  if (!sameRows && n == sizeOf(m_lines)) {
+    sameRows = true;
+    for (qsizetype i = 0; i < n && sameRows; ++i) sameRows = lineOf(lines, i).id == lineOf(m_lines, i).id;
+  }
+  // The list replaced may be the last hold on it: a long one is freed on a worker.
+  Lines replaced = std::exchange(m_lines, Lines());
   if (sameRows) {
     m_lines = std::move(lines);
-    if (!m_lines.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-    return;
+    if (n > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+  } else {
+    beginResetModel();
+    m_lines = std::move(lines);
+    endResetModel();
   }
-  beginResetModel();
-  m_lines = std::move(lines);
-  endResetModel();
+  if (sizeOf(replaced) >= records::kWorkerReleaseRecords) records::releaseOnWorker(std::move(replaced));
 }
 
 int StockLineModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
+  return parent.isValid() ? 0 : static_cast<int>(sizeOf(m_lines));
 }
 
 QVariant StockLineModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-  const stockline::Fields& l = m_lines.at(index.row());
+  const stockline::Fields& l = lineOf(m_lines, index.row());
   const bool in = m_direction == StockDirection::In;
   switch (role) {
     case Qt::DisplayRole:
