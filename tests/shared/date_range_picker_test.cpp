@@ -23,14 +23,7 @@ struct Window {
     w.resize(700, 700);
     w.show();
   }
-  DateRangePicker* picker() {
-    DateRangePicker* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      found = w.findChild<DateRangePicker*>();
-      return found && found->isVisible();
-    });
-    return found;
-  }
+  DateRangePicker* picker() { return testenv::waitFor<DateRangePicker>(&w); }
   QWidget w;
 };
 
