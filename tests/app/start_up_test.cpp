@@ -13,15 +13,16 @@
 #include "core/utils/log.h"
 #include "core/utils/motion.h"
 #include "core/widgets/update_checker.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QCoroTask>
-#include <QLabel>
-#include <QPropertyAnimation>
-#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -194,7 +195,7 @@ class StartUpTest : public QObject {
       QCOMPARE(cover->pixmap().toImage().pixelColor(5, 5), AppColors::lightBackground);
       QTRY_VERIFY(!window.findChild<QLabel*>(QStringLiteral("themeFadeSnapshot")));
     }
-    window.grab().save(QStringLiteral("/tmp/varnok_root_dark.png"));
+    testenv::saveShot(&window, QStringLiteral("varnok_root_dark"));
   }
 };
 

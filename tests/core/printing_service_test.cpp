@@ -294,7 +294,7 @@ class PrintingServiceTest : public QObject {
     QVERIFY(page.contains(QStringLiteral("DESCRIPTION")));
     QVERIFY2(page.simplified().contains(QStringLiteral("TOTAL BALANCE DUE")), qPrintable(page));
     QVERIFY(page.contains(QStringLiteral("KSh 0.00")));
-    pdf.savePng(0, QStringLiteral("statement_empty"));
+    QVERIFY(pdf.savePng(0, QStringLiteral("statement_empty")));
     QVERIFY(!page.contains(QStringLiteral("Tel:")));
   }
 
@@ -345,8 +345,7 @@ class PrintingServiceTest : public QObject {
     const PdfProbe pdf(bytes);
     QCOMPARE(pdf.pageCount(), 1);
     verifyInsideMargins(pdf.pageSize(0), pdf.textBounds(0), margin);
-    const QString path = pdf.savePng(0, name, kind == 2 || kind == 3 ? 4 : 2);
-    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(pdf.savePng(0, name, kind == 2 || kind == 3 ? 4 : 2));
   }
 };
 

@@ -5,6 +5,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QCheckBox>
@@ -360,7 +361,8 @@ class ThemeTest : public QObject {
     QCOMPARE(fieldImage.pixelColor(fieldImage.width() / 2, 0), AppColors::brandBlue);
     QCOMPARE(fieldImage.pixelColor(fieldImage.width() / 2, 1), AppColors::brandBlue);
 
-    page->grab().save(QStringLiteral("/tmp/varnok_look_%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    testenv::saveShot(page.get(),
+                      QStringLiteral("varnok_look_%1").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
   }
 };
 

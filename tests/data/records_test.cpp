@@ -1,11 +1,8 @@
-#include <QUuid>
-#include <cmath>
-#include <concepts>
-#include <limits>
-
 #include "core/services/api_errors.h"
 #include "core/utils/clock.h"
+#include "data/models/business_group.h"
 #include "data/models/category.h"
+#include "data/models/chat_message.h"
 #include "data/models/customer.h"
 #include "data/models/customer_payment.h"
 #include "data/models/expense.h"
@@ -16,6 +13,14 @@
 #include "data/models/stock_out_entry.h"
 #include "data/models/user_model.h"
 #include "support/test_main.h"
+
+#include <QUuid>
+
+#include <cmath>
+#include <concepts>
+#include <functional>
+#include <limits>
+#include <map>
 
 // Records are found and replaced by id; an operator== would invite comparing by fields.
 static_assert(!std::equality_comparable<Product>);
@@ -345,7 +350,7 @@ class RecordsTest : public QObject {
   }
   void profileReaderRejectsValuesOfTheWrongKind() {
     QFETCH(QByteArray, body);
-    QVERIFY_THROWS_EXCEPTION(FormatError, UserModel::fromJson(json::parse(body)));
+    QVERIFY_THROWS_EXCEPTION(TypeError, UserModel::fromJson(json::parse(body)));
   }
 
   // Whatever the parser objects to, callers see the one failure they handle.
@@ -379,32 +384,28 @@ class RecordsTest : public QObject {
     QVERIFY(standIn.copyWith(QStringLiteral("Other")).isMadeFromSession());
   }
 
-  void stockLineReadsNumbersLeniently_data() {
+  void stockLineReadsItsNumbers_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<double>("buyingPrice");
     QTest::addColumn<double>("unitPrice");
     QTest::addColumn<qint64>("quantity");
     QTest::addColumn<qint64>("unit");
     QTest::addColumn<qint64>("date");
-    QTest::newRow("fraction, text unit, integer price")
-        << QByteArray(R"({"quantity":5.9,"unit":"3","buying_price":3,"unit_price":4.5,"date":1709638200000})") << 3.0
-        << 4.5 << qint64(5) << qint64(1) << qint64(1709638200000);
+    QTest::newRow("fraction, integer price")
+        << QByteArray(R"({"quantity":5.9,"unit":3,"buying_price":3,"unit_price":4.5,"date":1709638200000})") << 3.0
+        << 4.5 << qint64(5) << qint64(3) << qint64(1709638200000);
     QTest::newRow("all absent") << QByteArray("{}") << 0.0 << 0.0 << qint64(0) << qint64(1) << qint64(0);
     QTest::newRow("all null")
         << QByteArray(R"({"quantity":null,"unit":null,"buying_price":null,"unit_price":null,"date":null})") << 0.0
         << 0.0 << qint64(0) << qint64(1) << qint64(0);
-    QTest::newRow("numbers as text are not parsed")
-        << QByteArray(R"({"quantity":"7","unit":"2","buying_price":"3.5","unit_price":"9","date":"1"})") << 0.0 << 0.0
-        << qint64(0) << qint64(1) << qint64(0);
-    QTest::newRow("booleans") << QByteArray(R"({"quantity":true,"unit":false,"buying_price":true})") << 0.0 << 0.0
-                              << qint64(0) << qint64(1) << qint64(0);
     QTest::newRow("a fraction truncates toward zero")
         << QByteArray(R"({"quantity":2.7,"unit":2.9,"date":1.5e3})") << 0.0 << 0.0 << qint64(2) << qint64(2)
         << qint64(1500);
-    QTest::newRow("a unit beyond the integer range falls back")
-        << QByteArray(R"({"unit":18446744073709551615})") << 0.0 << 0.0 << qint64(0) << qint64(1) << qint64(0);
+    QTest::newRow("a unit beyond the integer range holds at its end")
+        << QByteArray(R"({"unit":18446744073709551615})") << 0.0 << 0.0 << qint64(0)
+        << std::numeric_limits<qint64>::max() << qint64(0);
   }
-  void stockLineReadsNumbersLeniently() {
+  void stockLineReadsItsNumbers() {
     QFETCH(QByteArray, body);
     const Json object = json::parse(body);
     const StockInEntry in = StockInEntry::fromJson(object);
@@ -433,19 +434,77 @@ class RecordsTest : public QObject {
     QCOMPARE(blank.measuringUnit, QString());
   }
 
-  void stockLineWithNonTextIdentityCannotBeRead_data() {
+  void stockLineWithAFieldOfAnotherKindCannotBeRead_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("numeric id") << QByteArray(R"({"id":42,"name":"Sugar"})");
     QTest::newRow("boolean product id") << QByteArray(R"({"id":"s1","product_id":true})");
     QTest::newRow("list name") << QByteArray(R"({"id":"s1","name":[]})");
     QTest::newRow("object measuring unit") << QByteArray(R"({"id":"s1","measuring_unit":{}})");
+    QTest::newRow("price as text") << QByteArray(R"({"id":"s1","buying_price":"3.5"})");
+    QTest::newRow("price as a boolean") << QByteArray(R"({"id":"s1","unit_price":true})");
+    QTest::newRow("quantity as text") << QByteArray(R"({"id":"s1","quantity":"7"})");
+    QTest::newRow("unit as text") << QByteArray(R"({"id":"s1","unit":"3"})");
+    QTest::newRow("date as text") << QByteArray(R"({"id":"s1","date":"1"})");
     QTest::newRow("not an object") << QByteArray(R"(["s1"])");
   }
-  void stockLineWithNonTextIdentityCannotBeRead() {
+  void stockLineWithAFieldOfAnotherKindCannotBeRead() {
     QFETCH(QByteArray, body);
     const Json object = json::parse(body);
     QVERIFY_THROWS_EXCEPTION(TypeError, StockInEntry::fromJson(object));
     QVERIFY_THROWS_EXCEPTION(TypeError, StockOutEntry::fromJson(object));
+  }
+
+  // Whatever the record, a key of another kind fails the read with the same error, naming
+  // the record and the key, so every answer that holds it is refused alike.
+  void aKeyOfAnotherKindFailsEveryRecordAlike_data() {
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error");
+    const auto row = [](const char* tag, const char* record, const char* body, const char* error) {
+      QTest::newRow(tag) << QString::fromLatin1(record) << QByteArray(body) << QString::fromLatin1(error);
+    };
+    row("group flag as a number", "BusinessGroup", R"({"isGroup":1})", "BusinessGroup.isGroup is not true or false");
+    row("group time stamp as text", "BusinessGroup", R"({"timestamp":"5"})",
+        "BusinessGroup.timestamp is not a whole number");
+    row("group name as a number", "BusinessGroup", R"({"name":5})", "BusinessGroup.name is not text");
+    row("group not an object", "BusinessGroup", "[1]", "BusinessGroup is not an object");
+    row("member role as a number", "GroupMember", R"({"role":7})", "GroupMember.role is not text");
+    row("user flag as text", "user", R"({"isSelected":"yes"})", "user.isSelected is not true or false");
+    row("user rating as text", "user", R"({"averageRating":"4.5"})", "user.averageRating is not a number");
+    row("user review count as a decimal", "user", R"({"totalReviews":4.0})", "user.totalReviews is not a whole number");
+    row("user name as a number", "user", R"({"name":5})", "user.name is not text");
+    row("user date as a number", "user", R"({"createdAt":1709638200000})", "user.createdAt is not text");
+    row("user not an object", "user", "[1]", "user is not an object");
+    row("message flag as text", "ChatMessage", R"({"isPoll":"true"})", "ChatMessage.isPoll is not true or false");
+    row("message not an object", "ChatMessage", "[1]", "ChatMessage is not an object");
+    row("stock line price as text", "stock line", R"({"buying_price":"3.5"})",
+        "stock line.buying_price is not a number");
+    row("stock line quantity as a boolean", "stock line", R"({"quantity":true})",
+        "stock line.quantity is not a number");
+    row("stock line date as text", "stock line", R"({"date":"1"})", "stock line.date is not a number");
+    row("stock line not an object", "stock line", "[1]", "stock line is not an object");
+  }
+  void aKeyOfAnotherKindFailsEveryRecordAlike() {
+    QFETCH(QString, record);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    const Json object = json::parse(body);
+    const std::map<QString, std::function<void()>> reads{
+        {QStringLiteral("BusinessGroup"), [&] { (void)BusinessGroup::fromJson(object); }},
+        {QStringLiteral("GroupMember"), [&] { (void)GroupMember::fromJson(object); }},
+        {QStringLiteral("user"), [&] { (void)UserModel::fromJson(object); }},
+        {QStringLiteral("ChatMessage"), [&] { (void)ChatMessage::fromJson(object); }},
+        {QStringLiteral("stock line"), [&] { (void)StockInEntry::fromJson(object); }},
+    };
+    QString thrown;
+    try {
+      reads.at(record)();
+    } catch (const TypeError& e) {
+      thrown = QString::fromUtf8(e.what());
+    } catch (const std::exception& e) {
+      thrown = QStringLiteral("another error: ") + QString::fromUtf8(e.what());
+    }
+    QCOMPARE(thrown, error);
   }
 };
 

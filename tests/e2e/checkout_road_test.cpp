@@ -23,6 +23,7 @@
 #include "features/shell/presentation/screens/app_scaffold.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/mpesa_payment_sheet.h"
+#include "support/screen_harness.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
@@ -30,7 +31,6 @@
 #include "support/test_main.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -56,11 +56,9 @@ const QString kCustomerName = QStringLiteral("Wanjiru Road");
 double cents(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 void saveShot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
+  if (!testenv::shotsWanted()) return;
   (void)testenv::settled(w);  // the picture of the screen at rest, motion on or not
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+  testenv::saveShot(w, name);
 }
 
 // The shop's till: the shell in a window, signed in as the demo owner, and a plain client
@@ -86,27 +84,14 @@ class Till {
   // The visible widget of that name that is not in a closing dialog.
   template <class T = QWidget>
   T* find(const QString& name) const {
-    for (T* w : window.findChildren<T*>(name)) {
-      const ModalOverlay* overlay = ModalOverlay::enclosing(w);
-      if (w->isVisibleTo(&window) && !(overlay && overlay->isClosing())) return w;
-    }
-    return nullptr;
+    return testenv::shown<T>(&window, name);
   }
   template <class T = QWidget>
   T* waitFor(const QString& name) const {
-    T* found = nullptr;
-    (void)QTest::qWaitFor([&] { return (found = find<T>(name)) != nullptr; }, 10000);
-    return found;
+    return testenv::waitFor<T>(&window, name, std::chrono::seconds(10));
   }
   // Gone from the window, a closing dialog's fade included, so that it takes no click.
-  bool gone(const QString& name) const {
-    return QTest::qWaitFor(
-        [&] {
-          const auto all = window.findChildren<QWidget*>(name);
-          return std::none_of(all.cbegin(), all.cend(), [&](QWidget* w) { return w->isVisibleTo(&window); });
-        },
-        10000);
-  }
+  bool gone(const QString& name) const { return testenv::waitForGone(&window, name, std::chrono::seconds(10)); }
   bool click(const QString& name) {
     auto* w = waitFor(name);
     if (!w) return false;

@@ -12,6 +12,7 @@
 #include "features/sales/providers/sales_provider.h"
 #include "features/sales/services/checkout.h"
 #include "shared/widgets/mpesa_payment_sheet.h"
+#include "support/screen_harness.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
@@ -42,12 +43,7 @@ struct Till {
   }
   template <class T = QWidget>
   T* find(const QString& name) const {
-    // Not what a dialog that is closing still holds.
-    for (T* w : window.findChildren<T*>(name)) {
-      const ModalOverlay* overlay = ModalOverlay::enclosing(w);
-      if (w->isVisibleTo(&window) && !(overlay && overlay->isClosing())) return w;
-    }
-    return nullptr;
+    return testenv::shown<T>(&window, name);
   }
   void click(const QString& name) {
     auto* b = find<QAbstractButton>(name);

@@ -2,7 +2,6 @@
 // form is there after a poll, a stock-in from either screen counts once, and a refusal
 // for a role without the permission reaches the user.
 #include "../features/products/products_harness.h"
-
 #include "core/providers/group_provider.h"
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/add_stock_dialog.h"
@@ -10,6 +9,7 @@
 #include "features/products/presentation/widgets/product_form_dialog.h"
 #include "features/stock/presentation/screens/stock_screen.h"
 #include "features/stock/presentation/widgets/add_stock_in_dialog.h"
+#include "support/screen_harness.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
 #include "support/test_main.h"
@@ -41,13 +41,7 @@ struct Shop {
   }
   template <class Content>
   Content* dialog() {
-    Content* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      for (Content* c : window->findChildren<Content*>())
-        if (c->isVisible()) found = c;
-      return found != nullptr;
-    });
-    return found;
+    return testenv::waitFor<Content>(window.get());
   }
   ProductsNotifier& products() { return session.hold(productsProvider); }
   std::optional<Product> named(const QString& name) {
@@ -66,10 +60,7 @@ struct Shop {
       if (screen->filter()->index(r, 0).data(ProductListModel::NameRole).toString() == name) return r;
     return -1;
   }
-  QString snack() {
-    auto* host = SnackBarHost::of(window.get());
-    return host ? host->currentText() : QString();
-  }
+  QString snack() { return testenv::snackText(window.get()); }
 
   ServiceSession session;
   std::unique_ptr<AppNavigator> window;

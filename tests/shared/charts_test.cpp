@@ -7,9 +7,9 @@
 #include "core/utils/motion.h"
 #include "shared/widgets/donut_chart.h"
 #include "shared/widgets/seven_day_bar_chart.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
-#include <QDir>
 #include <QImage>
 
 #include <cmath>
@@ -32,13 +32,6 @@ bool isColor(const QImage& image, QPointF point, const QColor& color) {
   const QColor seen = image.pixelColor(point.toPoint());
   return std::abs(seen.red() - color.red()) < 8 && std::abs(seen.green() - color.green()) < 8 &&
          std::abs(seen.blue() - color.blue()) < 8;
-}
-
-void save(QWidget& w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -140,7 +133,7 @@ class ChartsTest : public QObject {
       // The corner of the rod's box lies outside the radius-6 rounding.
       QVERIFY(!isColor(image, full.topLeft() + QPointF(0.5, 0.5), AppColors::brandBlue));
       QVERIFY(!isColor(image, chart.barSlot(2).center(), AppColors::brandBlue));  // an empty day
-      save(chart, theme->isDark() ? QStringLiteral("bar-chart-dark") : QStringLiteral("bar-chart-light"));
+      testenv::saveShot(&chart, theme->isDark() ? QStringLiteral("bar-chart-dark") : QStringLiteral("bar-chart-light"));
     }
     AppTheme::apply(AppTheme::light());
   }
@@ -201,7 +194,7 @@ class ChartsTest : public QObject {
     QVERIFY(!isColor(image, onRing(270), AppColors::orange));
     QVERIFY(!isColor(image, QPointF(60, 60), AppColors::green));  // the centre stays empty
     QVERIFY(!isColor(image, QPointF(60, 60), AppColors::orange));
-    save(donut, QStringLiteral("donut"));
+    testenv::saveShot(&donut, QStringLiteral("donut"));
   }
 
   void anEmptyDonutShowsOnlyItsTrack() {

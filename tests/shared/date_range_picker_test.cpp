@@ -3,12 +3,12 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "shared/widgets/date_range_picker.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -23,14 +23,7 @@ struct Window {
     w.resize(700, 700);
     w.show();
   }
-  DateRangePicker* picker() {
-    DateRangePicker* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      found = w.findChild<DateRangePicker*>();
-      return found && found->isVisible();
-    });
-    return found;
-  }
+  DateRangePicker* picker() { return testenv::waitFor<DateRangePicker>(&w); }
   QWidget w;
 };
 
@@ -167,8 +160,7 @@ class DateRangePickerTest : public QObject {
     QCOMPARE(ink(25, true), disabled);  // after the last day
     QVERIFY(ink(15, true) != disabled);
     QCOMPARE(ink(29, false), disabled);  // February, before the first
-    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
-      p.grab().save(QDir(dir).filePath(QStringLiteral("date-range-picker.png")));
+    testenv::saveShot(&p, QStringLiteral("date-range-picker"));
   }
 
   void enterInTheYearBoxTakesTheYearAndKeepsThePickerOpen() {

@@ -19,9 +19,9 @@
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/money_text.h"
 #include "support/painted_text.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QListView>
 
@@ -31,13 +31,6 @@ namespace {
 constexpr double kHuge = 9'876'543'210.0;
 
 QFont bold(int pixels) { return AppFonts::font(pixels, QFont::Bold); }
-
-void saveShot(QWidget* w, const QString& name) {
-  const QString folder = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (folder.isEmpty()) return;
-  QDir().mkpath(folder);
-  w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
 
 // One painted list: its model with one row of a ten-digit amount, its delegate, and the
 // figures that row must show whole.
@@ -257,7 +250,8 @@ class MoneyTextTest : public QObject {
       const QString problem = paintedtext::checkWhole(drawn, figure, view.visualRect(row));
       QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
-    saveShot(&view, QStringLiteral("money-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+    testenv::saveShot(&view,
+                      QStringLiteral("money-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
   }
 };
 

@@ -8,11 +8,11 @@
 #include "core/utils/tick_source.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/mpesa_payment_sheet.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QCoroSignal>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -136,13 +136,6 @@ struct Sheet {
   QPointer<MpesaPaymentSheet> sheet;
   int successes = 0;
 };
-
-void save(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 }  // namespace
 
@@ -475,16 +468,16 @@ class MpesaPaymentSheetTest : public QObject {
     {
       Sheet s(std::nullopt);
       QCOMPARE(s.sheet->width(), MpesaPaymentSheet::kMaxWidth);
-      save(&s.window, QStringLiteral("mpesa-phone-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-phone-") + theme);
       s.push();
       QVERIFY(testenv::settled(&s.window));
-      save(&s.window, QStringLiteral("mpesa-phone-error-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-phone-error-") + theme);
       QTest::keyClicks(s.find<QLineEdit>(QStringLiteral("mpesaPhoneField")), QStringLiteral("0712345678"));
       s.mpesa->holdPush = true;
       s.push();
       QCOMPARE(s.sheet->phase(), Phase::initiating);
       QVERIFY(testenv::settled(&s.window));
-      save(&s.window, QStringLiteral("mpesa-initiating-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-initiating-") + theme);
       s.mpesa->release();
       QCoreApplication::processEvents();
       QCOMPARE(s.sheet->phase(), Phase::waiting);
@@ -492,16 +485,16 @@ class MpesaPaymentSheetTest : public QObject {
       s.play(10s);
       QVERIFY(testenv::settled(&s.window));
       QCOMPARE(s.sheet->height(), MpesaPaymentSheet::kBusyHeight);
-      save(&s.window, QStringLiteral("mpesa-waiting-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-waiting-") + theme);
       s.click(QStringLiteral("mpesaWaitingCancelButton"));
       s.click(QStringLiteral("payViaPaybillButton"));
       s.click(QStringLiteral("verifyPaymentButton"));
       QVERIFY(testenv::settled(&s.window));
-      save(&s.window, QStringLiteral("mpesa-paybill-checking-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-paybill-checking-") + theme);
       s.mpesa->release();
       QCoreApplication::processEvents();
       QVERIFY(testenv::settled(&s.window));
-      save(&s.window, QStringLiteral("mpesa-paybill-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-paybill-") + theme);
     }
     {
       Sheet s;
@@ -509,7 +502,7 @@ class MpesaPaymentSheetTest : public QObject {
       s.push();
       s.play(25s);
       QVERIFY(testenv::settled(&s.window));
-      save(&s.window, QStringLiteral("mpesa-failed-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-failed-") + theme);
     }
     {
       Sheet s;
@@ -517,7 +510,7 @@ class MpesaPaymentSheetTest : public QObject {
       s.push();
       s.play(25s);
       QVERIFY(testenv::settled(&s.window));
-      save(&s.window, QStringLiteral("mpesa-success-") + theme);
+      testenv::saveShot(&s.window, QStringLiteral("mpesa-success-") + theme);
     }
   }
 };

@@ -9,6 +9,7 @@
 #include "shared/widgets/bottom_sheet.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -117,7 +119,7 @@ class OverlaysTest : public QObject {
     }
     void save(const QString& name) {
       QVERIFY(testenv::settled(&window));
-      window.grab().save(QStringLiteral("/tmp/%1.png").arg(name));
+      testenv::saveShot(&window, name);
     }
   };
 
@@ -137,6 +139,22 @@ class OverlaysTest : public QObject {
     QTRY_COMPARE(host->currentText(), QStringLiteral("Second"));
     QCOMPARE(host->currentBar()->property("kind").toString(), QStringLiteral("failure"));
     QTRY_VERIFY(!host->currentBar());
+  }
+
+  // A test may hold every bar for a moment; the seconds asked for return with the scope.
+  void aScopedDurationHoldsEveryBarForItsTimeAndThenNoLonger() {
+    Window w;
+    SnackBarHost* host = SnackBarHost::of(w.root);
+    const auto* timer = host->findChild<QTimer*>();
+    {
+      SnackBar::ScopedDuration brief(30ms);
+      SnackBar::show(w.root, QStringLiteral("Saved"), SnackKind::Success);
+      QCOMPARE(timer->interval(), 30);
+      QTRY_VERIFY(!host->currentBar());
+    }
+    SnackBar::show(w.root, QStringLiteral("Saved"), SnackKind::Success);
+    QCOMPARE(timer->interval(), int(SnackBar::kDefaultDuration.count()));
+    SnackBar::hideCurrent(w.root);
   }
 
   void hideCurrentBringsOnTheNextWaitingBar() {

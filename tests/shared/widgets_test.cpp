@@ -13,6 +13,7 @@
 #include "shared/widgets/user_avatar.h"
 #include "shared/widgets/wrapped_label.h"
 #include "support/event_tally.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QAction>
@@ -30,12 +31,12 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -451,7 +452,7 @@ class WidgetsTest : public QObject {
     }
     QCOMPARE(state.title(), QStringLiteral("No products found"));
     QCOMPARE(state.message(), QStringLiteral("Try adjusting your filters"));
-    state.grab().save(QStringLiteral("/tmp/empty-state.png"));
+    testenv::saveShot(&state, QStringLiteral("empty-state"));
   }
 
   void aUserAvatarLoadsOnlyWebAddresses_data() {
@@ -617,7 +618,7 @@ class WidgetsTest : public QObject {
     sheet.resize(760, 320);
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-    sheet.grab().save(QStringLiteral("/tmp/avatars.png"));
+    testenv::saveShot(&sheet, QStringLiteral("avatars"));
     QVERIFY(!sheet.grab().isNull());
   }
 

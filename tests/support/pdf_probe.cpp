@@ -1,6 +1,7 @@
 #include "support/pdf_probe.h"
 
-#include <QDir>
+#include "support/shots.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -50,13 +51,10 @@ QImage PdfProbe::render(int page, double scale) const {
   return out;
 }
 
-QString PdfProbe::savePng(int page, const QString& name, double scale) const {
-  QString dir = qEnvironmentVariable("VARNOK_GRAB_DIR");
-  if (dir.isEmpty()) dir = QDir::current().filePath(QStringLiteral("looks"));
-  QDir().mkpath(dir);
-  const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-  render(page, scale).save(path);
-  return path;
+bool PdfProbe::savePng(int page, const QString& name, double scale) const {
+  const QImage picture = render(page, scale);
+  testenv::saveShot(picture, name);
+  return !picture.isNull();
 }
 
 }  // namespace testsupport

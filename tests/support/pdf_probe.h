@@ -32,9 +32,9 @@ class PdfProbe {
   [[nodiscard]] QString allText() const;
   // Page `page` at `scale` pixels per point on white.
   [[nodiscard]] QImage render(int page, double scale = 2) const;
-  // Renders page `page` to `<folder>/<name>.png`, the folder being VARNOK_GRAB_DIR or,
-  // without it, "looks" in the working folder (the test's build folder). Returns the path.
-  QString savePng(int page, const QString& name, double scale = 2) const;
+  // Renders page `page` and saves it as a picture to look at (support/shots.h); false
+  // when the page does not render.
+  [[nodiscard]] bool savePng(int page, const QString& name, double scale = 2) const;
 
  private:
   QByteArray m_bytes;

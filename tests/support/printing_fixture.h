@@ -9,6 +9,7 @@
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "features/settings/providers/settings_provider.h"
+#include "support/screen_harness.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -58,7 +59,7 @@ struct Fixture {
 
   template <class W = QWidget>
   W* find(const QString& name) const {
-    return window->findChild<W*>(name);
+    return testenv::find<W>(window.get(), name);
   }
 
   static QCoro::Task<void> dropResult(QCoro::Task<QVariant> task) { co_await std::move(task); }

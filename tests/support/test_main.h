@@ -1,8 +1,9 @@
 #pragma once
 // VARNOK_TEST_MAIN(TestClass): each test executable gets its own throwaway HOME, XDG
-// folders and Qt test-mode paths, so tests run in parallel without sharing settings,
-// a fixed en_US locale, the offscreen platform, and reduced motion unless
-// VARNOK_REDUCE_MOTION says otherwise (VARNOK_REDUCE_MOTION=0 runs with animations on).
+// folders, temporary folder and Qt test-mode paths, so tests run in parallel without
+// sharing settings and leave nothing behind, a fixed en_US locale, the offscreen
+// platform, and reduced motion unless VARNOK_REDUCE_MOTION says otherwise
+// (VARNOK_REDUCE_MOTION=0 runs with animations on).
 // A test linked with Qt Widgets runs in a QApplication, one without in a QGuiApplication;
 // one linked with the screens registers what they lend the layers below
 // (registerScreenServices()), as main() does.
@@ -23,6 +24,7 @@
 #else
 #define VARNOK_TEST_REGISTER_SCREENS() static_cast<void>(0)
 #endif
+#include <QDir>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,6 +40,10 @@ inline QTemporaryDir& isolateProcess() {
   qputenv("XDG_CONFIG_HOME", root + "/config");
   qputenv("XDG_DATA_HOME", root + "/data");
   qputenv("XDG_CACHE_HOME", root + "/cache");
+  // Temporary files too (QTemporaryDir, what the application writes to the temporary
+  // folder), so a test leaves nothing behind in the system's.
+  QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+  qputenv("TMPDIR", root + "/tmp");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("TZ", "Africa/Nairobi");
   // Reduced unless the run asks for motion (CTest runs screens both ways).

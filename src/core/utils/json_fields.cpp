@@ -41,7 +41,8 @@ bool isAmount(double value, Sign sign) {
 std::optional<double> amount(const Json& object, const char* key, const char* record, Sign sign) {
   const std::optional<double> value = number(object, key, record);
   if (value && !isAmount(*value, sign))
-    wrongKind(record, key, sign == Sign::Either ? "an amount within 1000000000000 of 0" : "an amount from 0 to 1000000000000");
+    wrongKind(record, key,
+              sign == Sign::Either ? "an amount within 1000000000000 of 0" : "an amount from 0 to 1000000000000");
   return value;
 }
 
@@ -89,6 +90,20 @@ std::optional<qint64> wholeClamped(const Json& object, const char* key, const ch
   if (d >= 9.2e18) return std::numeric_limits<qint64>::max();
   if (d <= -9.2e18) return std::numeric_limits<qint64>::min();
   return static_cast<qint64>(std::trunc(d));
+}
+
+std::optional<qint64> integer(const Json& object, const char* key, const char* record) {
+  const Json* v = present(object, key);
+  if (!v) return std::nullopt;
+  // The parser keeps 4.0 a float and 4 an integer, so the kind tells how it was written.
+  if (!v->is_number_integer()) wrongKind(record, key, "a whole number");
+  if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+    wrongKind(record, key, "a whole number within the 64-bit range");
+  return v->get<qint64>();
+}
+
+void requireObject(const Json& value, const char* record) {
+  if (!value.is_object()) throw TypeError(std::string(record) + " is not an object");
 }
 
 }  // namespace jsonfield

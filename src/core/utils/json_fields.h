@@ -51,5 +51,11 @@ enum class Sign { NotNegative, Either };
 // A number as a whole one, the fraction cut off toward zero; beyond the 64-bit range it is
 // held at the nearer end. For moments and durations, not for counts of units.
 [[nodiscard]] std::optional<qint64> wholeClamped(const Json& object, const char* key, const char* record);
+// A number written as a whole one (4, not 4.0 or 4.5) within the 64-bit range; any other
+// number throws TypeError. For what the service only ever writes whole: a time stamp, a
+// tally of reviews.
+[[nodiscard]] std::optional<qint64> integer(const Json& object, const char* key, const char* record);
+// Throws TypeError ("sale is not an object") unless `value` is a JSON object.
+void requireObject(const Json& value, const char* record);
 
 }  // namespace jsonfield

@@ -1,56 +1,10 @@
 #include "data/models/business_group.h"
 
-#include "core/services/api_errors.h"
-
-#include <limits>
+#include "core/utils/json_fields.h"
 
 namespace {
 
-[[noreturn]] void wrongKind(const char* record, const char* key, const char* expected) {
-  throw TypeError(std::string(record) + "." + key + " is not " + expected);
-}
-
-// The value of `key`, or nothing when the key is absent or null.
-const Json* present(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
-std::optional<QString> optionalText(const Json& object, const char* record, const char* key) {
-  const Json* v = present(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) wrongKind(record, key, "text");
-  return json::toQString(*v);
-}
-
-QString text(const Json& object, const char* record, const char* key, const QString& fallback) {
-  return optionalText(object, record, key).value_or(fallback);
-}
-
-bool flag(const Json& object, const char* record, const char* key, bool fallback) {
-  const Json* v = present(object, key);
-  if (!v) return fallback;
-  if (!v->is_boolean()) wrongKind(record, key, "a boolean");
-  return v->get<bool>();
-}
-
-qint64 integer(const Json& object, const char* record, const char* key, qint64 fallback) {
-  const Json* v = present(object, key);
-  if (!v) return fallback;
-  // nlohmann keeps 1.5 a float and 1 an integer; only the latter is a time stamp.
-  if (!v->is_number_integer()) wrongKind(record, key, "an integer");
-  if (v->is_number_unsigned() && v->get<quint64>() > quint64(std::numeric_limits<qint64>::max())) {
-    wrongKind(record, key, "an integer in range");
-  }
-  return v->get<qint64>();
-}
-
 Json orNull(const std::optional<QString>& value) { return value ? json::fromQString(*value) : Json(nullptr); }
-
-void requireObject(const Json& object, const char* record) {
-  if (!object.is_object()) throw TypeError(std::string(record) + " is not an object");
-}
 
 QString firstCodePoint(const QString& word) {
   if (word.size() >= 2 && word.at(0).isHighSurrogate() && word.at(1).isLowSurrogate()) return word.left(2);
@@ -85,15 +39,15 @@ GroupPermissions GroupPermissions::fromRole(const QString& code) {
 
 GroupMember GroupMember::fromJson(const Json& object) {
   static constexpr const char* kRecord = "GroupMember";
-  requireObject(object, kRecord);
+  jsonfield::requireObject(object, kRecord);
   GroupMember m;
-  m.id = text(object, kRecord, "id", {});
-  m.name = text(object, kRecord, "name", {});
-  m.email = optionalText(object, kRecord, "email");
-  m.phoneNum = optionalText(object, kRecord, "phoneNum");
-  m.image = optionalText(object, kRecord, "image");
-  m.photoUrl = optionalText(object, kRecord, "photoUrl");
-  m.role = text(object, kRecord, "role", GroupRole::unknown);
+  m.id = jsonfield::text(object, "id", kRecord).value_or(QString());
+  m.name = jsonfield::text(object, "name", kRecord).value_or(QString());
+  m.email = jsonfield::text(object, "email", kRecord);
+  m.phoneNum = jsonfield::text(object, "phoneNum", kRecord);
+  m.image = jsonfield::text(object, "image", kRecord);
+  m.photoUrl = jsonfield::text(object, "photoUrl", kRecord);
+  m.role = jsonfield::text(object, "role", kRecord).value_or(GroupRole::unknown);
   return m;
 }
 
@@ -125,26 +79,26 @@ QString GroupMember::initials() const {
 
 BusinessGroup BusinessGroup::fromJson(const Json& object) {
   static constexpr const char* kRecord = "BusinessGroup";
-  requireObject(object, kRecord);
+  jsonfield::requireObject(object, kRecord);
   BusinessGroup g;
-  g.id = text(object, kRecord, "id", {});
-  g.name = text(object, kRecord, "name", QStringLiteral("Business"));
-  g.image = optionalText(object, kRecord, "image");
-  g.adminID = text(object, kRecord, "adminID", {});
-  g.isBusinessGroup = flag(object, kRecord, "isBusinessGroup", false);
-  g.isGroup = flag(object, kRecord, "isGroup", true);
+  g.id = jsonfield::text(object, "id", kRecord).value_or(QString());
+  g.name = jsonfield::text(object, "name", kRecord).value_or(QStringLiteral("Business"));
+  g.image = jsonfield::text(object, "image", kRecord);
+  g.adminID = jsonfield::text(object, "adminID", kRecord).value_or(QString());
+  g.isBusinessGroup = jsonfield::flag(object, "isBusinessGroup", kRecord).value_or(false);
+  g.isGroup = jsonfield::flag(object, "isGroup", kRecord).value_or(true);
   // Anything but a list reads as no members; inside a list, only objects are members.
   if (const auto members = object.find("groupMembers"); members != object.end() && members->is_array()) {
     for (const Json& entry : *members) {
       if (entry.is_object()) g.groupMembers.append(GroupMember::fromJson(entry));
     }
   }
-  g.lastMessage = optionalText(object, kRecord, "lastMessage");
-  g.timestamp = integer(object, kRecord, "timestamp", 0);
-  g.restrictMoneyAfterLoanRequest = flag(object, kRecord, "restrictMoneyAfterLoanRequest", false);
-  g.requireAdminApprovalForLoans = flag(object, kRecord, "requireAdminApprovalForLoans", false);
-  g.allowMemberStatementAccess = flag(object, kRecord, "allowMemberStatementAccess", false);
-  g.allowDirectMemberWithdrawals = flag(object, kRecord, "allowDirectMemberWithdrawals", false);
+  g.lastMessage = jsonfield::text(object, "lastMessage", kRecord);
+  g.timestamp = jsonfield::integer(object, "timestamp", kRecord).value_or(0);
+  g.restrictMoneyAfterLoanRequest = jsonfield::flag(object, "restrictMoneyAfterLoanRequest", kRecord).value_or(false);
+  g.requireAdminApprovalForLoans = jsonfield::flag(object, "requireAdminApprovalForLoans", kRecord).value_or(false);
+  g.allowMemberStatementAccess = jsonfield::flag(object, "allowMemberStatementAccess", kRecord).value_or(false);
+  g.allowDirectMemberWithdrawals = jsonfield::flag(object, "allowDirectMemberWithdrawals", kRecord).value_or(false);
   return g;
 }
 

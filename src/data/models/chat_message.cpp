@@ -1,6 +1,5 @@
 #include "data/models/chat_message.h"
 
-#include "core/services/api_errors.h"
 #include "core/utils/json_fields.h"
 #include "core/utils/money.h"
 
@@ -23,7 +22,7 @@ qint64 whole(const Json& object, const char* key, const char* record) {
 }
 
 double amountOf(const Json& object, const char* key, const char* record,
-              jsonfield::Sign sign = jsonfield::Sign::NotNegative) {
+                jsonfield::Sign sign = jsonfield::Sign::NotNegative) {
   return jsonfield::amount(object, key, record, sign).value_or(0);
 }
 
@@ -42,10 +41,6 @@ void checkShownAmount(const Json& object, const char* key, const char* record) {
 QString anyAsText(const Json& value) {
   if (value.is_string()) return json::toQString(value);
   return QString::fromStdString(value.dump());
-}
-
-void requireObject(const Json& object, const char* record) {
-  if (!object.is_object()) throw TypeError(std::string(record) + " is not an object");
 }
 
 Reactions readReactions(const Json& object) {
@@ -72,7 +67,7 @@ std::optional<PollModel> readPoll(const Json& object) {
 }  // namespace
 
 PollOption PollOption::fromJson(const Json& object) {
-  requireObject(object, kOption);
+  jsonfield::requireObject(object, kOption);
   return PollOption{textOf(object, "id", kOption), textOf(object, "text", kOption), whole(object, "votes", kOption)};
 }
 
@@ -81,7 +76,7 @@ Json PollOption::toJson() const {
 }
 
 PollModel PollModel::fromJson(const Json& object) {
-  requireObject(object, kPoll);
+  jsonfield::requireObject(object, kPoll);
   PollModel poll;
   poll.question = textOf(object, "question", kPoll);
   poll.senderId = textOf(object, "senderId", kPoll);
@@ -141,7 +136,7 @@ std::optional<QString> PollModel::votedOption(const QString& userId) const {
 }
 
 ChatMessage ChatMessage::fromJson(const Json& o) {
-  requireObject(o, kMessage);
+  jsonfield::requireObject(o, kMessage);
   ChatMessage m;
   m.reactions = readReactions(o);
   m.pollModel = readPoll(o);
@@ -178,8 +173,7 @@ ChatMessage ChatMessage::fromJson(const Json& o) {
   m.isMemberAccountTransactionCard = flag(o, "isMemberAccountTransactionCard", kMessage);
   m.memberAccountTransactionType = textOf(o, "memberAccountTransactionType", kMessage);
   // A transaction on an account may take money off it as well as add to it.
-  m.memberAccountTransactionAmount =
-      amountOf(o, "memberAccountTransactionAmount", kMessage, jsonfield::Sign::Either);
+  m.memberAccountTransactionAmount = amountOf(o, "memberAccountTransactionAmount", kMessage, jsonfield::Sign::Either);
   m.memberAccountMemberName = textOf(o, "memberAccountMemberName", kMessage);
   m.isAiAnalysis = flag(o, "isAiAnalysis", kMessage);
   m.aiAnalysisText = textOf(o, "aiAnalysisText", kMessage);

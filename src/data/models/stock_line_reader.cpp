@@ -1,64 +1,28 @@
 #include "data/models/stock_line_reader.h"
 
-#include "core/services/api_errors.h"
 #include "core/utils/json_fields.h"
-
-#include <cmath>
-#include <limits>
 
 namespace stockline {
 namespace {
 
-QString text(const Json& object, const char* key) {
-  return jsonfield::text(object, key, "stock line").value_or(QString());
-}
+constexpr const char* kRecord = "stock line";
 
-// Another kind than a number reads as 0, but a number past what the service could send
-// is a broken line, as in every other record.
-bool isNumber(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_number();  // not null, text or a boolean: text is not parsed
-}
-
-double price(const Json& object, const char* key) {
-  return isNumber(object, key) ? *jsonfield::amount(object, key, "stock line") : 0;
-}
-
-qint64 count(const Json& object, const char* key) {
-  return isNumber(object, key) ? *jsonfield::quantity(object, key, "stock line") : 0;
-}
-
-qint64 integer(const Json& object, const char* key, qint64 fallback) {
-  const auto it = object.find(key);
-  if (it == object.end()) return fallback;
-  if (it->is_number_unsigned()) {
-    const auto u = it->get<std::uint64_t>();
-    return u <= static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()) ? static_cast<qint64>(u) : fallback;
-  }
-  if (it->is_number_integer()) return it->get<qint64>();
-  if (it->is_number_float()) {
-    const double d = std::trunc(it->get<double>());
-    // A value beyond the 64-bit range has no integer to truncate to.
-    if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) return fallback;
-    return static_cast<qint64>(d);
-  }
-  return fallback;
-}
+QString text(const Json& object, const char* key) { return jsonfield::text(object, key, kRecord).value_or(QString()); }
 
 }  // namespace
 
 Fields read(const Json& object) {
-  if (!object.is_object()) throw TypeError("stock line is not an object");
+  jsonfield::requireObject(object, kRecord);
   Fields f;
   f.id = text(object, "id");
   (void)text(object, "product_id");  // checked like the other texts, not kept
   f.name = text(object, "name");
   f.measuringUnit = text(object, "measuring_unit");
-  f.buyingPrice = price(object, "buying_price");
-  f.unitPrice = price(object, "unit_price");
-  f.quantity = count(object, "quantity");
-  f.unit = integer(object, "unit", 1);
-  f.date = integer(object, "date", 0);
+  f.buyingPrice = jsonfield::amount(object, "buying_price", kRecord).value_or(0);
+  f.unitPrice = jsonfield::amount(object, "unit_price", kRecord).value_or(0);
+  f.quantity = jsonfield::quantity(object, "quantity", kRecord).value_or(0);
+  f.unit = jsonfield::wholeClamped(object, "unit", kRecord).value_or(1);
+  f.date = jsonfield::wholeClamped(object, "date", kRecord).value_or(0);
   return f;
 }
 

@@ -21,10 +21,10 @@ struct Fields {
   [[nodiscard]] QDateTime dateTime() const { return QDateTime::fromMSecsSinceEpoch(date); }
 };
 
-// Texts must be text or null; numbers are read leniently and fall back (0, or 1 for
-// "unit") when they are no number. Throws TypeError for a text key of another kind, for a
+// Each key is of its kind or absent or null, which reads as 0 (1 for "unit"); a fraction
+// of a count or a moment is cut off. Throws TypeError for a key of another kind, for a
 // price or quantity past the service's bounds (jsonfield::amount, jsonfield::quantity) or
-// for a non-object.
+// for a non-object, as every record's reader does.
 [[nodiscard]] Fields read(const Json& object);
 
 }  // namespace stockline

@@ -1,86 +1,48 @@
 #include "data/models/user_model.h"
 
-#include <QStringList>
-#include <cmath>
-#include <limits>
-
-#include "core/services/api_errors.h"
 #include "core/utils/clock.h"
+#include "core/utils/json_fields.h"
+
+#include <QStringList>
 
 namespace {
 
-[[noreturn]] void wrongKind(const char* key, const char* expected) {
-  throw FormatError(std::string("user \"") + key + "\" is not " + expected);
-}
-
-// Absent and null both mean "not given".
-const Json* given(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  return it == object.end() || it->is_null() ? nullptr : &*it;
-}
+constexpr const char* kRecord = "user";
 
 std::optional<QString> optionalText(const Json& object, const char* key) {
-  const Json* v = given(object, key);
-  if (!v) return std::nullopt;
-  if (!v->is_string()) wrongKind(key, "text");
-  return json::toQString(*v);
+  return jsonfield::text(object, key, kRecord);
 }
 
 QString text(const Json& object, const char* key, const QString& fallback = {}) {
-  return optionalText(object, key).value_or(fallback);
+  return jsonfield::text(object, key, kRecord).value_or(fallback);
 }
 
-bool boolean(const Json& object, const char* key) {
-  const Json* v = given(object, key);
-  if (!v) return false;
-  if (!v->is_boolean()) wrongKind(key, "a boolean");
-  return v->get<bool>();
-}
+bool boolean(const Json& object, const char* key) { return jsonfield::flag(object, key, kRecord).value_or(false); }
 
-double decimal(const Json& object, const char* key) {
-  const Json* v = given(object, key);
-  if (!v) return 0;
-  if (!v->is_number()) wrongKind(key, "a number");
-  return v->get<double>();
-}
+double decimal(const Json& object, const char* key) { return jsonfield::number(object, key, kRecord).value_or(0); }
 
 // Only an integer will do: 4.0 is a decimal and fails.
 qint64 strictInteger(const Json& object, const char* key) {
-  const Json* v = given(object, key);
-  if (!v) return 0;
-  if (v->is_number_unsigned()) {
-    if (v->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
-      wrongKind(key, "a 64-bit integer");
-    return static_cast<qint64>(v->get<std::uint64_t>());
-  }
-  if (!v->is_number_integer()) wrongKind(key, "an integer");
-  return v->get<qint64>();
+  return jsonfield::integer(object, key, kRecord).value_or(0);
 }
 
-// Any number; a fraction is truncated toward zero.
+// Any number; a fraction is cut off toward zero.
 qint64 truncatedInteger(const Json& object, const char* key) {
-  const Json* v = given(object, key);
-  if (!v) return 0;
-  if (v->is_number_integer()) return strictInteger(object, key);
-  if (!v->is_number_float()) wrongKind(key, "a number");
-  const double d = std::trunc(v->get<double>());
-  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) wrongKind(key, "a 64-bit integer");
-  return static_cast<qint64>(d);
+  return jsonfield::wholeClamped(object, key, kRecord).value_or(0);
 }
 
 std::optional<Json> jsonObject(const Json& object, const char* key) {
-  const Json* v = given(object, key);
+  const Json* v = jsonfield::present(object, key);
   if (!v) return std::nullopt;
-  if (!v->is_object()) wrongKind(key, "an object");
+  if (!v->is_object()) jsonfield::wrongKind(kRecord, key, "an object");
   return *v;
 }
 
 QDateTime dateTime(const Json& object, const char* key) {
-  const Json* v = given(object, key);
-  if (!v) return clock_::now();
-  if (!v->is_string()) wrongKind(key, "ISO 8601 text");
-  const QDateTime d = QDateTime::fromString(json::toQString(*v), Qt::ISODateWithMs);
-  if (!d.isValid()) wrongKind(key, "ISO 8601 text");
+  const std::optional<QString> written = jsonfield::text(object, key, kRecord);
+  if (!written) return clock_::now();
+  const QDateTime d = QDateTime::fromString(*written, Qt::ISODateWithMs);
+  if (!d.isValid()) jsonfield::wrongKind(kRecord, key, "ISO 8601 text");
   return d.toLocalTime();
 }
 
@@ -100,7 +62,7 @@ QString firstLetterUpper(const QString& word) {
 UserModel::UserModel() : createdAt(clock_::now()), updatedAt(createdAt) {}
 
 UserModel UserModel::fromJson(const Json& object) {
-  if (!object.is_object()) throw FormatError("user is not an object");
+  jsonfield::requireObject(object, kRecord);
   UserModel m;
   m.id = text(object, "id");
   m.name = text(object, "name");

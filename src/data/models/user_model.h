@@ -46,7 +46,7 @@ class UserModel {
   QDateTime createdAt;
   QDateTime updatedAt;
 
-  // Throws FormatError for a non-object or a value of the wrong kind: text where a
+  // Throws TypeError for a non-object or a value of the wrong kind: text where a
   // boolean is expected, a fraction where only integers go, a date that is not ISO 8601.
   [[nodiscard]] static UserModel fromJson(const Json& object);
   // The 31 keys in order; time stamps as ISO 8601 text in UTC, absent values as null.

@@ -32,6 +32,8 @@ constexpr int kMaxTextLength = 400;
 constexpr auto kEnter = 250ms;
 constexpr auto kExit = 200ms;
 
+SnackBar::ScopedDuration* g_duration = nullptr;
+
 QColor background(SnackKind kind) {
   switch (kind) {
     case SnackKind::Success: return AppColors::green;
@@ -195,6 +197,13 @@ class ClearanceKeeper : public QObject {
 
 }  // namespace
 
+SnackBar::ScopedDuration::ScopedDuration(std::chrono::milliseconds duration)
+    : m_duration(duration), m_previous(g_duration) {
+  g_duration = this;
+}
+
+SnackBar::ScopedDuration::~ScopedDuration() { g_duration = m_previous; }
+
 void SnackBar::keepClear(QWidget* floatingButton) {
   if (floatingButton &&
       !floatingButton->findChild<QObject*>(QStringLiteral("snackBarClearance"), Qt::FindDirectChildrenOnly))
@@ -261,7 +270,7 @@ void SnackBarHost::showNext() {
     if (m_bar && !m_leaving) m_bar->setGraphicsEffect(nullptr);
   });
   m_animation = animation;
-  m_timer->start(m_current.duration);
+  m_timer->start(g_duration ? g_duration->duration() : m_current.duration);
   Motion::run(animation, QAbstractAnimation::DeleteWhenStopped);
 }
 

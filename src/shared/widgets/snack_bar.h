@@ -36,6 +36,22 @@ class SnackBar {
   // settles back when the bar goes; the screen keeps placing it as before.
   //   SnackBar::keepClear(m_fab);
   static void keepClear(QWidget* floatingButton);
+
+  // While alive, every bar that shows stays for `duration` whatever it asked for, so a
+  // test of what follows a bar need not wait out the seconds a reader is given. Nests.
+  //   SnackBar::ScopedDuration brief(std::chrono::milliseconds(50));
+  class ScopedDuration {
+   public:
+    explicit ScopedDuration(std::chrono::milliseconds duration);
+    ~ScopedDuration();
+    ScopedDuration(const ScopedDuration&) = delete;
+    ScopedDuration& operator=(const ScopedDuration&) = delete;
+    [[nodiscard]] std::chrono::milliseconds duration() const { return m_duration; }
+
+   private:
+    std::chrono::milliseconds m_duration;
+    ScopedDuration* m_previous;
+  };
 };
 
 // The per-window queue behind SnackBar; created on first use as a child of the window.

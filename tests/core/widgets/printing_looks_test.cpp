@@ -7,11 +7,11 @@
 #include "core/widgets/print_dialog.h"
 #include "features/settings/presentation/screens/printer_setup_screen.h"
 #include "support/printing_fixture.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -20,13 +20,6 @@
 using printingtest::Fixture;
 
 namespace {
-
-void save(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 QCoro::Task<QByteArray> tinyPdf(PrintPaperSize) { co_return QByteArrayLiteral("%PDF-1.4\n%%EOF\n"); }
 
@@ -89,7 +82,7 @@ class PrintingLooksTest : public QObject {
     // The wrapped failure line is shown whole.
     auto* status = d->findChild<QLabel*>(QStringLiteral("printStatusLabel"));
     QVERIFY(status->height() >= status->heightForWidth(status->width()));
-    save(f.window.get(), QStringLiteral("print-dialog-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(f.window.get(), QStringLiteral("print-dialog-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   void thePrinterSetupPageFitsItsWidth_data() { shapes_data(); }
@@ -111,13 +104,14 @@ class PrintingLooksTest : public QObject {
     auto* warning = screen->findChild<QLabel*>(QStringLiteral("directPrintWarningText"));
     QVERIFY(warning->isVisible());
     QVERIFY(warning->height() >= warning->heightForWidth(warning->width()));
-    save(f.window.get(), QStringLiteral("printer-setup-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(f.window.get(), QStringLiteral("printer-setup-%1-%2").arg(dark ? "dark" : "light").arg(width));
 
     f.printers.printers.clear();
     QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("refreshPrintersButton")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([screen] { return !screen->loadingPrinters(); }));
     QVERIFY(screen->findChild<QWidget*>(QStringLiteral("noPrintersBox"))->isVisible());
-    save(f.window.get(), QStringLiteral("printer-setup-empty-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(f.window.get(),
+                      QStringLiteral("printer-setup-empty-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 };
 

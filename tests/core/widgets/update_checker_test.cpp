@@ -5,6 +5,7 @@
 #include "core/utils/motion.h"
 #include "core/widgets/update_checker.h"
 #include "core/widgets/update_dialog.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 #include "support/update_fixture.h"
 
@@ -64,7 +65,7 @@ class UpdateCheckerTest : public QObject {
     QCOMPARE(checker->child(), f.find<QLabel>(QStringLiteral("gate")));
     QVERIFY(checker->child()->isVisible());
     QTRY_COMPARE(f.overlay()->progress(), 1.0);
-    f.window->grab().save(QStringLiteral("/tmp/varnok_update_checker_%1.png").arg(motion ? "motion" : "still"));
+    testenv::saveShot(f.window.get(), QStringLiteral("varnok_update_checker_%1").arg(motion ? "motion" : "still"));
 
     // Shown again, it does not ask again.
     f.window->hide();

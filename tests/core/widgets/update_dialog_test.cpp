@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
 #include "core/widgets/update_dialog.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 #include "support/update_fixture.h"
 
@@ -80,7 +81,7 @@ void clickOutside(Fixture& f) {
 // Lets a pending placement of the dialog happen, then grabs the window.
 void save(QWidget* w, const QString& name) {
   QCoreApplication::processEvents();
-  w->grab().save(QStringLiteral("/tmp/varnok_update_") + name + ".png");
+  testenv::saveShot(w, QStringLiteral("varnok_update_") + name);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The sign-in pages in both themes and in both window shapes: everything fits inside the
-// window and sits centred. With VARNOK_GRAB_DIR set, each page is also saved as a PNG
+// window and sits centred. With VARNOK_SHOT_DIR set, each page is also saved as a PNG
 // there, to be looked at.
 #include "auth_harness.h"
-
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/auth/presentation/screens/forgot_password_screen.h"
@@ -11,11 +10,11 @@
 #include "features/auth/presentation/screens/pin_setup_screen.h"
 #include "features/auth/presentation/widgets/entrance_curtain.h"
 #include "support/image_difference.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -29,10 +28,7 @@ void grab(QWidget* window, const QString& name) {
   // Layouts settle on the event loop, as they do before any frame.
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
-  const QString dir = qEnvironmentVariable("VARNOK_GRAB_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+  testenv::saveShot(window, name);
 }
 
 // Every visible child of `page` named `names` lies inside the window.

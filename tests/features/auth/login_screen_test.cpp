@@ -1,5 +1,4 @@
 #include "auth_harness.h"
-
 #include "core/theme/app_icons.h"
 #include "core/utils/motion.h"
 #include "core/utils/tick_source.h"
@@ -7,12 +6,12 @@
 #include "features/auth/presentation/screens/login_screen.h"
 #include "features/auth/presentation/widgets/auth_logo.h"
 #include "features/auth/presentation/widgets/entrance_curtain.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QAbstractAnimation>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QPointer>
 #include <QToolButton>
@@ -336,11 +335,8 @@ class LoginScreenTest : public QObject {
     QTRY_VERIFY(!entrance->covering());
     const QImage settled = h.window->grab().toImage();
     const QRgb background = settled.convertToFormat(QImage::Format_RGB32).pixel(0, 0);
-    if (const QString dir = qEnvironmentVariable("VARNOK_GRAB_DIR"); !dir.isEmpty()) {
-      QDir().mkpath(dir);
-      first.save(QDir(dir).filePath(QStringLiteral("login-first-frame.png")));
-      settled.save(QDir(dir).filePath(QStringLiteral("login-settled.png")));
-    }
+    testenv::saveShot(first, QStringLiteral("login-first-frame"));
+    testenv::saveShot(settled, QStringLiteral("login-settled"));
     const QStringList names{"title", "form", "button"};
     for (int piece = 0; piece < 3; ++piece) {
       const QRect place = entrance->drawnPlace(piece);

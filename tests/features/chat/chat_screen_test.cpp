@@ -27,6 +27,7 @@
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/fake_http_service.h"
+#include "support/screen_harness.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
@@ -34,7 +35,6 @@
 #include "support/test_main.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,7 +75,7 @@ struct Window {
   }
   template <class T>
   T* find(const QString& name) const {
-    return navigator.findChild<T*>(name);
+    return testenv::find<T>(&navigator, name);
   }
   [[nodiscard]] QPushButton* button(const QString& text) const {
     for (QPushButton* b : navigator.findChildren<QPushButton*>())
@@ -97,12 +97,11 @@ struct Window {
     return true;
   }
   void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
+    if (!testenv::shotsWanted()) return;
     for (QListView* list : navigator.findChildren<QListView*>(QStringLiteral("messageList")))
       if (list->isVisible()) list->viewport()->repaint();
     if (!QTest::qWaitFor([this] { return settled(); })) qWarning("the messages were still coming in");
-    navigator.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    testenv::saveShot(&navigator, name);
   }
 
   ServiceSession session;

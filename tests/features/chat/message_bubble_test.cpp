@@ -18,10 +18,10 @@
 #include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/presentation/widgets/message_row_states.h"
 #include "support/painted_text.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QScrollBar>
@@ -112,13 +112,12 @@ struct Panel {
     return panel->messageModel()->messageAt(panel->messageModel()->rowOf(id));
   }
   void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
+    if (!testenv::shotsWanted()) return;
     // With the rows that came into view in place.
     list()->viewport()->repaint();
     if (!QTest::qWaitFor([this] { return !panel->entrance()->isRunning(); }))
       qWarning("the messages were still coming in");
-    window.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    testenv::saveShot(&window, name);
   }
 
   QString refusePlay;
@@ -452,9 +451,9 @@ class MessageBubbleTest : public QObject {
     const QString problem = paintedtext::checkWhole(paintedtext::paintRow(p.list(), row),
                                                     QStringLiteral("KES 9,876,543,210.00"), p.list()->visualRect(row));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
-      paintedtext::rowPicture(p.list(), row, AppTheme::current().colors().background)
-          .save(QDir(dir).filePath(QStringLiteral("chat_money_large_%1_%2.png").arg(dark ? "dark" : "light").arg(width)));
+    if (testenv::shotsWanted())
+      testenv::saveShot(paintedtext::rowPicture(p.list(), row, AppTheme::current().colors().background),
+                        QStringLiteral("chat_money_large_%1_%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   // A short message is never narrower than the name over it, in either theme.

@@ -7,9 +7,9 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/motion.h"
 #include "features/chat/system_card_list.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
-#include <QDir>
 #include <QImage>
 
 using namespace chattest;
@@ -64,12 +64,10 @@ std::vector<Json> everyKind() {
 }
 
 void saveShot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+  testenv::saveShot(w, name);
   // The first cards at their own size, as the whole list is too tall to read at once.
-  w->grab(QRect(0, 0, std::min(w->width(), 480), 760)).save(QDir(dir).filePath(name + QStringLiteral("-top.png")));
+  if (testenv::shotsWanted())
+    testenv::saveShot(w->grab(QRect(0, 0, std::min(w->width(), 480), 760)), name + QStringLiteral("-top"));
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 12) {

@@ -14,14 +14,14 @@
 #include "features/chat/presentation/widgets/message_entrance.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/barrier_dialog.h"
+#include "support/row_keys.h"
+#include "support/screen_harness.h"
 #include "support/service_client.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
-#include "support/row_keys.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
@@ -94,11 +94,9 @@ struct Window {
       qWarning("the messages were still coming in");
   }
   void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
+    if (!testenv::shotsWanted()) return;
     settle();
-    navigator.grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    testenv::saveShot(&navigator, name);
   }
 
   ServiceSession session;

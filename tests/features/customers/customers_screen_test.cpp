@@ -23,12 +23,12 @@
 #include "support/event_tally.h"
 #include "support/record_harness.h"
 #include "support/row_keys.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAccessible>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -66,13 +67,6 @@ Sale creditSale(const char* id, const char* customerId, double total, int minute
               .amountPaid = 0,
               .type = SaleType::credit,
               .createdAt = QDateTime::currentDateTime().addSecs(-60 * minutesAgo)};
-}
-
-void saveShot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -222,7 +216,7 @@ class CustomersScreenTest : public QObject {
     QVERIFY2(!payInWindow.intersects(fabInWindow), qPrintable(QStringLiteral("the pay button's bottom at %1, the + from %2")
                                                                   .arg(payInWindow.bottom())
                                                                   .arg(fabInWindow.top())));
-    saveShot(m_window.get(), QStringLiteral("customers-at-its-bar-%1").arg(width));
+    testenv::saveShot(m_window.get(), QStringLiteral("customers-at-its-bar-%1").arg(width));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pay.center());
     QVERIFY(waitFor<QLineEdit>("recordPaymentAmount"));
     QCOMPARE(find<QLabel>("recordPaymentOwes")->text(), QStringLiteral("Owes: KSh 900.00"));  // Esther's
@@ -358,7 +352,7 @@ class CustomersScreenTest : public QObject {
     for (auto* l : m_window->findChildren<QLabel*>(QStringLiteral("creditSaleState"))) states << l->text();
     QCOMPARE(states, (QStringList{"UNPAID", "PAID"}));
     QCOMPARE(find<QLabel>("creditSaleBalance")->text(), QStringLiteral("Bal: KSh 30.00"));
-    saveShot(m_window.get(), QStringLiteral("customer-detail-light-1280"));
+    testenv::saveShot(m_window.get(), QStringLiteral("customer-detail-light-1280"));
 
     // Tapping the open sale shows its details with what is still open as the debt.
     QTest::mouseClick(m_window->findChildren<QAbstractButton*>(QStringLiteral("creditSaleCard")).at(0), Qt::LeftButton);
@@ -398,10 +392,14 @@ class CustomersScreenTest : public QObject {
     QVERIFY(waitFor<QWidget>("customerNameField"));
     QCOMPARE(host->currentText(), QStringLiteral("Enter a valid amount"));
     m_window->pop();
-    QTRY_COMPARE_WITH_TIMEOUT(host->currentText(), QStringLiteral("Payment of KSh 70.00 recorded for Brian Ochieng"),
-                              8000);
+    // A tap sends the bar away; the payment's then shows, for a moment rather than the
+    // seconds a reader is given.
+    SnackBar::ScopedDuration brief(std::chrono::milliseconds(200));
+    QSignalSpy shown(host, &SnackBarHost::barShown);
+    QTest::mouseClick(host->currentBar(), Qt::LeftButton);
+    QTRY_VERIFY(!host->currentBar() && shown.count() == 1);
+    QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Payment of KSh 70.00 recorded for Brian Ochieng"));
     // When the bars have gone the "+" is back in its corner.
-    QTRY_VERIFY_WITH_TIMEOUT(!host->currentBar(), 8000);
     QCOMPARE(fab->geometry().bottom(), fab->parentWidget()->height() - 24 - 1);
   }
 
@@ -481,7 +479,7 @@ class CustomersScreenTest : public QObject {
     auto* list = find<QListView>("statementList");
     QCOMPARE(list->model()->rowCount(), 3);
     QCOMPARE(list->model()->index(0, 0).data(Qt::UserRole + 3).toString(), QStringLiteral("KSh 200.00"));
-    saveShot(m_window.get(), QStringLiteral("statement-light-1280"));
+    testenv::saveShot(m_window.get(), QStringLiteral("statement-light-1280"));
 
     // The print action hands these lines to the statement document through the print dialog.
     auto* print = find<QToolButton>("printStatementButton");
@@ -551,7 +549,7 @@ class CustomersScreenTest : public QObject {
     QVERIFY(debt->width() >= debt->sizeHint().width() - 2);
     QVERIFY(find<QToolButton>("addCustomerFab")->geometry().right() < screen->width());
     const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light").arg(width);
-    saveShot(m_window.get(), QStringLiteral("customers-") + tag);
+    testenv::saveShot(m_window.get(), QStringLiteral("customers-") + tag);
 
     // A sale of many items and a large sum: the longest texts a card shows.
     Sale large = creditSale("large", "b", 1'234'567, 90);
@@ -582,7 +580,7 @@ class CustomersScreenTest : public QObject {
     QTest::keyClick(statement, Qt::Key_Tab);  // by the keyboard, as the style marks it
     QVERIFY(tabs->hasFocus());
     QCOMPARE(tabs->grab().toImage(), unfocused);
-    saveShot(m_window.get(), QStringLiteral("customer-detail-") + tag);
+    testenv::saveShot(m_window.get(), QStringLiteral("customer-detail-") + tag);
     ResponsiveDialog::close(find<CustomerDetailDialog>("customerDetail"));
     QVERIFY(QTest::qWaitFor([&] { return !find<CustomerDetailDialog>("customerDetail"); }));
 
@@ -590,7 +588,7 @@ class CustomersScreenTest : public QObject {
     m_window->push(new StatementScreen(*m_container, QStringLiteral("b"), StatementType::customer),
                    Route{.transition = Route::Transition::None});
     QCoreApplication::processEvents();
-    saveShot(m_window.get(), QStringLiteral("statement-") + tag);
+    testenv::saveShot(m_window.get(), QStringLiteral("statement-") + tag);
   }
 
  private:
@@ -602,24 +600,14 @@ class CustomersScreenTest : public QObject {
   }
   template <class W>
   W* find(const char* name) const {
-    return m_window->findChild<W*>(QString::fromLatin1(name));
+    return testenv::find<W>(m_window.get(), QString::fromLatin1(name));
   }
   template <class W>
   W* waitFor(const char* name) const {
-    W* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      found = find<W>(name);
-      return found && found->isVisible();
-    });
-    return found;
+    return testenv::waitFor<W>(m_window.get(), QString::fromLatin1(name));
   }
   QString label(const char* name) const { return find<QLabel>(name)->text(); }
-  bool waitForSnack(const QString& text) const {
-    return QTest::qWaitFor([&] {
-      auto* host = SnackBarHost::of(m_window.get());
-      return host && host->currentText() == text;
-    });
-  }
+  bool waitForSnack(const QString& text) const { return testenv::waitForSnack(m_window.get(), text); }
   void clickRow(int row) {
     auto* list = find<QListView>("customerList");
     const QRect rect = list->visualRect(list->model()->index(row, 0));

@@ -15,11 +15,11 @@
 #include "shared/widgets/seven_day_bar_chart.h"
 #include "support/painted_text.h"
 #include "support/record_harness.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -114,7 +114,7 @@ class Harness {
   }
   template <class W = QWidget>
   W* find(const QString& name) const {
-    return window->findChild<W*>(name);
+    return testenv::find<W>(window.get(), name);
   }
   QString value(const QString& card) const { return find<CountUpText>(card + QStringLiteral("Value"))->text(); }
   [[nodiscard]] bool shown(const QString& name) const {
@@ -132,13 +132,6 @@ class Harness {
   void settle() {
     QTRY_VERIFY(!container->read(dashboardProvider).state().isLoading);
     QCoreApplication::processEvents();
-  }
-
-  static void save(QWidget* w, const QString& name) {
-    const QString folder = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 
   clock_::ScopedFixedClock clock{kNow};
@@ -317,7 +310,7 @@ class DashboardScreenTest : public QObject {
     QTRY_COMPARE(s.value(QStringLiteral("outstandingCreditCard")), QStringLiteral("KES 155"));
     QTRY_VERIFY(!screen->chart()->isAnimating());
     QCOMPARE(screen->chart()->barRect(3).height(), screen->chart()->barSlot(3).height());
-    Harness::save(s.window.get(), QStringLiteral("dashboard-motion"));
+    testenv::saveShot(s.window.get(), QStringLiteral("dashboard-motion"));
   }
 
   void withMotionOnAFigureCountsUpOnScreenWhileItsCardComesIn() {
@@ -388,7 +381,7 @@ class DashboardScreenTest : public QObject {
     }
     const QStringList cut = paintedtext::cutMoneyLabels(s.window.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-    Harness::save(screen, QStringLiteral("dashboard-large-%1-%2").arg(width).arg(dark ? "dark" : "light"));
+    testenv::saveShot(screen, QStringLiteral("dashboard-large-%1-%2").arg(width).arg(dark ? "dark" : "light"));
   }
 
   // The "Total Expenses" card wears the cards' look, as its five neighbours do: the
@@ -436,7 +429,7 @@ class DashboardScreenTest : public QObject {
     auto* scroll = s.find<QScrollArea>(QStringLiteral("dashboardScroll"));
     QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
     QVERIFY(testenv::settled(s.window.get()));  // the cards' entrance and count-up end
-    Harness::save(screen, QStringLiteral("dashboard-%1-%2").arg(width).arg(dark ? "dark" : "light"));
+    testenv::saveShot(screen, QStringLiteral("dashboard-%1-%2").arg(width).arg(dark ? "dark" : "light"));
     AppTheme::apply(AppTheme::light());
   }
 };

@@ -14,8 +14,8 @@
 #include "features/expenses/providers/income_provider.h"
 #include "shared/widgets/padded_list_view.h"
 #include "support/record_harness.h"
+#include "support/screen_harness.h"
 
-#include <QDir>
 #include <QTabBar>
 #include <QTest>
 
@@ -74,25 +74,13 @@ class ScreenHarness {
   // The visible widget of that type and name, waiting for it.
   template <class W = QWidget>
   W* shown(const QString& name) const {
-    W* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      for (W* w : window->findChildren<W*>(name))
-        if (w->isVisible()) found = w;
-      return found != nullptr;
-    });
-    return found;
+    return testenv::waitFor<W>(window.get(), name);
   }
   template <class W = QWidget>
   W* find(const QString& name) const {
-    return window->findChild<W*>(name);
+    return testenv::find<W>(window.get(), name);
   }
-  [[nodiscard]] bool noneShown(const QString& name) const {
-    return QTest::qWaitFor([&] {
-      for (QWidget* w : window->findChildren<QWidget*>(name))
-        if (w->isVisible()) return false;
-      return true;
-    });
-  }
+  [[nodiscard]] bool noneShown(const QString& name) const { return testenv::waitForGone(window.get(), name); }
 
   void selectTab(int index) { find<QTabBar>(QStringLiteral("expensesTabs"))->setCurrentIndex(index); }
 
@@ -101,13 +89,6 @@ class ScreenHarness {
     const QModelIndex index = list->model()->index(row, 0);
     list->scrollTo(index);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-  }
-
-  static void saveShot(QWidget* w, const QString& name) {
-    const QString folder = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
   }
 
   RecordHarness h;

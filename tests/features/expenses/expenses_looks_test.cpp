@@ -59,10 +59,10 @@ class ExpensesLooksTest : public QObject {
     auto* list = s.find<QWidget>(tab ? QStringLiteral("incomeList") : QStringLiteral("expenseList"));
     QVERIFY(list->isVisible());
     QVERIFY(list->height() > 150);
-    ScreenHarness::saveShot(s.window.get(), QStringLiteral("expenses_%1_%2_%3")
-                                                .arg(tab ? QStringLiteral("income") : QStringLiteral("expenses"),
-                                                     dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                                .arg(width));
+    testenv::saveShot(s.window.get(), QStringLiteral("expenses_%1_%2_%3")
+                                          .arg(tab ? QStringLiteral("income") : QStringLiteral("expenses"),
+                                               dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                          .arg(width));
   }
 };
 

@@ -19,6 +19,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/fake_http_service.h"
+#include "support/screen_harness.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
@@ -108,17 +109,11 @@ class Page {
   [[nodiscard]] QString banner() const { return screen->errorMessage().value_or(QString()); }
   template <class W = QWidget>
   W* find(const char* name) const {
-    return window->findChild<W*>(QString::fromLatin1(name));
+    return testenv::find<W>(window.get(), QString::fromLatin1(name));
   }
   template <class Content>
   Content* dialog() {
-    Content* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      for (Content* c : window->findChildren<Content*>())
-        if (c->isVisible()) found = c;
-      return found != nullptr;
-    });
-    return found;
+    return testenv::waitFor<Content>(window.get());
   }
   static bool press(QWidget* in, const QString& text) {
     for (QPushButton* b : in->findChildren<QPushButton*>()) {

@@ -11,10 +11,10 @@
 #include "features/groups/presentation/widgets/group_members_list.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/screen_harness.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
 
-#include <QDir>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -39,7 +39,7 @@ class GroupPage {
 
   template <class W = QWidget>
   W* find(const QString& name) const {
-    return window.findChild<W*>(name);
+    return testenv::find<W>(&window, name);
   }
   [[nodiscard]] GroupMembersList* members() const { return screen->membersList(); }
   [[nodiscard]] QWidget* card(const QString& memberId) const { return members()->cardOf(memberId); }
@@ -55,20 +55,11 @@ class GroupPage {
     return {};
   }
 
-  [[nodiscard]] QString snack() const {
-    auto* host = SnackBarHost::of(const_cast<AppNavigator*>(&window));
-    return host ? host->currentText() : QString();
-  }
+  [[nodiscard]] QString snack() const { return testenv::snackText(const_cast<AppNavigator*>(&window)); }
   // The open dialog of that type, waiting for it.
   template <class Content>
   Content* dialog(const QString& name = {}) {
-    Content* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      for (Content* c : window.findChildren<Content*>(name))
-        if (c->isVisible()) found = c;
-      return found != nullptr;
-    });
-    return found;
+    return testenv::waitFor<Content>(&window, name);
   }
   static bool press(QWidget* in, const QString& text) {
     for (QPushButton* b : in->findChildren<QPushButton*>()) {
@@ -82,14 +73,12 @@ class GroupPage {
 
   // On the page's background: a part of the page has none of its own.
   static void saveShot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
+    if (!testenv::shotsWanted()) return;
     QPixmap shot(w->size() * w->devicePixelRatioF());
     shot.setDevicePixelRatio(w->devicePixelRatioF());
     shot.fill(AppTheme::current().colors().background);
     w->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
-    shot.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    testenv::saveShot(shot, name);
   }
 
   ServiceSession session;

@@ -9,6 +9,7 @@
 #include "group_management_harness.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/busy_indicator.h"
+#include "support/screen_harness.h"
 #include "support/service_client.h"
 #include "support/test_main.h"
 
@@ -217,7 +218,7 @@ class GroupManagementScreenTest : public QObject {
     QCOMPARE(labelText(alert, "alertMessage"), QStringLiteral("Remove John Kamau from \"Mama Njeri Shop\"?"));
     QVERIFY(GroupPage::press(alert, answer));
     if (answer == QLatin1String("Cancel")) {
-      QTRY_VERIFY(!p.dialog<AlertDialog>());
+      QVERIFY(testenv::waitForGone<AlertDialog>(&p.window));
       QCOMPARE(memberCount(), 8);
       QVERIFY(p.card(id));
       return;

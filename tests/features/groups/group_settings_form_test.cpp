@@ -9,6 +9,7 @@
 #include "features/groups/presentation/widgets/group_settings_form.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/toggle_switch.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QCoroSignal>
@@ -90,7 +91,7 @@ class Harness {
 
   template <class W = QWidget>
   W* find(const char* name) const {
-    return form->findChild<W*>(QString::fromLatin1(name));
+    return testenv::find<W>(form, QString::fromLatin1(name));
   }
   ToggleSwitch* toggle(const char* name) const { return find<ToggleSwitch>(name); }
   QLineEdit* nameField() const { return find<QLineEdit>("groupNameField"); }

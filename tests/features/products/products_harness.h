@@ -12,8 +12,8 @@
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/record_harness.h"
+#include "support/screen_harness.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -51,24 +51,13 @@ class ScreenHarness {
   // The content of the open dialog of that type, waiting for it.
   template <class Content>
   Content* dialog() {
-    Content* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      const auto all = window->findChildren<Content*>();
-      for (Content* c : all) {
-        if (c->isVisible()) found = c;
-      }
-      return found != nullptr;
-    });
-    return found;
+    return testenv::waitFor<Content>(window.get());
   }
   template <class W = QWidget>
   W* find(const QString& name) const {
-    return window->findChild<W*>(name);
+    return testenv::find<W>(window.get(), name);
   }
-  [[nodiscard]] QString snack() const {
-    auto* host = SnackBarHost::of(window.get());
-    return host ? host->currentText() : QString();
-  }
+  [[nodiscard]] QString snack() const { return testenv::snackText(window.get()); }
   // Waits for the bar with `text`, or any bar when `text` is empty.
   [[nodiscard]] bool waitForSnack(const QString& text = {}) const {
     return QTest::qWaitFor([&] { return text.isEmpty() ? !snack().isEmpty() : snack() == text; });
@@ -79,13 +68,6 @@ class ScreenHarness {
     const QRect rect = screen->list()->visualRect(screen->filter()->index(row, 0));
     const QPoint at = addStock ? screen->delegate()->addStockRect(rect).center() : rect.topLeft() + QPoint(90, 30);
     QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, at);
-  }
-
-  static void saveShot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
 
   RecordHarness h;

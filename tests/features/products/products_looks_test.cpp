@@ -92,13 +92,12 @@ class ProductsLooksTest : public QObject {
     QVERIFY(!list->horizontalScrollBar()->isVisible());
     auto* fab = s.find<QToolButton>(QStringLiteral("addProductFab"));
     QVERIFY(screen->rect().contains(fab->geometry()));
-    ScreenHarness::saveShot(s.window.get(), QStringLiteral("products-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(s.window.get(), QStringLiteral("products-%1-%2").arg(dark ? "dark" : "light").arg(width));
 
     async::start(ProductFormDialog::show(screen, *s.container, s.h.store.products.at(1)), QStringLiteral("form"));
     QVERIFY(s.dialog<ProductFormDialog>());
     QCoreApplication::processEvents();
-    ScreenHarness::saveShot(s.window.get(),
-                            QStringLiteral("product-form-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(s.window.get(), QStringLiteral("product-form-%1-%2").arg(dark ? "dark" : "light").arg(width));
     s.window->pop();
 
     // A new product's form: the empty description shows no scroll bar, the picture box
@@ -115,8 +114,7 @@ class ProductsLooksTest : public QObject {
         break;
       }
     }
-    ScreenHarness::saveShot(s.window.get(),
-                            QStringLiteral("product-form-new-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(s.window.get(), QStringLiteral("product-form-new-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   // A refused price says why right under its own field, within the form, and the fields
@@ -156,8 +154,8 @@ class ProductsLooksTest : public QObject {
     QVERIFY(form->rect().contains(below));
     // Side by side on a wide window, the retail price beside it does not move.
     if (width >= 1280) QCOMPARE(retail->mapTo(form, QPoint(0, 0)).y(), retailTop);
-    ScreenHarness::saveShot(s.window.get(),
-                            QStringLiteral("product-form-refused-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(s.window.get(),
+                      QStringLiteral("product-form-refused-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   void theStockScreenFitsItsWidthInBothThemes_data() { theProductsScreenFitsItsWidthInBothThemes_data(); }
@@ -176,14 +174,14 @@ class ProductsLooksTest : public QObject {
     QVERIFY(!in->horizontalScrollBar()->isVisible());
     auto* fab = s.find<QToolButton>(QStringLiteral("addStockInButton"));
     QVERIFY(screen->rect().contains(fab->geometry()));
-    ScreenHarness::saveShot(s.window.get(), QStringLiteral("stock-in-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(s.window.get(), QStringLiteral("stock-in-%1-%2").arg(dark ? "dark" : "light").arg(width));
     screen->tabs()->setCurrentIndex(1);
     QTRY_COMPARE(s.find<QListView>(QStringLiteral("stockOutList"))->model()->rowCount(), 4);
     QCoreApplication::processEvents();
     // The list runs to the window's bottom edge, with no empty band below it.
     auto* out = s.find<QListView>(QStringLiteral("stockOutList"))->viewport();
     QCOMPARE(out->mapTo(s.window.get(), QPoint(0, out->height())).y(), s.window->height());
-    ScreenHarness::saveShot(s.window.get(), QStringLiteral("stock-out-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(s.window.get(), QStringLiteral("stock-out-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 };
 

@@ -394,7 +394,7 @@ class ReportPdfServiceTest : public QObject {
       QCOMPARE(pdf.pageCount(), 1);
       const QRectF text = pdf.textBounds(0);
       QVERIFY2(text.left() >= 31.5 && text.right() <= 595.28 - 31.5, qPrintable(name));
-      QVERIFY(QFileInfo::exists(pdf.savePng(0, name)));
+      QVERIFY(pdf.savePng(0, name));
     }
   }
 };

@@ -12,8 +12,8 @@
 #include "features/reports/presentation/screens/reports_screen.h"
 #include "features/reports/presentation/widgets/card_report_view.h"
 #include "support/record_harness.h"
+#include "support/screen_harness.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <memory>
@@ -73,7 +73,7 @@ class Harness {
   }
   template <class W = QWidget>
   W* find(const QString& name) const {
-    return window->findChild<W*>(name);
+    return testenv::find<W>(window.get(), name);
   }
   // The report shown now, once its figures are on screen.
   CardReportView* cardReport(ReportsScreen* screen) const {
@@ -82,13 +82,6 @@ class Harness {
     return view;
   }
   [[nodiscard]] int requests(const QByteArray& path) const { return h.fake.count("GET", path); }
-
-  static void saveShot(QWidget* w, const QString& name) {
-    const QString folder = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    w->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-  }
 
   RecordHarness h;
   std::unique_ptr<state::ProviderContainer> container;

@@ -166,7 +166,7 @@ class ReportsLooksTest : public QObject {
                  qPrintable(value->objectName() + QStringLiteral(" ") + value->text()));
       }
     }
-    Harness::saveShot(s.window.get(), QStringLiteral("reports_%1_%2_%3")
+    testenv::saveShot(s.window.get(), QStringLiteral("reports_%1_%2_%3")
                                           .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
   }
@@ -210,7 +210,7 @@ class ReportsLooksTest : public QObject {
     QCoreApplication::processEvents();
     const QStringList cut = paintedtext::cutMoneyLabels(screen->currentReport());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-    Harness::saveShot(s.window.get(), QStringLiteral("reports_large_%1_%2_%3")
+    testenv::saveShot(s.window.get(), QStringLiteral("reports_large_%1_%2_%3")
                                           .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
   }
@@ -261,7 +261,7 @@ class ReportsLooksTest : public QObject {
     QVERIFY(!s.find<QWidget>(QStringLiteral("overviewBanner"))->isVisible());
     QCOMPARE(s.find<QLabel>(QStringLiteral("overviewSubtitle"))->text(), QStringLiteral("Live group data from server"));
     QTRY_VERIFY(s.find<QWidget>(QStringLiteral("reportRefreshButton"))->isVisible());
-    Harness::saveShot(s.window.get(), QStringLiteral("reports_overview_live_%1_%2")
+    testenv::saveShot(s.window.get(), QStringLiteral("reports_overview_live_%1_%2")
                                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
   }

@@ -24,11 +24,11 @@
 #include "support/full_outbox.h"
 #include "support/painted_text.h"
 #include "support/record_harness.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -68,13 +68,6 @@ class PayingMpesa : public MpesaService {
   QList<double> amounts;
 };
 
-void save(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
 struct Pos {
   explicit Pos(int width = 1200, int height = 800, double price = 250.0) {
     h.fake.enqueue(FakeHttpService::json(
@@ -102,12 +95,7 @@ struct Pos {
   QWidget* window() const { return screen->window(); }
   template <class T = QWidget>
   T* find(const QString& name) const {
-    // Not what a dialog that is closing still holds.
-    for (T* w : window()->findChildren<T*>(name)) {
-      const ModalOverlay* overlay = ModalOverlay::enclosing(w);
-      if (w->isVisibleTo(window()) && !(overlay && overlay->isClosing())) return w;
-    }
-    return nullptr;
+    return testenv::shown<T>(window(), name);
   }
   void click(const QString& name) {
     auto* b = find<QAbstractButton>(name);
@@ -376,7 +364,7 @@ class CheckoutTest : public QObject {
     QCOMPARE(pos.text(QStringLiteral("lineAmount")), QStringLiteral("KSh 9,876,543,210.00"));
     const QStringList cut = paintedtext::cutMoneyLabels(cart);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
-    save(pos.window(), QStringLiteral("cart-large-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(pos.window(), QStringLiteral("cart-large-%1-%2").arg(dark ? "dark" : "light").arg(width));
   }
 
   void inTheNarrowLayoutTheChoiceThenTheCartSheetCloseBeforeTheSuccessDialog() {
@@ -420,13 +408,13 @@ class CheckoutTest : public QObject {
     auto* options = pos.find(QStringLiteral("paymentOptionsSheet"));
     QVERIFY(options->width() <= 400);
     QVERIFY(options->geometry().right() < pos.window()->width());
-    save(pos.window(), QStringLiteral("checkout-options-") + tag);
+    testenv::saveShot(pos.window(), QStringLiteral("checkout-options-") + tag);
     pos.click(QStringLiteral("cashMethodTile"));
     QVERIFY(testenv::settled(pos.window()));
     auto* success = pos.find(QStringLiteral("saleSuccessDialog"));
     QVERIFY(success->width() <= 400);
     QTRY_COMPARE(pos.text(QStringLiteral("saleCompletedAmount")), QStringLiteral("KSh 750.00"));
-    save(pos.window(), QStringLiteral("checkout-success-") + tag);
+    testenv::saveShot(pos.window(), QStringLiteral("checkout-success-") + tag);
   }
 };
 

@@ -16,12 +16,12 @@
 #include "features/settings/providers/settings_provider.h"
 #include "features/shell/presentation/widgets/shell_style.h"
 #include "support/record_harness.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,13 +51,6 @@ Json catalogue() {
                                         productRecord("bread", "Bread", 0, "bakery"),
                                         productRecord("old", "Milk Powder (old)", 9, "dairy", false),
                                         productRecord("sugar", "Sugar 1kg", 1, "")})}};
-}
-
-void save(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 // A screen on a container whose products come from the cache (the fake service answers
@@ -117,7 +110,7 @@ struct Screen {
   }
   template <class T = QWidget>
   T* find(const QString& name) const {
-    return screen->findChild<T*>(name);
+    return testenv::find<T>(screen.get(), name);
   }
   QListView* grid() const { return find<QListView>(QStringLiteral("posProductGrid")); }
   int shown() const { return grid()->model()->rowCount(); }
@@ -317,7 +310,7 @@ class PosScreenTest : public QObject {
     QVERIFY2(wholeRows >= 2, qPrintable(QStringLiteral("%1 whole rows").arg(wholeRows)));
     const QRect last = tiles->cardRect(s.grid()->visualRect(s.grid()->model()->index(columns - 1, 0)));
     QVERIFY(last.right() < s.grid()->viewport()->width());
-    save(s.window(), QStringLiteral("pos-grid-%1").arg(windowWidth));
+    testenv::saveShot(s.window(), QStringLiteral("pos-grid-%1").arg(windowWidth));
   }
 
   void aCashierSellsWithTheKeyboard() {
@@ -341,7 +334,7 @@ class PosScreenTest : public QObject {
                                                .arg(i + 1)
                                                .arg(QApplication::focusWidget()->objectName())));
       before = after;
-      save(s.window(), QStringLiteral("pos-keyboard-%1").arg(i + 1));
+      testenv::saveShot(s.window(), QStringLiteral("pos-keyboard-%1").arg(i + 1));
       if (QApplication::focusWidget() == s.grid()) {
         reachedGrid = true;
         // Enter or Space on the tile the keyboard is on adds it; the arrows move along.
@@ -486,11 +479,11 @@ class PosScreenTest : public QObject {
     QCOMPARE(last.top(), first.top());  // a full row of columns
     QVERIFY(last.right() < s.grid()->viewport()->width());
     QVERIFY(std::abs(double(first.width()) / first.height() - 0.75) < 0.01);
-    save(s.screen.get(), QStringLiteral("pos-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(s.screen.get(), QStringLiteral("pos-%1-%2").arg(dark ? "dark" : "light").arg(width));
     if (width <= 800) {
       QTest::mouseClick(s.find(QStringLiteral("posCartButton")), Qt::LeftButton);
       QVERIFY(testenv::settled(s.screen->window()));
-      save(s.screen->window(), QStringLiteral("pos-sheet-%1-%2").arg(dark ? "dark" : "light").arg(width));
+      testenv::saveShot(s.screen->window(), QStringLiteral("pos-sheet-%1-%2").arg(dark ? "dark" : "light").arg(width));
     }
   }
 };

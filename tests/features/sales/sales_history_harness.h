@@ -3,25 +3,25 @@
 // scripted service whose active group "g1" has its sales and customers in a fresh cache
 // (so nothing is fetched unless a test asks), this device's outbox, and printer access
 // and file dialogs that are scripted.
+#include "core/services/preferences.h"
 #include "core/services/printing_platform.h"
 #include "core/services/record_outbox.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/app_navigator.h"
+#include "features/customers/providers/customers_provider.h"
 #include "features/sales/presentation/screens/sales_history_screen.h"
 #include "features/sales/presentation/widgets/sale_filter_model.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
 #include "features/sales/presentation/widgets/sale_tile_delegate.h"
-#include "features/customers/providers/customers_provider.h"
 #include "features/sales/providers/sales_provider.h"
 #include "features/sales/services/sales_api.h"
 #include "features/settings/providers/settings_provider.h"
-#include "core/services/preferences.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/held_workers.h"
 #include "support/record_harness.h"
+#include "support/screen_harness.h"
 
-#include <QDir>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -89,23 +89,14 @@ class Harness {
   }
   template <class W = QWidget>
   W* find(const QString& name) const {
-    return window->findChild<W*>(name);
+    return testenv::find<W>(window.get(), name);
   }
   // The visible widget of that type, waiting for it.
   template <class W>
   W* visible() {
-    W* found = nullptr;
-    (void)QTest::qWaitFor([&] {
-      for (W* w : window->findChildren<W*>())
-        if (w->isVisible()) found = w;
-      return found != nullptr;
-    });
-    return found;
+    return testenv::waitFor<W>(window.get());
   }
-  [[nodiscard]] QString snack() const {
-    auto* host = SnackBarHost::of(window.get());
-    return host ? host->currentText() : QString();
-  }
+  [[nodiscard]] QString snack() const { return testenv::snackText(window.get()); }
 
   // The row of sale `id` in tab `tab`, or -1.
   static int rowOf(SalesHistoryScreen* s, int tab, const QString& id) {
@@ -130,13 +121,6 @@ class Harness {
                    .local = SalesApi::snapshot(sale)};
     h.outbox.add(r);
     if (error) h.outbox.markRefused(sale.id, 400, *error);
-  }
-
-  static void saveShot(QWidget* w, const QString& name) {
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
   }
 
   RecordHarness h;

@@ -68,10 +68,10 @@ class SalesHistoryLooksTest : public QObject {
     }
     QVERIFY(s.find<QPushButton>(QStringLiteral("periodButton"))->geometry().right() <= screen->width());
     QVERIFY(s.find<QLineEdit>(QStringLiteral("salesSearchField"))->width() >= 120);
-    Harness::saveShot(s.window.get(), QStringLiteral("sales_history") + suffix(dark, width));
+    testenv::saveShot(s.window.get(), QStringLiteral("sales_history") + suffix(dark, width));
     s.find<QTabBar>(QStringLiteral("salesTabs"))->setCurrentIndex(3);
     QCoreApplication::processEvents();
-    Harness::saveShot(s.window.get(), QStringLiteral("sales_history_overdue") + suffix(dark, width));
+    testenv::saveShot(s.window.get(), QStringLiteral("sales_history_overdue") + suffix(dark, width));
   }
 
   void theDetailsFitTheirDialog_data() { themes(); }
@@ -99,7 +99,7 @@ class SalesHistoryLooksTest : public QObject {
     QVERIFY(qAbs(a4->width() - thermal->width()) <= 1);  // the two share the row
     QVERIFY(a4->isVisible() && thermal->isVisible());
     QVERIFY(details->findChild<QLabel*>(QStringLiteral("saleBalanceDue"))->isVisible());
-    Harness::saveShot(s.window.get(), QStringLiteral("sale_details") + suffix(dark, width));
+    testenv::saveShot(s.window.get(), QStringLiteral("sale_details") + suffix(dark, width));
   }
 
   void thePickerFitsTheWindow_data() { themes(); }
@@ -117,7 +117,7 @@ class SalesHistoryLooksTest : public QObject {
     QVERIFY(testenv::settled(s.window.get()));
     QVERIFY(picker->geometry().width() <= width);
     QVERIFY(picker->findChild<QPushButton*>(QStringLiteral("dateRangeSave"))->isVisible());
-    Harness::saveShot(s.window.get(), QStringLiteral("date_range_picker") + suffix(dark, width));
+    testenv::saveShot(s.window.get(), QStringLiteral("date_range_picker") + suffix(dark, width));
     QTest::mouseClick(picker->findChild<QPushButton*>(QStringLiteral("dateRangeCancel")), Qt::LeftButton);
     QVERIFY(!QCoro::waitFor(std::move(task)));
   }

@@ -752,7 +752,7 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(selected.first().row(), 13);
     QCOMPARE(list->currentIndex().row(), 13);
     QCOMPARE(list->verticalScrollBar()->value(), 600);
-    Harness::saveShot(s.h.window.get(), QStringLiteral("sales_history_arrived"));
+    testenv::saveShot(s.h.window.get(), QStringLiteral("sales_history_arrived"));
   }
 };
 

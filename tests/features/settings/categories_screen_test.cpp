@@ -175,7 +175,7 @@ class CategoriesScreenTest : public QObject {
     menu->setActiveAction(menu->findChild<QAction*>(QStringLiteral("deleteCategoryAction")));
     picture = menu->grab().toImage();
     QVERIFY(redIn("deleteCategoryAction") > 10);
-    ScreenHarness::saveShot(menu, QStringLiteral("categories-menu-%1").arg(dark ? "dark" : "light"));
+    testenv::saveShot(menu, QStringLiteral("categories-menu-%1").arg(dark ? "dark" : "light"));
     menu->close();
     AppTheme::apply(AppTheme::light());
   }

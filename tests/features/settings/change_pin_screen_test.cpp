@@ -10,10 +10,10 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/printing_fixture.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,11 +260,8 @@ class ChangePinScreenTest : public QObject {
     AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
     Page p(QStringLiteral("1234"), QSize(width, 760));
     p.type("currentPinField", QStringLiteral("12"));
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    p.window->grab().save(QDir(dir).filePath(
-        QStringLiteral("change-pin-%1-%2.png").arg(width > 600 ? "wide" : "narrow", dark ? "dark" : "light")));
+    testenv::saveShot(p.window.get(),
+                      QStringLiteral("change-pin-%1-%2").arg(width > 600 ? "wide" : "narrow", dark ? "dark" : "light"));
   }
 };
 

@@ -10,9 +10,9 @@
 #include "features/settings/presentation/screens/terms_of_service_screen.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/printing_fixture.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -36,13 +36,6 @@ QStringList texts(QWidget* page, const QString& prefix) {
     if (!label) return out;
     out << label->text();
   }
-}
-
-void saveShot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -188,14 +181,14 @@ class HelpAndLegalPagesTest : public QObject {
       QCoreApplication::processEvents();
       auto* scroll = p.nav->currentPage()->findChild<QScrollArea*>();
       QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
-      saveShot(p.window.get(), QStringLiteral("help-support") + suffix);
+      testenv::saveShot(p.window.get(), QStringLiteral("help-support") + suffix);
     }
     for (bool privacy : {true, false}) {
       Pages p(QSize(width, 760));
       p.push(privacy ? static_cast<QWidget*>(new PrivacyPolicyScreen) : new TermsOfServiceScreen);
       QCoreApplication::processEvents();
-      saveShot(p.window.get(),
-               (privacy ? QStringLiteral("privacy-policy") : QStringLiteral("terms-of-service")) + suffix);
+      testenv::saveShot(p.window.get(),
+                        (privacy ? QStringLiteral("privacy-policy") : QStringLiteral("terms-of-service")) + suffix);
     }
   }
 };

@@ -2,14 +2,14 @@
 // Refresh, the Direct Print switch and its warning, each change written at once.
 #include "core/theme/app_theme.h"
 #include "core/widgets/paper_size_tile.h"
-#include "features/settings/presentation/widgets/settings_page_parts.h"
 #include "features/settings/presentation/screens/printer_setup_screen.h"
+#include "features/settings/presentation/widgets/settings_page_parts.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/printing_fixture.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -92,8 +92,7 @@ class PrinterSetupScreenTest : public QObject {
     QVERIFY(tile->hasFocus());
     QCOMPARE(tile->grab().toImage(), before);
     QCOMPARE(tile->property("focusRadius").toInt(), 12);
-    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty())
-      f.window->grab().save(QDir(dir).filePath(QStringLiteral("printer-setup-%1-%2.png").arg(dark ? "dark" : "light").arg(width)));
+    testenv::saveShot(f.window.get(), QStringLiteral("printer-setup-%1-%2").arg(dark ? "dark" : "light").arg(width));
     AppTheme::apply(AppTheme::light());
   }
 

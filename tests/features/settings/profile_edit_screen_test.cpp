@@ -12,12 +12,12 @@
 #include "features/settings/presentation/screens/profile_edit_screen.h"
 #include "features/settings/presentation/widgets/phone_country.h"
 #include "shared/widgets/snack_bar.h"
+#include "support/screen_harness.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +54,7 @@ struct ProfilePage {
   }
   template <class W = QWidget>
   W* find(const char* name) {
-    return window.findChild<W*>(QString::fromLatin1(name));
+    return testenv::find<W>(&window, QString::fromLatin1(name));
   }
   QString text(const char* name) { return find<QLineEdit>(name)->text(); }
   void type(const char* name, const QString& value) {
@@ -310,11 +310,8 @@ class ProfileEditScreenTest : public QObject {
     p.type("firstNameField", QString());
     p.save();
     QVERIFY(p.find("firstNameError")->isVisible());
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    p.window.grab().save(QDir(dir).filePath(
-        QStringLiteral("profile-edit-%1-%2.png").arg(width > 600 ? "wide" : "narrow", dark ? "dark" : "light")));
+    testenv::saveShot(
+        &p.window, QStringLiteral("profile-edit-%1-%2").arg(width > 600 ? "wide" : "narrow", dark ? "dark" : "light"));
   }
 
  private:

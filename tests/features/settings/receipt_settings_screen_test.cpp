@@ -8,9 +8,9 @@
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/printing_fixture.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -197,15 +197,13 @@ class ReceiptSettingsScreenTest : public QObject {
     auto* scroll = page->findChild<QScrollArea*>();
     QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
     QVERIFY(f.find(QStringLiteral("receiptPreview"))->width() > 200);
-    const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
+    if (!testenv::shotsWanted()) return;
     const QString name =
         QStringLiteral("receipt-settings-%1-%2").arg(width > 600 ? "wide" : "narrow", dark ? "dark" : "light");
-    f.window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    testenv::saveShot(f.window.get(), name);
     // The lower half, with the preview.
     scroll->ensureWidgetVisible(f.find(QStringLiteral("saveReceiptSettingsButton")));
-    f.window->grab().save(QDir(dir).filePath(name + QStringLiteral("-lower.png")));
+    testenv::saveShot(f.window.get(), name + QStringLiteral("-lower"));
   }
 };
 

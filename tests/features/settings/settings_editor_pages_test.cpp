@@ -13,9 +13,9 @@
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/printing_fixture.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,13 +49,6 @@ QStringList selectedChips(Fixture& f, const QString& prefix) {
   for (auto* chip : f.window->findChildren<ChoiceChip*>())
     if (chip->objectName().startsWith(prefix) && chip->isSelected()) out << chip->objectName();
   return out;
-}
-
-void saveShot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -374,7 +367,7 @@ class SettingsEditorPagesTest : public QObject {
       for (auto* field : page->findChildren<QLineEdit*>()) QVERIFY2(field->width() >= 120, name);
       const QWidget* body = scroll->widget()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
       QVERIFY(body->width() <= settingsui::kMaxWidth);
-      saveShot(f.window.get(), QString::fromLatin1(name) + suffix);
+      testenv::saveShot(f.window.get(), QString::fromLatin1(name) + suffix);
     }
   }
 };

@@ -31,12 +31,12 @@
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/toggle_switch.h"
 #include "support/fake_http_service.h"
+#include "support/screen_harness.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 #include "support/update_fixture.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -195,13 +195,6 @@ class DroppingGate : public QWidget {
   QPointer<QWidget> m_content;
   state::ProviderSubscription m_session;
 };
-
-void saveShot(QWidget* w, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 }  // namespace
 
@@ -748,14 +741,14 @@ class SettingsScreenTest : public QObject {
     // The whole page scrolls, down to "Sign Out".
     QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
     const QString suffix = QStringLiteral("-%1-%2").arg(width > 600 ? "wide" : "narrow", dark ? "dark" : "light");
-    saveShot(h.window.get(), QStringLiteral("settings-top") + suffix);
+    testenv::saveShot(h.window.get(), QStringLiteral("settings-top") + suffix);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
     QCoreApplication::processEvents();
-    saveShot(h.window.get(), QStringLiteral("settings-middle") + suffix);
+    testenv::saveShot(h.window.get(), QStringLiteral("settings-middle") + suffix);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     QVERIFY(h.find(QStringLiteral("signOutTile"))->visibleRegion().boundingRect().height() > 0);
-    saveShot(h.window.get(), QStringLiteral("settings-end") + suffix);
+    testenv::saveShot(h.window.get(), QStringLiteral("settings-end") + suffix);
   }
 };
 

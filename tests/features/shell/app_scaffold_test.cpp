@@ -8,6 +8,7 @@
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/user_avatar.h"
 #include "shell_harness.h"
+#include "support/screen_harness.h"
 #include "support/settle.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
@@ -16,14 +17,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 
 using namespace shelltest;
 
@@ -393,9 +394,9 @@ class AppScaffoldTest : public QObject {
       QCOMPARE(h.shell->activeTabPosition(), index);
     }
     QVERIFY(!right->isVisible());
-    if (const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR"); !dir.isEmpty()) {
+    if (testenv::shotsWanted()) {
       shelltest::click(left);
-      h.window->grab().save(QDir(dir).filePath(QStringLiteral("shell-all-tabs-%1.png").arg(width)));
+      testenv::saveShot(h.window.get(), QStringLiteral("shell-all-tabs-%1").arg(width));
     }
   }
 

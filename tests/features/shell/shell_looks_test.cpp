@@ -1,14 +1,13 @@
 // The shell as the user sees it, in both themes and at both widths. Each test checks what
 // must hold for the picture to read well, then saves the picture to VARNOK_SHOT_DIR when
 // that is set, for a person to look at.
-#include "shell_harness.h"
-
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_theme.h"
 #include "features/shell/presentation/widgets/group_switcher_fab.h"
+#include "shell_harness.h"
+#include "support/screen_harness.h"
 #include "support/test_main.h"
 
-#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,15 +16,6 @@
 using namespace shelltest;
 
 namespace {
-
-void save(const QImage& picture, const QString& name) {
-  const QString dir = qEnvironmentVariable("VARNOK_SHOT_DIR");
-  if (dir.isEmpty()) return;
-  QDir().mkpath(dir);
-  picture.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
-
-void save(QWidget* w, const QString& name) { save(w->grab().toImage(), name); }
 
 // A top-level window's own pixels laid over `behind`: what the screen shows where a
 // compositor blends the window in (over white, say) and where none runs (over black).
@@ -78,7 +68,7 @@ class ShellLooksTest : public QObject {
     // A long group name is cut, never widening the pill past its limit (plus its shadow).
     QVERIFY(fab->width() <= (width > 600 ? 180 : 200) + 12);
     QVERIFY(fab->geometry().right() < h.shell->width());
-    save(h.window.get(), QStringLiteral("shell-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(h.window.get(), QStringLiteral("shell-%1-%2").arg(dark ? "dark" : "light").arg(width));
     if (width <= 600) return;
 
     // The account menu opens below its button and stays inside the window.
@@ -87,7 +77,7 @@ class ShellLooksTest : public QObject {
     auto* menu = h.shell->findChild<QWidget*>(QStringLiteral("accountMenu"));
     QVERIFY(menu && menu->isVisible());
     QVERIFY(menu->geometry().right() <= h.window->mapToGlobal(QPoint(h.window->width(), 0)).x());
-    save(menu, QStringLiteral("account-menu-%1-%2").arg(dark ? "dark" : "light").arg(width));
+    testenv::saveShot(menu, QStringLiteral("account-menu-%1-%2").arg(dark ? "dark" : "light").arg(width));
     menu->close();
   }
 
@@ -135,7 +125,7 @@ class ShellLooksTest : public QObject {
     // The band the pill floats in is the page's own colour.
     const QImage shot = h.window->grab().toImage();
     QCOMPARE(shot.pixelColor(h.window->width() - 20, pill.center().y()), AppTheme::current().colors().background);
-    save(shot, QStringLiteral("pill-band-%1").arg(dark ? "dark" : "light"));
+    testenv::saveShot(shot, QStringLiteral("pill-band-%1").arg(dark ? "dark" : "light"));
   }
 
   void theAccountMenuLooksTheSameWithOrWithoutACompositor_data() {
@@ -179,7 +169,7 @@ class ShellLooksTest : public QObject {
         if (!shown.contains(QPoint(x, y))) seen.setPixel(x, y, qRgb(128, 128, 128));
       }
     }
-    save(seen, QStringLiteral("account-menu-without-compositor-%1").arg(dark ? "dark" : "light"));
+    testenv::saveShot(seen, QStringLiteral("account-menu-without-compositor-%1").arg(dark ? "dark" : "light"));
     menu->close();
   }
 
@@ -211,7 +201,7 @@ class ShellLooksTest : public QObject {
     QCOMPARE(h.window->findChildren<QWidget*>(QStringLiteral("groupRow")).size(), 20);
     // The list scrolls rather than the dialog growing past its limit.
     QVERIFY(h.find<QScrollArea>(QStringLiteral("groupList"))->verticalScrollBar()->maximum() > 0);
-    save(h.window.get(), QStringLiteral("switcher-%1").arg(dark ? "dark" : "light"));
+    testenv::saveShot(h.window.get(), QStringLiteral("switcher-%1").arg(dark ? "dark" : "light"));
   }
 
   void theMoreSheetAndTheSignOutQuestionFitANarrowWindow() {
@@ -224,12 +214,12 @@ class ShellLooksTest : public QObject {
     QVERIFY(sheet);
     QCoreApplication::processEvents();
     QVERIFY(sheet->width() <= 480);
-    save(h.window.get(), QStringLiteral("more-sheet"));
+    testenv::saveShot(h.window.get(), QStringLiteral("more-sheet"));
     click(h.find(QStringLiteral("moreSignOut")));
     QVERIFY(QTest::qWaitFor([&] { return h.find(QStringLiteral("signOutDialog")) != nullptr; }));
     QCoreApplication::processEvents();
     QVERIFY(h.find(QStringLiteral("signOutDialog"))->width() <= 480);
-    save(h.window.get(), QStringLiteral("sign-out"));
+    testenv::saveShot(h.window.get(), QStringLiteral("sign-out"));
   }
 };
 
