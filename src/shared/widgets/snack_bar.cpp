@@ -19,8 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The neutral bar of Material's snack bars; the kinds that carry meaning use AppColors.
-const QColor kInfoBackground{0xFF323232u};
 constexpr int kFloatingMargin = 16;
 constexpr int kFloatingMaxWidth = 640;
 constexpr int kFloatingRadius = 8;
@@ -37,7 +35,7 @@ QColor background(SnackKind kind) {
     case SnackKind::Failure: return AppColors::red;
     case SnackKind::Info: break;
   }
-  return kInfoBackground;
+  return AppColors::snackInfo;
 }
 
 QString kindName(SnackKind kind) {
@@ -77,7 +75,6 @@ class SnackBarWidget : public QWidget {
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_label->setPalette(palette);
-    m_label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     QFont font = m_label->font();
     font.setWeight(QFont::Medium);
     m_label->setFont(font);

@@ -382,9 +382,6 @@ void ChatScreen::renderInfo() {
   auto* header = new QWidget(m_infoBody);
   header->setObjectName(QStringLiteral("groupInfoHeader"));
   header->setAttribute(Qt::WA_StyledBackground, true);
-  header->setStyleSheet(QStringLiteral("#groupInfoHeader { background: %1; border-bottom: 1px solid %2; }")
-                            .arg(AppColors::withAlpha(AppTheme::current().colors().primary, 0.12).name(QColor::HexArgb),
-                                 AppTheme::current().colors().outline.name()));
   auto* headerColumn = ui::column(6, header);
   headerColumn->setContentsMargins(16, 20, 16, 16);
   headerColumn->addWidget(new UserAvatar(g.image, chattext::initial(g.name, QStringLiteral("G")), 64), 0,
