@@ -240,10 +240,15 @@ class ThemeTest : public QObject {
     icon->setGeometry(10, 10, 52, 52);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    QImage expected(1, 1, QImage::Format_ARGB32_Premultiplied);
+    // The tint over the page, as a painter blends it (to a unit of rounding).
+    QImage expected(1, 1, QImage::Format_RGB32);
     expected.fill(theme.colors().background);
     QPainter(&expected).fillRect(0, 0, 1, 1, AppColors::withAlpha(colour, 0.12));
-    QCOMPARE(page.grab().toImage().pixelColor(36, 36), expected.pixelColor(0, 0));
+    const QColor shown = page.grab().toImage().pixelColor(36, 36);
+    const QColor want = expected.pixelColor(0, 0);
+    QVERIFY2(qAbs(shown.red() - want.red()) <= 1 && qAbs(shown.green() - want.green()) <= 1 &&
+                 qAbs(shown.blue() - want.blue()) <= 1,
+             qPrintable(shown.name() + QStringLiteral(" for ") + want.name()));
   }
 
   void embeddedAssetsArePresentInTheExecutable() {

@@ -389,8 +389,8 @@ QLabel#currencySymbol {
   background: {primaryTint}; color: {brandBlue}; border-radius: 10px; font-weight: 700; font-size: 15px;
 }
 QLabel#currencySymbol[selected="true"] { background: {brandBlue}; color: white; }
-QFrame#directPrintBadge { background: {brandBlue@12}; border-radius: 10px; }
-QFrame#directPrintWarning { background: {red@16}; border-radius: 12px; }
+QFrame#directPrintBadge { background: {brandBlue@11.76}; border-radius: 10px; }
+QFrame#directPrintWarning { background: {red@15.69}; border-radius: 12px; }
 QToolButton#changePhotoButton {
   background: {brandBlue}; border: 2px solid {surface}; border-radius: 19px;
   padding: 0px; min-width: 0px; min-height: 0px;
@@ -495,8 +495,8 @@ QString buildStyleSheet(const ThemeColors& c, bool dark) {
   };
   for (const auto& [token, color] : tokens) {
     qss.replace(QLatin1String(token), color.name(QColor::HexRgb));
-    // The same colour at a share of opacity: {name@NN} at NN % (a fraction of one where
-    // the shade must come out at one byte's value).
+    // The same colour at a share of opacity: {name@NN} at NN % (with a fraction where the
+    // shade must come out at one byte's value: @11.76 is 30 of 255, @12 is 31).
     const QString name = QString::fromLatin1(token).chopped(1) + u'@';
     for (qsizetype at = qss.indexOf(name); at >= 0; at = qss.indexOf(name, at)) {
       const qsizetype end = qss.indexOf(u'}', at);

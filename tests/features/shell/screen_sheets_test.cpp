@@ -16,7 +16,7 @@
 class ScreenSheetsTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
 
   void noWidgetOfAScreenHasASheetOfItsOwn_data() {

@@ -42,7 +42,7 @@ struct Look {
 
 // The small muted captions, in the placeholders' colour.
 Look muted(int pixelSize, std::optional<QFont::Weight> weight = std::nullopt) {
-  return {pixelSize, weight, AppTheme::current().colors().mutedText};
+  return {.pixelSize = pixelSize, .weight = weight, .ink = AppTheme::current().colors().mutedText};
 }
 
 QLabel* styled(const QString& text, const Look& look, const QString& name = {}) {
@@ -110,7 +110,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   auto* customerRow = ui::row(ui::kGap);
   customerRow->addWidget(styled(QStringLiteral("Customer"), muted(12)), 0, Qt::AlignVCenter);
   auto* customer = styled(m_sale.personName.isEmpty() ? QStringLiteral("Walk-in") : m_sale.personName,
-                          {18, QFont::ExtraBold}, QStringLiteral("saleCustomer"));
+                          {.pixelSize = 18, .weight = QFont::ExtraBold}, QStringLiteral("saleCustomer"));
   customer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   customer->setWordWrap(true);
   customerRow->addWidget(customer, 1);
@@ -119,13 +119,13 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   auto* facts = ui::row(ui::kGapLarge);
   auto* dateColumn = ui::column(2);
   dateColumn->addWidget(styled(QStringLiteral("DATE"), muted(11)));
-  dateColumn->addWidget(styled(Formatters::dateTime(m_sale.createdAt), {13, QFont::DemiBold},
+  dateColumn->addWidget(styled(Formatters::dateTime(m_sale.createdAt), {.pixelSize = 13, .weight = QFont::DemiBold},
                                QStringLiteral("saleDate")));
   auto* typeColumn = ui::column(2);
   typeColumn->addWidget(styled(QStringLiteral("TYPE"), muted(11)));
   const bool credit = m_sale.type == SaleType::credit;
   typeColumn->addWidget(styled(saleTypeName(m_sale.type).toUpper(),
-                               {13, QFont::Bold, credit ? AppColors::orange : AppColors::green},
+                               {.pixelSize = 13, .weight = QFont::Bold, .ink = credit ? AppColors::orange : AppColors::green},
                                QStringLiteral("saleType")));
   facts->addLayout(dateColumn, 1);
   facts->addLayout(typeColumn, 1);
@@ -138,7 +138,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   headingIcon->setPixmap(AppIcons::line(0xE9F7).pixmap(20, AppColors::brandBlue, devicePixelRatioF()));
   heading->addWidget(headingIcon);
   heading->addWidget(styled(QStringLiteral("Items (") + QString::number(m_sale.itemCount()) + u')',
-                            {15, QFont::Bold}, QStringLiteral("saleItemsHeading")),
+                            {.pixelSize = 15, .weight = QFont::Bold}, QStringLiteral("saleItemsHeading")),
                      1);
   column->addLayout(heading);
 
@@ -159,7 +159,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   for (int i = 0; i < m_sale.items.size(); ++i, ++r) {
     const SaleItem& item = m_sale.items.at(i);
     const QString key = QStringLiteral("saleLine%1").arg(i);
-    auto* name = styled(item.productName, {0, QFont::Bold}, key + QStringLiteral("Name"));
+    auto* name = styled(item.productName, {.weight = QFont::Bold}, key + QStringLiteral("Name"));
     name->setWordWrap(true);
     lines->addWidget(name, r, 0);
     lines->addWidget(styled(QString::number(item.quantity), {}, key + QStringLiteral("Qty")), r, 1);
@@ -180,9 +180,9 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   totalBox->setObjectName(QStringLiteral("saleTotalBox"));
   auto* totalRow = ui::row(ui::kGap, totalBox);
   totalRow->setContentsMargins(14, 12, 14, 12);
-  totalRow->addWidget(styled(QStringLiteral("TOTAL AMOUNT"), {13, QFont::ExtraBold, AppColors::brandBlue}), 1,
+  totalRow->addWidget(styled(QStringLiteral("TOTAL AMOUNT"), {.pixelSize = 13, .weight = QFont::ExtraBold, .ink = AppColors::brandBlue}), 1,
                       Qt::AlignVCenter);
-  auto* total = styled(Formatters::currency(m_sale.total), {20, QFont::ExtraBold, AppColors::brandBlue},
+  auto* total = styled(Formatters::currency(m_sale.total), {.pixelSize = 20, .weight = QFont::ExtraBold, .ink = AppColors::brandBlue},
                        QStringLiteral("saleTotal"));
   total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   totalRow->addWidget(total);
@@ -190,8 +190,8 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   totals->addLayout(summaryRow(QStringLiteral("Paid"), Formatters::currency(m_sale.amountPaid), QStringLiteral("salePaid")));
   if (balanceDue() > 0) {
     totals->addLayout(summaryRow(QStringLiteral("Balance Due"), Formatters::currency(balanceDue()),
-                                 QStringLiteral("saleBalanceDue"), {0, QFont::Bold},
-                                 Look{0, QFont::Bold, AppColors::red}));
+                                 QStringLiteral("saleBalanceDue"), {.weight = QFont::Bold},
+                                 Look{.weight = QFont::Bold, .ink = AppColors::red}));
   }
   column->addLayout(totals);
 }
