@@ -266,6 +266,14 @@ QLabel* bold(QLabel* label) {
   return label;
 }
 
+// A title in bold (700), not a title role's extra bold.
+QLabel* boldTitle(const QString& text, QWidget* parent) {
+  auto* label = ui::label(text, ui::Text::Body, ui::Tone::Normal, parent);
+  ui::setPixelSize(label, 20);
+  ui::setWeight(label, QFont::Bold);
+  return label;
+}
+
 }  // namespace
 
 MpesaPaymentSheet::MpesaPaymentSheet(double amount, QString groupId, std::optional<QString> phone,
@@ -531,7 +539,7 @@ QWidget* MpesaPaymentSheet::buildSuccessPage() {
   col->addWidget(check, 0, Qt::AlignHCenter);
   col->addSpacing(12);
   col->addWidget(
-      centred(bold(ui::label(QStringLiteral("Payment Received!"), ui::Text::Title, ui::Tone::Normal, page))));
+      centred(boldTitle(QStringLiteral("Payment Received!"), page)));
   auto* amount = centred(bold(ui::moneyLabel(Formatters::currency(m_amount), ui::Text::Subtitle, ui::Tone::Success, page)));
   amount->setObjectName(QStringLiteral("mpesaSuccessAmount"));
   col->addWidget(amount);
@@ -550,7 +558,7 @@ QWidget* MpesaPaymentSheet::buildFailedPage() {
   col->addWidget(new FailedMark(content), 0, Qt::AlignHCenter);
   col->addSpacing(12);
   col->addWidget(
-      centred(bold(ui::label(QStringLiteral("Payment Failed"), ui::Text::Title, ui::Tone::Normal, content))));
+      centred(boldTitle(QStringLiteral("Payment Failed"), content)));
   if (m_message) {
     auto* why = centred(ui::label(*m_message, ui::Text::Body, ui::Tone::Muted, content));
     why->setObjectName(QStringLiteral("mpesaFailureMessage"));
