@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 Q_DECLARE_METATYPE(Glyph)
 Q_DECLARE_METATYPE(ThemeMode)
@@ -201,6 +203,53 @@ class ThemeTest : public QObject {
       QCOMPARE(t->palette().color(QPalette::Highlight), AppColors::brandBlue);
       QVERIFY(!t->styleSheet().contains(QLatin1Char('{') + QStringLiteral("primary")));
     }
+  }
+
+  // A widget tinted by a colour its caller passes names the colour; the sheet's rule for
+  // that name paints the colour's tint, in both themes. Any other colour has no name.
+  void namedColoursTintTheirWidgets_data() {
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("dark");
+    const std::pair<QColor, const char*> named[] = {
+        {AppColors::brandBlue, "brandBlue"}, {AppColors::green, "green"},         {AppColors::red, "red"},
+        {AppColors::orange, "orange"},       {AppColors::lightBlue, "lightBlue"}, {AppColors::purple, "purple"},
+        {AppColors::mpesaGreen, "mpesaGreen"}};
+    for (const auto& [colour, name] : named) {
+      QTest::newRow((std::string(name) + " light").c_str()) << colour << QString::fromLatin1(name) << false;
+      QTest::newRow((std::string(name) + " dark").c_str()) << colour << QString::fromLatin1(name) << true;
+    }
+    QTest::newRow("unnamed") << QColor(0xFF123456u) << QString() << false;
+  }
+  void namedColoursTintTheirWidgets() {
+    QFETCH(QColor, colour);
+    QFETCH(QString, name);
+    QFETCH(bool, dark);
+    QCOMPARE(AppTheme::accentName(colour), name);
+    if (name.isEmpty()) return;
+    const AppTheme& theme = dark ? AppTheme::dark() : AppTheme::light();
+    QVERIFY(!theme.styleSheet().contains(QStringLiteral("{accent")));
+    QVERIFY(!theme.styleSheet().contains(QStringLiteral("{key}")));
+    AppTheme::apply(theme);
+    QWidget page;
+    page.setObjectName(QStringLiteral("entryDetails"));
+    page.setAutoFillBackground(true);
+    page.resize(120, 120);
+    auto* icon = new QLabel(&page);
+    icon->setObjectName(QStringLiteral("entryIcon"));
+    icon->setProperty("accent", name);
+    icon->setGeometry(10, 10, 52, 52);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // The tint over the page, as a painter blends it (to a unit of rounding).
+    QImage expected(1, 1, QImage::Format_RGB32);
+    expected.fill(theme.colors().background);
+    QPainter(&expected).fillRect(0, 0, 1, 1, AppColors::withAlpha(colour, 0.12));
+    const QColor shown = page.grab().toImage().pixelColor(36, 36);
+    const QColor want = expected.pixelColor(0, 0);
+    QVERIFY2(qAbs(shown.red() - want.red()) <= 1 && qAbs(shown.green() - want.green()) <= 1 &&
+                 qAbs(shown.blue() - want.blue()) <= 1,
+             qPrintable(shown.name() + QStringLiteral(" for ") + want.name()));
   }
 
   void embeddedAssetsArePresentInTheExecutable() {

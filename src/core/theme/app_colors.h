@@ -16,6 +16,7 @@ inline const QColor successText{0xFF388E3Cu};  // a status line reporting succes
 inline const QColor darkOrange{0xFFEF6C00u};   // orange as text on a light orange tint
 inline const QColor lightBlue{0xFF3A85DCu};    // the figures' fifth colour: stock value, a week's sales
 inline const QColor purple{0xFFAD7EEAu};       // the figures' sixth colour: a month's sales
+inline const QColor mpesaGreen{0xFF00A650u};   // M-Pesa's own green: its buttons and boxes
 
 // Interaction shades of the colours above (hover, pressed).
 inline const QColor brandBlueHover{0xFF1E88E5u};
@@ -23,6 +24,12 @@ inline const QColor brandBluePressed{0xFF1565C0u};
 inline const QColor brandBlueDeep{0xFF0D47A1u};
 inline const QColor redHover{0xFFEE7F76u};
 inline const QColor redPressed{0xFFD85A50u};
+
+// The lines of a dashboard alert tile, on the light and on the dark theme.
+inline const QColor tileLine{0xFF424242u};
+inline const QColor tileLineOnDark{0xFFBDBDBDu};
+// A snack bar that informs, neither success nor failure, in both themes.
+inline const QColor snackInfo{0xFF323232u};
 
 // Light theme.
 inline const QColor lightBackground{0xFFF5F5F5u};

@@ -300,12 +300,164 @@ QLabel#accountLabel[account="savings"] { color: {successText}; font-weight: 700;
 QLabel#accountLabel[account="income"] { color: {darkOrange}; font-weight: 700; }
 
 /* The group settings' picture box keeps its 140 pixels: its 138 and its border (a
-   min-height beats the fixed height, as above). */
+   min-height beats the fixed height, as above); so does the product form's. */
 QPushButton#groupImageBox { min-height: 138px; max-height: 138px; }
+QPushButton#imagePickerBox { min-height: 138px; max-height: 138px; padding: 0px; }
+
+/* Buttons whose tone carries a meaning: a text button that removes something, green for
+   money coming in, M-Pesa's green. At equal weight they win over the variants' states by
+   coming after them. */
+QPushButton[variant="text"][tone="error"] { color: {red}; }
+QPushButton[variant="primary"][tone="success"] { color: {onPrimary}; background: {green}; border: none; }
+QPushButton[variant="primary"][tone="success"]:hover { background: {greenHover}; }
+QPushButton[variant="primary"][tone="success"]:disabled { color: {onPrimary}; background: {greenDisabled}; }
+QPushButton[variant="primary"][tone="mpesa"] { background: {mpesaGreen}; border-color: {mpesaGreen}; }
+
+/* Each screen's own looks, by its widgets' names (a rule keyed by a name is looked at only
+   by the widget of that name) or by a property; a name another screen might reuse stands
+   under its parent's. */
+QLabel#todayRevenueCardBadge { background: {brandBlue@12}; border-radius: 8px; }
+QLabel#todayProfitCardBadge { background: {green@12}; border-radius: 8px; }
+QLabel#thisWeekCardBadge { background: {lightBlue@12}; border-radius: 8px; }
+QLabel#thisMonthCardBadge { background: {purple@12}; border-radius: 8px; }
+QLabel#totalExpensesCardBadge { background: {red@12}; border-radius: 8px; }
+QLabel#outstandingCreditCardBadge { background: {orange@12}; border-radius: 8px; }
+QLabel#cashSalesRowDot { background: {green}; border-radius: 4px; }
+QLabel#creditSalesRowDot { background: {orange}; border-radius: 4px; }
+QLabel#unpaidCreditRowDot { background: {red}; border-radius: 4px; }
+QLabel#inventoryValueRowDot { background: {brandBlue}; border-radius: 4px; }
+#recentSaleRow > QLabel#cashBadge { background: {green@14}; border-radius: 20px; }
+#recentSaleRow > QLabel#creditBadge { background: {orange@14}; border-radius: 20px; }
+
+/* The reports' period bar: a chip's look by :checked, the box's and label's by their
+   `set` property, so a change of period re-polishes at most those two. A chip's
+   min-height and border make its 32 pixels, which a layout cannot squeeze. */
+QFrame#reportPeriodBar { background: {surface}; border: none; border-bottom: 1px solid {outline}; }
+#reportPeriodBar QFrame#periodBox { background: {field}; border: 1px solid {outline}; border-radius: 12px; }
+#reportPeriodBar QFrame#periodBox[set="true"] { background: {brandBlue@10}; border: 1px solid {brandBlue}; }
+#reportPeriodBar QLabel#periodLabel { color: {text}; }
+#reportPeriodBar QLabel#periodLabel[set="true"] { color: {brandBlue}; }
+QPushButton#periodChip_all, QPushButton#periodChip_today, QPushButton#periodChip_7days,
+QPushButton#periodChip_30days, QPushButton#periodChip_month {
+  background: transparent; color: {text}; border: 1px solid {strongOutline}; border-radius: 16px;
+  padding: 0px 14px; min-height: 30px; font-weight: 600;
+}
+QPushButton#periodChip_all:checked, QPushButton#periodChip_today:checked, QPushButton#periodChip_7days:checked,
+QPushButton#periodChip_30days:checked, QPushButton#periodChip_month:checked {
+  background: {brandBlue}; color: white; border: 1px solid {brandBlue};
+}
+QFrame#profitResult[loss="false"] { background: {green@10}; border-radius: 12px; }
+QFrame#profitResult[loss="true"] { background: {red@10}; border-radius: 12px; }
+QFrame#grossMarginBar { background: {brandBlue}; border-radius: 2px; }
+QFrame#netMarginBar { background: {green}; border-radius: 2px; }
+QFrame#netMarginBar[loss="true"] { background: {red}; }
+QFrame#expenseRatioBar { background: {orange}; border-radius: 2px; }
+
+/* The chat's group details and composer. */
+QWidget#groupInfoHeader { background: {primary@12}; border-bottom: 1px solid {outline}; }
+QWidget#replyStripe { background: palette(highlight); border-radius: 1px; }
+QWidget#accountTile { border-radius: 10px; }
+QWidget#accountTile[account="savings"] { background: {green@12.2}; }
+QWidget#accountTile[account="income"] { background: {orange@12.2}; }
+
+/* Sales: the point of sale's cart and customer search, the history's period, a sale's details. */
+#customerEntry > QLabel#customerAvatar {
+  background: {primaryTint}; color: {primary}; border-radius: 20px; font-weight: 700;
+}
+#cartCustomerRow > QLabel#cartCustomerIcon { background: {primaryTint}; border-radius: 10px; }
+QLabel#posCartBadge {
+  background: {red}; color: white; border-radius: 9px; font-size: 11px; font-weight: 700; padding: 0px 4px;
+}
+QPushButton#periodButton[active="true"], QPushButton#periodButton[active="false"] {
+  border-radius: 12px; padding: 0px 12px; font-size: 12px; font-weight: 600; min-height: 0px;
+}
+QPushButton#periodButton[active="true"] { background: {brandBlue@12}; color: {brandBlue}; border: 1px solid {brandBlue}; }
+QPushButton#periodButton[active="false"] { background: transparent; border: 1px solid palette(mid); }
+#saleDetails QFrame#divider { background: palette(mid); border: none; }
+#saleDetails > QFrame#saleSummaryCard { border: 1px solid palette(mid); border-radius: 14px; }
+
+/* Customers: a statement's pill, green once cleared. */
+QLabel#statementPill[due="false"], QLabel#statementPill[due="true"] {
+  color: white; border-radius: 14px; padding: 4px 12px;
+}
+QLabel#statementPill[due="false"] { background: {green}; }
+QLabel#statementPill[due="true"] { background: {red}; }
+
+/* Settings. */
+#categoryCard > QLabel#categoryIcon { background: {primaryTint}; border-radius: 10px; }
+QLabel#currencySymbol {
+  background: {primaryTint}; color: {brandBlue}; border-radius: 10px; font-weight: 700; font-size: 15px;
+}
+QLabel#currencySymbol[selected="true"] { background: {brandBlue}; color: white; }
+QFrame#directPrintBadge { background: {brandBlue@11.76}; border-radius: 10px; }
+QFrame#directPrintWarning { background: {red@15.69}; border-radius: 12px; }
+QToolButton#changePhotoButton {
+  background: {brandBlue}; border: 2px solid {surface}; border-radius: 19px;
+  padding: 0px; min-width: 0px; min-height: 0px;
+}
+QFrame#receiptPreview { border: 1px solid {strongOutline}; border-radius: 8px; }
+
+/* M-Pesa's paybill page. */
+QFrame#mpesaPaybillBox { background: {mpesaGreen@8}; border: 1px solid {mpesaGreen@35}; border-radius: 12px; }
+QLabel#paybillNote { color: {orangeNote}; background: {orange@12}; border-radius: 8px; padding: 8px; }
+
+/* The date range picker: the day under the keyboard's cursor, the navigation bar and its
+   arrows. Days that cannot be chosen (outside the bounds, or of another month) take the
+   view's disabled colour, which the theme's colour for lists would otherwise be. */
+#dateRangeCalendar QAbstractItemView#qt_calendar_calendarview:disabled { color: {disabledText}; }
+#dateRangeCalendar QToolButton#qt_calendar_prevmonth, #dateRangeCalendar QToolButton#qt_calendar_nextmonth,
+#dateRangeCalendar QToolButton#qt_calendar_monthbutton, #dateRangeCalendar QToolButton#qt_calendar_yearbutton {
+  color: white; background: transparent; border: none; font-weight: 700; padding: 4px 8px;
+}
+#dateRangeCalendar QToolButton#qt_calendar_prevmonth:hover, #dateRangeCalendar QToolButton#qt_calendar_nextmonth:hover,
+#dateRangeCalendar QToolButton#qt_calendar_monthbutton:hover, #dateRangeCalendar QToolButton#qt_calendar_yearbutton:hover {
+  background: rgba(255, 255, 255, 40);
+}
+#dateRangeCalendar QToolButton#qt_calendar_prevmonth::menu-indicator,
+#dateRangeCalendar QToolButton#qt_calendar_nextmonth::menu-indicator,
+#dateRangeCalendar QToolButton#qt_calendar_monthbutton::menu-indicator,
+#dateRangeCalendar QToolButton#qt_calendar_yearbutton::menu-indicator { image: none; width: 0px; }
+#dateRangeCalendar QSpinBox#qt_calendar_yearedit {
+  color: white; background: transparent; border: none; font-weight: 700;
+  selection-background-color: rgba(255, 255, 255, 60);
+}
 )QSS";
+
+// Rules written once for every named colour: {accent} (and {accent@NN}) is the colour,
+// {key} its name as AppTheme::accentName gives it.
+constexpr const char* kAccentRules = R"QSS(
+ReportStat[accent="{key}"] { background: {accent@10}; border: 1px solid {accent@25}; border-radius: 12px; }
+#entryDetails > QLabel#entryIcon[accent="{key}"] { background: {accent@12}; border-radius: 12px; }
+#entryDetails > QFrame#amountPanel[accent="{key}"] { background: {accent@8}; border-radius: 12px; }
+QWidget#dateRangeHeader[accent="{key}"] {
+  background: {accent}; border-top-left-radius: 24px; border-top-right-radius: 24px;
+}
+#dateRangeHeader[accent="{key}"] > QLabel#dateRangeTitle, #dateRangeHeader[accent="{key}"] > QLabel#dateRangeText {
+  color: white;
+}
+#dateRangeCalendar[accent="{key}"] QAbstractItemView#qt_calendar_calendarview {
+  selection-background-color: {accent}; selection-color: white; outline: 0;
+}
+#dateRangeCalendar[accent="{key}"] QWidget#qt_calendar_navigationbar { background: {accent}; border-radius: 10px; }
+QPushButton#dateRangeSave[accent="{key}"] { background: {accent}; color: white; border: none; }
+QPushButton#dateRangeSave[accent="{key}"]:disabled { background: {disabledFill}; color: {disabledText}; }
+)QSS";
+
+// The colours AppTheme::accentName names, by those names.
+const std::pair<const char*, const QColor*> kAccents[] = {
+    {"brandBlue", &AppColors::brandBlue}, {"green", &AppColors::green},         {"red", &AppColors::red},
+    {"orange", &AppColors::orange},       {"lightBlue", &AppColors::lightBlue}, {"purple", &AppColors::purple},
+    {"mpesaGreen", &AppColors::mpesaGreen},
+};
 
 QString buildStyleSheet(const ThemeColors& c, bool dark) {
   QString qss = QString::fromUtf8(kStyleSheet);
+  for (const auto& accent : kAccents) {
+    QString rules = QString::fromUtf8(kAccentRules);
+    rules.replace(QLatin1String("{key}"), QLatin1String(accent.first));
+    rules.replace(QLatin1String("{accent"), u'{' + QLatin1String(accent.first));
+    qss += rules;
+  }
   const std::pair<const char*, QColor> tokens[] = {
       {"{background}", c.background},
       {"{surface}", c.surface},
@@ -336,14 +488,19 @@ QString buildStyleSheet(const ThemeColors& c, bool dark) {
       {"{purple}", AppColors::purple},
       {"{successText}", AppColors::successText},
       {"{darkOrange}", AppColors::darkOrange},
+      {"{mpesaGreen}", AppColors::mpesaGreen},
+      {"{greenHover}", AppColors::green.lighter(110)},
+      {"{greenDisabled}", AppColors::green.lighter(140)},
+      {"{orangeNote}", AppColors::orange.darker(115)},
   };
   for (const auto& [token, color] : tokens) {
     qss.replace(QLatin1String(token), color.name(QColor::HexRgb));
-    // The same colour at a share of opacity: {name@NN} at NN %.
+    // The same colour at a share of opacity: {name@NN} at NN % (with a fraction where the
+    // shade must come out at one byte's value: @11.76 is 30 of 255, @12 is 31).
     const QString name = QString::fromLatin1(token).chopped(1) + u'@';
     for (qsizetype at = qss.indexOf(name); at >= 0; at = qss.indexOf(name, at)) {
       const qsizetype end = qss.indexOf(u'}', at);
-      const int percent = QStringView(qss).sliced(at + name.size(), end - at - name.size()).toInt();
+      const double percent = QStringView(qss).sliced(at + name.size(), end - at - name.size()).toDouble();
       const QString shade = AppColors::withAlpha(color, percent / 100.0).name(QColor::HexArgb);
       qss.replace(at, end + 1 - at, shade);
       at += shade.size();
@@ -458,6 +615,12 @@ const AppTheme& AppTheme::dark() {
 }
 
 const AppTheme& AppTheme::current() { return g_current ? *g_current : light(); }
+
+QString AppTheme::accentName(const QColor& color) {
+  for (const auto& [key, named] : kAccents)
+    if (*named == color) return QString::fromLatin1(key);
+  return {};
+}
 
 bool AppTheme::platformPrefersDark() {
   takePlatformSnapshot();

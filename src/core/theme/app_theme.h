@@ -8,6 +8,8 @@
 //   QPushButton[variant="text"]          no outline, primary text
 //   QPushButton[variant="destructive"]   filled, error colour, white text
 //   QPushButton (no variant)             neutral outlined button on the surface colour
+//   QPushButton[tone="error"]            a text button in the error colour (it removes something);
+//                                        on a primary one [tone="success"] is green, "mpesa" M-Pesa's
 //   QToolButton                          flat; QToolButton[variant="icon"] a round icon button
 //   QFrame[card="true"]                  card: surface colour, 1.5 outline, radius 16
 //   QFrame[surface="true"]               bar or panel: surface colour, no outline
@@ -19,6 +21,10 @@
 //   QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDateEdit
 //                                        filled fields, radius 12, 2 px primary outline on focus;
 //                                        [error="true"] gives the outline the error colour
+//
+// A screen's own looks are rules of the sheet too, by its widgets' object names, or by an
+// `accent` property naming a colour (accentName). A label's own colour and font are its
+// palette and font (ui::setInk, ui::setWeight, ui::setPixelSize), never a sheet of its own.
 //
 // After changing a dynamic property at run time, re-polish the widget
 // (`w->style()->unpolish(w); w->style()->polish(w);`) so the style sheet sees it.
@@ -59,6 +65,11 @@ class AppTheme {
   // the text font and the style sheet on the running QApplication. It is the style half
   // of the theme, built with the screens (app_style.cpp); the rest needs no widget.
   static void apply(const AppTheme& theme);
+
+  // The name the sheet's rules know one of the colours that carry a meaning across screens
+  // by (brandBlue, green, red, orange, lightBlue, purple, mpesaGreen), for a property such
+  // as a badge's `[badge="green"]`; empty for any other colour.
+  [[nodiscard]] static QString accentName(const QColor& color);
 
   // Whether the platform's own palette is dark. Qt 6.4 has no colour-scheme hint, so this
   // is the lightness of the window colour the platform gave before any theme was applied.

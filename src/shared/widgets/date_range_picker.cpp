@@ -41,10 +41,10 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
   m_header = new QWidget(this);
   m_header->setObjectName(QStringLiteral("dateRangeHeader"));
   m_header->setAttribute(Qt::WA_StyledBackground, true);
-  m_header->setStyleSheet(QStringLiteral("#dateRangeHeader { background: %1; border-top-left-radius: %2px;"
-                                         " border-top-right-radius: %2px; } QLabel { color: white; }")
-                              .arg(m_options.primary.name())
-                              .arg(kRadius));
+  // The header, the calendar's navigation bar and "Save" take the caller's colour from
+  // the theme's sheet, by the colour's name; the header's top corners are the picker's.
+  const QString accent = AppTheme::accentName(m_options.primary);
+  m_header->setProperty("accent", accent);
   auto* headerColumn = ui::column(ui::kGapSmall, m_header);
   headerColumn->setContentsMargins(ui::kGapSection, 18, ui::kGapSection, ui::kGapLarge);
   auto* title = ui::label(m_options.title, ui::Text::Caption, ui::Tone::Normal, m_header);
@@ -65,21 +65,7 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
   m_calendar->setSelectedDate(m_start.value_or(m_options.lastDate));
   // The day under the keyboard's cursor, the navigation bar and its arrows in the
   // caller's colour; weekends read like any other day.
-  const QString primary = m_options.primary.name();
-  m_calendar->setStyleSheet(
-      QStringLiteral("QAbstractItemView { selection-background-color: %1; selection-color: white; outline: 0; }"
-                     // Days that cannot be chosen (outside the bounds, or of another month)
-                     // take the view's disabled colour, which the theme's colour for lists
-                     // would otherwise be.
-                     "QAbstractItemView:disabled { color: %2; }"
-                     "#qt_calendar_navigationbar { background: %1; border-radius: 10px; }"
-                     "#qt_calendar_navigationbar QToolButton { color: white; background: transparent; border: none;"
-                     " font-weight: 700; padding: 4px 8px; }"
-                     "#qt_calendar_navigationbar QToolButton:hover { background: rgba(255, 255, 255, 40); }"
-                     "#qt_calendar_navigationbar QToolButton::menu-indicator { image: none; width: 0px; }"
-                     "#qt_calendar_navigationbar QSpinBox { color: white; background: transparent; border: none;"
-                     " font-weight: 700; selection-background-color: rgba(255, 255, 255, 60); }")
-          .arg(primary, AppTheme::current().colors().disabledText.name()));
+  m_calendar->setProperty("accent", accent);
   const QTextCharFormat plain;
   m_calendar->setWeekdayTextFormat(Qt::Saturday, plain);
   m_calendar->setWeekdayTextFormat(Qt::Sunday, plain);
@@ -101,10 +87,7 @@ DateRangePicker::DateRangePicker(Options options, QWidget* parent) : QFrame(pare
   buttons->addStretch(1);
   auto* cancel = ui::button(QStringLiteral("Cancel"), ui::Button::Text, QStringLiteral("dateRangeCancel"), this);
   m_save = ui::button(QStringLiteral("Save"), ui::Button::Primary, QStringLiteral("dateRangeSave"), this);
-  m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; }"
-                                       "QPushButton:disabled { background: %2; color: %3; }")
-                            .arg(m_options.primary.name(), AppTheme::current().colors().disabledFill.name(),
-                                 AppTheme::current().colors().disabledText.name()));
+  m_save->setProperty("accent", accent);
   buttons->addWidget(cancel);
   buttons->addWidget(m_save);
   column->addLayout(buttons);

@@ -11,7 +11,8 @@
 // Enter in the days, takes the range (a single day when no end was chosen; Enter before
 // any day is chosen chooses the one under the cursor); Escape, a click outside and
 // "Cancel" give nothing. Days outside the bounds cannot be chosen and read as disabled.
-// The caller's primary colour paints the header, the range and "Save".
+// The caller's primary colour, one the theme's sheet names (AppTheme::accentName), paints
+// the header, the range and "Save".
 #include <QColor>
 #include <QCoroTask>
 #include <QDate>

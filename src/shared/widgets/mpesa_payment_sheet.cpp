@@ -40,8 +40,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The payment brand's green, apart from the application's own.
-const QColor kMpesaGreen{0xFF00A650u};
 constexpr char32_t kMpesaGlyph = LineIcon::Mobile;  // the phone-and-money mark
 
 const QString kInvalidPhone = QStringLiteral("Enter a valid Safaricom number (e.g. 0712 345 678)");
@@ -62,7 +60,7 @@ class MpesaMark : public QWidget {
     const qreal d = m_diameter * m_scale;
     const QRectF disc(QPointF(width() / 2.0 - d / 2, height() / 2.0 - d / 2), QSizeF(d, d));
     p.setPen(Qt::NoPen);
-    p.setBrush(kMpesaGreen);
+    p.setBrush(AppColors::mpesaGreen);
     p.drawEllipse(disc);
     const QPixmap glyph = AppIcons::line(kMpesaGlyph).pixmap(int(d * 0.5), AppColors::white, devicePixelRatioF());
     const QSizeF g = QSizeF(glyph.size()) / glyph.devicePixelRatio();
@@ -109,7 +107,7 @@ class RippleMark : public QWidget {
     for (int i = 0; i < 3; ++i) {
       const qreal t = std::fmod(m_ripple + i / 3.0, 1.0);
       const qreal d = 72 + 88 * t;
-      QColor ring = kMpesaGreen;
+      QColor ring = AppColors::mpesaGreen;
       ring.setAlphaF(float((1 - t) * 0.5));
       p.setPen(QPen(ring, 2));
       p.drawEllipse(QPointF(width() / 2.0, height() / 2.0), d / 2, d / 2);
@@ -133,7 +131,7 @@ QWidget* spinnerMark(QWidget* parent) {
   auto* markLayout = ui::column(0, markHolder);
   markLayout->addWidget(mark, 0, Qt::AlignCenter);
   stack->addWidget(markHolder);
-  stack->addWidget(new BusyIndicator(96, kMpesaGreen, 3, box));
+  stack->addWidget(new BusyIndicator(96, AppColors::mpesaGreen, 3, box));
   return box;
 }
 
@@ -265,7 +263,14 @@ QLabel* bold(QLabel* label) {
   QFont f = label->font();
   f.setBold(true);
   label->setFont(f);
-  label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  return label;
+}
+
+// A title in bold (700), not a title role's extra bold.
+QLabel* boldTitle(const QString& text, QWidget* parent) {
+  auto* label = ui::label(text, ui::Text::Body, ui::Tone::Normal, parent);
+  ui::setPixelSize(label, 20);
+  ui::setWeight(label, QFont::Bold);
   return label;
 }
 
@@ -378,7 +383,7 @@ QWidget* MpesaPaymentSheet::buildPhonePage() {
   col->addSpacing(ui::kGapSmall);
   auto* push =
       ui::button(QStringLiteral("Send STK Push"), ui::Button::Primary, QStringLiteral("sendStkPushButton"), page);
-  push->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }").arg(kMpesaGreen.name()));
+  push->setProperty("tone", QStringLiteral("mpesa"));
   col->addWidget(new PressShrink(push, page));
   auto* orRow = ui::row(ui::kGap);
   auto line = [page] {
@@ -417,10 +422,6 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
 
   auto* box = new QFrame(page);
   box->setObjectName(QStringLiteral("mpesaPaybillBox"));
-  box->setStyleSheet(
-      QStringLiteral("QFrame#mpesaPaybillBox { background: %1; border: 1px solid %2; border-radius: 12px; }")
-          .arg(AppColors::withAlpha(kMpesaGreen, 0.08).name(QColor::HexArgb),
-               AppColors::withAlpha(kMpesaGreen, 0.35).name(QColor::HexArgb)));
   auto* rows = ui::column(ui::kGap, box);
   rows->setContentsMargins(14, 10, ui::kGap, 10);
   QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -464,14 +465,11 @@ QWidget* MpesaPaymentSheet::buildPaybillPage() {
   m_paybillNote = ui::label(QString(), ui::Text::Caption, ui::Tone::Warning, page);
   m_paybillNote->setObjectName(QStringLiteral("paybillNote"));
   m_paybillNote->setWordWrap(true);
-  m_paybillNote->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 8px; }")
-                                   .arg(AppColors::orange.darker(115).name(),
-                                        AppColors::withAlpha(AppColors::orange, 0.12).name(QColor::HexArgb)));
   col->addWidget(m_paybillNote);
 
   m_verify =
       ui::button(QStringLiteral("Verify Payment"), ui::Button::Primary, QStringLiteral("verifyPaymentButton"), page);
-  m_verify->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; }").arg(kMpesaGreen.name()));
+  m_verify->setProperty("tone", QStringLiteral("mpesa"));
   BusyButton::attach(m_verify);
   col->addWidget(new PressShrink(m_verify, page));
   auto* back =
@@ -537,11 +535,11 @@ QWidget* MpesaPaymentSheet::buildSuccessPage() {
   page->setObjectName(QStringLiteral("mpesaSuccessPage"));
   auto* col = ui::column(ui::kGap, page);
   col->addStretch(1);
-  auto* check = new SuccessCheck(kMpesaGreen, 100, page);
+  auto* check = new SuccessCheck(AppColors::mpesaGreen, 100, page);
   col->addWidget(check, 0, Qt::AlignHCenter);
   col->addSpacing(ui::kGapMedium);
   col->addWidget(
-      centred(bold(ui::label(QStringLiteral("Payment Received!"), ui::Text::Title, ui::Tone::Normal, page))));
+      centred(boldTitle(QStringLiteral("Payment Received!"), page)));
   auto* amount = centred(bold(ui::moneyLabel(Formatters::currency(m_amount), ui::Text::Subtitle, ui::Tone::Success, page)));
   amount->setObjectName(QStringLiteral("mpesaSuccessAmount"));
   col->addWidget(amount);
@@ -560,7 +558,7 @@ QWidget* MpesaPaymentSheet::buildFailedPage() {
   col->addWidget(new FailedMark(content), 0, Qt::AlignHCenter);
   col->addSpacing(ui::kGapMedium);
   col->addWidget(
-      centred(bold(ui::label(QStringLiteral("Payment Failed"), ui::Text::Title, ui::Tone::Normal, content))));
+      centred(boldTitle(QStringLiteral("Payment Failed"), content)));
   if (m_message) {
     auto* why = centred(ui::label(*m_message, ui::Text::Body, ui::Tone::Muted, content));
     why->setObjectName(QStringLiteral("mpesaFailureMessage"));

@@ -20,8 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The neutral bar of Material's snack bars; the kinds that carry meaning use AppColors.
-const QColor kInfoBackground{0xFF323232u};
 constexpr int kFloatingMargin = 16;
 constexpr int kFloatingMaxWidth = 640;
 constexpr int kFloatingRadius = 8;
@@ -40,7 +38,7 @@ QColor background(SnackKind kind) {
     case SnackKind::Failure: return AppColors::red;
     case SnackKind::Info: break;
   }
-  return kInfoBackground;
+  return AppColors::snackInfo;
 }
 
 QString kindName(SnackKind kind) {
@@ -80,7 +78,6 @@ class SnackBarWidget : public QWidget {
     QPalette palette = m_label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     m_label->setPalette(palette);
-    m_label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     QFont font = m_label->font();
     font.setWeight(QFont::Medium);
     m_label->setFont(font);

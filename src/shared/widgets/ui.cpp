@@ -3,6 +3,7 @@
 #include "shared/widgets/money_text.h"
 #include "shared/widgets/wrapped_label.h"
 
+#include <QPalette>
 #include <QStyle>
 
 namespace ui {
@@ -125,6 +126,30 @@ void repolish(QWidget* widget) {
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
   widget->update();
+}
+
+void setInk(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(role, color);
+  widget->setPalette(palette);
+}
+
+namespace {
+// The font the widget names itself, without what it takes from its parent.
+QFont ownFont(const QWidget* widget) { return widget->testAttribute(Qt::WA_SetFont) ? widget->font() : QFont(); }
+}  // namespace
+
+void setWeight(QWidget* widget, QFont::Weight weight) {
+  QFont font = ownFont(widget);
+  font.setWeight(weight);
+  widget->setFont(font);
+}
+
+void setPixelSize(QWidget* widget, int pixelSize) {
+  QFont font = ownFont(widget);
+  font.setPixelSize(pixelSize);
+  widget->setFont(font);
 }
 
 }  // namespace ui

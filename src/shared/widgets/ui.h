@@ -73,4 +73,14 @@ void setTone(QLabel* label, Tone tone);
 // Re-applies the style sheet after a dynamic property changed.
 void repolish(QWidget* widget);
 
+// A widget's own text colour and font, given without a style sheet of its own: Qt parses
+// such a sheet and polishes the widget and all inside it by it once more, at every build
+// of a screen. The colour goes into the widget's palette (one of AppColors' or the
+// theme's), so a sheet rule that names a colour for the widget still wins over it.
+void setInk(QWidget* widget, const QColor& color);
+// The font's weight or pixel size alone, the rest still following the parent's font as a
+// sheet's would; a sheet rule of the widget's role that names one still wins over it.
+void setWeight(QWidget* widget, QFont::Weight weight);
+void setPixelSize(QWidget* widget, int pixelSize);
+
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include "features/auth/presentation/widgets/pin_keypad.h"
 #include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/tween.h"
+#include "shared/widgets/ui.h"
 
 #include <QAbstractAnimation>
 #include <QEvent>
@@ -173,12 +174,6 @@ void runEntrance(SlideFadeBox* content) {
   tween(content, 0.0, 1.0, std::chrono::milliseconds(700), Motion::easeOutCubic(), place, [place] { place(1.0); });
 }
 
-void setTextColor(QLabel* label, const QColor& color) {
-  label->setStyleSheet(QStringLiteral("color: rgba(%1, %2, %3, %4);")
-                           .arg(color.red())
-                           .arg(color.green())
-                           .arg(color.blue())
-                           .arg(color.alpha()));
-}
+void setTextColor(QLabel* label, const QColor& color) { ui::setInk(label, color); }
 
 }  // namespace pinpage

@@ -42,7 +42,8 @@ void routeKey(QKeyEvent* event, const std::function<void(int)>& onDigit, const s
 void hideForEntrance(SlideFadeBox* content);
 void runEntrance(SlideFadeBox* content);
 
-// A colour of its own for one label, over whatever the style sheet gives it.
+// A colour of its own for one label (a label the sheet gives no colour), set at every
+// frame of a fade: through its palette, which re-polishes nothing.
 void setTextColor(QLabel* label, const QColor& color);
 
 }  // namespace pinpage

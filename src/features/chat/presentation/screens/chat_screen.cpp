@@ -381,9 +381,6 @@ void ChatScreen::renderInfo() {
   auto* header = new QWidget(m_infoBody);
   header->setObjectName(QStringLiteral("groupInfoHeader"));
   header->setAttribute(Qt::WA_StyledBackground, true);
-  header->setStyleSheet(QStringLiteral("#groupInfoHeader { background: %1; border-bottom: 1px solid %2; }")
-                            .arg(AppColors::withAlpha(AppTheme::current().colors().primary, 0.12).name(QColor::HexArgb),
-                                 AppTheme::current().colors().outline.name()));
   auto* headerColumn = ui::column(6, header);
   headerColumn->setContentsMargins(ui::kGapLarge, ui::kGapXLarge, ui::kGapLarge, ui::kGapLarge);
   headerColumn->addWidget(new UserAvatar(g.image, chattext::initial(g.name, QStringLiteral("G")), 64), 0,

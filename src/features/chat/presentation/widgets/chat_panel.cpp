@@ -216,7 +216,6 @@ ChatPanel::ChatPanel(state::ProviderContainer& container, BusinessGroup group, b
   stripe->setObjectName(QStringLiteral("replyStripe"));
   stripe->setFixedWidth(3);
   stripe->setAttribute(Qt::WA_StyledBackground, true);
-  stripe->setStyleSheet(QStringLiteral("background: palette(highlight); border-radius: 1px;"));
   replyRow->addWidget(stripe);
   auto* replyTexts = ui::column(0);
   m_replyName = ui::label(QString(), ui::Text::Caption, ui::Tone::Primary);
@@ -351,12 +350,8 @@ void ChatPanel::renderAccounts() {
   for (const GroupAccount& a : s.accounts) {
     auto* tile = new QWidget(m_accounts);
     tile->setObjectName(QStringLiteral("accountTile"));
-    const QColor tone = a.isSavings() ? AppColors::green : AppColors::orange;
     tile->setAttribute(Qt::WA_StyledBackground, true);
-    tile->setStyleSheet(QStringLiteral("#accountTile { background: rgba(%1, %2, %3, 31); border-radius: 10px; }")
-                            .arg(tone.red())
-                            .arg(tone.green())
-                            .arg(tone.blue()));
+    tile->setProperty("account", a.isSavings() ? QStringLiteral("savings") : QStringLiteral("income"));
     auto* column = ui::column(ui::kGapTiny, tile);
     column->setContentsMargins(10, 6, 10, 6);
     auto* label = ui::label(a.isSavings() ? QStringLiteral("Savings") : QStringLiteral("Income"), ui::Text::Caption);

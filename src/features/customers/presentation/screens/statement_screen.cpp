@@ -243,8 +243,10 @@ void StatementScreen::render() {
   ui::setTone(m_balanceLabel, cleared ? ui::Tone::Success : ui::Tone::Error);
   m_pill->setText(cleared ? QStringLiteral("CLEARED") : QStringLiteral("DUE"));
   const QColor tone = cleared ? AppColors::green : AppColors::red;
-  m_pill->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 14px; padding: 4px 12px; }")
-                            .arg(AppColors::white.name(), tone.name()));
+  if (m_pill->property("due") != QVariant(!cleared)) {
+    m_pill->setProperty("due", !cleared);
+    ui::repolish(m_pill);
+  }
   m_header->setColor(tone);
 
   m_lines = customers::statementEntries(m_customerId, m_container.read(salesProvider).state(),

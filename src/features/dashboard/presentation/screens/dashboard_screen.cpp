@@ -43,9 +43,6 @@ namespace dashboard {
 
 namespace {
 
-const QColor kLightBlue{0xFF3A85DCu};
-const QColor kPurple{0xFFAD7EEAu};
-
 DashboardScreen::SaleOpener& saleOpenerSeam() {
   static DashboardScreen::SaleOpener opener;
   return opener;
@@ -67,7 +64,7 @@ QFrame* card(const QString& objectName, QWidget* parent = nullptr) {
 
 QLabel* styled(QLabel* l, int pixelSize, QFont::Weight weight, const QColor& color) {
   l->setFont(AppFonts::font(pixelSize, weight));
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+  ui::setInk(l, color);
   return l;
 }
 
@@ -169,14 +166,13 @@ class StatCard : public QFrame {
     badge->setFixedSize(30, 30);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(AppIcons::line(icon).pixmap(16, accent, devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                             .arg(AppColors::withAlpha(accent, 0.12).name(QColor::HexArgb)));
+    badge->setObjectName(objectName + QStringLiteral("Badge"));  // tinted by the theme's sheet
     column->addWidget(badge);
     column->addStretch(1);
     m_value = new CountUpText(0, QStringLiteral("KES "));
     m_value->setObjectName(objectName + QStringLiteral("Value"));
     m_value->setFont(AppFonts::font(18, QFont::Bold));
-    m_value->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+    ui::setInk(m_value, accent);
     m_value->setMinimumWidth(0);
     m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(m_value);
@@ -209,8 +205,8 @@ class KpiGrid : public QWidget {
     const CardLook cards[] = {
         {"Today's Revenue", LineIcon::MoneyRecive, AppColors::brandBlue, "todayRevenueCard"},
         {"Today's Profit", LineIcon::Chart1, AppColors::green, "todayProfitCard"},
-        {"This Week", LineIcon::Calendar, kLightBlue, "thisWeekCard"},
-        {"This Month", LineIcon::Calendar, kPurple, "thisMonthCard"},
+        {"This Week", LineIcon::Calendar, AppColors::lightBlue, "thisWeekCard"},
+        {"This Month", LineIcon::Calendar, AppColors::purple, "thisMonthCard"},
         {"Total Expenses", LineIcon::Wallet3, AppColors::red, "totalExpensesCard"},
         {"Outstanding Credit", LineIcon::People, AppColors::orange, "outstandingCreditCard"},
     };
@@ -286,19 +282,19 @@ class RevenueSummaryCard : public QFrame {
     m_split = new ShareBar(8, AppColors::green, AppColors::withAlpha(AppColors::orange, 0.3), this);
     m_split->setObjectName(QStringLiteral("revenueSplitBar"));
     m_column->addWidget(m_split);
+    // Each row's dot is green, orange, red and blue (the theme's sheet, by the dots' names).
     const struct {
       const char* label;
-      QColor color;
       const char* name;
-    } rows[] = {{"Cash Sales", AppColors::green, "cashSalesRow"},
-                {"Credit Sales", AppColors::orange, "creditSalesRow"},
-                {"Unpaid Credit", AppColors::red, "unpaidCreditRow"},
-                {"Inventory Value", AppColors::brandBlue, "inventoryValueRow"}};
+    } rows[] = {{"Cash Sales", "cashSalesRow"},
+                {"Credit Sales", "creditSalesRow"},
+                {"Unpaid Credit", "unpaidCreditRow"},
+                {"Inventory Value", "inventoryValueRow"}};
     for (int r = 0; r < 2; ++r) {
       auto* line = ui::row(ui::kGapLarge);
       for (int c = 0; c < 2; ++c) {
         const auto& entry = rows[r * 2 + c];
-        line->addLayout(summaryRow(QString::fromLatin1(entry.label), entry.color, QString::fromLatin1(entry.name)), 1);
+        line->addLayout(summaryRow(QString::fromLatin1(entry.label), QString::fromLatin1(entry.name)), 1);
       }
       m_column->addLayout(line);
     }
@@ -314,11 +310,11 @@ class RevenueSummaryCard : public QFrame {
   }
 
  private:
-  QHBoxLayout* summaryRow(const QString& label, const QColor& color, const QString& name) {
+  QHBoxLayout* summaryRow(const QString& label, const QString& name) {
     auto* row = ui::row(ui::kGap);
     auto* dot = new QLabel(this);
     dot->setFixedSize(8, 8);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(color.name()));
+    dot->setObjectName(name + QStringLiteral("Dot"));  // coloured by the theme's sheet
     row->addWidget(dot, 0, Qt::AlignTop | Qt::AlignHCenter);
     auto* text = ui::column(ui::kGapTiny);
     auto* caption = ui::label(label, ui::Text::Caption, ui::Tone::Muted, this);
@@ -408,7 +404,7 @@ class AlertTile : public QFrame {
   void set(const AlertGroup& group) {
     m_title->setText(group.title);
     clearLayout(m_lines);
-    const QColor lineColor = AppTheme::current().isDark() ? QColor(0xFFBDBDBDu) : QColor(0xFF424242u);
+    const QColor lineColor = AppTheme::current().isDark() ? AppColors::tileLineOnDark : AppColors::tileLine;
     for (const QString& l : group.lines) {
       auto* line = styled(QStringLiteral("  - ") + l, 12, QFont::DemiBold, lineColor, this);
       line->setObjectName(objectName() + QStringLiteral("Line"));
@@ -488,8 +484,6 @@ class RecentSaleRow : public QAbstractButton {
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(
         AppIcons::line(cash ? LineIcon::MoneyRecive : LineIcon::Clock).pixmap(20, tone, devicePixelRatioF()));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                             .arg(AppColors::withAlpha(tone, 0.14).name(QColor::HexArgb)));
     row->addWidget(badge);
     auto* text = ui::column(ui::kGapTiny);
     auto* title = new ElidedLabel(sale.personName.isEmpty() ? QStringLiteral("Walk-in") : sale.personName, this);

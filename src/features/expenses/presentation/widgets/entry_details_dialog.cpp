@@ -1,6 +1,6 @@
 #include "features/expenses/presentation/widgets/entry_details_dialog.h"
 
-#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/formatters.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/ui.h"
@@ -19,7 +19,7 @@ void addRow(QVBoxLayout* column, const QString& caption, const QString& value, c
   shown->setObjectName(QStringLiteral("detail_") + key);
   shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   shown->setWordWrap(true);
-  shown->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  ui::setWeight(shown, QFont::DemiBold);
   row->addWidget(shown, 1);
   column->addLayout(row);
 }
@@ -35,9 +35,8 @@ EntryDetailsDialog::EntryDetailsDialog(const EntryDetails& d, QWidget* parent) :
   icon->setFixedSize(52, 52);
   icon->setAlignment(Qt::AlignCenter);
   icon->setPixmap(d.icon.pixmap(28, d.tone, devicePixelRatioF()));
-  QColor tint = d.tone;
-  tint.setAlphaF(0.12);
-  icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(tint.name(QColor::HexArgb)));
+  icon->setObjectName(QStringLiteral("entryIcon"));
+  icon->setProperty("accent", AppTheme::accentName(d.tone));
   head->addWidget(icon, 0, Qt::AlignTop);
   auto* names = ui::column(ui::kGapSmall);
   auto* description = ui::label(d.description, ui::Text::Title);
@@ -52,16 +51,13 @@ EntryDetailsDialog::EntryDetailsDialog(const EntryDetails& d, QWidget* parent) :
 
   auto* panel = new QFrame(this);
   panel->setObjectName(QStringLiteral("amountPanel"));
-  QColor panelTint = d.tone;
-  panelTint.setAlphaF(0.08);
-  panel->setStyleSheet(QStringLiteral("QFrame#amountPanel { background: %1; border-radius: 12px; }")
-                           .arg(panelTint.name(QColor::HexArgb)));
+  panel->setProperty("accent", AppTheme::accentName(d.tone));
   auto* panelColumn = ui::column(ui::kGapSmall, panel);
   panelColumn->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapMedium));
   panelColumn->addWidget(ui::label(QStringLiteral("Amount"), ui::Text::Caption, ui::Tone::Muted));
   auto* amount = ui::moneyLabel(Formatters::currency(d.amount), ui::Text::Headline);
   amount->setObjectName(QStringLiteral("detail_amount"));
-  amount->setStyleSheet(QStringLiteral("color: %1;").arg(d.tone.name()));
+  ui::setInk(amount, d.tone);
   panelColumn->addWidget(amount);
   column->addWidget(panel);
 
@@ -80,7 +76,7 @@ EntryDetailsDialog::EntryDetailsDialog(const EntryDetails& d, QWidget* parent) :
 QCoro::Task<bool> EntryDetailsDialog::show(QWidget* context, EntryDetails details) {
   auto* content = new EntryDetailsDialog(details);
   auto* remove = ui::button(QStringLiteral("Delete"), ui::Button::Text, QStringLiteral("detailsDeleteButton"));
-  remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::red.name()));
+  remove->setProperty("tone", QStringLiteral("error"));
   auto* close = ui::button(QStringLiteral("Close"), ui::Button::Text, QStringLiteral("detailsCloseButton"));
   QObject::connect(remove, &QPushButton::clicked, remove, [remove] { ResponsiveDialog::close(remove, true); });
   QObject::connect(close, &QPushButton::clicked, close, [close] { ResponsiveDialog::close(close); });

@@ -1,6 +1,5 @@
 #include "features/products/presentation/widgets/product_detail_dialog.h"
 
-#include "core/theme/app_colors.h"
 #include "core/utils/formatters.h"
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "shared/widgets/responsive_dialog.h"
@@ -22,10 +21,11 @@ QString statusOf(const Product& p) {
 void addRow(QVBoxLayout* column, const QString& label, const QString& value, const QString& key) {
   auto* row = ui::row(ui::kGapLarge);
   auto* name = ui::label(label, ui::Text::Body, ui::Tone::Muted);
-  name->setStyleSheet(QStringLiteral("font-size: 13px;"));
+  ui::setPixelSize(name, 13);
   auto* shown = ui::label(value);
   shown->setObjectName(QStringLiteral("detail_") + key);
-  shown->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+  ui::setPixelSize(shown, 13);
+  ui::setWeight(shown, QFont::DemiBold);
   shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   shown->setWordWrap(true);
   row->addWidget(name);
@@ -54,7 +54,7 @@ QCoro::Task<ProductDetailChoice> ProductDetailDialog::show(QWidget* context, Pro
   auto* content = new ProductDetailDialog(product, categoryName);
   auto* edit = ui::button(QStringLiteral("Edit"), ui::Button::Text, QStringLiteral("detailEditButton"));
   auto* remove = ui::button(QStringLiteral("Delete"), ui::Button::Text, QStringLiteral("detailDeleteButton"));
-  remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::red.name()));
+  remove->setProperty("tone", QStringLiteral("error"));
   auto* close = ui::button(QStringLiteral("Close"), ui::Button::Text, QStringLiteral("detailCloseButton"));
   QObject::connect(edit, &QPushButton::clicked, edit, [edit] { ResponsiveDialog::close(edit, int(ProductDetailChoice::Edit)); });
   QObject::connect(remove, &QPushButton::clicked, remove,

@@ -134,9 +134,10 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   m_description->setObjectName(QStringLiteral("descriptionField"));
   m_description->setTabChangesFocus(true);
   // Two lines of the field's own font and its document margins. The height goes in the
-  // field's own style rule: the theme's minimum for fields would otherwise win the next
-  // time the style is applied, and the form's layout would squash an empty field to one
-  // line with a scroll bar.
+  // field's own style rule, the one sheet of a widget's own a form keeps: it is measured
+  // from the font at run time, which the theme's sheet cannot know, and the theme's
+  // minimum for fields would otherwise win the next time the style is applied, and the
+  // form's layout would squash an empty field to one line with a scroll bar.
   m_description->ensurePolished();
   const int lines =
       2 * QFontMetrics(m_description->font()).lineSpacing() + int(2 * m_description->document()->documentMargin()) + 2;
@@ -149,9 +150,8 @@ ProductFormDialog::ProductFormDialog(state::ProviderContainer& container, std::o
   column->addSpacing(6);
   m_imageBox = new QPushButton(this);
   m_imageBox->setObjectName(QStringLiteral("imagePickerBox"));
-  // The theme gives buttons a 40 px minimum, which would let the form's layout squash
-  // the box to a strip; its own rule keeps it 140 high (138 inside its 1 px border).
-  m_imageBox->setStyleSheet(QStringLiteral("QPushButton { min-height: 138px; max-height: 138px; padding: 0px; }"));
+  // The theme's sheet keeps it 140 high (138 inside its 1 px border) over the 40 px
+  // minimum of buttons, which would let the form's layout squash it to a strip.
   m_imageBox->setFixedHeight(140);
   m_imageBox->setCursor(Qt::PointingHandCursor);
   m_imageBox->setAccessibleName(QStringLiteral("Product Image"));

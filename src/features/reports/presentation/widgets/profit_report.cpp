@@ -1,7 +1,6 @@
 #include "features/reports/presentation/widgets/profit_report.h"
 
 #include "core/theme/app_colors.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "core/utils/attempt.h"
 #include "core/utils/formatters.h"
@@ -34,7 +33,7 @@ QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(AppTheme::current().colors().outline.name()));
+  line->setProperty("divider", true);
   return line;
 }
 
@@ -65,12 +64,13 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
     auto* name = ui::wrappedLabel(label, ui::Text::Body, ui::Tone::Normal, statement);
     auto* value = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, statement);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QString nameStyle = bold ? QStringLiteral("font-weight: 700; font-size: 15px;") : QString();
-    QString valueStyle =
-        bold ? QStringLiteral("font-weight: 700; font-size: 16px;") : QStringLiteral("font-size: 14px;");
-    if (color) valueStyle += QStringLiteral(" color: %1;").arg(color->name());
-    name->setStyleSheet(nameStyle);
-    value->setStyleSheet(valueStyle);
+    if (bold) {
+      ui::setWeight(name, QFont::Bold);
+      ui::setPixelSize(name, 15);
+      ui::setWeight(value, QFont::Bold);
+    }
+    ui::setPixelSize(value, bold ? 16 : 14);
+    if (color) ui::setInk(value, *color);
     row->addWidget(name, 1);
     row->addWidget(value);
     lines->addLayout(row);
@@ -89,7 +89,9 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
   result->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   m_resultLabel = ui::label(QString(), ui::Text::Subtitle, ui::Tone::Normal, m_resultBox);
   m_resultLabel->setObjectName(QStringLiteral("profitResultLabel"));
-  m_resultValue = ui::moneyLabel(QString(), ui::Text::Title, ui::Tone::Normal, m_resultBox);
+  m_resultValue = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, m_resultBox);
+  ui::setWeight(m_resultValue, QFont::ExtraBold);
+  ui::setPixelSize(m_resultValue, 22);
   m_resultValue->setObjectName(QStringLiteral("profitResultValue"));
   m_resultValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   result->addWidget(m_resultLabel, 1);
@@ -108,6 +110,10 @@ ProfitReport::ProfitReport(state::ProviderContainer& container, QWidget* parent)
     auto* row = ui::row(10);
     auto* bar = new QFrame(ratios);
     bar->setFixedSize(4, 22);
+    // Named for the theme's sheet, which gives it its colour: grossMarginBar, ...
+    QString name = QString(label).remove(u' ') + QStringLiteral("Bar");
+    name[0] = name[0].toLower();
+    bar->setObjectName(name);
     row->addWidget(bar);
     row->addWidget(ui::label(label, ui::Text::Body, ui::Tone::Normal, ratios), 1);
     auto* value = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, ratios);
@@ -181,11 +187,16 @@ void ProfitReport::render() {
   m_values[QStringLiteral("Add: Other Income")]->setText(Formatters::currency(f.otherIncome));
   m_values[QStringLiteral("Less: Operating Expenses")]->setText(bracketed(f.operatingExpenses));
   m_resultLabel->setText(f.isLoss() ? QStringLiteral("Net Loss") : QStringLiteral("Net Profit"));
-  m_resultLabel->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(resultColor.name()));
+  ui::setInk(m_resultLabel, resultColor);
   m_resultValue->setText(Formatters::currency(std::abs(f.net)));
-  m_resultValue->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;").arg(resultColor.name()));
-  m_resultBox->setStyleSheet(QStringLiteral("QFrame#profitResult { background: %1; border-radius: 12px; }")
-                                 .arg(AppColors::withAlpha(resultColor, 0.10).name(QColor::HexArgb)));
+  ui::setInk(m_resultValue, resultColor);
+  // The box and the net margin's bar are green, or red for a loss.
+  if (m_resultBox->property("loss") != QVariant(f.isLoss())) {
+    m_resultBox->setProperty("loss", f.isLoss());
+    ui::repolish(m_resultBox);
+    m_ratioBars[1]->setProperty("loss", f.isLoss());
+    ui::repolish(m_ratioBars[1]);
+  }
   const std::array<std::pair<QString, QColor>, 3> ratios{{{QStringLiteral("Gross Margin"), AppColors::brandBlue},
                                                           {QStringLiteral("Net Margin"), resultColor},
                                                           {QStringLiteral("Expense Ratio"), AppColors::orange}}};
@@ -193,9 +204,8 @@ void ProfitReport::render() {
   for (size_t i = 0; i < ratios.size(); ++i) {
     QLabel* value = m_values[ratios[i].first];
     value->setText(reportfigures::ratioText(values[i]));
-    value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ratios[i].second.name()));
-    m_ratioBars[static_cast<int>(i)]->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 2px;").arg(ratios[i].second.name()));
+    ui::setWeight(value, QFont::Bold);
+    ui::setInk(value, ratios[i].second);
   }
   Q_EMIT computed();
 }

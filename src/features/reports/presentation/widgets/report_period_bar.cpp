@@ -18,26 +18,6 @@ namespace {
 constexpr std::array<const char*, 5> kChipLabels{"All", "Today", "7 Days", "30 Days", "This Month"};
 constexpr char32_t kCalendarIcon = LineIcon::Calendar;
 
-// One sheet for the whole bar, set once per theme: a chip's look follows its checked
-// state and the box's and label's their "set" property, so a change of period
-// re-polishes at most those two. (A sheet set on the bar re-polishes everything in it,
-// and the bar is told its period after every run of the figures.) The chip's min-height
-// and border make its 32 pixels, which a layout cannot squeeze.
-QString barSheet(const ThemeColors& colors) {
-  return QStringLiteral(
-             "QFrame#reportPeriodBar { background: %1; border: none; border-bottom: 1px solid %2; }"
-             " QFrame#periodBox { background: %3; border: 1px solid %2; border-radius: 12px; }"
-             " QFrame#periodBox[set=\"true\"] { background: %4; border: 1px solid %5; }"
-             " QLabel#periodLabel { color: %6; }"
-             " QLabel#periodLabel[set=\"true\"] { color: %5; }"
-             " QPushButton { background: transparent; color: %6; border: 1px solid %7; border-radius: 16px;"
-             " padding: 0px 14px; min-height: 30px; font-weight: 600; }"
-             " QPushButton:checked { background: %5; color: white; border: 1px solid %5; }")
-      .arg(colors.surface.name(), colors.outline.name(), colors.field.name(),
-           AppColors::withAlpha(AppColors::brandBlue, 0.10).name(QColor::HexArgb), AppColors::brandBlue.name(),
-           colors.text.name(), colors.strongOutline.name());
-}
-
 qint64 wholeDaysSince(const QDateTime& start, const QDateTime& now) {
   return start.msecsTo(now) / 86'400'000;  // cut toward zero
 }
@@ -122,8 +102,6 @@ void ReportPeriodBar::setPeriod(const DatePeriod& period, const QDateTime& now) 
   const ThemeColors& colors = AppTheme::current().colors();
   const bool set = period.start.has_value();
   const QColor ink = set ? AppColors::brandBlue : colors.text;
-  const QString sheet = barSheet(colors);
-  if (styleSheet() != sheet) setStyleSheet(sheet);
   m_label->setText(dateperiod::label(period));
   if (m_box->property("set").toBool() != set) {
     m_box->setProperty("set", set);

@@ -11,8 +11,6 @@
 
 namespace {
 
-const QColor kLightBlue{0xFF3A85DCu};
-
 using Tile = CardReportView::Tile;
 using Result = CardReportView::Result;
 
@@ -21,7 +19,7 @@ class SalesReport : public CardReportView {
   SalesReport(state::ProviderContainer& container, QWidget* parent)
       : CardReportView(QStringLiteral("Sales Report"),
                        {{{QStringLiteral("Total Sales"), AppColors::brandBlue, QStringLiteral("totalSalesStat")},
-                         {QStringLiteral("Revenue"), kLightBlue, QStringLiteral("revenueStat")},
+                         {QStringLiteral("Revenue"), AppColors::lightBlue, QStringLiteral("revenueStat")},
                          {QStringLiteral("Profit"), AppColors::green, QStringLiteral("profitStat")}},
                         {{QStringLiteral("Cash Sales"), AppColors::green, QStringLiteral("cashSalesStat")},
                          {QStringLiteral("Credit Sales"), AppColors::orange, QStringLiteral("creditSalesStat")}}},

@@ -361,13 +361,11 @@ class CustomerSearchSheet : public QWidget {
     auto* avatar = new QLabel(initial, row);
     avatar->setAlignment(Qt::AlignCenter);
     avatar->setFixedSize(40, 40);
-    avatar->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; font-weight: 700; }")
-            .arg(AppTheme::current().colors().primaryTint.name(), AppTheme::current().colors().primary.name()));
+    avatar->setObjectName(QStringLiteral("customerAvatar"));
     line->addWidget(avatar);
     auto* text = ui::column(ui::kGapTiny);
     auto* name = ui::label(c.name, ui::Text::Body);
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    ui::setWeight(name, QFont::Bold);
     text->addWidget(name);
     text->addWidget(ui::label(c.phone, ui::Text::Caption));
     line->addLayout(text, 1);
@@ -424,7 +422,7 @@ class CartPanel : public QFrame {
     m_title->setObjectName(QStringLiteral("cartTitle"));
     header->addWidget(m_title, 1);
     m_clear = ui::button(QStringLiteral("Clear"), ui::Button::Text, QStringLiteral("clearCartButton"), this);
-    m_clear->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::red.name()));
+    m_clear->setProperty("tone", QStringLiteral("error"));
     // Its room is kept while the cart is empty, so the header stays put when it comes.
     QSizePolicy keepRoom = m_clear->sizePolicy();
     keepRoom.setRetainSizeWhenHidden(true);
@@ -444,14 +442,13 @@ class CartPanel : public QFrame {
     iconBox->setAlignment(Qt::AlignCenter);
     iconBox->setPixmap(
         AppIcons::line(kCustomerIcon).pixmap(20, AppTheme::current().colors().primary, devicePixelRatioF()));
-    iconBox->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; }")
-                               .arg(AppTheme::current().colors().primaryTint.name()));
+    iconBox->setObjectName(QStringLiteral("cartCustomerIcon"));
     customerRow->addWidget(iconBox);
     auto* who = ui::column(ui::kGapTiny);
     who->addWidget(ui::label(QStringLiteral("Customer"), ui::Text::Caption, ui::Tone::Muted, customer));
     m_customer = ui::label(QString(), ui::Text::Body, ui::Tone::Normal, customer);
     m_customer->setObjectName(QStringLiteral("cartCustomerName"));
-    m_customer->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    ui::setWeight(m_customer, QFont::Bold);
     who->addWidget(m_customer);
     customerRow->addLayout(who, 1);
     customerRow->addWidget(iconLabel(kChevron, 18, AppTheme::current().colors().mutedText, customer));
@@ -500,7 +497,7 @@ class CartPanel : public QFrame {
     m_total = new CountUpText(0, QStringLiteral("KES "), QString(), 2, CountUpText::kDuration, m_totals);
     m_total->setObjectName(QStringLiteral("cartTotal"));
     m_total->setProperty("role", QStringLiteral("subtitle"));
-    m_total->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().colors().primary.name()));
+    ui::setInk(m_total, AppTheme::current().colors().primary);
     totalRow->addWidget(m_total);
     totals->addLayout(totalRow);
     auto* buttons = ui::row(ui::kGap);
@@ -574,7 +571,7 @@ class CartPanel : public QFrame {
     row->setContentsMargins(ui::kGapLarge, ui::kGap, ui::kGapMedium, ui::kGap);
     auto* text = ui::column(ui::kGapTiny);
     auto* name = ui::label(item.productName, ui::Text::Body, ui::Tone::Normal, w);
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    ui::setWeight(name, QFont::Bold);
     name->setWordWrap(true);
     text->addWidget(name);
     text->addWidget(ui::moneyLabel(Formatters::currency(item.unitPrice), ui::Text::Caption, ui::Tone::Muted, w));
@@ -597,7 +594,7 @@ class CartPanel : public QFrame {
     auto* amount = ui::moneyLabel(Formatters::currency(item.unitPrice * double(item.quantity)), ui::Text::Body,
                                   ui::Tone::Normal, w);
     amount->setObjectName(QStringLiteral("lineAmount"));
-    amount->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    ui::setWeight(amount, QFont::Bold);
     amount->setMinimumWidth(80);
     amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(amount);
@@ -659,9 +656,6 @@ PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWi
   m_badge = new QLabel(m_cartButton);
   m_badge->setObjectName(QStringLiteral("posCartBadge"));
   m_badge->setAlignment(Qt::AlignCenter);
-  m_badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 9px; font-size: 11px; "
-                                        "font-weight: 700; padding: 0px 4px; }")
-                             .arg(AppColors::red.name()));
   m_badge->setMinimumSize(18, 18);
   bar->addWidget(m_cartButton);
   root->addWidget(m_bar);

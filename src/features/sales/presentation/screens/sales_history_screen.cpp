@@ -58,15 +58,6 @@ const std::array<TabRule, SalesHistoryScreen::kTabCount> kTabRules{{
     {"Overdue", "overdueSalesList", std::nullopt, true, true},
 }};
 
-QString periodStyle(bool active) {
-  if (active)
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; border-radius: 12px;"
-                          " padding: 0px 12px; font-size: 12px; font-weight: 600; min-height: 0px; }")
-        .arg(AppColors::withAlpha(AppColors::brandBlue, 0.12).name(QColor::HexArgb), AppColors::brandBlue.name());
-  return QStringLiteral("QPushButton { background: transparent; border: 1px solid palette(mid); border-radius: 12px;"
-                        " padding: 0px 12px; font-size: 12px; font-weight: 600; min-height: 0px; }");
-}
-
 // The overdue tab's red dot, painted: a style sheet of its own made the screen polish it
 // with a style of its own at every build, and the shell builds the screen at every visit.
 class OverdueDot : public QWidget {
@@ -288,14 +279,15 @@ void SalesHistoryScreen::render() {
 
   const bool active = m_period.start.has_value();
   m_periodButton->setText(periodLabel());
-  // A style sheet set again restyles its widget even when it is the same, and rendering
-  // follows every change of the rows: the looks change only when the choice does.
+  // Rendering follows every change of the rows: the looks (the theme's sheet by the
+  // button's `active` property) change, and re-polish it, only when the choice does.
   const QColor iconColour = active ? AppColors::brandBlue : palette().color(QPalette::Text);
   if (m_periodActive != active || m_periodIconColour != iconColour) {
     m_periodActive = active;
     m_periodIconColour = iconColour;
     m_periodButton->setIcon(AppIcons::line(LineIcon::Calendar).icon(iconColour));
-    m_periodButton->setStyleSheet(periodStyle(active));
+    m_periodButton->setProperty("active", active);
+    ui::repolish(m_periodButton);
   }
   for (size_t i = 0; i < kPresets.size(); ++i) {
     const QString key = QString::fromLatin1(kPresets[i].key);

@@ -39,7 +39,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QColor kMpesaGreen{0xFF00A650u};
 constexpr char32_t kCashIcon = LineIcon::MoneyRecive;
 constexpr char32_t kMpesaIcon = LineIcon::Mobile;
 constexpr char32_t kChevron = LineIcon::ArrowRight2;
@@ -150,14 +149,13 @@ QWidget* paymentOptions(double amount) {
   auto* due = ui::moneyLabel(Formatters::currency(amount), ui::Text::Headline, ui::Tone::Primary, card);
   due->setObjectName(QStringLiteral("paymentOptionsAmount"));
   due->setAlignment(Qt::AlignCenter);
-  due->setStyleSheet(QStringLiteral("font-weight: 800;"));
   col->addWidget(due);
   col->addSpacing(ui::kGap);
   auto* cash = new MethodTile(kCashIcon, AppColors::green, QStringLiteral("Cash"),
                               QStringLiteral("Record as cash payment immediately"), card);
   cash->setObjectName(QStringLiteral("cashMethodTile"));
   col->addWidget(cash);
-  auto* mpesa = new MethodTile(kMpesaIcon, kMpesaGreen, QStringLiteral("M-Pesa"),
+  auto* mpesa = new MethodTile(kMpesaIcon, AppColors::mpesaGreen, QStringLiteral("M-Pesa"),
                                QStringLiteral("Send STK push to customer's phone"), card);
   mpesa->setObjectName(QStringLiteral("mpesaMethodTile"));
   col->addWidget(mpesa);
@@ -217,7 +215,6 @@ class SaleSuccessDialog : public Card {
     auto* title = ui::label(QStringLiteral("Sale Completed!"), ui::Text::Headline, ui::Tone::Normal, this);
     title->setObjectName(QStringLiteral("saleCompletedTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-weight: 800;"));
     col->addWidget(title);
     auto* box = new TintedBox(AppTheme::current().colors().primary, this);
     auto* boxCol = ui::column(0, box);
@@ -225,7 +222,6 @@ class SaleSuccessDialog : public Card {
     m_amount = ui::moneyLabel(Formatters::currency(0), ui::Text::Headline, ui::Tone::Primary, box);
     m_amount->setObjectName(QStringLiteral("saleCompletedAmount"));
     m_amount->setAlignment(Qt::AlignCenter);
-    m_amount->setStyleSheet(QStringLiteral("font-weight: 800;"));
     boxCol->addWidget(m_amount);
     col->addWidget(box);
     col->addSpacing(ui::kGap);

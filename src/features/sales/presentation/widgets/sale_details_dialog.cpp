@@ -5,6 +5,7 @@
 #include "core/services/record_outbox.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 #include "core/utils/formatters.h"
@@ -20,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <optional>
+
 namespace {
 
 QFrame* divider(QWidget* parent) {
@@ -27,23 +30,36 @@ QFrame* divider(QWidget* parent) {
   line->setFrameShape(QFrame::HLine);
   line->setObjectName(QStringLiteral("divider"));
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: palette(mid); border: none;"));
   return line;
 }
 
-QLabel* styled(const QString& text, const QString& css, const QString& name = {}) {
+// A label's own looks, where it has them.
+struct Look {
+  int pixelSize = 0;
+  std::optional<QFont::Weight> weight;
+  std::optional<QColor> ink;
+};
+
+// The small muted captions, in the placeholders' colour.
+Look muted(int pixelSize, std::optional<QFont::Weight> weight = std::nullopt) {
+  return {.pixelSize = pixelSize, .weight = weight, .ink = AppTheme::current().colors().mutedText};
+}
+
+QLabel* styled(const QString& text, const Look& look, const QString& name = {}) {
   auto* l = ui::label(text);
-  l->setStyleSheet(css);
+  if (look.pixelSize > 0) ui::setPixelSize(l, look.pixelSize);
+  if (look.weight) ui::setWeight(l, *look.weight);
+  if (look.ink) ui::setInk(l, *look.ink);
   if (!name.isEmpty()) l->setObjectName(name);
   return l;
 }
 
 // "Label .... amount" on one row.
-QHBoxLayout* summaryRow(const QString& label, const QString& amount, const QString& name, const QString& css = {},
-                        const QString& amountCss = {}) {
+QHBoxLayout* summaryRow(const QString& label, const QString& amount, const QString& name, const Look& look = {},
+                        const std::optional<Look>& amountLook = std::nullopt) {
   auto* row = ui::row(ui::kGap);
-  auto* l = styled(label, css, name + QStringLiteral("Label"));
-  auto* v = styled(amount, amountCss.isEmpty() ? css : amountCss, name);
+  auto* l = styled(label, look, name + QStringLiteral("Label"));
+  auto* v = styled(amount, amountLook.value_or(look), name);
   v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   row->addWidget(l, 1);
   row->addWidget(v);
@@ -65,7 +81,6 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
                                      QWidget* parent)
     : QWidget(parent), m_container(container), m_sale(std::move(sale)), m_currentDebt(currentDebt) {
   setObjectName(QStringLiteral("saleDetails"));
-  const QString muted = QStringLiteral("color: palette(placeholder-text); font-size: 12px;");
   auto* column = ui::column(ui::kGapLarge, this);
 
   // Delivery of a sale the service has not taken yet.
@@ -90,13 +105,12 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   // The summary card: customer, then date and type.
   auto* card = new QFrame(this);
   card->setObjectName(QStringLiteral("saleSummaryCard"));
-  card->setStyleSheet(QStringLiteral("#saleSummaryCard { border: 1px solid palette(mid); border-radius: 14px; }"));
   auto* cardColumn = ui::column(ui::kGap, card);
   cardColumn->setContentsMargins(ui::margins(ui::kGapLarge, 14));
   auto* customerRow = ui::row(ui::kGap);
-  customerRow->addWidget(styled(QStringLiteral("Customer"), muted), 0, Qt::AlignVCenter);
+  customerRow->addWidget(styled(QStringLiteral("Customer"), muted(12)), 0, Qt::AlignVCenter);
   auto* customer = styled(m_sale.personName.isEmpty() ? QStringLiteral("Walk-in") : m_sale.personName,
-                          QStringLiteral("font-size: 18px; font-weight: 800;"), QStringLiteral("saleCustomer"));
+                          {.pixelSize = 18, .weight = QFont::ExtraBold}, QStringLiteral("saleCustomer"));
   customer->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   customer->setWordWrap(true);
   customerRow->addWidget(customer, 1);
@@ -104,15 +118,14 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   cardColumn->addWidget(divider(card));
   auto* facts = ui::row(ui::kGapLarge);
   auto* dateColumn = ui::column(ui::kGapTiny);
-  dateColumn->addWidget(styled(QStringLiteral("DATE"), muted + QStringLiteral(" font-size: 11px;")));
-  dateColumn->addWidget(styled(Formatters::dateTime(m_sale.createdAt), QStringLiteral("font-size: 13px; font-weight: 600;"),
+  dateColumn->addWidget(styled(QStringLiteral("DATE"), muted(11)));
+  dateColumn->addWidget(styled(Formatters::dateTime(m_sale.createdAt), {.pixelSize = 13, .weight = QFont::DemiBold},
                                QStringLiteral("saleDate")));
   auto* typeColumn = ui::column(ui::kGapTiny);
-  typeColumn->addWidget(styled(QStringLiteral("TYPE"), muted + QStringLiteral(" font-size: 11px;")));
+  typeColumn->addWidget(styled(QStringLiteral("TYPE"), muted(11)));
   const bool credit = m_sale.type == SaleType::credit;
   typeColumn->addWidget(styled(saleTypeName(m_sale.type).toUpper(),
-                               QStringLiteral("font-size: 13px; font-weight: 700; color: %1;")
-                                   .arg((credit ? AppColors::orange : AppColors::green).name()),
+                               {.pixelSize = 13, .weight = QFont::Bold, .ink = credit ? AppColors::orange : AppColors::green},
                                QStringLiteral("saleType")));
   facts->addLayout(dateColumn, 1);
   facts->addLayout(typeColumn, 1);
@@ -125,7 +138,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   headingIcon->setPixmap(AppIcons::line(LineIcon::Box1).pixmap(20, AppColors::brandBlue, devicePixelRatioF()));
   heading->addWidget(headingIcon);
   heading->addWidget(styled(QStringLiteral("Items (") + QString::number(m_sale.itemCount()) + u')',
-                            QStringLiteral("font-size: 15px; font-weight: 700;"), QStringLiteral("saleItemsHeading")),
+                            {.pixelSize = 15, .weight = QFont::Bold}, QStringLiteral("saleItemsHeading")),
                      1);
   column->addLayout(heading);
 
@@ -135,7 +148,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   lines->setColumnStretch(0, 3);
   lines->setColumnStretch(1, 1);
   lines->setColumnStretch(2, 1);
-  const QString head = muted + QStringLiteral(" font-size: 11px; font-weight: 600;");
+  const Look head = muted(11, QFont::DemiBold);
   lines->addWidget(styled(QStringLiteral("PRODUCT"), head), 0, 0);
   lines->addWidget(styled(QStringLiteral("QTY"), head), 0, 1);
   auto* totalHead = styled(QStringLiteral("TOTAL"), head);
@@ -146,7 +159,7 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   for (int i = 0; i < m_sale.items.size(); ++i, ++r) {
     const SaleItem& item = m_sale.items.at(i);
     const QString key = QStringLiteral("saleLine%1").arg(i);
-    auto* name = styled(item.productName, QStringLiteral("font-weight: 700;"), key + QStringLiteral("Name"));
+    auto* name = styled(item.productName, {.weight = QFont::Bold}, key + QStringLiteral("Name"));
     name->setWordWrap(true);
     lines->addWidget(name, r, 0);
     lines->addWidget(styled(QString::number(item.quantity), {}, key + QStringLiteral("Qty")), r, 1);
@@ -167,10 +180,9 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   totalBox->setObjectName(QStringLiteral("saleTotalBox"));
   auto* totalRow = ui::row(ui::kGap, totalBox);
   totalRow->setContentsMargins(ui::margins(14, ui::kGapMedium));
-  const QString blue = QStringLiteral("color: %1; font-weight: 800;").arg(AppColors::brandBlue.name());
-  totalRow->addWidget(styled(QStringLiteral("TOTAL AMOUNT"), blue + QStringLiteral(" font-size: 13px;")), 1,
+  totalRow->addWidget(styled(QStringLiteral("TOTAL AMOUNT"), {.pixelSize = 13, .weight = QFont::ExtraBold, .ink = AppColors::brandBlue}), 1,
                       Qt::AlignVCenter);
-  auto* total = styled(Formatters::currency(m_sale.total), blue + QStringLiteral(" font-size: 20px;"),
+  auto* total = styled(Formatters::currency(m_sale.total), {.pixelSize = 20, .weight = QFont::ExtraBold, .ink = AppColors::brandBlue},
                        QStringLiteral("saleTotal"));
   total->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   totalRow->addWidget(total);
@@ -178,8 +190,8 @@ SaleDetailsDialog::SaleDetailsDialog(state::ProviderContainer& container, Sale s
   totals->addLayout(summaryRow(QStringLiteral("Paid"), Formatters::currency(m_sale.amountPaid), QStringLiteral("salePaid")));
   if (balanceDue() > 0) {
     totals->addLayout(summaryRow(QStringLiteral("Balance Due"), Formatters::currency(balanceDue()),
-                                 QStringLiteral("saleBalanceDue"), QStringLiteral("font-weight: 700;"),
-                                 QStringLiteral("font-weight: 700; color: %1;").arg(AppColors::red.name())));
+                                 QStringLiteral("saleBalanceDue"), {.weight = QFont::Bold},
+                                 Look{.weight = QFont::Bold, .ink = AppColors::red}));
   }
   column->addLayout(totals);
 }

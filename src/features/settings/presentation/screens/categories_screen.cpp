@@ -1,6 +1,5 @@
 #include "features/settings/presentation/screens/categories_screen.h"
 
-#include "core/theme/app_colors.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
@@ -157,7 +156,7 @@ void CategoriesScreen::render() {
     icon->setFixedSize(44, 44);
     icon->setAlignment(Qt::AlignCenter);
     icon->setPixmap(AppIcons::line(kCategoryIcon).pixmap(22, colors.primary));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(colors.primaryTint.name()));
+    icon->setObjectName(QStringLiteral("categoryIcon"));
     row->addWidget(icon);
     auto* text = ui::column(ui::kGapTiny);
     auto* name = ui::label(category.name, ui::Text::Subtitle);

@@ -1,6 +1,5 @@
 #include "features/settings/presentation/screens/change_pin_screen.h"
 
-#include "core/theme/app_colors.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "features/settings/presentation/widgets/settings_page_parts.h"
@@ -107,7 +106,7 @@ void ChangePinScreen::buildForm() {
     if (field) connect(field, &QLineEdit::returnPressed, save, &QPushButton::click);
   if (m_pinStored) {
     auto* remove = ui::button(QStringLiteral("Remove PIN"), ui::Button::Text, QStringLiteral("removePinButton"), form);
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(AppColors::red.name()));
+    remove->setProperty("tone", QStringLiteral("error"));
     remove->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(remove, &QPushButton::clicked, this, [this] { async::start(removePin(), QStringLiteral("PIN removal")); });
     column->addWidget(remove);

@@ -73,11 +73,9 @@ class CurrencyCard : public PaintedButton {
     QFont f = m_name->font();
     f.setWeight(selected ? QFont::DemiBold : QFont::Medium);
     m_name->setFont(f);
-    const QString fill = selected ? AppColors::brandBlue.name() : AppTheme::current().colors().primaryTint.name();
-    const QString ink = selected ? AppColors::white.name() : AppColors::brandBlue.name();
-    m_symbolBox->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; "
-                                              "font-weight: 700; font-size: 15px; }")
-                                   .arg(fill, ink));
+    // The symbol's box is filled while chosen (the theme's sheet, by its property).
+    m_symbolBox->setProperty("selected", selected);
+    if (m_symbolBox->testAttribute(Qt::WA_WState_Polished)) ui::repolish(m_symbolBox);
     update();
   }
 

@@ -132,8 +132,6 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   auto* badge = new QFrame(direct);
   badge->setObjectName(QStringLiteral("directPrintBadge"));
   badge->setFixedSize(40, 40);
-  badge->setStyleSheet(
-      QStringLiteral("#directPrintBadge { background: rgba(25, 118, 210, 0.12); border-radius: 10px; }"));
   auto* badgeLayout = new QVBoxLayout(badge);
   badgeLayout->setContentsMargins(0, 0, 0, 0);
   badgeLayout->addWidget(iconLabel(AppIcons::material(QStringLiteral("print")), 22, AppColors::brandBlue, badge), 0,
@@ -162,8 +160,6 @@ PrinterSetupScreen::PrinterSetupScreen(state::ProviderContainer& container, QWid
   // Warning.
   m_warning = new QFrame(body);
   m_warning->setObjectName(QStringLiteral("directPrintWarning"));
-  m_warning->setStyleSheet(
-      QStringLiteral("#directPrintWarning { background: rgba(234, 106, 96, 0.16); border-radius: 12px; }"));
   auto* warningRow = ui::row(ui::kGap, m_warning);
   warningRow->setContentsMargins(ui::margins(14, ui::kGapMedium));
   warningRow->addWidget(iconLabel(AppIcons::material(QStringLiteral("info_outline")), 20, AppColors::red, m_warning), 0,

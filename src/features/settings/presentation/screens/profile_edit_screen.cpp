@@ -5,7 +5,6 @@
 #include "core/services/photo_upload_service.h"
 #include "core/services/printing_platform.h"
 #include "core/theme/app_colors.h"
-#include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
@@ -125,9 +124,6 @@ ProfileEditScreen::ProfileEditScreen(state::ProviderContainer& container, QWidge
   m_camera->setFixedSize(38, 38);
   m_camera->setIconSize(QSize(18, 18));
   m_camera->move(124 - 38 - 4, 116 - 38);
-  m_camera->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 19px; "
-                                         "padding: 0px; min-width: 0px; min-height: 0px; }")
-                              .arg(AppColors::brandBlue.name(), AppTheme::current().colors().surface.name()));
   m_camera->setIcon(AppIcons::material(QStringLiteral("photo_camera")).icon(AppColors::white));
   m_cameraSpinner = new BusyIndicator(20, AppColors::white, 2, m_camera);
   m_cameraSpinner->move(9, 9);

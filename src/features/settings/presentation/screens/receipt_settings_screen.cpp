@@ -1,6 +1,5 @@
 #include "features/settings/presentation/screens/receipt_settings_screen.h"
 
-#include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
@@ -79,8 +78,6 @@ ReceiptSettingsScreen::ReceiptSettingsScreen(state::ProviderContainer& container
   previewColumn->addWidget(settingsui::heading(QStringLiteral("Preview"), previewCard));
   auto* preview = new QFrame(previewCard);
   preview->setObjectName(QStringLiteral("receiptPreview"));
-  preview->setStyleSheet(QStringLiteral("#receiptPreview { border: 1px solid %1; border-radius: 8px; }")
-                             .arg(AppTheme::current().colors().strongOutline.name()));
   auto* lines = ui::column(6, preview);
   lines->setContentsMargins(ui::margins(ui::kGapLarge));
   m_previewLogo = new QLabel(preview);

@@ -358,7 +358,7 @@ void SettingsTile::setGlyph(const Glyph& glyph) {
 }
 
 void SettingsTile::setTitleColor(const QColor& color) {
-  m_title->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
+  ui::setInk(m_title, color);
 }
 
 void SettingsTile::setTrailing(QWidget* trailing) {
