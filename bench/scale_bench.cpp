@@ -223,9 +223,10 @@ BENCH_CHILD("scale", [](const QStringList& args) {
 
   // The window as the application has it when the shell comes: on screen for a while,
   // its sign-in page painted (its window buffer made and filled once), and the shell
-  // switched in as the sign-in gate switches to it (the sign-in page's picture fading
-  // over the shell): a shell shown in a window of its own would time the first fill of
-  // a fresh window buffer, which users never meet at this moment.
+  // switched in as the sign-in gate switches to it (its front screen built on a later
+  // turn beneath the sign-in page's picture, then the two pictures cross-faded): a shell
+  // shown in a window of its own would time the first fill of a fresh window buffer,
+  // which users never meet at this moment.
   // The window's own start, as MyApp has it: the outbox's sender, which opens the outbox
   // once a user is signed in (in the application, at the sign-in, before the shell).
   (void)s.container->read(outboxSenderProvider);
@@ -251,7 +252,9 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   QElapsedTimer loadClock;
   loadClock.start();
   AppScaffold* shown = nullptr;
-  (void)gate->show(QStringLiteral("main"), [&] { return shown = new AppScaffold(*s.container); });
+  (void)gate->show(
+      QStringLiteral("main"), [&] { return shown = new AppScaffold(*s.container, AppScaffold::Build::FrontScreenLater); },
+      AnimatedSwitcher::Arrival::AsPicture);
   AppScaffold& shell = *shown;
   // Held while they are measured and let go before the idle period, which keeps only what
   // the screen in front watches, as the application does.

@@ -132,7 +132,10 @@ BENCH_CHILD("visits", [](const QStringList&) {
     }
   }
 
-  AuthWrapper::setShellFactory([](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c); });
+  // The shell as the application makes it: its front screen on a later turn, beneath
+  // the PIN page's picture.
+  AuthWrapper::setShellFactory(
+      [](state::ProviderContainer& c) -> QWidget* { return new AppScaffold(c, AppScaffold::Build::FrontScreenLater); });
   ServiceSession s(service, ServiceFixture::demoEmail(), ServiceSession::kOwnPeriods);
   if (!s.activate(ServiceFixture::businessGroupName())) return 1;
   QCoro::waitFor(PinService().setPin(QStringLiteral("2580")));

@@ -21,6 +21,7 @@
 #include "features/reports/services/report_request.h"
 #include "features/sales/providers/sales_provider.h"
 #include "reports_harness.h"
+#include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/donut_chart.h"
 #include "shared/widgets/seven_day_bar_chart.h"
 #include "support/test_main.h"
@@ -439,6 +440,48 @@ class ReportsScreenTest : public QObject {
     s.container->flush();
     QCoreApplication::processEvents();
     QCOMPARE(overview->runs(), 1);
+  }
+
+  // The overview's page is made with the screen but put in place, polished and filled on
+  // later turns, a piece at a time; until then it says it is still building, and once
+  // whole it is the scroll area's page, laid out as it always was, its figures worked out
+  // once.
+  void theOverviewComesTogetherOnLaterTurns() {
+    Harness s(QSize(1280, 900));
+    s.h.store.sales << sale(QStringLiteral("a"), 300, SaleType::cash, QDateTime::currentDateTime());
+    auto* screen = new ReportsScreen(*s.container);
+    auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
+    QVERIFY(overview);
+    auto* page = overview->findChild<QWidget*>(QStringLiteral("totalRevenueMetric"))->parentWidget();
+    const QStringList pieces{QStringLiteral("totalRevenueMetric"), QStringLiteral("revenueBreakdown"),
+                             QStringLiteral("topProducts"), QStringLiteral("salesTrendCard"),
+                             QStringLiteral("salesByTypeCard")};
+    QVERIFY(overview->property(AnimatedSwitcher::kStillBuilding).toBool());
+    QVERIFY(!overview->widget());
+    for (const QString& piece : pieces)
+      QVERIFY2(!overview->findChild<QWidget*>(piece)->testAttribute(Qt::WA_WState_Polished), qPrintable(piece));
+    QVERIFY(!overview->isWhole());
+    QCOMPARE(overview->runs(), 0);
+
+    s.window->push(screen, Route{.transition = Route::Transition::None});
+    QCoreApplication::processEvents();
+    QVERIFY(overview->property(AnimatedSwitcher::kStillBuilding).toBool());
+    QVERIFY(!overview->widget());
+    QVERIFY(!page->isVisible());
+    QTRY_VERIFY(!overview->property(AnimatedSwitcher::kStillBuilding).toBool());
+    QVERIFY(overview->isWhole());
+    QCOMPARE(overview->widget(), page);
+    QVERIFY(page->isVisible());
+    for (const QString& piece : pieces)
+      QVERIFY2(overview->findChild<QWidget*>(piece)->testAttribute(Qt::WA_WState_Polished), qPrintable(piece));
+    QCOMPARE(overview->runs(), 1);
+    QCOMPARE(s.find<QLabel>(QStringLiteral("totalRevenueMetricValue"))->text(), Formatters::compactCurrency(300));
+    QTRY_COMPARE(page->width(), overview->viewport()->width());
+    QCOMPARE(overview->metricColumns(), 3);
+    const auto* first = s.find<QWidget>(QStringLiteral("totalRevenueMetric"));
+    const auto* fourth = s.find<QWidget>(QStringLiteral("unpaidCreditMetric"));
+    QCOMPARE(fourth->x(), first->x());
+    QVERIFY(fourth->y() > first->geometry().bottom());
   }
 
   // A failed stock load shows the banner while the sales figures stay live.

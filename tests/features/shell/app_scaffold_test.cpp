@@ -23,8 +23,10 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace shelltest;
 
@@ -43,6 +45,52 @@ QString shownTitle(const Harness& h) {
   auto* title = h.shell->currentScreen()->findChild<QLabel*>(QStringLiteral("placeholderTitle"));
   return title ? title->text() : QString();
 }
+
+// A screen that comes together over turns of its own after the one that made it, as the
+// reports' overview does: a part of it says it is still building until then.
+class BuildingScreen : public QWidget {
+ public:
+  BuildingScreen() : m_part(new QWidget(this)) {
+    setObjectName(QStringLiteral("buildingScreen"));
+    m_part->setProperty(AnimatedSwitcher::kStillBuilding, true);
+    QTimer::singleShot(0, this, [this] { step(); });
+  }
+  [[nodiscard]] bool whole() const { return m_turnsLeft == 0; }
+
+ private:
+  void step() {
+    if (--m_turnsLeft > 0) {
+      QTimer::singleShot(0, this, [this] { step(); });
+      return;
+    }
+    m_part->setProperty(AnimatedSwitcher::kStillBuilding, false);
+  }
+  QWidget* m_part;
+  int m_turnsLeft = 4;
+};
+
+// Whether the shell's front screen was whole at the moment the shell said it was no
+// longer building, and how many times it said so.
+class WholeWhenSaid : public QObject {
+ public:
+  explicit WholeWhenSaid(AppScaffold* shell) : m_shell(shell) { shell->installEventFilter(this); }
+  int said = 0;
+  bool wasWhole = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_shell && event->type() == QEvent::DynamicPropertyChange &&
+        !m_shell->property(AnimatedSwitcher::kStillBuilding).toBool()) {
+      ++said;
+      auto* screen = dynamic_cast<BuildingScreen*>(m_shell->currentScreen());
+      wasWhole = screen && screen->whole();
+    }
+    return false;
+  }
+
+ private:
+  AppScaffold* m_shell;
+};
 
 // The tabs as the preference file on disk holds them (read through a copy: every
 // QSettings of the same file in this process shares what is not written yet).
@@ -234,22 +282,28 @@ class AppScaffoldTest : public QObject {
 
   // Built for the sign-in gate's switch, the shell comes on one turn and its front screen,
   // the restored tab's, on the next: no one turn of the event loop builds and polishes
-  // both. Until then the shell says it is still building.
+  // both. Until then, and while that screen still comes together on turns of its own,
+  // the shell says it is still building: when it says it is whole, the screen is.
   void theFrontScreenCanComeOnTheTurnAfterTheShell() {
     saveTabs({"0", "8"}, int(ShellScreen::Reports));
     Harness h;
+    ScreenRegistry::setFactory(ShellScreen::Reports, [](state::ProviderContainer&) { return new BuildingScreen; });
+    const auto restore = qScopeGuard([] { ScreenRegistry::setFactory(ShellScreen::Reports, {}); });
     h.setPermissions(GroupPermissions::all());
     auto* shell = new AppScaffold(*h.container, AppScaffold::Build::FrontScreenLater);
     h.shell = shell;
     QVERIFY(!shell->currentScreen());
     QVERIFY(shell->property(AnimatedSwitcher::kStillBuilding).toBool());
     QCOMPARE(shell->openTabs(), (QList<int>{0, 8}));
+    WholeWhenSaid said(shell);
     async::start(h.window->push(shell), QStringLiteral("Showing the shell"));
     h.window->show();
     QTRY_VERIFY(shell->currentScreen());
-    QVERIFY(!shell->property(AnimatedSwitcher::kStillBuilding).toBool());
+    QTRY_VERIFY(!shell->property(AnimatedSwitcher::kStillBuilding).toBool());
+    QCOMPARE(said.said, 1);
+    QVERIFY(said.wasWhole);
     QCOMPARE(shell->activeNavIndex(), int(ShellScreen::Reports));
-    QCOMPARE(shownTitle(h), QStringLiteral("Reports"));
+    QCOMPARE(shell->currentScreen()->objectName(), QStringLiteral("buildingScreen"));
     QCOMPARE(shell->currentScreen()->geometry(), shell->findChild<shell::ContentHost*>()->screenRect());
   }
 

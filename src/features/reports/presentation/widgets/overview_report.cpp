@@ -13,6 +13,7 @@
 #include "features/products/providers/products_provider.h"
 #include "features/reports/presentation/widgets/card_report_view.h"
 #include "features/sales/providers/sales_provider.h"
+#include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/donut_chart.h"
 #include "shared/widgets/seven_day_bar_chart.h"
 #include "shared/widgets/ui.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -219,7 +221,10 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
-  m_page = new QWidget(this);
+  // Made in the viewport, where the scroll area puts it, and hidden until it is whole:
+  // what its pieces are polished into on the turns below is where they stay.
+  m_page = new QWidget(viewport());
+  m_page->hide();
   m_page->setAttribute(Qt::WA_TranslucentBackground, true);
   auto* column = ui::column(0, m_page);
   // The page is never squeezed below its cards' fixed heights; the area scrolls instead.
@@ -234,6 +239,7 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   m_subtitle = ui::label(QString(), ui::Text::Body, ui::Tone::Muted, m_page);
   m_subtitle->setObjectName(QStringLiteral("overviewSubtitle"));
   m_subtitle->setWordWrap(true);
+  m_subtitle->setText(QStringLiteral("Keep track of your key business metrics"));
   titles->addWidget(m_subtitle);
   header->addLayout(titles, 1);
   m_livePill = liveTag(QStringLiteral("overviewLivePill"), true, 12, m_page);
@@ -375,32 +381,72 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   type->addLayout(m_typeBody);
   column->addWidget(m_typeCard);
   column->addStretch(1);
-  setWidget(m_page);
+  // Until its first figures the page shows what no figures show: nothing live, no
+  // banner, no breakdown.
+  for (QWidget* shown : {m_livePill, static_cast<QWidget*>(m_banner), static_cast<QWidget*>(m_breakdown),
+                         static_cast<QWidget*>(m_topProducts), m_trendLive, m_typeLive})
+    shown->hide();
+  for (size_t i = 0; i < m_metrics.size(); ++i)
+    m_metrics[i]->findChild<QWidget*>(QString::fromLatin1(kMetrics[i].objectName) + QStringLiteral("Badge"))->hide();
 
-  m_customersSub = container.listen(customersProvider, [this](CustomersNotifier& n) {
-    m_customers = n.state();
-    if (m_ready) refresh();
+  // Polishing the whole page, as the scroll area does when it gets it, and making the
+  // lists' notifiers (the customers' reads their cached list) cost more than a frame
+  // together: each is a turn of its own, after the one that made the screen.
+  for (QFrame* card : m_metrics) m_steps.append([card] { polishPiece(card); });
+  for (QFrame* card : {m_banner, m_breakdown, m_topProducts, m_trendCard, m_typeCard})
+    m_steps.append([card] { polishPiece(card); });
+  m_steps.append([this] { setWidget(m_page); });
+  state::ProviderContainer* lists = &container;
+  m_steps.append([this, lists] {
+    m_salesSub = lists->listen(salesProvider, [this](SalesNotifier& n) {
+      m_sales = n.state();
+      if (m_ready) refresh();
+    });
+    m_productsSub = lists->listen(productsProvider, [this](ProductsNotifier& n) {
+      m_products = n.state();
+      if (m_ready) refresh();
+    });
+    m_expensesSub = lists->listen(expensesProvider, [this](ExpensesNotifier& n) {
+      m_expenses = n.state();
+      if (m_ready) refresh();
+    });
   });
-  m_expensesSub = container.listen(expensesProvider, [this](ExpensesNotifier& n) {
-    m_expenses = n.state();
-    if (m_ready) refresh();
+  m_steps.append([this, lists] {
+    m_customersSub = lists->listen(customersProvider, [this](CustomersNotifier& n) {
+      m_customers = n.state();
+      if (m_ready) refresh();
+    });
   });
-  m_productsSub = container.listen(productsProvider, [this](ProductsNotifier& n) {
-    m_products = n.state();
-    if (m_ready) refresh();
+  m_steps.append([this] {
+    m_ready = true;
+    refresh();
   });
-  m_salesSub = container.listen(salesProvider, [this](SalesNotifier& n) {
-    m_sales = n.state();
-    if (m_ready) refresh();
-  });
-  m_ready = true;
-  refresh();
+  setProperty(AnimatedSwitcher::kStillBuilding, true);
+  QTimer::singleShot(0, this, &OverviewReport::buildStep);
+}
+
+void OverviewReport::polishPiece(QWidget* piece) {
+  piece->ensurePolished();
+  // The sizes the page's layout asks for next, worked out while the piece is polished.
+  (void)piece->sizeHint();
+  (void)piece->minimumSizeHint();
+}
+
+void OverviewReport::buildStep() {
+  if (m_steps.isEmpty()) return;
+  const std::function<void()> step = m_steps.takeFirst();
+  step();
+  if (!m_steps.isEmpty()) {
+    QTimer::singleShot(0, this, &OverviewReport::buildStep);
+    return;
+  }
+  setProperty(AnimatedSwitcher::kStillBuilding, false);
 }
 
 void OverviewReport::setGroupReports(GroupSalesReportState sales, GroupStockReportState stock) {
   m_groupSales = std::move(sales);
   m_groupStock = std::move(stock);
-  refresh();
+  if (m_ready) refresh();
 }
 
 void OverviewReport::refresh() {
@@ -547,5 +593,5 @@ void OverviewReport::layOutGrid() {
 
 void OverviewReport::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
-  render();
+  if (m_ready) render();
 }

@@ -5,6 +5,12 @@
 // green "Live" tag; a group report that failed to load shows a banner, and its figures
 // fall back to the local lists. The reports screen hands it the group report states it
 // watches; the local lists it watches itself.
+//
+// It comes together over several turns of the event loop after the one that makes it
+// (its pieces polished one a turn, then the page put in place, then the lists watched
+// and the figures worked out), so that none of them holds the loop for long; meanwhile
+// its page is hidden and its kStillBuilding property (AnimatedSwitcher) is true. Every
+// widget exists from the start.
 #include "core/state/provider.h"
 #include "data/models/customer.h"
 #include "data/models/expense.h"
@@ -18,6 +24,7 @@
 #include <QScrollArea>
 
 #include <array>
+#include <functional>
 
 class QFrame;
 class QGridLayout;
@@ -47,6 +54,8 @@ class OverviewReport : public QScrollArea {
   // "KSh 1,200.00 (40.0%)" of each legend line.
   [[nodiscard]] QString cashLegend() const;
   [[nodiscard]] QString creditLegend() const;
+  // Whether the page is in place and the lists watched (the figures may still be on a worker).
+  [[nodiscard]] bool isWhole() const { return m_ready; }
 
  Q_SIGNALS:
   void computed();
@@ -55,12 +64,16 @@ class OverviewReport : public QScrollArea {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Does the next turn's part of the building and asks for the turn after.
+  void buildStep();
+  static void polishPiece(QWidget* piece);
   void refresh();
   void render();
   void layOutGrid();
   [[nodiscard]] QCoro::Task<void> runOnWorker(quint64 generation);
 
-  bool m_ready = false;
+  bool m_ready = false;  // whole: the lists are watched and changes refresh the figures
+  QList<std::function<void()>> m_steps;  // the building left for later turns, in order
   state::ProviderSubscription m_salesSub;
   state::ProviderSubscription m_productsSub;
   state::ProviderSubscription m_customersSub;

@@ -116,9 +116,26 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, Build build, QWidg
     QTimer::singleShot(0, this, [this] {
       m_frontScreenLater = false;
       render();
-      setProperty(AnimatedSwitcher::kStillBuilding, false);
+      awaitWholeScreen();
     });
   }
+}
+
+void AppScaffold::awaitWholeScreen() {
+  // A screen that comes together over later turns itself (a widget of it still building)
+  // keeps the shell building too, so that the gate's picture of the shell shows it whole.
+  QWidget* screen = currentScreen();
+  const auto building = [](const QWidget* w) { return w->property(AnimatedSwitcher::kStillBuilding).toBool(); };
+  bool still = screen && building(screen);
+  if (screen && !still) {
+    const QList<QWidget*> parts = screen->findChildren<QWidget*>();
+    still = std::any_of(parts.begin(), parts.end(), building);
+  }
+  if (!still) {
+    setProperty(AnimatedSwitcher::kStillBuilding, false);
+    return;
+  }
+  QTimer::singleShot(0, this, &AppScaffold::awaitWholeScreen);
 }
 
 AppScaffold::~AppScaffold() {

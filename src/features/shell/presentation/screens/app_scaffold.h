@@ -67,6 +67,8 @@ class AppScaffold : public QWidget {
   // Whether the front screen is built with the shell or on the next turn of the event
   // loop: the sign-in gate's switch waits for it beneath the PIN page's picture
   // (AnimatedSwitcher::Arrival::AsPicture), so that no one turn builds and polishes both.
+  // A front screen that comes together over turns of its own keeps the shell building
+  // until it is whole.
   enum class Build { AtOnce, FrontScreenLater };
 
   explicit AppScaffold(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
@@ -92,6 +94,8 @@ class AppScaffold : public QWidget {
 
  private:
   void render();
+  // Says the shell is whole (kStillBuilding false) once its screen is, a turn at a time.
+  void awaitWholeScreen();
   void restoreTabs();
   // Whether the group state says what the user may do (a group is active, or the groups
   // have loaded and there is none).
