@@ -8,6 +8,7 @@
 #include "features/reports/presentation/widgets/overview_report.h"
 #include "features/reports/presentation/widgets/report_card_model.h"
 #include "features/reports/presentation/widgets/report_list_view.h"
+#include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/money_text.h"
 #include "reports_harness.h"
 #include "support/painted_text.h"
@@ -16,9 +17,19 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace reportstest;
 
 namespace {
+
+// A report that builds itself over later turns (the overview) is looked at once it is whole.
+bool whole(const QWidget* report) {
+  if (report->property(AnimatedSwitcher::kStillBuilding).toBool()) return false;
+  const auto children = report->findChildren<QWidget*>();
+  return std::none_of(children.begin(), children.end(),
+                      [](const QWidget* w) { return w->property(AnimatedSwitcher::kStillBuilding).toBool(); });
+}
 
 Sale sale(const QString& id, const QString& person, double total, SaleType type, int daysAgo) {
   return Sale{.id = id,
@@ -153,6 +164,7 @@ class ReportsLooksTest : public QObject {
     auto* screen = s.open();
     screen->selectReport(key);
     QCoreApplication::processEvents();
+    QTRY_VERIFY(whole(screen->currentReport()));
     QWidget* report = screen->currentReport();
     QVERIFY(report->isVisible());
     QVERIFY(report->geometry().right() < screen->width());
@@ -192,6 +204,7 @@ class ReportsLooksTest : public QObject {
     auto* screen = s.open();
     screen->selectReport(key);
     QCoreApplication::processEvents();
+    QTRY_VERIFY(whole(screen->currentReport()));
     if (auto* card = s.cardReport(screen)) {
       ReportListView* list = card->list();
       const ReportCardModel* model = list->cardModel();
