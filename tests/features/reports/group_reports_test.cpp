@@ -186,7 +186,8 @@ class GroupReportsTest : public QObject {
         R"({"sales":[)" + a + R"(,7,"x",null,[)" + a + R"(],{"nested":[)" + b + R"(]},)" + b + "]}", false);
     row("one of the two lists alone takes the sales path", false, R"({"cashSales":[{"id":1}],"sales":[)" + a + "]}",
         false);
-    row("a repeated key: the later list wins", false, R"({"sales":[{"id":1}],"sales":[)" + b + "]}", false);
+    row("a repeated key: the later list wins", false, R"({"sales":[)" + a + R"(,{"id":1}],"sales":[)" + b + "]}",
+        false);
     row("null lists", false, R"({"cashSales":null,"creditSales":[)" + b + "]}", false);
     row("stock", true, R"({"stockOut":[)" + t + "," + s + R"(],"stockIn":[)" + s + R"(],"note":[[1]]})", false);
     row("number id", false, R"({"sales":[)" + a + R"(,{"id":42}]})", true);
