@@ -1,7 +1,8 @@
 // The business lists the client reads from the service and from its own outbox: products,
 // stock lines, customers, sales, expenses, income and the group reports, the outbox's
 // snapshots of what this device recorded, and the M-Pesa answers. A body is parsed as the
-// client parses answers, then handed to every reader; the M-Pesa readers take the raw bytes.
+// client parses answers, then handed to every reader; the M-Pesa readers and
+// the group reports' line-by-line readers take the raw bytes.
 #include "core/services/api_service.h"
 #include "core/services/mpesa_service.h"
 #include "core/utils/json.h"
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::refusalsAllowed([&] { (void)MpesaService::readStatus(answer); });
     fuzzsupport::refusalsAllowed([&] { (void)MpesaService::readPaybill(answer); });
   }
+  // The group reports are also read line by line from the raw text.
+  fuzzsupport::refusalsAllowed([&] { (void)GroupReportsApi::readSalesReport(fuzzsupport::bytes(data, size)); });
+  fuzzsupport::refusalsAllowed([&] { (void)GroupReportsApi::readStockReport(fuzzsupport::bytes(data, size)); });
   fuzzsupport::refusalsAllowed([&] {
     const Json body = json::parse(fuzzsupport::bytes(data, size));
     const auto each = [&body](auto&& read) { fuzzsupport::refusalsAllowed([&] { read(body); }); };

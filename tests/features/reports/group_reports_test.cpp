@@ -46,6 +46,56 @@ Json stockLine(const char* id, double buying, qint64 quantity, qint64 date) {
               {"unit_price", 1.0}, {"quantity", quantity}, {"date", date}};
 }
 
+// A reading's outcome as text: every field of every line, or the failure's kind and
+// message, so two readers can be compared whole.
+template <class Read>
+QString outcomeOf(Read read) {
+  try {
+    return read();
+  } catch (const FormatError& e) {
+    return QStringLiteral("FormatError: ") + QString::fromUtf8(e.what());
+  } catch (const TypeError& e) {
+    return QStringLiteral("TypeError: ") + QString::fromUtf8(e.what());
+  }
+}
+
+QString describe(const QList<SaleEntry>& lines) {
+  QStringList out;
+  for (const SaleEntry& e : lines)
+    out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+               .arg(e.id, e.name, e.personName, e.customerId)
+               .arg(e.unitPrice)
+               .arg(e.quantity)
+               .arg(e.date)
+               .arg(e.paymentStatus)
+               .arg(e.isCashSale);
+  return out.join(QLatin1Char(';'));
+}
+
+template <class E>
+QString describe(const QList<E>& lines) {
+  QStringList out;
+  for (const E& e : lines)
+    out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+               .arg(e.id, e.name, e.measuringUnit)
+               .arg(e.buyingPrice)
+               .arg(e.unitPrice)
+               .arg(e.quantity)
+               .arg(e.unit)
+               .arg(e.date);
+  return out.join(QLatin1Char(';'));
+}
+
+QString describe(const SalesReport& r) { return describe(r.cashSales) + QStringLiteral(" / ") + describe(r.creditSales); }
+QString describe(const StockReport& r) { return describe(r.stockIn) + QStringLiteral(" / ") + describe(r.stockOut); }
+
+// The answer read as one parse tree, as the client once did.
+Json wholeTree(const QByteArray& text) {
+  Json body = json::parse(text);
+  if (!body.is_object()) throw TypeError("the report answer is not an object");
+  return body;
+}
+
 }  // namespace
 
 class GroupReportsTest : public QObject {
@@ -113,6 +163,60 @@ class GroupReportsTest : public QObject {
     const bool stock = body.contains("stockIn");
     QVERIFY_THROWS_EXCEPTION(TypeError, stock ? (void)GroupReportsApi::decodeStockReport(body)
                                               : (void)GroupReportsApi::decodeSalesReport(body));
+  }
+
+  // Read line by line from the text, a report is the one the whole parse tree gives, and
+  // a line that does not read fails it the same way, wherever it stands in the answer.
+  void aReportReadLineByLineIsTheOneTheWholeTreeGives_data() {
+    QTest::addColumn<bool>("stock");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("fails");
+    const QByteArray a = R"({"id":"a","name":"Milk","personName":"Ann","customerId":"c1","unit_price":60,"quantity":2,"date":5})";
+    const QByteArray b = R"({"id":"b","name":"Tea","unit_price":12.5,"quantity":3,"date":9,"isCredit":true})";
+    const QByteArray s = R"({"id":"s","name":"Sugar","measuring_unit":"kg","buying_price":2.5,"unit_price":3,"quantity":4,"unit":2,"date":7})";
+    const QByteArray t = R"({"id":"t","name":"Salt","measuring_unit":"g","buying_price":1,"unit_price":2,"quantity":1,"date":8})";
+    const auto row = [](const char* name, bool stock, const QByteArray& text, bool fails) {
+      QTest::newRow(name) << stock << text << fails;
+    };
+    row("both lists, other keys kept", false,
+        R"({"total":{"cashSales":[)" + a + R"(]},"cashSales":[)" + a + "," + b + R"(],"creditSales":[)" + b +
+            R"(],"sales":[{"id":1}]})",
+        false);
+    row("sales alone, non-objects and nested lists left out", false,
+        R"({"sales":[)" + a + R"(,7,"x",null,[)" + a + R"(],{"nested":[)" + b + R"(]},)" + b + "]}", false);
+    row("one of the two lists alone takes the sales path", false, R"({"cashSales":[{"id":1}],"sales":[)" + a + "]}",
+        false);
+    row("a repeated key: the later list wins", false, R"({"sales":[)" + a + R"(,{"id":1}],"sales":[)" + b + "]}",
+        false);
+    row("null lists", false, R"({"cashSales":null,"creditSales":[)" + b + "]}", false);
+    row("stock", true, R"({"stockOut":[)" + t + "," + s + R"(],"stockIn":[)" + s + R"(],"note":[[1]]})", false);
+    row("number id", false, R"({"sales":[)" + a + R"(,{"id":42}]})", true);
+    row("amount past the bounds", false, R"({"sales":[{"id":"x","unit_price":1e13}]})", true);
+    row("text quantity on a line without an id", false, R"({"sales":[{"quantity":"2"},)" + a + "]}", true);
+    row("the first of two faults", false, R"({"cashSales":[{"id":1},{"quantity":"2"}],"creditSales":[{"date":"x"}]})",
+        true);
+    row("a list that is no list after a faulty one", false, R"({"cashSales":[{"id":1}],"creditSales":{}})", true);
+    row("sales not a list", false, R"({"sales":"none"})", true);
+    row("stock element not an object", true, R"({"stockIn":[)" + s + R"(,[1]],"stockOut":[]})", true);
+    row("stock price past the bounds", true, R"({"stockIn":[],"stockOut":[{"id":"o","buying_price":-1}]})", true);
+    row("stock without stockOut", true, R"({"stockIn":[)" + s + "]}", true);
+    row("stockIn faulty, stockOut missing", true, R"({"stockIn":[{"name":3}]})", true);
+    row("not an object", false, "[" + a + "]", true);
+    row("not JSON", false, R"({"sales":[)" + a + ",", true);
+  }
+  void aReportReadLineByLineIsTheOneTheWholeTreeGives() {
+    QFETCH(bool, stock);
+    QFETCH(QByteArray, text);
+    QFETCH(bool, fails);
+    const QString tree = outcomeOf([&] {
+      return stock ? describe(GroupReportsApi::decodeStockReport(wholeTree(text)))
+                   : describe(GroupReportsApi::decodeSalesReport(wholeTree(text)));
+    });
+    const QString lines = outcomeOf([&] {
+      return stock ? describe(GroupReportsApi::readStockReport(text)) : describe(GroupReportsApi::readSalesReport(text));
+    });
+    QCOMPARE(lines, tree);
+    QCOMPARE(tree.startsWith(QStringLiteral("TypeError")) || tree.startsWith(QStringLiteral("FormatError")), fails);
   }
 
   void theReportsFiguresComeFromItsLines() {

@@ -31,9 +31,8 @@ QCoro::Task<ReportAnswer<StockReport>> readStockReport(GroupReportsApi api, QStr
 }
 
 // The report the cache keeps for the group from an earlier notifier of this run, with
-// its tag. Only what was kept in memory is taken: reading a stored report of tens of
-// megabytes back would parse it on the event loop, so after a restart the first load
-// asks for the whole report.
+// its tag. Only what was kept in memory is taken: after a restart the first load asks
+// for the whole report.
 template <class Report>
 std::optional<Report> keptReport(LocalCacheService* cache, const QString& name, const std::optional<QString>& groupId,
                                  QByteArray& etag) {
@@ -46,12 +45,15 @@ std::optional<Report> keptReport(LocalCacheService* cache, const QString& name, 
   return *report;
 }
 
-// A whole answer goes to the cache with what was read from it, for the next notifier.
+// What was read from a whole answer goes to the cache with its tag, for the next
+// notifier; the lists are shared with the state shown, so they are held once. The entry
+// itself holds no report: nothing reads one back, and a shop's report is tens of
+// megabytes of text that would be held until written.
 template <class Report>
 void keepReport(LocalCacheService* cache, const QString& name, const QString& groupId,
                 const ReportAnswer<Report>& answer) {
   if (!cache || !answer.report) return;
-  async::start(cache->writePayloadText(name, answer.body, groupId, answer.etag, std::any(*answer.report)),
+  async::start(cache->writePayload(name, Json::object(), groupId, answer.etag, std::any(*answer.report)),
                name + QStringLiteral(" cache write"));
 }
 

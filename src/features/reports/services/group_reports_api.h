@@ -26,13 +26,12 @@ struct StockReport {
   QList<StockOutEntry> stockOut;  // newest first
 };
 
-// A report as the service answered it: read from a 200 with the answer's tag and body
-// (for the payload cache), or none for a 304, when the tag sent still names the report.
+// A report as the service answered it: read from a 200 with the answer's tag, or none
+// for a 304, when the tag sent still names the report.
 template <class Report>
 struct ReportAnswer {
   std::optional<Report> report;
   QByteArray etag;
-  QByteArray body;
 };
 
 class GroupReportsApi {
@@ -42,8 +41,8 @@ class GroupReportsApi {
   // GET the report with canonical=true and If-None-Match `etag` unless it is empty, read.
   // Throws ApiRefusal for a status other than 200 (or 304 to a tag sent), what the
   // client throws for a failed transport, and what the reader throws. A large body (a
-  // shop's reports run to tens of megabytes) is parsed and read on a worker, so the
-  // event loop never waits for it.
+  // shop's reports run to tens of megabytes) is read on a worker, line by line, so the
+  // event loop never waits for it and the whole answer is never one parse tree.
   [[nodiscard]] QCoro::Task<ReportAnswer<SalesReport>> salesReport(QString groupId, QByteArray etag = {});
   [[nodiscard]] QCoro::Task<ReportAnswer<StockReport>> stockReport(QString groupId, QByteArray etag = {});
 
@@ -55,6 +54,11 @@ class GroupReportsApi {
   [[nodiscard]] static SalesReport decodeSalesReport(const Json& body);
   // "stockIn" and "stockOut" must both be lists of objects.
   [[nodiscard]] static StockReport decodeStockReport(const Json& body);
+  // The same reports read from the answer's text, each line as its object ends, so the
+  // whole answer is never held as a parse tree; they read and fail as the answer parsed
+  // (FormatError), checked to be an object (TypeError) and decoded above would.
+  [[nodiscard]] static SalesReport readSalesReport(const QByteArray& text);
+  [[nodiscard]] static StockReport readStockReport(const QByteArray& text);
 
  private:
   ApiService* m_api;  // Not owned.
