@@ -7,6 +7,7 @@
 // as well, as users have it.
 #include "core/services/record_outbox.h"
 #include "core/theme/app_fonts.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/formatters.h"
@@ -340,7 +341,10 @@ bool playUntil(ManualTicks& ticks, MpesaPaymentSheet* sheet, Phase phase, int st
 class CheckoutRoadTest : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void initTestCase() { QVERIFY(AppFonts::load().isEmpty()); }
+  void initTestCase() {
+    QVERIFY(AppFonts::load().isEmpty());
+    AppTheme::apply(AppTheme::light());
+  }
 
   void aCashierSellsForCashOnCreditAndByMpesaAndTakesAPayment() {
     ServiceFixture service;
