@@ -400,27 +400,24 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   m_steps.append([this, lists] {
     m_salesSub = lists->listen(salesProvider, [this](SalesNotifier& n) {
       m_sales = n.state();
-      if (m_ready) refresh();
+      if (isWhole()) refresh();
     });
     m_productsSub = lists->listen(productsProvider, [this](ProductsNotifier& n) {
       m_products = n.state();
-      if (m_ready) refresh();
+      if (isWhole()) refresh();
     });
     m_expensesSub = lists->listen(expensesProvider, [this](ExpensesNotifier& n) {
       m_expenses = n.state();
-      if (m_ready) refresh();
+      if (isWhole()) refresh();
     });
   });
   m_steps.append([this, lists] {
     m_customersSub = lists->listen(customersProvider, [this](CustomersNotifier& n) {
       m_customers = n.state();
-      if (m_ready) refresh();
+      if (isWhole()) refresh();
     });
   });
-  m_steps.append([this] {
-    m_ready = true;
-    refresh();
-  });
+  m_steps.append([this] { refresh(); });
   setProperty(AnimatedSwitcher::kStillBuilding, true);
   QTimer::singleShot(0, this, &OverviewReport::buildStep);
 }
@@ -446,7 +443,7 @@ void OverviewReport::buildStep() {
 void OverviewReport::setGroupReports(GroupSalesReportState sales, GroupStockReportState stock) {
   m_groupSales = std::move(sales);
   m_groupStock = std::move(stock);
-  if (m_ready) refresh();
+  if (isWhole()) refresh();
 }
 
 void OverviewReport::refresh() {
@@ -593,5 +590,5 @@ void OverviewReport::layOutGrid() {
 
 void OverviewReport::resizeEvent(QResizeEvent* event) {
   QScrollArea::resizeEvent(event);
-  if (m_ready) render();
+  if (isWhole()) render();
 }

@@ -54,8 +54,9 @@ class OverviewReport : public QScrollArea {
   // "KSh 1,200.00 (40.0%)" of each legend line.
   [[nodiscard]] QString cashLegend() const;
   [[nodiscard]] QString creditLegend() const;
-  // Whether the page is in place and the lists watched (the figures may still be on a worker).
-  [[nodiscard]] bool isWhole() const { return m_ready; }
+  // Whether every build step ran: the page is in place and the lists watched, so changes
+  // refresh the figures (which may still be on a worker).
+  [[nodiscard]] bool isWhole() const { return m_steps.isEmpty(); }
 
  Q_SIGNALS:
   void computed();
@@ -72,7 +73,6 @@ class OverviewReport : public QScrollArea {
   void layOutGrid();
   [[nodiscard]] QCoro::Task<void> runOnWorker(quint64 generation);
 
-  bool m_ready = false;  // whole: the lists are watched and changes refresh the figures
   QList<std::function<void()>> m_steps;  // the building left for later turns, in order
   state::ProviderSubscription m_salesSub;
   state::ProviderSubscription m_productsSub;
