@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -33,8 +35,7 @@ int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newV
 // compresses, so a report of 37 pages spent half its time there; an answer's body of a
 // shop's size is one of them too.
 extern const char* malloc_conf;
-const char* malloc_conf =
-    "narenas:2,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
+const char* malloc_conf = "narenas:2,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
 }
 
 namespace heap {
@@ -45,6 +46,21 @@ bool jemalloc() { return mallctl != nullptr; }
 
 // Every arena at once, in jemalloc's control names.
 constexpr const char* kPurgeAllArenas = "arena.4096.purge";
+
+constexpr std::size_t kUnknown = std::size_t(-1);
+// A megabyte of 4 kB pages: what other threads may have freed since the purge began.
+constexpr std::size_t kSmallDirtyPages = 256;
+
+// The pages freed and not yet given back, over every arena.
+std::size_t dirtyPages() {
+  std::uint64_t epoch = 1;
+  std::size_t length = sizeof(epoch);
+  if (mallctl("epoch", &epoch, &length, &epoch, length) != 0) return kUnknown;
+  std::size_t pages = 0;
+  length = sizeof(pages);
+  if (mallctl("stats.arenas.4096.pdirty", &pages, &length, nullptr, 0) != 0) return kUnknown;
+  return pages;
+}
 
 std::atomic<int> s_quietReleases{0};
 std::atomic<int> s_busy{0};
@@ -74,8 +90,7 @@ class QuietRelease : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::Wheel)
-      m_timer.start(m_quiet);
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::Wheel) m_timer.start(m_quiet);
     return QObject::eventFilter(watched, event);
   }
 
@@ -108,8 +123,16 @@ QuietRelease* quietRelease() {
 
 void releaseFreed() {
   if (jemalloc()) {
-    (void)mallctl(kPurgeAllArenas, nullptr, nullptr, nullptr, 0);
-    return;
+    // A purge that finds jemalloc's own thread purging the same arena returns at once,
+    // having given back nothing: ask again until what is left dirty is small, or for at
+    // most a fifth of a second, which that thread's slice of work never outlasts.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    for (;;) {
+      (void)mallctl(kPurgeAllArenas, nullptr, nullptr, nullptr, 0);
+      const std::size_t left = dirtyPages();
+      if (left == kUnknown || left < kSmallDirtyPages || std::chrono::steady_clock::now() >= giveUp) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
 #if defined(__GLIBC__)
   malloc_trim(0);
@@ -148,7 +171,8 @@ void releaseFreedWhenQuiet(std::chrono::milliseconds quiet) {
     s_releasedAsks.store(asked);
     return;
   }
-  QMetaObject::invokeMethod(app, [quiet] { quietRelease()->ask(quiet); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [quiet] { quietRelease()->ask(quiet); }, Qt::QueuedConnection);
 #else
   (void)quiet;
 #endif
