@@ -26,6 +26,10 @@ using namespace std::chrono_literals;
 #define VARNOK_HEAP_ALLOCATOR "glibc"
 #endif
 
+// jemalloc's control entry point, there only in the executable that links it.
+extern "C" int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newValue,
+                       std::size_t newLength) __attribute__((weak));
+
 namespace {
 
 // The process's own resident memory, from the kernel's count, in kilobytes.
@@ -162,6 +166,41 @@ class HeapTest : public QObject {
       QSKIP("this kernel does not map pages in advance");
     QVERIFY(std::all_of(resident.cbegin(), resident.cend(), [](unsigned char r) { return (r & 1) != 0; }));
 #endif
+  }
+
+  // A block of 10 MB freed is kept for the next one, whichever of the two arenas the
+  // thread was given: one given back at once is faulted in afresh, every 4 kB of it (the
+  // PDF writer takes two such blocks for every page). The first arena is made before
+  // jemalloc reads its configuration and gave them back until told otherwise.
+  void aLargeBlockFreedIsKeptForTheNextOnEveryArena() {
+    if (!mallctl) QSKIP("the allocator linked here is not jemalloc");
+    heap::limitArenas();  // as main does first thing
+    constexpr std::size_t kBytes = 10 * 1024 * 1024;
+    constexpr std::size_t kPage = 4096;
+    unsigned own = 0;
+    std::size_t length = sizeof(own);
+    QCOMPARE(mallctl("thread.arena", &own, &length, nullptr, 0), 0);
+    for (unsigned arena : {0U, 1U}) {
+      QCOMPARE(mallctl("thread.arena", nullptr, nullptr, &arena, sizeof(arena)), 0);
+      const auto dirty = [arena] {
+        std::uint64_t epoch = 1;
+        std::size_t size = sizeof(epoch);
+        (void)mallctl("epoch", &epoch, &size, &epoch, size);
+        std::size_t pages = 0;
+        size = sizeof(pages);
+        const QByteArray name = "stats.arenas." + QByteArray::number(arena) + ".pdirty";
+        return mallctl(name.constData(), &pages, &size, nullptr, 0) == 0 ? pages : 0;
+      };
+      const std::size_t before = dirty();
+      void* volatile block = std::malloc(kBytes);  // kept from the optimiser, which drops the pair
+      std::memset(block, 1, kBytes);
+      std::free(block);
+      const std::size_t after = dirty();
+      const std::size_t kept = after > before ? after - before : 0;
+      QVERIFY2(kept >= kBytes / kPage / 2,
+               qPrintable(QStringLiteral("arena %1 kept %2 pages").arg(arena).arg(kept)));
+    }
+    QCOMPARE(mallctl("thread.arena", nullptr, nullptr, &own, sizeof(own)), 0);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <thread>
 
 #if defined(__GLIBC__)
@@ -187,7 +188,16 @@ int quietReleasesDone() { return s_quietReleases.load(); }
 bool releasePending() { return s_releasedAsks.load() < s_asks.load(); }
 
 void limitArenas() {
-  if (jemalloc()) return;
+  if (jemalloc()) {
+    // jemalloc makes its first arena before it reads oversize_threshold:0, and that arena
+    // keeps the default: every block of 8 MB or more freed there is given back to the
+    // system at once, on the freeing thread, and the next one faulted in afresh. The
+    // arenas made later keep them, as the configuration asks; a worker that happens to
+    // be given the first arena now does too (the PDF writer's two blocks of 10 MB a page).
+    std::size_t never = std::numeric_limits<std::size_t>::max();
+    (void)mallctl("arena.0.oversize_threshold", nullptr, nullptr, &never, sizeof(never));
+    return;
+  }
 #if defined(__GLIBC__)
   mallopt(M_ARENA_MAX, 2);
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);

@@ -61,8 +61,10 @@ struct Usage {
 // gives every block of a megabyte or more (an answer's body, its text in the cache, the
 // array of a list of thousands) a mapping of its own, returned to the system when it is
 // freed: glibc otherwise raises that bound to the largest block freed so far, and the
-// next answers of tens of megabytes stay in the arenas for good. Call it first thing in
-// main, before any thread starts; elsewhere it does nothing.
+// next answers of tens of megabytes stay in the arenas for good. With jemalloc it gives
+// the first arena the large blocks' handling its configuration gives the others (see
+// heap.cpp). Call it first thing in main, before any thread starts; elsewhere it does
+// nothing.
 void limitArenas();
 
 // Maps the pages of a block just allocated, before it is written: a block of a megabyte
