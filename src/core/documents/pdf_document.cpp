@@ -8,6 +8,11 @@
 
 #include <algorithm>
 
+#if defined(__ELF__)
+#include <dlfcn.h>
+#include <zlib.h>
+#endif
+
 namespace documents {
 namespace {
 
@@ -123,6 +128,28 @@ QByteArray withExactPageBoxes(QByteArray pdf, const QByteArray& written, const Q
   return pdf;
 }
 
+#if defined(__ELF__)
+// Whether the PDF writer on this thread is writing one of our documents.
+thread_local bool t_writingDocument = false;
+#endif
+
+// The PDF writer compresses every page's drawing at zlib's default level and has no
+// setting for it: on a report of forty pages that was a third of its time. The fastest
+// level takes a third of the time for a file a quarter larger, which is cheap beside a
+// page's fonts and well worth it for a document written to be printed or looked at
+// once. While one is alive, a stream the writer on this thread starts at the default
+// level starts at the fastest (see deflateInit_ below); elsewhere nothing changes.
+class FastDeflate {
+ public:
+#if defined(__ELF__)
+  FastDeflate() : m_was(t_writingDocument) { t_writingDocument = true; }
+  ~FastDeflate() { t_writingDocument = m_was; }
+
+ private:
+  bool m_was;
+#endif
+};
+
 }  // namespace
 
 QByteArray renderPdf(const PageSetup& setup, const std::vector<NodePtr>& body) {
@@ -170,6 +197,7 @@ QByteArray renderPdf(const PageSetup& setup, const std::vector<NodePtr>& body) {
   const QByteArray exactText = boxText(pageSize);
   const bool exact = writtenText.size() == exactText.size();
 
+  const FastDeflate fast;
   QPainter painter;
   if (!painter.begin(&writer)) throw DocumentError("The PDF writer could not start");
   painter.setRenderHint(QPainter::Antialiasing);
@@ -201,3 +229,16 @@ QByteArray renderPdf(const PageSetup& setup, const std::vector<NodePtr>& body) {
 }
 
 }  // namespace documents
+
+#if defined(__ELF__)
+// zlib's own entry, which the executable's definition stands in for in every library it
+// loads (as the allocator's does): Qt's PDF writer reaches it for each page's stream.
+// Outside a document, or for a level asked for by name, it is zlib's as it was.
+extern "C" int deflateInit_(z_streamp stream, int level, const char* version, int streamSize) {
+  using Init = int (*)(z_streamp, int, const char*, int);
+  static const auto zlibsOwn = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "deflateInit_"));
+  if (!zlibsOwn) return Z_VERSION_ERROR;
+  if (documents::t_writingDocument && level == Z_DEFAULT_COMPRESSION) level = Z_BEST_SPEED;
+  return zlibsOwn(stream, level, version, streamSize);
+}
+#endif
