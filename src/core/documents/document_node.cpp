@@ -601,17 +601,24 @@ NodePtr row(std::vector<RowItem> items, RowOptions options) {
 
 NodePtr table(std::vector<TableColumn> columns, std::vector<NodePtr> head, std::vector<std::vector<NodePtr>> rows,
               const TableStyle& style) {
+  // A cell node given again in the same column (a status, a price shared by the rows that
+  // show it) is placed once: its rows share the placed node and what it measured. The
+  // given node is held with it, so that its address stays its own.
+  QHash<std::pair<size_t, const Node*>, std::pair<NodePtr, NodePtr>> placed;
   const auto line = [&](std::vector<NodePtr> cells, const QMarginsF& padding, BoxStyle rowStyle) {
     std::vector<RowItem> items;
     items.reserve(columns.size());
     for (size_t i = 0; i < columns.size() && i < cells.size(); ++i) {
       const TableColumn& c = columns[i];
-      // What stands out of a cell runs into its padding on the side its alignment leaves.
-      const double overhang = c.align == Align::left    ? padding.right()
-                              : c.align == Align::right ? padding.left()
-                                                        : 2 * std::min(padding.left(), padding.right());
-      NodePtr cell = box(cells[i]->aligned(c.align, overhang), {.padding = padding});
-      items.push_back({c.sizing, c.value, std::move(cell)});
+      std::pair<NodePtr, NodePtr>& known = placed[{i, cells[i].get()}];
+      if (!known.second) {
+        // What stands out of a cell runs into its padding on the side its alignment leaves.
+        const double overhang = c.align == Align::left    ? padding.right()
+                                : c.align == Align::right ? padding.left()
+                                                          : 2 * std::min(padding.left(), padding.right());
+        known = {cells[i], box(cells[i]->aligned(c.align, overhang), {.padding = padding})};
+      }
+      items.push_back({c.sizing, c.value, known.second});
     }
     return box(row(std::move(items), {.cross = CrossAlign::center}), std::move(rowStyle));
   };
@@ -620,6 +627,7 @@ NodePtr table(std::vector<TableColumn> columns, std::vector<NodePtr> head, std::
   flow.frameColor = style.frameColor;
   flow.frameRadius = style.frameRadius;
   if (!head.empty()) flow.head = line(std::move(head), style.headPadding, {.background = style.headBackground});
+  placed.clear();  // the head's cells have the head's padding
   flow.rows.reserve(rows.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     flow.rows.push_back(line(std::move(rows[i]), style.cellPadding,

@@ -121,6 +121,33 @@ class PdfDocumentTest : public QObject {
     QCOMPARE(seen, expected);
   }
 
+  // A report gives the same cell node to every row that shows the same text (a status,
+  // a price); each row shows it in its own place, on every page, as a node of its own would.
+  void aCellGivenToManyRowsIsDrawnInEachAsItsOwnWouldBe() {
+    const auto statusTable = [](bool shared) {
+      const NodePtr paid = text(QStringLiteral("Paid"), plain().withBold());
+      std::vector<std::vector<NodePtr>> rows;
+      for (int i = 0; i < 30; ++i) {
+        rows.push_back({text(QStringLiteral("row%1").arg(i, 3, 10, QChar(u'0')), plain()),
+                        shared ? paid : text(QStringLiteral("Paid"), plain().withBold())});
+      }
+      return table({{RowItem::Sizing::flex, 3, Align::left}, {RowItem::Sizing::fixed, 60, Align::center}},
+                   {text(QStringLiteral("NAME"), plain()), text(QStringLiteral("STATUS"), plain())}, std::move(rows),
+                   {.cellPadding = {4, 4, 4, 4}, .oddRow = Qt::lightGray, .rowRule = 0.6, .rowRuleColor = Qt::gray});
+    };
+    const PdfProbe shared(renderPdf(smallPages(), {statusTable(true)}));
+    const PdfProbe own(renderPdf(smallPages(), {statusTable(false)}));
+    QVERIFY(shared.pageCount() >= 2);
+    QCOMPARE(shared.pageCount(), own.pageCount());
+    int seen = 0;
+    for (int p = 0; p < shared.pageCount(); ++p) {
+      QCOMPARE(shared.text(p), own.text(p));
+      QCOMPARE(shared.render(p, 2), own.render(p, 2));
+      seen += int(shared.text(p).count(QStringLiteral("Paid")));
+    }
+    QCOMPARE(seen, 30);
+  }
+
   void titleMovesToThePageOfTheTableItHeads() {
     // Enough room for the title but not for the table's head and first row.
     std::vector<NodePtr> body{gap(196), keepWithNext(text(QStringLiteral("TITLE"), plain())), rowsTable(3)};

@@ -89,6 +89,24 @@ NodePtr badge(const QString& content, QColor color) {
   return box(text(content, strong(9, Qt::white)), {.padding = {5, 2, 5, 2}, .background = color, .radius = 3});
 }
 
+NodePtr Cells::cell(const QString& content, QColor color) {
+  NodePtr& node = slot(Kind::cell, content, color);
+  if (!node) node = reportframe::cell(content, color);
+  return node;
+}
+
+NodePtr Cells::bold(const QString& content, QColor color) {
+  NodePtr& node = slot(Kind::bold, content, color);
+  if (!node) node = reportframe::bold(content, color);
+  return node;
+}
+
+NodePtr Cells::badge(const QString& content, QColor color) {
+  NodePtr& node = slot(Kind::badge, content, color);
+  if (!node) node = reportframe::badge(content, color);
+  return node;
+}
+
 NodePtr note(const QString& content) { return text(content, regular(9, kTextMid)); }
 
 int flexOf(double weight) { return static_cast<int>(std::lround(weight * 10)); }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -49,6 +50,29 @@ struct Column {
 [[nodiscard]] NodePtr cell(const QString& text, QColor color = kTextDark);
 [[nodiscard]] NodePtr bold(const QString& text, QColor color = kTextDark);
 [[nodiscard]] NodePtr badge(const QString& text, QColor color);
+// The cells of one report's rows, each text of each kind made once: a thousand sales
+// show a few dozen dates, products and prices, and the rows that show one share its
+// node, which the table then places once for all of them.
+class Cells {
+ public:
+  [[nodiscard]] NodePtr cell(const QString& text, QColor color = kTextDark);
+  [[nodiscard]] NodePtr bold(const QString& text, QColor color = kTextDark);
+  [[nodiscard]] NodePtr badge(const QString& text, QColor color);
+
+ private:
+  enum class Kind { cell, bold, badge };
+  struct Key {
+    Kind kind;
+    QString text;
+    QRgb color;
+    friend bool operator==(const Key&, const Key&) = default;
+    friend size_t qHash(const Key& key, size_t seed = 0) noexcept {
+      return qHashMulti(seed, int(key.kind), key.text, key.color);
+    }
+  };
+  NodePtr& slot(Kind kind, const QString& text, QColor color) { return m_nodes[{kind, text, color.rgba()}]; }
+  QHash<Key, NodePtr> m_nodes;
+};
 // A paragraph of regular 9 pt text in the caption colour.
 [[nodiscard]] NodePtr note(const QString& text);
 

@@ -30,10 +30,10 @@ double debtForEntry(const SaleEntry& line, const ReportPdfService::DebtMap& byId
   return line.paymentStatus ? 0 : line.amount();
 }
 
-NodePtr creditBadge(const SaleEntry& line, const ReportPdfService::DebtMap& byId,
+NodePtr creditBadge(Cells& cells, const SaleEntry& line, const ReportPdfService::DebtMap& byId,
                     const ReportPdfService::DebtMap& byName) {
-  return debtForEntry(line, byId, byName) > 0 ? badge(QStringLiteral("Unpaid"), kError)
-                                              : badge(QStringLiteral("Paid"), kSecondary);
+  return debtForEntry(line, byId, byName) > 0 ? cells.badge(QStringLiteral("Unpaid"), kError)
+                                              : cells.badge(QStringLiteral("Paid"), kSecondary);
 }
 
 QByteArray overview(const QList<SaleEntry>& cashSales, const QList<SaleEntry>& creditSales,
@@ -85,13 +85,15 @@ QByteArray sales(const QList<SaleEntry>& cashSales, const QList<SaleEntry>& cred
   const double cash = sumOf(cashSales);
   const double credit = sumOf(creditSales);
 
+  Cells cells;
   std::vector<std::vector<NodePtr>> rows;
   rows.reserve(lines.size());
   for (const SaleEntry& line : lines) {
-    rows.push_back({cell(d(line.date)), cell(line.name), cell(buyer(line)),
-                    cell(line.isCashSale ? QStringLiteral("Cash") : QStringLiteral("Credit")), cell(n(line.quantity)),
-                    cell(c(line.unitPrice)), bold(c(line.amount())),
-                    line.isCashSale ? badge(QStringLiteral("Paid"), kSecondary) : creditBadge(line, byId, byName)});
+    rows.push_back({cells.cell(d(line.date)), cells.cell(line.name), cells.cell(buyer(line)),
+                    cells.cell(line.isCashSale ? QStringLiteral("Cash") : QStringLiteral("Credit")),
+                    cells.cell(n(line.quantity)), cells.cell(c(line.unitPrice)), cells.bold(c(line.amount())),
+                    line.isCashSale ? cells.badge(QStringLiteral("Paid"), kSecondary)
+                                    : creditBadge(cells, line, byId, byName)});
   }
   const std::vector<NodePtr> body{
       summaryRow({{QStringLiteral("Total Sales"), c(cash + credit), kPrimary},
@@ -122,11 +124,13 @@ QByteArray credit(const QList<SaleEntry>& creditSales, const ReportPdfService::D
   const double paid = std::max(0.0, std::min(total - unpaid, total));
   const double recovery = total > 0 ? paid / total * 100 : 0;
 
+  Cells cells;
   std::vector<std::vector<NodePtr>> rows;
   rows.reserve(creditSales.size());
   for (const SaleEntry& line : creditSales) {
-    rows.push_back({cell(d(line.date)), cell(line.name), cell(buyer(line)), cell(n(line.quantity)),
-                    cell(c(line.unitPrice)), bold(c(line.amount())), creditBadge(line, byId, byName)});
+    rows.push_back({cells.cell(d(line.date)), cells.cell(line.name), cells.cell(buyer(line)),
+                    cells.cell(n(line.quantity)), cells.cell(c(line.unitPrice)), cells.bold(c(line.amount())),
+                    creditBadge(cells, line, byId, byName)});
   }
   const std::vector<NodePtr> body{
       summaryRow({{QStringLiteral("Total Credit"), c(total), kPrimary},
@@ -149,14 +153,16 @@ QByteArray credit(const QList<SaleEntry>& creditSales, const ReportPdfService::D
 
 template <class Line>
 NodePtr stockTable(const QList<Line>& lines, bool received) {
+  Cells cells;
   std::vector<std::vector<NodePtr>> rows;
   rows.reserve(lines.size());
   for (const Line& line : lines) {
     const double quantity = static_cast<double>(line.quantity);
     const double value = (received ? line.buyingPrice : line.unitPrice) * quantity;
-    rows.push_back({cell(d(line.date)), cell(line.name),
-                    cell(line.measuringUnit.isEmpty() ? QStringLiteral("pcs") : line.measuringUnit),
-                    cell(n(line.quantity)), cell(c(line.buyingPrice)), cell(c(line.unitPrice)), bold(c(value))});
+    rows.push_back({cells.cell(d(line.date)), cells.cell(line.name),
+                    cells.cell(line.measuringUnit.isEmpty() ? QStringLiteral("pcs") : line.measuringUnit),
+                    cells.cell(n(line.quantity)), cells.cell(c(line.buyingPrice)), cells.cell(c(line.unitPrice)),
+                    cells.bold(c(value))});
   }
   return table({{QStringLiteral("Date"), 1.5, Align::left},
                 {QStringLiteral("Product"), 2.4, Align::left},
