@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 #endif
 
 // jemalloc's control entry point, there only in the executable that links it.
-extern "C" int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newValue,
-                       std::size_t newLength) __attribute__((weak));
+extern "C" int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newValue, std::size_t newLength)
+    __attribute__((weak));
 
 namespace {
 
@@ -197,8 +197,7 @@ class HeapTest : public QObject {
       std::free(block);
       const std::size_t after = dirty();
       const std::size_t kept = after > before ? after - before : 0;
-      QVERIFY2(kept >= kBytes / kPage / 2,
-               qPrintable(QStringLiteral("arena %1 kept %2 pages").arg(arena).arg(kept)));
+      QVERIFY2(kept >= kBytes / kPage / 2, qPrintable(QStringLiteral("arena %1 kept %2 pages").arg(arena).arg(kept)));
     }
     QCOMPARE(mallctl("thread.arena", nullptr, nullptr, &own, sizeof(own)), 0);
   }

@@ -89,11 +89,11 @@ QByteArray sales(const QList<SaleEntry>& cashSales, const QList<SaleEntry>& cred
   std::vector<std::vector<NodePtr>> rows;
   rows.reserve(lines.size());
   for (const SaleEntry& line : lines) {
-    rows.push_back({cells.cell(d(line.date)), cells.cell(line.name), cells.cell(buyer(line)),
-                    cells.cell(line.isCashSale ? QStringLiteral("Cash") : QStringLiteral("Credit")),
-                    cells.cell(n(line.quantity)), cells.cell(c(line.unitPrice)), cells.bold(c(line.amount())),
-                    line.isCashSale ? cells.badge(QStringLiteral("Paid"), kSecondary)
-                                    : creditBadge(cells, line, byId, byName)});
+    rows.push_back(
+        {cells.cell(d(line.date)), cells.cell(line.name), cells.cell(buyer(line)),
+         cells.cell(line.isCashSale ? QStringLiteral("Cash") : QStringLiteral("Credit")), cells.cell(n(line.quantity)),
+         cells.cell(c(line.unitPrice)), cells.bold(c(line.amount())),
+         line.isCashSale ? cells.badge(QStringLiteral("Paid"), kSecondary) : creditBadge(cells, line, byId, byName)});
   }
   const std::vector<NodePtr> body{
       summaryRow({{QStringLiteral("Total Sales"), c(cash + credit), kPrimary},
