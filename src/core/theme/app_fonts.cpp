@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QRawFont>
+#include <QResource>
 #include <QThread>
 #include <QTimer>
 #include <QtConcurrent>
@@ -48,7 +49,15 @@ const QString kEmojiFile = QStringLiteral("/usr/share/fonts/truetype/noto/NotoCo
 QStringList failed;
 
 void add(const QString& path) {
-  if (QFontDatabase::addApplicationFont(path) < 0) {
+  // An embedded file is registered from the executable's own bytes, where rcc left it
+  // whole: reading it through QFile would copy it first (some 95 KB a face, fresh pages
+  // each) on the way to the first frame.
+  const QResource resource(path);
+  const bool inPlace = resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression;
+  const int id = inPlace ? QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                               reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())))
+                         : QFontDatabase::addApplicationFont(path);
+  if (id < 0) {
     failed << path;
     devlog::write(QStringLiteral("Font not loaded: %1").arg(path));
   }

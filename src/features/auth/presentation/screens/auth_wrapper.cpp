@@ -106,8 +106,8 @@ AuthWrapper::ShellFactory& shellFactory() {
 }
 
 // The waiting screen: the logo above a small spinner, nothing else.
-QWidget* loadingScreen() {
-  auto* page = new QWidget;
+QWidget* loadingScreen(QWidget* parent) {
+  auto* page = new QWidget(parent);
   page->setObjectName(QStringLiteral("loadingScreen"));
   page->setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QVBoxLayout(page);
@@ -231,24 +231,33 @@ void AuthWrapper::build() {
 }
 
 QWidget* AuthWrapper::buildChild(const QString& key) {
-  if (key == kLogin) return new LoginScreen(m_container);
+  // The gate's own pages are made in the switcher, where they stay: under the
+  // application's style sheet a page polished on its own is unpolished and polished again,
+  // widget by widget, when it is given a parent (a few milliseconds of the first frame).
+  if (key == kLogin) return new LoginScreen(m_container, m_switcher);
   if (key == kPinLogin) {
     QPointer<AuthWrapper> self(this);
-    return new PinLoginScreen(m_container, [self] {
-      if (AppNavigator::isShown(self)) self->onPinEntered();
-    });
+    return new PinLoginScreen(
+        m_container,
+        [self] {
+          if (AppNavigator::isShown(self)) self->onPinEntered();
+        },
+        m_switcher);
   }
   if (key == kPinSetup) {
     QPointer<AuthWrapper> self(this);
-    return new PinSetupScreen(m_container, [self] {
-      if (AppNavigator::isShown(self)) self->onPinCreated();
-    });
+    return new PinSetupScreen(
+        m_container,
+        [self] {
+          if (AppNavigator::isShown(self)) self->onPinCreated();
+        },
+        m_switcher);
   }
   if (key == kMain) {
     const auto& factory = shellFactory();
     return factory ? factory(m_container) : placeholderShell(m_container);
   }
-  return loadingScreen();
+  return loadingScreen(m_switcher);
 }
 
 void AuthWrapper::onPinEntered() {
