@@ -583,13 +583,16 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
   // Applies one change to the working list and, with a group, to a copy of the group's
   // entry (made empty when there is none), which is stored back; then publishes a copy
   // of the working list. `change` is called once per list, so it must not count on
-  // running once.
+  // running once. An entry that is the working list itself (as a fetch or the cache
+  // left them) stays so, rather than becoming a second copy of a long list.
   template <class F>
   void changeLocally(F&& change) {
+    const auto g = this->activeGroup();
+    const bool oneList = g && (m_store->*m_byGroup).value(*g).isSharedWith(working());
     change(working());
-    if (const auto g = this->activeGroup()) {
-      List entry = (m_store->*m_byGroup).value(*g);
-      change(entry);
+    if (g) {
+      List entry = oneList ? working() : (m_store->*m_byGroup).value(*g);
+      if (!oneList) change(entry);
       (m_store->*m_byGroup).insert(*g, std::move(entry));
     }
     this->localChangeMade();
