@@ -111,7 +111,7 @@ void CustomersNotifier::fetched(QList<Customer> records) {
 }
 
 std::optional<records::Composition<Customer>> CustomersNotifier::composition(quint64 order,
-                                                                            const QList<Customer>& records) {
+                                                                             const QList<Customer>& records) {
   const auto g = activeGroup();
   if (!g) return std::nullopt;
   std::optional<records::MoneyOverlay<Customer>::Layer> layer = m_overlay.layer(order, *g);
