@@ -55,6 +55,12 @@
 #include <memory>
 #include <sys/resource.h>
 
+extern "C" {
+// jemalloc's control entry point, there where the bench links jemalloc.
+int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newValue, std::size_t newLength)
+    __attribute__((weak));
+}
+
 namespace {
 
 void print(const QString& key, double value) {
@@ -85,6 +91,13 @@ void profile(bool on) {
 // The allocator's own view beside the resident size: what is in use, and what it holds
 // free (freed but not given back), in megabytes.
 void printHeap(const QString& at) {
+  // With VARNOK_BENCH_HEAP_DUMP naming a folder and MALLOC_CONF=prof:true, jemalloc's
+  // profile of what is in use at this moment goes there as <at>.heap (read with jeprof).
+  if (const QByteArray folder = qgetenv("VARNOK_BENCH_HEAP_DUMP"); !folder.isEmpty() && mallctl) {
+    const QByteArray file = folder + '/' + at.toUtf8() + ".heap";
+    const char* name = file.constData();
+    (void)mallctl("prof.dump", nullptr, nullptr, &name, sizeof(name));
+  }
   const heap::Usage usage = heap::usage();
   print(QStringLiteral("heap_used_") + at + QStringLiteral("_mb"), double(usage.inUse) / 1048576.0);
   print(QStringLiteral("heap_free_") + at + QStringLiteral("_mb"), double(usage.heldFree) / 1048576.0);
@@ -104,11 +117,23 @@ void printHeap(const QString& at) {
   }
 }
 
+// Whether no answer is on its way to `api` and no worker is busy (reading one).
+bool answersIn(ApiService& api) {
+  for (auto* network : api.findChildren<QNetworkAccessManager*>()) {
+    for (auto* reply : network->findChildren<QNetworkReply*>())
+      if (reply->isRunning()) return false;
+  }
+  return async::workers()->activeThreadCount() == 0;
+}
+
 // Memory is read after the work it follows once the application has given back what the
-// work freed: past the quiet moment, and once the release asked for last has run (a
-// cache write that ends late asks again, and the walk itself takes a while).
+// work freed: once the answers it asked for are in and read (on a loaded machine the
+// group reports a visit asks for were still arriving, two bodies of some 60 MB each),
+// past the quiet moment, and once the release asked for last has run (a cache write that
+// ends late asks again, and the walk itself takes a while).
 constexpr int kSettleMs = int(heap::kQuietPeriod.count()) + 500;
-void settleMemory() {
+void settleMemory(ApiService& api) {
+  (void)QTest::qWaitFor([&] { return answersIn(api); }, 120'000);
   QTest::qWait(kSettleMs);
   (void)QTest::qWaitFor([] { return !heap::releasePending(); }, 20'000);
 }
@@ -285,7 +310,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   print(QStringLiteral("stock_out_lines"), double(stockOut.state().records.size()));
   print(QStringLiteral("customers"), double(customers.state().size()));
   print(QStringLiteral("open_tabs"), double(shell.openTabs().size()));
-  settleMemory();
+  settleMemory(s.api);
   print(QStringLiteral("rss_lists_mb"), bench::residentMb());
   printHeap(QStringLiteral("lists"));
 
@@ -300,7 +325,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(QStringLiteral("visit_stall_") + title + QStringLiteral("_ms"), visit.stallMs);
     QTest::qWait(700);
   }
-  settleMemory();
+  settleMemory(s.api);
   print(QStringLiteral("rss_screens_mb"), bench::residentMb());
   printHeap(QStringLiteral("screens"));
 
@@ -354,13 +379,13 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     print(key + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
   };
   stallOfRefresh(sales, QStringLiteral("stall_sales_200_ms"));
-  settleMemory();
+  settleMemory(s.api);
   print(QStringLiteral("rss_after_sales_200_mb"), bench::residentMb());
   printHeap(QStringLiteral("sales_200"));
   // Memory stays flat over more of them: three more 200s, each after a write of its own.
   for (int round = 2; round <= 4; ++round) {
     stallOfRefresh(sales, QStringLiteral("stall_sales_200_%1_ms").arg(round));
-    settleMemory();
+    settleMemory(s.api);
     print(QStringLiteral("rss_after_sales_200_%1_mb").arg(round), bench::residentMb());
   }
   // And a 200 that changes the list shown: one new sale.

@@ -25,6 +25,10 @@
 //   if (!m_overlay.arrived(order, mark, answer.status, g)) ... // dropped: asked again
 //   bool answerStillApplies(quint64 order) override { return m_overlay.stillApplies(order, g); }
 //   if (auto shown = m_overlay.applied(appliedFetch(), records, g)) ...  // in fetched()
+// or, for a list laid over on a worker (a record notifier's composition()):
+//   const auto layer = m_overlay.layer(order, g);              // on the event loop
+//   ... work: Setup::layOver's pure part over the list with layer->unseen (a worker)
+//   m_overlay.shown(order, records, layer, g);                 // in show, as it is shown
 //   m_overlay.unchanged(appliedFetch(), g);                    // in fetchedUnchanged()
 //   if (m_overlay.outboxChanged(g)) if (auto list = m_overlay.recounted(g)) ...
 //
@@ -53,7 +57,9 @@ class MoneyOverlay {
     QString reader;      // the name the list keeps its outbox mark under
     QStringList kinds;   // the outbox kinds laid over the list
     QString failureLog;  // "Sales outbox read failed: "
-    // `list` with `unseen` applied in order; a pure function of both.
+    // `list` with `unseen` applied in order, on the event loop (it may read the
+    // notifier's own rows too). A list laid over on a worker gets the same from a pure
+    // function of what the notifier read beforehand (its composition()).
     std::function<QList<R>(QList<R> list, const QList<OutboxEntry>& unseen)> layOver;
     std::function<void()> askAgain;                // a fetch now
     std::function<void()> askAgainUnlessFetching;  // a fetch unless one is on its way
@@ -125,15 +131,45 @@ class MoneyOverlay {
   // The service's `list` of fetch `applied` with what it cannot hold laid over it; none
   // when that fetch left without a mark (then the list is shown as it came).
   [[nodiscard]] std::optional<QList<R>> applied(quint64 applied, QList<R> list, const QString& groupId) {
-    const std::optional<qint64> mark = takeMark(applied);
-    if (!mark) return std::nullopt;
+    const std::optional<Layer> unseen = layer(applied, groupId);
+    if (!unseen) {
+      (void)takeMark(applied);
+      return std::nullopt;
+    }
+    QList<R> laid = m_setup.layOver(list, unseen->unseen);
+    shown(applied, std::move(list), unseen, groupId);
+    return laid;
+  }
+
+  // What fetch `order`'s list is to be laid over with: the mark it left with and the rows
+  // a list of that mark cannot hold, read now, so the work over the list may run on a
+  // worker. None when it left without a mark or the outbox cannot be read (then the list
+  // is shown as it came).
+  struct Layer {
+    qint64 mark = 0;
+    QList<OutboxEntry> unseen;
+  };
+  [[nodiscard]] std::optional<Layer> layer(quint64 order, const QString& groupId) {
+    const std::optional<qint64> mark = markOf(order);
+    if (!mark || !m_outbox) return std::nullopt;
     try {
-      QList<R> shown = layOver(std::move(list), groupId, *mark);
-      m_outbox->setReaderMark(m_setup.reader, groupId, *mark);
-      return shown;
+      return Layer{*mark, m_outbox->unseenSince(m_setup.kinds, groupId, *mark)};
     } catch (...) {
       logFailure();
       return std::nullopt;
+    }
+  }
+
+  // Fetch `order`'s list from the service, `service`, is shown now, laid over from
+  // `laid` (what layer() gave for it): it becomes the list a refusal is recounted from.
+  void shown(quint64 order, QList<R> service, const std::optional<Layer>& laid, const QString& groupId) {
+    (void)takeMark(order);
+    if (!laid || !m_outbox) return;
+    keep(std::move(service), laid->mark, laid->unseen);
+    try {
+      m_outbox->setReaderMark(m_setup.reader, groupId, laid->mark);
+    } catch (...) {
+      logFailure();
     }
   }
 
@@ -194,14 +230,19 @@ class MoneyOverlay {
   // `list` as the service's of `mark`, laid over with what it cannot hold. Throws
   // OutboxError when the outbox cannot be read.
   QList<R> layOver(QList<R> list, const QString& groupId, qint64 mark) {
-    m_fromService = list;
-    m_fromServiceMark = mark;
     const QList<OutboxEntry> unseen = m_outbox->unseenSince(m_setup.kinds, groupId, mark);
+    keep(list, mark, unseen);
+    return m_setup.layOver(std::move(list), unseen);
+  }
+
+  // `list` is the service's of `mark`, laid over with `unseen`.
+  void keep(QList<R> list, qint64 mark, const QList<OutboxEntry>& unseen) {
+    m_fromService = std::move(list);
+    m_fromServiceMark = mark;
     m_pending.clear();
     for (const OutboxEntry& e : unseen)
       if (e.state == OutboxState::Pending) m_pending.insert(e.record.id);
     m_pendingMark = mark;
-    return m_setup.layOver(std::move(list), unseen);
   }
 
   // Whether a record of the kinds was acknowledged after `mark`; a read failure is

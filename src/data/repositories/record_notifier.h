@@ -110,6 +110,20 @@ inline constexpr qsizetype kWorkerReadBytes = 256 * 1024;
 // A list shown before a fetch replaced it is let go on a worker from this size on.
 inline constexpr qsizetype kWorkerReleaseRecords = 1000;
 
+// A fetched list is laid over (Composition) on a worker from this size on.
+inline constexpr qsizetype kWorkerComposeRecords = 1000;
+
+// What a notifier does to each fetched list before it is shown, beyond the list itself
+// (this device's money records laid over it): read on the event loop just before the
+// list is applied, done by `work` (pure, so on a worker for a long list), and shown by
+// `show` on the event loop once `current` says that what it read is still so.
+template <class R>
+struct Composition {
+  std::function<QList<R>(QList<R>)> work;
+  std::function<bool()> current;
+  std::function<void(QList<R> composed)> show;
+};
+
 // Lets `value` go on a worker, then asks for what it held to go back to the system: freeing
 // tens of thousands of records (each with its texts) would hold the event loop up. For a
 // value nothing else on the event loop holds or changes (a list shown before a fetch).
@@ -303,6 +317,16 @@ class RecordNotifier : public state::StateNotifier<S> {
     Q_UNUSED(order);
     return true;
   }
+  // The work over fetch `order`'s list before it is shown, asked right after
+  // answerStillApplies; none shows it with fetched(). A long list's work runs on a
+  // worker, and its result is shown only when no local change, no newer answer and no
+  // disposal came meanwhile, and `current` still holds; when it does not, the answer is
+  // taken again from answerStillApplies, with what is current now.
+  [[nodiscard]] virtual std::optional<Composition<R>> composition(quint64 order, const QList<R>& records) {
+    Q_UNUSED(order);
+    Q_UNUSED(records);
+    return std::nullopt;
+  }
 
   // Fetches are numbered in the order they leave. Read in a feed's fetchAnswer or fetch,
   // this is that fetch's own number; read in fetched() or fetchedUnchanged(), the number
@@ -395,14 +419,43 @@ class RecordNotifier : public state::StateNotifier<S> {
       fetchFailed(decoded.failure);
       co_return;
     }
-    if (order < m_appliedFetch || !answerStillApplies(order) || !takeTurn(order)) {
+    std::optional<Composition<R>> composition;
+    std::optional<QList<R>> composed;
+    for (;;) {
+      if (order < m_appliedFetch || !answerStillApplies(order)) {
+        Q_EMIT m_events->fetchDropped();
+        co_return;
+      }
+      composition = this->composition(order, decoded.records);
+      if (!composition) break;
+      if (decoded.records.size() < kWorkerComposeRecords) {
+        composed = composition->work(decoded.records);
+        break;
+      }
+      auto task = async::compute([work = composition->work, list = decoded.records] { return work(list); });
+      composed = co_await std::move(task);
+      if (!alive) co_return;
+      if (!m_generations.accepts(ticket)) {
+        Q_EMIT m_events->fetchDropped();
+        co_return;
+      }
+      if (composition->current()) break;
+      // What the work read moved while it ran (the outbox changed): again, as it is now.
+      // The list it made goes on a worker, as it may hold most of a copy of the answer's.
+      releaseOnWorker(*std::exchange(composed, std::nullopt));
+    }
+    if (!takeTurn(order)) {
       Q_EMIT m_events->fetchDropped();
       co_return;
     }
     m_etag = answer->etag;
     const QList<R> reading = decoded.records;  // shared with the list shown until one changes
     S previous = this->state();  // the last hold on the list replaced, once the lines below ran
-    fetched(std::move(decoded.records));
+    if (composition)
+      composition->show(std::move(*composed));
+    else
+      fetched(std::move(decoded.records));
+    decoded.records = QList<R>();
     writeCacheText(std::move(answer->body), answer->etag, reading);
     if (recordCount(previous) >= kWorkerReleaseRecords) releaseOnWorker(std::move(previous));
   }
@@ -530,13 +583,16 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
   // Applies one change to the working list and, with a group, to a copy of the group's
   // entry (made empty when there is none), which is stored back; then publishes a copy
   // of the working list. `change` is called once per list, so it must not count on
-  // running once.
+  // running once. An entry that is the working list itself (as a fetch or the cache
+  // left them) stays so, rather than becoming a second copy of a long list.
   template <class F>
   void changeLocally(F&& change) {
+    const auto g = this->activeGroup();
+    const bool oneList = g && (m_store->*m_byGroup).value(*g).isSharedWith(working());
     change(working());
-    if (const auto g = this->activeGroup()) {
-      List entry = (m_store->*m_byGroup).value(*g);
-      change(entry);
+    if (g) {
+      List entry = oneList ? working() : (m_store->*m_byGroup).value(*g);
+      if (!oneList) change(entry);
       (m_store->*m_byGroup).insert(*g, std::move(entry));
     }
     this->localChangeMade();

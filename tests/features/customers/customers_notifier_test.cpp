@@ -244,6 +244,52 @@ class CustomersNotifierTest : public QObject {
   // The service turns this device's payment down: it stays in the outbox, shown as
   // refused, but the debt shown counts it no more from the moment the refusal is
   // written, not from the next fetch; a payment the service took beside it still counts.
+  // A long list is laid over on a worker; a write landing meanwhile is not lost under
+  // it. A customer added here drops the list, as it would an answer still on its way; a
+  // payment refused meanwhile has the list laid over again without it.
+  void aWriteWhileAListIsLaidOverOnAWorkerIsNotLost_data() {
+    QTest::addColumn<bool>("refuses");
+    QTest::newRow("the payment refused") << true;
+    QTest::newRow("a customer added here") << false;
+  }
+  void aWriteWhileAListIsLaidOverOnAWorkerIsNotLost() {
+    QFETCH(bool, refuses);
+    PaymentRig rig;
+    auto n = rig.make();
+    n->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 70);
+    const QString paymentId = rig.h.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).at(0).record.id;
+    // Long enough to be laid over on a worker, short enough to be read on the event loop.
+    Json list = Json::array({Json{{"id", "c1"}, {"name", "Alice"}, {"balance", 200}}});
+    for (int i = 0; i < int(records::kWorkerComposeRecords); ++i)
+      list.push_back(Json{{"id", "f" + std::to_string(i)}, {"name", "Customer " + std::to_string(i)}});
+    const Json listed{{"customers", list}};
+    QVERIFY(qsizetype(listed.dump().size()) < records::kWorkerReadBytes);
+
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+    HeldWorkers held;
+    auto fetch = n->refresh();
+    QTRY_COMPARE(rig.answered, 1);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    std::optional<QCoro::Task<void>> adding;
+    if (refuses) {
+      rig.h.outbox.markRefused(paymentId, 400, QStringLiteral("Payments are closed"));
+    } else {
+      rig.h.fake.enqueue(FakeHttpService::json(201, Json::object()));
+      adding = n->add(customer("n1", "Newcomer"));
+    }
+    held.release();
+    QCoro::waitFor(std::move(fetch));
+    if (adding) QCoro::waitFor(std::move(*adding));
+
+    if (refuses) {
+      QCOMPARE(n->state().size(), list.size());
+      QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 200.0);
+    } else {
+      QVERIFY(n->find(QStringLiteral("n1")));
+      QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 130.0);
+    }
+  }
+
   void aRefusedPaymentStopsLoweringTheDebtAtOnce_data() {
     QTest::addColumn<QList<double>>("payments");  // recorded in this order, c1 owing 200
     QTest::addColumn<QList<int>>("answers");      // the service's status to each

@@ -19,6 +19,8 @@
 #include <QThreadPool>
 #include <QTimeZone>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(Json)
 
 using namespace std::chrono_literals;
@@ -499,6 +501,73 @@ class SalesNotifierTest : public QObject {
     QTRY_COMPARE(sales->etag(), QByteArray("\"t2\""));
     QCOMPARE(rig.h.fake.requests().size(), 2);
     QCOMPARE(paidOfR0(), 0.0);
+  }
+
+  // A long list is laid over on a worker; a write landing meanwhile is not lost under it.
+  // A local change (a sale recorded, a sale marked paid) drops the list, as it would
+  // drop an answer still on its way, and the next fetch brings it; a change of this
+  // device's rows in the outbox alone (a sale refused) has it laid over again from them.
+  void aWriteWhileAListIsLaidOverOnAWorkerIsNotLost_data() {
+    QTest::addColumn<QString>("write");
+    QTest::newRow("a sale recorded here") << QStringLiteral("record");
+    QTest::newRow("this device's sale refused") << QStringLiteral("refuse");
+    QTest::newRow("a sale marked paid here") << QStringLiteral("markPaid");
+  }
+  void aWriteWhileAListIsLaidOverOnAWorkerIsNotLost() {
+    QFETCH(QString, write);
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    auto sales = rig.make();
+    const Sale mine = creditSale(QStringLiteral("c1"), 60, 0);
+    sales->addSale(mine);
+    // Long enough to be laid over on a worker, short enough to be read on the event loop.
+    Json lines = Json::array();
+    for (int i = 0; i < int(records::kWorkerComposeRecords); ++i)
+      lines.push_back(serviceRecord(("r" + std::to_string(i)).c_str(), 1, kNow.toMSecsSinceEpoch() - 60'000 * (i + 1)));
+    const Json listed{{"sales", lines}};
+    QVERIFY(qsizetype(listed.dump().size()) < records::kWorkerReadBytes);
+    const qsizetype service = lines.size();
+
+    int answered = 0;
+    for (auto* network : rig.h.api.findChildren<QNetworkAccessManager*>())
+      QObject::connect(network, &QNetworkAccessManager::finished, [&answered] { ++answered; });
+    rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+    auto held = std::make_unique<HeldWorkers>();
+    auto fetch = sales->refresh();
+    QTRY_COMPARE(answered, 1);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const Sale next = creditSale(QStringLiteral("c1"), 70, 0);
+    if (write == QLatin1String("record")) {
+      sales->addSale(next);
+    } else if (write == QLatin1String("refuse")) {
+      rig.outbox.markRefused(mine.id, 400, QStringLiteral("Credit is closed"));
+    } else {
+      rig.h.fake.enqueue(FakeHttpService::json(200, Json::object()));
+      QVERIFY(QCoro::waitFor(sales->markSalePaid(mine.id)));
+    }
+    held.reset();
+    QCoro::waitFor(std::move(fetch));
+
+    const auto find = [&](const QString& id) {
+      return std::find_if(sales->state().cbegin(), sales->state().cend(), [&](const Sale& s) { return s.id == id; });
+    };
+    QVERIFY(find(mine.id) != sales->state().cend());
+    if (write == QLatin1String("record")) {
+      QVERIFY(find(next.id) != sales->state().cend());
+      QCOMPARE(sales->delivery(next.id)->state, OutboxState::Pending);
+      rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+      QCoro::waitFor(sales->refresh());
+      QCOMPARE(sales->state().size(), service + 2);
+    } else if (write == QLatin1String("refuse")) {
+      QCOMPARE(sales->state().size(), service + 1);
+      QCOMPARE(sales->delivery(mine.id)->state, OutboxState::Refused);
+      QCOMPARE(sales->delivery(mine.id)->error, QStringLiteral("Credit is closed"));
+    } else {
+      QCOMPARE(find(mine.id)->amountPaid, 60.0);
+      rig.h.fake.enqueue(FakeHttpService::json(200, listed));
+      QCoro::waitFor(sales->refresh());
+      QCOMPARE(sales->state().size(), service + 1);
+    }
   }
 
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {

@@ -68,8 +68,10 @@ void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
   m_payment = std::move(links);
   const auto g = activeGroup();
   if (!g || !m_payment.outbox) return;
-  QObject::connect(m_payment.outbox, &RecordOutbox::changed, this,
-                   [this](const QString& groupId) { outboxChanged(groupId); });
+  QObject::connect(m_payment.outbox, &RecordOutbox::changed, this, [this](const QString& groupId) {
+    if (groupId == activeGroup()) ++m_outboxChanges;
+    outboxChanged(groupId);
+  });
   m_overlay.follow(m_payment.outbox, *g);
   if (!startedFromCache()) return;
   // A cached list is the service's as it was: lay over it what it could not hold yet. A
@@ -106,6 +108,27 @@ void CustomersNotifier::fetched(QList<Customer> records) {
   }
   settlePayments(*g, m_overlay.serviceMark());
   StoredRecordNotifier::fetched(std::move(*shown));
+}
+
+std::optional<records::Composition<Customer>> CustomersNotifier::composition(quint64 order,
+                                                                             const QList<Customer>& records) {
+  const auto g = activeGroup();
+  if (!g) return std::nullopt;
+  std::optional<records::MoneyOverlay<Customer>::Layer> layer = m_overlay.layer(order, *g);
+  if (!layer) return std::nullopt;
+  const quint64 changes = m_outboxChanges;
+  records::Composition<Customer> composition;
+  composition.work = [unseen = layer->unseen](QList<Customer> list) {
+    return customerdebts::laidOver(std::move(list), unseen);
+  };
+  composition.current = [this, changes] { return m_outboxChanges == changes; };
+  composition.show = [this, order, service = records, layer = std::move(layer)](QList<Customer> shown) {
+    const auto g = activeGroup();
+    m_overlay.shown(order, service, layer, *g);
+    settlePayments(*g, layer->mark);
+    showFromService(std::move(shown));
+  };
+  return composition;
 }
 
 void CustomersNotifier::outboxChanged(const QString& groupId) {

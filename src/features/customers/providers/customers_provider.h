@@ -72,6 +72,8 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer>, public
   void fetched(QList<Customer> records) override;
   void fetchedUnchanged() override;
   bool answerStillApplies(quint64 order) override;
+  // This device's money records laid over the list, on a worker for a long list.
+  std::optional<records::Composition<Customer>> composition(quint64 order, const QList<Customer>& records) override;
 
  private:
   [[nodiscard]] QCoro::Task<void> call(QCoro::Task<void> request, QString logPrefix, QString subject);
@@ -95,6 +97,7 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer>, public
   // This device's payments and credit sales laid over the service's list; its last list
   // from the service holds the customers added here since.
   records::MoneyOverlay<Customer> m_overlay;
+  quint64 m_outboxChanges = 0;  // changes of the group's outbox rows so far
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

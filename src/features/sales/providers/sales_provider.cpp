@@ -48,19 +48,20 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
                  // spread over it, oldest first.
                  .layOver =
                      [this](QList<Sale> list, const QList<OutboxEntry>& unseen) {
-                       list = composed(list);
-                       for (Sale& s : list) {
-                         if (m_paidHere.contains(s.id)) s = s.copyWith(s.total);
-                       }
-                       return spread(std::move(list), unseen);
+                       const auto g = activeGroup();
+                       LocalSales local = g ? localSales(*g, std::nullopt) : LocalSales{};
+                       m_local = local.byId;
+                       return laidOver(std::move(list), local.sales, m_paidHere, unseen);
                      },
                  .askAgain = [this] { async::start(refresh(), QStringLiteral("Sales refetch")); },
                  .askAgainUnlessFetching =
                      [this] { async::start(refreshUnlessFetching(), QStringLiteral("Sales refetch")); }}) {
   if (const auto g = activeGroup()) {
     if (m_outbox) {
-      m_outboxConnection = QObject::connect(m_outbox, &RecordOutbox::changed, this,
-                                            [this](const QString& group) { outboxChanged(group); });
+      m_outboxConnection = QObject::connect(m_outbox, &RecordOutbox::changed, this, [this](const QString& group) {
+        if (group == activeGroup()) ++m_outboxChanges;
+        outboxChanged(group);
+      });
     }
     m_overlay.follow(m_outbox, *g);
     // A cached list is the service's as it was: this device's payments it could not hold
@@ -110,6 +111,7 @@ QList<Sale> SalesNotifier::spread(QList<Sale> list, const QList<OutboxEntry>& pa
     const auto payment = customerpayments::fromSnapshot(e.record.local);
     if (!payment) continue;
     const QHash<QString, double> raised = allocation(list, payment->customerId, payment->amount);
+    if (raised.isEmpty()) continue;  // the list stays shared with the service's
     for (Sale& s : list) {
       if (const auto it = raised.constFind(s.id); it != raised.cend())
         s = s.copyWith(money::roundCents(s.amountPaid + *it));
@@ -146,44 +148,109 @@ QList<Sale> SalesNotifier::composed(const QList<Sale>& service) {
   m_local.clear();
   const auto g = activeGroup();
   if (!g || !m_outbox) return service;
-  QList<Sale> local;
+  LocalSales local = localSales(*g, std::nullopt);
+  m_local = std::move(local.byId);
+  return merged(service, local.sales);
+}
+
+SalesNotifier::LocalSales SalesNotifier::localSales(const QString& groupId, std::optional<qint64> settling) {
+  LocalSales local;
+  if (!m_outbox) return local;
+  const QString kind = QString::fromLatin1(kKind);
   try {
-    for (const OutboxEntry& e : m_outbox->shown(QString::fromLatin1(kKind), *g)) {
+    // Sent after `settling`, so shown still once the sales sent before it are settled.
+    QSet<QString> sentLater;
+    if (settling) {
+      for (const OutboxEntry& e : m_outbox->unseenSince({kind}, groupId, *settling)) sentLater.insert(e.record.id);
+    }
+    for (const OutboxEntry& e : m_outbox->shown(kind, groupId)) {
+      if (settling && e.state == OutboxState::Sent && !sentLater.contains(e.record.id)) continue;
       if (auto sale = SalesApi::fromSnapshot(e.record.local)) {
-        m_local.insert(sale->id, e);
-        local.append(std::move(*sale));
+        local.byId.insert(sale->id, e);
+        local.sales.append(std::move(*sale));
       }
     }
   } catch (...) {
     devlog::write(QStringLiteral("Sales outbox read failed: ") + async::describeCurrent());
   }
+  return local;
+}
+
+QList<Sale> SalesNotifier::merged(QList<Sale> service, const QList<Sale>& local) {
   if (local.isEmpty()) return service;
   // A list stored by an earlier notifier may already hold these sales.
-  QList<Sale> merged = service;
-  merged.removeIf([this](const Sale& s) { return m_local.contains(s.id); });
-  merged.append(local);
-  std::stable_sort(merged.begin(), merged.end(), newerFirst);
-  return merged;
+  QSet<QString> ids;
+  for (const Sale& s : local) ids.insert(s.id);
+  service.removeIf([&ids](const Sale& s) { return ids.contains(s.id); });
+  service.append(local);
+  std::stable_sort(service.begin(), service.end(), newerFirst);
+  return service;
+}
+
+QList<Sale> SalesNotifier::laidOver(QList<Sale> list, const QList<Sale>& local, const QSet<QString>& paid,
+                                    const QList<OutboxEntry>& payments) {
+  list = merged(std::move(list), local);
+  if (!paid.isEmpty()) {
+    for (Sale& s : list) {
+      if (paid.contains(s.id)) s = s.copyWith(s.total);
+    }
+  }
+  return spread(std::move(list), payments);
+}
+
+std::optional<records::Composition<Sale>> SalesNotifier::composition(quint64 order, const QList<Sale>& records) {
+  const auto g = activeGroup();
+  if (!g || !m_outbox) return std::nullopt;
+  // The sent sales this answer settles are its own records, no longer this device's rows.
+  const std::optional<qint64> settling = settleMark(order);
+  std::optional<records::MoneyOverlay<Sale>::Layer> layer = m_overlay.layer(order, *g);
+  LocalSales local = localSales(*g, settling);
+  const quint64 changes = m_outboxChanges;
+  records::Composition<Sale> composition;
+  // The sales marked paid here since the last list are paid in this one.
+  composition.work = [sales = local.sales, payments = layer ? layer->unseen : QList<OutboxEntry>()](QList<Sale> list) {
+    return laidOver(std::move(list), sales, {}, payments);
+  };
+  composition.current = [this, changes, settling, order] {
+    return m_outboxChanges == changes && settleMark(order) == settling;
+  };
+  composition.show = [this, order, service = records, layer = std::move(layer),
+                      byId = std::move(local.byId)](QList<Sale> shown) {
+    const auto g = activeGroup();
+    // The rows it settles are laid over already as they will be: the list shown is
+    // replaced below, not patched.
+    m_writingOutbox = true;
+    settleArrived(*g);
+    m_writingOutbox = false;
+    m_paidHere.clear();
+    m_local = byId;
+    m_overlay.shown(order, service, layer, *g);
+    showFromService(std::move(shown));
+  };
+  return composition;
+}
+
+std::optional<qint64> SalesNotifier::settleMark(quint64 applied) const {
+  // The oldest mark of the answers that arrived: a sent row disappears only when an
+  // answer that surely holds it has been read. An answer a local write has outdated
+  // since it left is never read, so its mark counts no more: kept, it held this list's
+  // sent sales shown beside the service's records of them, and a payment went to the
+  // sale shown twice rather than to its lines. Nor does that of an answer older than the
+  // one applied: it will not be read either.
+  std::optional<qint64> mark;
+  for (const ArrivedMark& m : m_marks) {
+    if (!generations().accepts(m.ticket) || m.order < applied) continue;
+    if (!mark || m.mark < *mark) mark = m.mark;
+  }
+  return mark;
 }
 
 void SalesNotifier::settleArrived(const QString& groupId) {
-  // Settle with the oldest mark of the answers that arrived: a sent row disappears only
-  // when an answer that surely holds it has been read. An answer a local write has
-  // outdated since it left is never read, so its mark counts no more: kept, it held
-  // this list's sent sales shown beside the service's records of them, and a payment
-  // went to the sale shown twice rather than to its lines.
-  // Nor does that of an answer older than the one applied: it will not be read either.
-  m_marks.removeIf([this](const ArrivedMark& m) {
-    return !generations().accepts(m.ticket) || m.order < appliedFetch();
-  });
-  if (!m_outbox || m_marks.isEmpty()) return;
-  const qint64 mark =
-      std::min_element(m_marks.cbegin(), m_marks.cend(), [](const ArrivedMark& a, const ArrivedMark& b) {
-        return a.mark < b.mark;
-      })->mark;
+  const std::optional<qint64> mark = settleMark(appliedFetch());
   m_marks.clear();
+  if (!m_outbox || !mark) return;
   try {
-    m_outbox->settle(QString::fromLatin1(kKind), groupId, mark);
+    m_outbox->settle(QString::fromLatin1(kKind), groupId, *mark);
   } catch (...) {
     devlog::write(QStringLiteral("Sales outbox settle failed: ") + async::describeCurrent());
   }
@@ -213,7 +280,7 @@ void SalesNotifier::fetched(QList<Sale> records) {
 
 void SalesNotifier::outboxChanged(const QString& groupId) {
   const auto g = activeGroup();
-  if (!g || groupId != *g || !mounted() || m_recording) return;
+  if (!g || groupId != *g || !mounted() || m_writingOutbox) return;
   // A fetch on its way asks again by itself once it sees the payment answered.
   if (m_overlay.outboxChanged(*g)) {
     recountPayments(*g);
@@ -278,14 +345,14 @@ void SalesNotifier::addSale(Sale sale) {
                         .userId = *user,
                         .groupId = *g,
                         .local = SalesApi::snapshot(sale)};
-    m_recording = true;
+    m_writingOutbox = true;
     try {
       m_outbox->add(record);
     } catch (...) {
-      m_recording = false;
+      m_writingOutbox = false;
       throw;
     }
-    m_recording = false;
+    m_writingOutbox = false;
     OutboxEntry entry;
     entry.record = std::move(record);
     entry.createdAtMs = clock_::nowMs();

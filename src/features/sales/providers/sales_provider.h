@@ -72,13 +72,34 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   void fetched(QList<Sale> records) override;
   void fetchedUnchanged() override;
   bool answerStillApplies(quint64 order) override;
+  // This device's sales merged into the list and its payments spread over it, on a
+  // worker for a long list, from the outbox's rows as they will be once the list is shown.
+  std::optional<records::Composition<Sale>> composition(quint64 order, const QList<Sale>& records) override;
 
  private:
+  // This device's sales the list shows, as the outbox holds them.
+  struct LocalSales {
+    QHash<QString, OutboxEntry> byId;
+    QList<Sale> sales;
+  };
+
   // `order` is the fetch's number (fetchesSent() as it leaves).
   [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(quint64 order, QString groupId, QByteArray etag);
   // The service's records with this device's shown rows merged in, newest first.
   [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
+  // The outbox's shown sales of the group; with `settling`, as they will be once the sent
+  // ones acknowledged at or before it are settled. A read failure is logged: none then.
+  [[nodiscard]] LocalSales localSales(const QString& groupId, std::optional<qint64> settling);
+  // `service` with `local` merged in, newest first; a pure function.
+  [[nodiscard]] static QList<Sale> merged(QList<Sale> service, const QList<Sale>& local);
+  // `list` with `local` merged in, the sales of `paid` marked paid, then `payments`
+  // spread over it; a pure function, which copies the list only when it changes it.
+  [[nodiscard]] static QList<Sale> laidOver(QList<Sale> list, const QList<Sale>& local, const QSet<QString>& paid,
+                                            const QList<OutboxEntry>& payments);
   void outboxChanged(const QString& groupId);
+  // The mark settleArrived settles with once fetch `applied`'s answer is applied; none
+  // when no answer that arrived counts.
+  [[nodiscard]] std::optional<qint64> settleMark(quint64 applied) const;
   // Settles this device's sent sales that the lists of the answers that arrived all hold.
   void settleArrived(const QString& groupId);
   // `list` with each payment of `payments` spread over it in turn.
@@ -95,7 +116,8 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   Links m_links;
   QPointer<RecordOutbox> m_outbox;
   DataStore* m_store;                   // Not owned.
-  bool m_recording = false;             // addSale's own outbox write is underway
+  bool m_writingOutbox = false;         // the notifier's own outbox write is underway
+  quint64 m_outboxChanges = 0;          // changes of the group's outbox rows so far
   QHash<QString, OutboxEntry> m_local;  // shown rows by sale id
   // The acknowledgement mark of a fetch answer that arrived to be read, with the ticket
   // its request left with and the fetch's number.
