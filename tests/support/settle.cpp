@@ -1,10 +1,12 @@
 #include "support/settle.h"
 
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/staged_build.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QTest>
+#include <QWidget>
 
 namespace testenv {
 
@@ -20,6 +22,7 @@ bool animating(QObject* root) {
     return false;
   };
   if (running(root)) return true;
+  if (root->isWidgetType() && StagedBuild::stillBuilding(static_cast<QWidget*>(root))) return true;
   for (QObject* o : root->findChildren<QObject*>()) {
     if (running(o)) return true;
   }
@@ -37,6 +40,10 @@ bool settled(QObject* root, std::chrono::milliseconds timeout) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   return rest;
+}
+
+bool whole(const QWidget* widget, std::chrono::milliseconds timeout) {
+  return QTest::qWaitFor([widget] { return !StagedBuild::stillBuilding(widget); }, static_cast<int>(timeout.count()));
 }
 
 }  // namespace testenv

@@ -8,12 +8,17 @@
 //   window->grab().save(path);
 #include <QObject>
 
+class QWidget;
+
 #include <chrono>
 
 namespace testenv {
 
-// True once nothing under `root` (itself included) animates, within `timeout`. Endless
-// animations (a spinner) do not count.
+// True once nothing under `root` (itself included) animates or still comes together
+// (StagedBuild), within `timeout`. Endless animations (a spinner) do not count.
 [[nodiscard]] bool settled(QObject* root, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// True once `widget` is whole: every turn of its building (StagedBuild) has run.
+[[nodiscard]] bool whole(const QWidget* widget, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 }  // namespace testenv

@@ -110,6 +110,7 @@ class Harness {
     auto* screen = new DashboardScreen(*container);
     window->push(screen, Route{.transition = Route::Transition::None});
     QCoreApplication::processEvents();
+    if (!testenv::whole(screen)) qFatal("the dashboard did not come together");
     return screen;
   }
   template <class W = QWidget>

@@ -243,6 +243,7 @@ class ReportsLooksTest : public QObject {
     auto* screen = s.open();
     auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
     QTRY_COMPARE(overview->metricColumns(), columns);
+    QVERIFY(testenv::settled(s.window.get()));
     auto* revenue = s.find<QWidget>(QStringLiteral("totalRevenueMetric"));
     const double ratio = double(revenue->width()) / revenue->height();
     QVERIFY2(std::abs(ratio - (columns == 1 ? 2.5 : 1.6)) < 0.05, qPrintable(QString::number(ratio)));

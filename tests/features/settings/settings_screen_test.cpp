@@ -32,6 +32,7 @@
 #include "shared/widgets/toggle_switch.h"
 #include "support/fake_http_service.h"
 #include "support/screen_harness.h"
+#include "support/settle.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 #include "support/update_fixture.h"
@@ -115,6 +116,7 @@ struct Hub {
     async::start(window->push(hub), QStringLiteral("Showing the hub"));
     window->show();
     QCoreApplication::processEvents();
+    if (!testenv::whole(hub)) qFatal("the hub did not come together");
     return hub;
   }
 
@@ -652,6 +654,7 @@ class SettingsScreenTest : public QObject {
     async::start(h.window->push(gate), QStringLiteral("Showing the gate"));
     h.window->show();
     QCoreApplication::processEvents();
+    QVERIFY(testenv::whole(h.hub));
 
     h.click(QStringLiteral("signOutTile"));
     QTRY_VERIFY(h.alertButton(QStringLiteral("Sign Out")));
