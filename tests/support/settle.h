@@ -8,6 +8,7 @@
 //   window->grab().save(path);
 #include <QObject>
 
+class AppNavigator;
 class QWidget;
 
 #include <chrono>
@@ -20,5 +21,11 @@ namespace testenv {
 
 // True once `widget` is whole: every turn of its building (StagedBuild) has run.
 [[nodiscard]] bool whole(const QWidget* widget, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// A screen left before its last turn, as a tab left at once: pushes `screen` over the
+// navigator's page (which it needs, to go back to), pops it after `turns` turns of the
+// event loop, and waits until it is gone and the window is at rest. True when it was
+// still coming together as it was left, and went.
+[[nodiscard]] bool leftWhileBuilding(AppNavigator& navigator, QWidget* screen, int turns);
 
 }  // namespace testenv

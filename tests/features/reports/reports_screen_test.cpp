@@ -124,6 +124,21 @@ class ReportsScreenTest : public QObject {
     AppTheme::apply(AppTheme::light());
   }
 
+  // The screen left before its last turn (a tab left at once), its overview with it,
+  // builds nothing more and goes whole, at whichever turn it is left.
+  void theScreenLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2, 5, 9}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void theScreenLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    Harness s(QSize(1280, 900));
+    s.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    QVERIFY(testenv::leftWhileBuilding(*s.window, new ReportsScreen(*s.container), turns));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("overviewReport")));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("reportMenu_overview")));
+  }
+
   void theWindowWidthChoosesChipsOrASideMenu_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("menu");

@@ -210,6 +210,22 @@ class SettingsScreenTest : public QObject {
   }
   void cleanup() { AppTheme::apply(AppTheme::light()); }
 
+  // The hub left before its last turn (a tab left at once) builds nothing more and goes
+  // whole, at whichever turn it is left.
+  void theHubLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2, 4}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void theHubLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    Hub h;
+    h.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    h.window->show();
+    QVERIFY(testenv::leftWhileBuilding(*h.window, new SettingsScreen(*h.container), turns));
+    QVERIFY(!h.find(QStringLiteral("signOutTile")));
+    QVERIFY(!h.find(QStringLiteral("settingsScreen")));
+  }
+
   void theShellsSettingsEntryIsTheHub() {
     Hub h;
     std::unique_ptr<QWidget> page(ScreenRegistry::build(ShellScreen::Settings, *h.container));
