@@ -178,6 +178,7 @@ class ReportsLooksTest : public QObject {
                  qPrintable(value->objectName() + QStringLiteral(" ") + value->text()));
       }
     }
+    QVERIFY(testenv::settled(s.window.get()));
     testenv::saveShot(s.window.get(), QStringLiteral("reports_%1_%2_%3")
                                           .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
