@@ -1,10 +1,15 @@
 #include "support/settle.h"
 
+#include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/staged_build.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTest>
+#include <QWidget>
 
 namespace testenv {
 
@@ -20,6 +25,7 @@ bool animating(QObject* root) {
     return false;
   };
   if (running(root)) return true;
+  if (root->isWidgetType() && StagedBuild::stillBuilding(static_cast<QWidget*>(root))) return true;
   for (QObject* o : root->findChildren<QObject*>()) {
     if (running(o)) return true;
   }
@@ -37,6 +43,20 @@ bool settled(QObject* root, std::chrono::milliseconds timeout) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
   return rest;
+}
+
+bool leftWhileBuilding(AppNavigator& navigator, QWidget* screen, int turns) {
+  QPointer<QWidget> shown(screen);
+  async::start(navigator.push(screen, Route{.transition = Route::Transition::None}), QStringLiteral("A screen shown"));
+  for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
+  const bool building = StagedBuild::stillBuilding(shown);
+  if (!navigator.pop()) return false;
+  const bool gone = QTest::qWaitFor([&shown] { return shown.isNull(); });
+  return building && gone && settled(&navigator);
+}
+
+bool whole(const QWidget* widget, std::chrono::milliseconds timeout) {
+  return QTest::qWaitFor([widget] { return !StagedBuild::stillBuilding(widget); }, static_cast<int>(timeout.count()));
 }
 
 }  // namespace testenv

@@ -8,12 +8,24 @@
 //   window->grab().save(path);
 #include <QObject>
 
+class AppNavigator;
+class QWidget;
+
 #include <chrono>
 
 namespace testenv {
 
-// True once nothing under `root` (itself included) animates, within `timeout`. Endless
-// animations (a spinner) do not count.
+// True once nothing under `root` (itself included) animates or still comes together
+// (StagedBuild), within `timeout`. Endless animations (a spinner) do not count.
 [[nodiscard]] bool settled(QObject* root, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// True once `widget` is whole: every turn of its building (StagedBuild) has run.
+[[nodiscard]] bool whole(const QWidget* widget, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// A screen left before its last turn, as a tab left at once: pushes `screen` over the
+// navigator's page (which it needs, to go back to), pops it after `turns` turns of the
+// event loop, and waits until it is gone and the window is at rest. True when it was
+// still coming together as it was left, and went.
+[[nodiscard]] bool leftWhileBuilding(AppNavigator& navigator, QWidget* screen, int turns);
 
 }  // namespace testenv

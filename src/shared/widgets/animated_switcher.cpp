@@ -5,6 +5,7 @@
 #include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/window_picture.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
@@ -13,12 +14,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
 // How many turns an arrival as a picture waits for a child that is still building before
 // it comes as it is.
 constexpr int kTurnsToWait = 60;
+
+// An arriving picture is painted in bands this many pixels high, as many a turn as fit
+// in this many milliseconds (at least one).
+constexpr int kBandHeight = 100;
+constexpr qint64 kBandTurnMs = 6;
 
 }  // namespace
 
@@ -127,15 +134,40 @@ void AnimatedSwitcher::awaitWhole(int turnsLeft) {
 }
 
 void AnimatedSwitcher::takeArrivingPicture() {
+  // The picture's block on a turn of its own (its pages are mapped as it is filled),
+  // then the child painted into it a band at a time, as many bands a turn as fit in a
+  // part of a frame: painted whole in one turn, the shell held the loop 20 to 40 ms.
   QWidget* child = m_current.widget;
   const qreal ratio = devicePixelRatioF();
-  QPixmap picture((QSizeF(child->size()) * ratio).toSize());
-  picture.setDevicePixelRatio(ratio);
-  picture.fill(palette().color(QPalette::Window));
+  m_painting = QPixmap((QSizeF(child->size()) * ratio).toSize());
+  m_painting.setDevicePixelRatio(ratio);
+  m_painting.fill(palette().color(QPalette::Window));
+  m_paintedTo = 0;
+  QPointer<QWidget> guarded(child);
+  QTimer::singleShot(0, this, [this, guarded] { paintArrivingBands(guarded); });
+}
+
+void AnimatedSwitcher::paintArrivingBands(QPointer<QWidget> child) {
+  if (!child || child != m_current.widget || !m_current.held) {
+    m_painting = QPixmap();
+    return;
+  }
+  QElapsedTimer turn;
+  turn.start();
+  const int height = child->height();
   m_rendering = true;
-  child->render(&picture);
+  while (m_paintedTo < height && (m_paintedTo == 0 || turn.elapsed() < kBandTurnMs)) {
+    const QRect band(0, m_paintedTo, child->width(), std::min(kBandHeight, height - m_paintedTo));
+    child->render(&m_painting, band.topLeft(), QRegion(band));
+    m_paintedTo = band.bottom() + 1;
+    if (turn.elapsed() >= kBandTurnMs) break;
+  }
   m_rendering = false;
-  m_current.arriving = std::move(picture);
+  if (m_paintedTo < height) {
+    QTimer::singleShot(0, this, [this, child] { paintArrivingBands(child); });
+    return;
+  }
+  m_current.arriving = std::exchange(m_painting, QPixmap());
   release();
 }
 

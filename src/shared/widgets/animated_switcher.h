@@ -13,9 +13,9 @@
 // A child that costs more to paint than a frame allows comes in as a picture too
 // (Arrival::AsPicture): it is built and laid out beneath an opaque cover that still shows
 // the old child, over as many turns of the event loop as it says it needs (its
-// kStillBuilding property stays true until it is whole), then painted once into a
-// picture; only the two pictures move while the switch runs, and the child is shown
-// itself at its end.
+// kStillBuilding property stays true until it is whole), then painted into a picture,
+// a band of it at a time over a few turns; only the two pictures move while the switch
+// runs, and the child is shown itself at its end.
 //
 //   AnimatedSwitcher switcher({std::chrono::milliseconds(450), Motion::easeInOut(),
 //                              Motion::easeOutCubic(), QPointF(0, 0.04)});
@@ -100,6 +100,7 @@ class AnimatedSwitcher : public QWidget {
   // layout a turn, then takes its picture and starts the switch.
   void awaitWhole(int turnsLeft);
   void takeArrivingPicture();
+  void paintArrivingBands(QPointer<QWidget> child);
   // Starts what waits for an arriving picture (a new switch does not wait for the last).
   void release();
   void updateCurtain();
@@ -120,4 +121,6 @@ class AnimatedSwitcher : public QWidget {
   std::vector<Slot> m_leaving;
   QStringList m_history;
   bool m_rendering = false;  // painting a picture: paints then are not the window's
+  QPixmap m_painting;        // the arriving picture while its bands are painted
+  int m_paintedTo = 0;       // the logical rows of it painted so far
 };

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScopeGuard>
@@ -49,13 +50,18 @@ class ComingShell : public QWidget {
   int paints = 0;
   int paintsWhileBuilding = 0;
   int paintsWhileSwitching = 0;
+  // The pixels painted while the switch ran (its picture is painted a band at a time).
+  qint64 areaWhileSwitching = 0;
 
  protected:
-  void paintEvent(QPaintEvent*) override {
+  void paintEvent(QPaintEvent* event) override {
     ++paints;
     if (property(AnimatedSwitcher::kStillBuilding).toBool()) ++paintsWhileBuilding;
     auto* switcher = qobject_cast<AnimatedSwitcher*>(parentWidget());
-    if (switcher && switcher->isAnimating()) ++paintsWhileSwitching;
+    if (switcher && switcher->isAnimating()) {
+      ++paintsWhileSwitching;
+      for (const QRect& r : event->region()) areaWhileSwitching += qint64(r.width()) * r.height();
+    }
     QPainter(this).fillRect(rect(), Qt::darkCyan);
   }
 };
@@ -153,9 +159,10 @@ class AuthWrapperTest : public QObject {
   }
 
   // The shell costs more to build and paint than a frame allows: it comes together
-  // beneath the PIN page's picture, is painted once into a picture of itself when whole,
-  // and only the two pictures move while the switch runs; the shell itself is shown at
-  // its end. The PIN is typed on the keyboard alone.
+  // beneath the PIN page's picture, is painted once into a picture of itself when whole
+  // (a band a turn: the bands together are the shell once), and only the two pictures
+  // move while the switch runs; the shell itself is shown at its end. The PIN is typed
+  // on the keyboard alone.
   void theShellComesInAsOnePictureOfItself() {
     Motion::ScopedMotion motion(true);
     storePin(QStringLiteral("2468"));
@@ -175,7 +182,9 @@ class AuthWrapperTest : public QObject {
     QVERIFY(switcher->isAnimating());
     QTRY_VERIFY_WITH_TIMEOUT(!switcher->isAnimating(), 5000);
     QCOMPARE(shell->paintsWhileBuilding, 0);
-    QVERIFY2(shell->paintsWhileSwitching <= 1, qPrintable(QString::number(shell->paintsWhileSwitching)));
+    QVERIFY2(shell->areaWhileSwitching <= qint64(shell->width()) * shell->height(),
+             qPrintable(QString::number(shell->areaWhileSwitching)));
+    QVERIFY(shell->paintsWhileSwitching >= 1);
     QTRY_VERIFY(shell->paints > shell->paintsWhileSwitching);  // then itself, in the window
     QCOMPARE(shell->geometry(), switcher->rect());
     QVERIFY(shell->isVisible());

@@ -110,6 +110,7 @@ class Harness {
     auto* screen = new DashboardScreen(*container);
     window->push(screen, Route{.transition = Route::Transition::None});
     QCoreApplication::processEvents();
+    if (!testenv::whole(screen)) qFatal("the dashboard did not come together");
     return screen;
   }
   template <class W = QWidget>
@@ -217,6 +218,21 @@ class DashboardScreenTest : public QObject {
     auto* chart = s.find<SevenDayBarChart>(QStringLiteral("sevenDayBarChart"));
     QCOMPARE(chart->maxY(), 10000.0);
     QCOMPARE(chart->axisLabels().first(), QStringLiteral("KSh 2K"));
+  }
+
+  // A dashboard left before its last turn (a tab left at once) builds nothing more and
+  // goes whole, at whichever turn it is left.
+  void aDashboardLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2, 3, 4}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void aDashboardLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    Harness s;
+    s.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    QVERIFY(testenv::leftWhileBuilding(*s.window, new DashboardScreen(*s.container), turns));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("figureGrid")));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("dashboardScreen")));
   }
 
   void theLayoutFollowsTheWidth_data() {

@@ -13,6 +13,7 @@
 #include "features/reports/presentation/widgets/card_report_view.h"
 #include "support/record_harness.h"
 #include "support/screen_harness.h"
+#include "support/settle.h"
 
 #include <QTest>
 
@@ -69,6 +70,7 @@ class Harness {
     auto* screen = new ReportsScreen(*container);
     window->push(screen, Route{.transition = Route::Transition::None});
     QCoreApplication::processEvents();
+    if (!testenv::whole(screen)) qFatal("the reports screen did not come together");
     return screen;
   }
   template <class W = QWidget>

@@ -178,6 +178,7 @@ class ReportsLooksTest : public QObject {
                  qPrintable(value->objectName() + QStringLiteral(" ") + value->text()));
       }
     }
+    QVERIFY(testenv::settled(s.window.get()));
     testenv::saveShot(s.window.get(), QStringLiteral("reports_%1_%2_%3")
                                           .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
@@ -243,6 +244,7 @@ class ReportsLooksTest : public QObject {
     auto* screen = s.open();
     auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
     QTRY_COMPARE(overview->metricColumns(), columns);
+    QVERIFY(testenv::settled(s.window.get()));
     auto* revenue = s.find<QWidget>(QStringLiteral("totalRevenueMetric"));
     const double ratio = double(revenue->width()) / revenue->height();
     QVERIFY2(std::abs(ratio - (columns == 1 ? 2.5 : 1.6)) < 0.05, qPrintable(QString::number(ratio)));

@@ -124,6 +124,21 @@ class ReportsScreenTest : public QObject {
     AppTheme::apply(AppTheme::light());
   }
 
+  // The screen left before its last turn (a tab left at once), its overview with it,
+  // builds nothing more and goes whole, at whichever turn it is left.
+  void theScreenLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2, 5, 9}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void theScreenLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    Harness s(QSize(1280, 900));
+    s.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    QVERIFY(testenv::leftWhileBuilding(*s.window, new ReportsScreen(*s.container), turns));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("overviewReport")));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("reportMenu_overview")));
+  }
+
   void theWindowWidthChoosesChipsOrASideMenu_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("menu");
@@ -442,24 +457,25 @@ class ReportsScreenTest : public QObject {
     QCOMPARE(overview->runs(), 1);
   }
 
-  // The overview's page is made with the screen but put in place, polished and filled on
-  // later turns, a piece at a time; until then it says it is still building, and once
-  // whole it is the scroll area's page, laid out as it always was, its figures worked out
-  // once.
+  // The overview's page is made, put in place, polished and filled on turns after the
+  // one that makes the screen, a piece at a time; until then it says it is still
+  // building, and once whole it is the scroll area's page, laid out as it always was, its
+  // figures worked out once.
   void theOverviewComesTogetherOnLaterTurns() {
     Harness s(QSize(1280, 900));
     s.h.store.sales << sale(QStringLiteral("a"), 300, SaleType::cash, QDateTime::currentDateTime());
     auto* screen = new ReportsScreen(*s.container);
     auto* overview = qobject_cast<OverviewReport*>(screen->currentReport());
     QVERIFY(overview);
-    auto* page = overview->findChild<QWidget*>(QStringLiteral("totalRevenueMetric"))->parentWidget();
     const QStringList pieces{QStringLiteral("totalRevenueMetric"), QStringLiteral("revenueBreakdown"),
                              QStringLiteral("topProducts"), QStringLiteral("salesTrendCard"),
                              QStringLiteral("salesByTypeCard")};
     QVERIFY(overview->property(AnimatedSwitcher::kStillBuilding).toBool());
     QVERIFY(!overview->widget());
-    for (const QString& piece : pieces)
-      QVERIFY2(!overview->findChild<QWidget*>(piece)->testAttribute(Qt::WA_WState_Polished), qPrintable(piece));
+    for (const QString& piece : pieces) {
+      const auto* made = overview->findChild<QWidget*>(piece);
+      QVERIFY2(!made || !made->testAttribute(Qt::WA_WState_Polished), qPrintable(piece));
+    }
     QVERIFY(!overview->isWhole());
     QCOMPARE(overview->runs(), 0);
 
@@ -467,6 +483,8 @@ class ReportsScreenTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(overview->property(AnimatedSwitcher::kStillBuilding).toBool());
     QVERIFY(!overview->widget());
+    QTRY_VERIFY(overview->findChild<QWidget*>(QStringLiteral("totalRevenueMetric")));
+    auto* page = overview->findChild<QWidget*>(QStringLiteral("totalRevenueMetric"))->parentWidget();
     QVERIFY(!page->isVisible());
     QTRY_VERIFY(!overview->property(AnimatedSwitcher::kStillBuilding).toBool());
     QVERIFY(overview->isWhole());

@@ -32,6 +32,7 @@
 #include "shared/widgets/toggle_switch.h"
 #include "support/fake_http_service.h"
 #include "support/screen_harness.h"
+#include "support/settle.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 #include "support/update_fixture.h"
@@ -115,6 +116,7 @@ struct Hub {
     async::start(window->push(hub), QStringLiteral("Showing the hub"));
     window->show();
     QCoreApplication::processEvents();
+    if (!testenv::whole(hub)) qFatal("the hub did not come together");
     return hub;
   }
 
@@ -207,6 +209,22 @@ class SettingsScreenTest : public QObject {
     AppTheme::apply(AppTheme::light());
   }
   void cleanup() { AppTheme::apply(AppTheme::light()); }
+
+  // The hub left before its last turn (a tab left at once) builds nothing more and goes
+  // whole, at whichever turn it is left.
+  void theHubLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2, 4}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void theHubLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    Hub h;
+    h.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    h.window->show();
+    QVERIFY(testenv::leftWhileBuilding(*h.window, new SettingsScreen(*h.container), turns));
+    QVERIFY(!h.find(QStringLiteral("signOutTile")));
+    QVERIFY(!h.find(QStringLiteral("settingsScreen")));
+  }
 
   void theShellsSettingsEntryIsTheHub() {
     Hub h;
@@ -652,6 +670,7 @@ class SettingsScreenTest : public QObject {
     async::start(h.window->push(gate), QStringLiteral("Showing the gate"));
     h.window->show();
     QCoreApplication::processEvents();
+    QVERIFY(testenv::whole(h.hub));
 
     h.click(QStringLiteral("signOutTile"));
     QTRY_VERIFY(h.alertButton(QStringLiteral("Sign Out")));

@@ -6,6 +6,7 @@
 #include "features/shell/screen_registry.h"
 #include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/user_avatar.h"
 #include "shell_harness.h"
 #include "support/screen_harness.h"
@@ -27,6 +28,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace shelltest;
 
@@ -124,6 +126,30 @@ class ProbeScreen : public QWidget {
     setObjectName(QStringLiteral("probeScreen"));
   }
   ~ProbeScreen() override { --g_alive; }
+};
+
+// A screen made as the shell's own are: its frame at once, three parts on the turns
+// after (StagedBuild). It counts the parts made, and how many such screens are alive.
+int g_partsMade = 0;
+int g_stagedAlive = 0;
+
+class StagedScreen : public QWidget {
+ public:
+  StagedScreen() {
+    ++g_stagedAlive;
+    setObjectName(QStringLiteral("stagedScreen"));
+    setAttribute(Qt::WA_StyledBackground, true);
+    auto* column = new QVBoxLayout(this);
+    auto* build = new StagedBuild(this);
+    for (int i = 0; i < 3; ++i)
+      build->then([this, column, i] {
+        auto* part = new QLabel(QStringLiteral("Part %1").arg(i), this);
+        part->setObjectName(QStringLiteral("stagedPart"));
+        column->addWidget(part);
+        ++g_partsMade;
+      });
+  }
+  ~StagedScreen() override { --g_stagedAlive; }
 };
 
 // Counts the paint events of the widgets it watches.
@@ -646,6 +672,83 @@ class AppScaffoldTest : public QObject {
       QCOMPARE(g_built, 4);
     }
     for (auto s : {ShellScreen::Dashboard, ShellScreen::Products}) ScreenRegistry::setFactory(s, {});
+  }
+
+  // A screen that comes together over turns is never seen in pieces: the picture of the
+  // screen that left stands over it, opaque, and it is not painted beneath, until it is
+  // whole; then the picture fades (or, with motion reduced, goes) and the screen shows.
+  void aScreenComingTogetherShowsOnlyOnceWhole_data() {
+    QTest::addColumn<bool>("motion");
+    QTest::newRow("motion on") << true;
+    QTest::newRow("motion off") << false;
+  }
+  void aScreenComingTogetherShowsOnlyOnceWhole() {
+    QFETCH(bool, motion);
+    Motion::ScopedMotion scoped(motion);
+    g_partsMade = 0;
+    Harness h;
+    ScreenRegistry::setFactory(ShellScreen::Reports, [](state::ProviderContainer&) { return new StagedScreen; });
+    const auto restore = qScopeGuard([] { ScreenRegistry::setFactory(ShellScreen::Reports, {}); });
+    h.openShell();
+    QVERIFY(testenv::settled(h.window.get()));
+    auto* content = h.shell->findChild<shell::ContentHost*>(QStringLiteral("shellContent"));
+    click(h.find(QStringLiteral("railDestination_8")));
+    QWidget* screen = h.shell->currentScreen();
+    QCOMPARE(screen->objectName(), QStringLiteral("stagedScreen"));
+    PaintCounter painted;
+    painted.watch(screen);
+    QPointer<QWidget> picture = content->findChild<QWidget*>(QStringLiteral("leavingScreenPicture"));
+    for (int turn = 0; turn < 50 && StagedBuild::stillBuilding(screen); ++turn) {
+      QVERIFY(picture && picture->isVisible());
+      QVERIFY(picture->testAttribute(Qt::WA_OpaquePaintEvent));
+      QCOMPARE(painted.count, 0);
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(g_partsMade, 3);
+    QTRY_VERIFY(!content->isFading());
+    QTRY_VERIFY(painted.count > 0);
+    QCOMPARE(screen->findChildren<QLabel*>(QStringLiteral("stagedPart")).size(), 3);
+  }
+
+  // Leaving a screen before its last turn: it builds nothing more, goes, and the next
+  // screen comes whole, with no picture of the first left over it.
+  void aScreenLeftBeforeItIsWholeBuildsNoMoreAndGoes_data() {
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<bool>("motion");
+    for (int turns : {0, 1, 2})
+      for (bool motion : {true, false})
+        QTest::addRow("after %d turns, motion %s", turns, motion ? "on" : "off") << turns << motion;
+  }
+  void aScreenLeftBeforeItIsWholeBuildsNoMoreAndGoes() {
+    QFETCH(int, turns);
+    QFETCH(bool, motion);
+    Motion::ScopedMotion scoped(motion);
+    g_partsMade = g_stagedAlive = 0;
+    Harness h;
+    for (auto s : {ShellScreen::Reports, ShellScreen::Settings})
+      ScreenRegistry::setFactory(s, [](state::ProviderContainer&) { return new StagedScreen; });
+    const auto restore = qScopeGuard([] {
+      for (auto s : {ShellScreen::Reports, ShellScreen::Settings}) ScreenRegistry::setFactory(s, {});
+    });
+    h.openShell();
+    QVERIFY(testenv::settled(h.window.get()));
+    auto* content = h.shell->findChild<shell::ContentHost*>(QStringLiteral("shellContent"));
+    click(h.find(QStringLiteral("railDestination_8")));
+    QPointer<QWidget> left(h.shell->currentScreen());
+    for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
+    QVERIFY(StagedBuild::stillBuilding(left));
+    const int madeBeforeLeaving = g_partsMade;
+    click(h.find(QStringLiteral("railDestination_10")));
+    QWidget* next = h.shell->currentScreen();
+    QVERIFY(next != left);
+    QTRY_VERIFY(!StagedBuild::stillBuilding(next));
+    QTRY_VERIFY(left.isNull());
+    QCOMPARE(g_stagedAlive, 1);
+    QCOMPARE(g_partsMade, madeBeforeLeaving + 3);
+    QTRY_VERIFY(!content->isFading());
+    QVERIFY(testenv::settled(h.window.get()));
+    QCOMPARE(content->findChildren<QWidget*>(QStringLiteral("leavingScreenPicture")).size(), 0);
+    QCOMPARE(next->findChildren<QLabel*>(QStringLiteral("stagedPart")).size(), 3);
   }
 
   // The picture of the screen that left fades out over the new one, which is there in

@@ -22,6 +22,7 @@
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/seven_day_bar_chart.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QAbstractButton>
@@ -636,47 +637,58 @@ DashboardScreen::DashboardScreen(state::ProviderContainer& container, QWidget* p
   m_subtitle->setWordWrap(true);
   heading->addWidget(m_subtitle);
   m_column->addLayout(heading);
-
-  m_grid = new KpiGrid(content);
-  m_column->addWidget(m_grid);
-  m_revenue = new RevenueSummaryCard(content);
-  m_column->addWidget(m_revenue);
-
-  m_chartCard = card(QStringLiteral("salesChartCard"), content);
-  auto* chartColumn = ui::column(0, m_chartCard);
-  m_chartTitle =
-      ui::label(QStringLiteral("Sales Trend (Last 7 Days)"), ui::Text::Subtitle, ui::Tone::Normal, m_chartCard);
-  m_chartTitle->setObjectName(QStringLiteral("salesChartTitle"));
-  chartColumn->addWidget(m_chartTitle);
-  m_chart = new SevenDayBarChart({}, m_chartCard);
-  chartColumn->addWidget(m_chart);
-  m_alerts = new AlertsPanel(content);
-  m_chartRow = new QBoxLayout(QBoxLayout::TopToBottom);
-  m_chartRow->addWidget(m_chartCard);
-  m_chartRow->addWidget(m_alerts);
-  m_column->addLayout(m_chartRow);
-
-  m_topProducts = new TopProductsCard(content);
-  m_column->addWidget(m_topProducts);
-  m_recent =
-      new RecentSalesCard([this](const Sale& s) { openSale(s); },
-                          [this] { async::start(openSalesHistory(), QStringLiteral("Sales history")); }, content);
-  m_column->addWidget(m_recent);
-  m_column->addStretch(1);
   m_scroll->setWidget(content);
   root->addWidget(m_scroll, 1);
+  connect(refresh, &QToolButton::clicked, this, [this] {
+    if (m_build->isDone()) refreshAll();
+  });
 
-  connect(refresh, &QToolButton::clicked, this, [this] { refreshAll(); });
-
+  // The cards come a turn or two after the frame (StagedBuild), then the lists are
+  // watched, a few a turn: making their notifiers reads their cached lists.
+  m_build = new StagedBuild(this);
+  m_build->then([this, content] {
+    m_grid = new KpiGrid(content);
+    m_column->addWidget(m_grid);
+    m_revenue = new RevenueSummaryCard(content);
+    m_column->addWidget(m_revenue);
+  });
+  m_build->then([this, content] {
+    m_chartCard = card(QStringLiteral("salesChartCard"), content);
+    auto* chartColumn = ui::column(0, m_chartCard);
+    m_chartTitle =
+        ui::label(QStringLiteral("Sales Trend (Last 7 Days)"), ui::Text::Subtitle, ui::Tone::Normal, m_chartCard);
+    m_chartTitle->setObjectName(QStringLiteral("salesChartTitle"));
+    chartColumn->addWidget(m_chartTitle);
+    m_chart = new SevenDayBarChart({}, m_chartCard);
+    chartColumn->addWidget(m_chart);
+    m_alerts = new AlertsPanel(content);
+    m_chartRow = new QBoxLayout(QBoxLayout::TopToBottom);
+    m_chartRow->addWidget(m_chartCard);
+    m_chartRow->addWidget(m_alerts);
+    m_column->addLayout(m_chartRow);
+  });
+  m_build->then([this, content] {
+    m_topProducts = new TopProductsCard(content);
+    m_column->addWidget(m_topProducts);
+    m_recent =
+        new RecentSalesCard([this](const Sale& s) { openSale(s); },
+                            [this] { async::start(openSalesHistory(), QStringLiteral("Sales history")); }, content);
+    m_column->addWidget(m_recent);
+    m_column->addStretch(1);
+    relayout();
+  });
   const auto rerender = [this](auto&) { render(); };
-  m_subscriptions.push_back(m_container.listen(salesProvider, rerender, false));
-  m_subscriptions.push_back(m_container.listen(productsProvider, rerender, false));
-  m_subscriptions.push_back(m_container.listen(customersProvider, rerender, false));
-  m_subscriptions.push_back(m_container.listen(expensesProvider, rerender, false));
-  m_subscriptions.push_back(m_container.listen(dashboardProvider, rerender, false));
-  m_subscriptions.push_back(m_container.listen(activeGroupProvider, rerender, false));
-  relayout();
-  render();
+  m_build->then([this, rerender] {
+    m_subscriptions.push_back(m_container.listen(salesProvider, rerender, false));
+    m_subscriptions.push_back(m_container.listen(productsProvider, rerender, false));
+  });
+  m_build->then([this, rerender] {
+    m_subscriptions.push_back(m_container.listen(customersProvider, rerender, false));
+    m_subscriptions.push_back(m_container.listen(expensesProvider, rerender, false));
+    m_subscriptions.push_back(m_container.listen(dashboardProvider, rerender, false));
+    m_subscriptions.push_back(m_container.listen(activeGroupProvider, rerender, false));
+    render();
+  });
 }
 
 DashboardScreen::~DashboardScreen() = default;
@@ -744,7 +756,7 @@ void DashboardScreen::present(Figures f) {
 
 void DashboardScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  relayout();
+  if (m_recent) relayout();  // the cards are all there
 }
 
 void DashboardScreen::relayout() {

@@ -6,7 +6,9 @@
 // week and month totals, the outstanding credit and, when above 0, today's revenue
 // (dashboard_figures.h holds the rules).
 //
-// The screen watches its six providers and renders whenever one changes; the service
+// It comes together over a few turns of the event loop after the one that makes its title
+// bar (StagedBuild): the cards, then the lists watched. The screen watches its six
+// providers and renders whenever one changes; the service
 // summary is fetched when the screen first watches it, so coming back to the tab fetches
 // it again. With large lists the figures are worked out on a worker, and only the newest
 // result is shown.
@@ -29,6 +31,7 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class SevenDayBarChart;
+class StagedBuild;
 
 namespace dashboard {
 class AlertsPanel;
@@ -73,6 +76,7 @@ class DashboardScreen : public QWidget {
   [[nodiscard]] QCoro::Task<void> openSalesHistory();
 
   state::ProviderContainer& m_container;
+  StagedBuild* m_build = nullptr;  // Owned (child).
   std::vector<state::ProviderSubscription> m_subscriptions;
   dashboard::Figures m_figures;
   quint64 m_latestRender = 0;

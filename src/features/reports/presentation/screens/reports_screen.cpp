@@ -21,6 +21,7 @@
 #include "features/sales/providers/sales_provider.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/chip_strip.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QCoroSignal>
@@ -140,20 +141,25 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   m_chipStrip = new ChipStrip(QStringLiteral("reportChips"), this);
   m_chipStrip->row()->setContentsMargins(ui::margins(ui::kGapLarge, 10));
   m_chipStrip->setFixedHeight(56);
-  for (size_t i = 0; i < kReportTypes.size(); ++i) {
-    const ReportType& t = kReportTypes[i];
-    auto* chip = new QPushButton(buttonText(t.label));
-    chip->setObjectName(QStringLiteral("reportChip_") + QString::fromLatin1(t.key));
-    chip->setProperty("reportChip", true);
-    chip->setCheckable(true);
-    chip->setCursor(Qt::PointingHandCursor);
-    chip->setFixedHeight(36);
-    chip->setIconSize(QSize(18, 18));
-    connect(chip, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
-    m_chipStrip->addChip(chip);
-    m_chips[i] = chip;
-  }
-  m_chipStrip->finish();
+  // The chips and the menu's entries come on the turns after the frame (StagedBuild), in
+  // their places, which are there from the start.
+  auto* build = new StagedBuild(this);
+  build->then([this] {
+    for (size_t i = 0; i < kReportTypes.size(); ++i) {
+      const ReportType& t = kReportTypes[i];
+      auto* chip = new QPushButton(buttonText(t.label));
+      chip->setObjectName(QStringLiteral("reportChip_") + QString::fromLatin1(t.key));
+      chip->setProperty("reportChip", true);
+      chip->setCheckable(true);
+      chip->setCursor(Qt::PointingHandCursor);
+      chip->setFixedHeight(36);
+      chip->setIconSize(QSize(18, 18));
+      connect(chip, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
+      m_chipStrip->addChip(chip);
+      m_chips[i] = chip;
+    }
+    m_chipStrip->finish();
+  });
   root->addWidget(m_chipStrip);
 
   auto* body = ui::row(0);
@@ -165,20 +171,23 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   auto* caption = ui::label(QStringLiteral("REPORTS"), ui::Text::Overline, ui::Tone::Muted, m_menu);
   caption->setObjectName(QStringLiteral("reportMenuCaption"));
   menuColumn->addWidget(caption);
-  for (size_t i = 0; i < kReportTypes.size(); ++i) {
-    const ReportType& t = kReportTypes[i];
-    auto* tile = new QPushButton(buttonText(t.label), m_menu);
-    tile->setObjectName(QStringLiteral("reportMenu_") + QString::fromLatin1(t.key));
-    tile->setProperty("reportTile", true);
-    tile->setCheckable(true);
-    tile->setCursor(Qt::PointingHandCursor);
-    tile->setFixedHeight(40);
-    tile->setIconSize(QSize(20, 20));
-    connect(tile, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
-    menuColumn->addWidget(tile);
-    m_menuTiles[i] = tile;
-  }
-  menuColumn->addStretch(1);
+  build->then([this, menuColumn] {
+    for (size_t i = 0; i < kReportTypes.size(); ++i) {
+      const ReportType& t = kReportTypes[i];
+      auto* tile = new QPushButton(buttonText(t.label), m_menu);
+      tile->setObjectName(QStringLiteral("reportMenu_") + QString::fromLatin1(t.key));
+      tile->setProperty("reportTile", true);
+      tile->setCheckable(true);
+      tile->setCursor(Qt::PointingHandCursor);
+      tile->setFixedHeight(40);
+      tile->setIconSize(QSize(20, 20));
+      connect(tile, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
+      menuColumn->addWidget(tile);
+      m_menuTiles[i] = tile;
+    }
+    menuColumn->addStretch(1);
+    render();
+  });
   body->addWidget(m_menu);
   m_divider = new MenuDivider(this);
   body->addWidget(m_divider);
@@ -279,7 +288,8 @@ void ReportsScreen::render() {
   m_menu->setFixedWidth(ResponsiveUtils::windowWidth(this) >= ResponsiveUtils::kDesktopFrom ? 240 : 200);
   const ThemeColors& colors = AppTheme::current().colors();
   const bool dark = AppTheme::current().isDark();
-  for (size_t i = 0; i < kReportTypes.size(); ++i) {
+  // The entries, once both rows of them are made.
+  for (size_t i = 0; m_menuTiles.back() && i < kReportTypes.size(); ++i) {
     const bool selected = m_key == QLatin1String(kReportTypes[i].key);
     // The icons of the entries whose look changed (the one left and the one chosen, or
     // all after a change of theme).

@@ -16,6 +16,7 @@
 #include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/donut_chart.h"
 #include "shared/widgets/seven_day_bar_chart.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QFrame>
@@ -215,7 +216,7 @@ void addBreakdownRow(QVBoxLayout* column, const QString& label, const char* tint
 
 OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesReportState sales,
                                GroupStockReportState stock, QWidget* parent)
-    : QScrollArea(parent), m_groupSales(std::move(sales)), m_groupStock(std::move(stock)) {
+    : QScrollArea(parent), m_lists(&container), m_groupSales(std::move(sales)), m_groupStock(std::move(stock)) {
   setObjectName(QStringLiteral("overviewReport"));
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
@@ -261,143 +262,157 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
   bannerRow->addWidget(bannerText, 1);
   column->addWidget(m_banner);
 
-  // The metric grid.
-  m_grid = new QGridLayout;
-  m_grid->setContentsMargins(0, 0, 0, 0);
-  for (size_t i = 0; i < kMetrics.size(); ++i) m_metrics[i] = metricCard(kMetrics[i], m_page);
-  column->addLayout(m_grid);
+  // The cards are made a few a turn (the first visit of the report makes its icons'
+  // and fonts' first pictures too), then polished one a turn.
+  m_build = new StagedBuild(this);
+  m_build->then([this, column] {
+    // The metric grid.
+    m_grid = new QGridLayout;
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    for (size_t i = 0; i < kMetrics.size(); ++i) m_metrics[i] = metricCard(kMetrics[i], m_page);
+    column->addLayout(m_grid);
+  });
+  m_build->then([this, column] {
+    // The revenue breakdown.
+    m_breakdown = cardFrame(QStringLiteral("revenueBreakdown"), m_page);
+    auto* breakdown = ui::column(10, m_breakdown);
+    breakdown->setContentsMargins(ui::margins(ui::kGapLarge, 14));
+    breakdown->addLayout(
+        cardHeader(LineIcon::Chart2, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
+    addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), "Green", QStringLiteral("breakdownCash"), m_breakdown);
+    addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), "Orange", QStringLiteral("breakdownCredit"),
+                    m_breakdown);
+    auto* rule = new QFrame(m_breakdown);
+    rule->setObjectName(QStringLiteral("breakdownRule"));
+    rule->setFixedHeight(1);
+    breakdown->addWidget(rule);
+    auto* last = ui::row(ui::kGap);
+    auto* unpaid = ui::column(ui::kGapTiny);
+    unpaid->addWidget(ui::label(QStringLiteral("Unpaid Credit"), ui::Text::Caption, ui::Tone::Muted, m_breakdown));
+    auto* unpaidValue = figureLabel(m_breakdown, QStringLiteral("breakdownUnpaid"));
+    unpaid->addWidget(unpaidValue);
+    last->addLayout(unpaid, 1);
+    auto* stockIn = ui::column(ui::kGapTiny);
+    auto* stockInCaption = ui::label(QStringLiteral("Stock In Value"), ui::Text::Caption, ui::Tone::Muted, m_breakdown);
+    stockInCaption->setAlignment(Qt::AlignRight);
+    stockIn->addWidget(stockInCaption);
+    auto* stockInValue = figureLabel(m_breakdown, QStringLiteral("breakdownStockIn"));
+    stockInValue->setAlignment(Qt::AlignRight);
+    stockIn->addWidget(stockInValue);
+    last->addLayout(stockIn, 1);
+    breakdown->addLayout(last);
+    column->addWidget(m_breakdown);
+  });
+  m_build->then([this, column] {
+    // The top products: five rows made once, shown as many as there are products.
+    m_topProducts = cardFrame(QStringLiteral("topProducts"), m_page);
+    auto* top = ui::column(10, m_topProducts);
+    top->setContentsMargins(ui::margins(ui::kGapLarge, 14));
+    auto* topHeader = cardHeader(LineIcon::Star1, AppColors::orange, QStringLiteral("Top Products"), m_topProducts);
+    topHeader->addWidget(ui::label(QStringLiteral("by revenue"), ui::Text::Caption, ui::Tone::Muted, m_topProducts));
+    top->addLayout(topHeader);
+    for (int k = 0; k < 5; ++k) {
+      auto* rowBox = new QWidget(m_topProducts);
+      rowBox->setObjectName(QStringLiteral("topProduct%1").arg(k));
+      auto* rowColumn = ui::column(ui::kGapSmall, rowBox);
+      auto* row = ui::row(10);
+      auto* rank = new QLabel(QString::number(k + 1), rowBox);
+      rank->setObjectName(QStringLiteral("rank"));
+      rank->setFixedSize(22, 22);
+      rank->setAlignment(Qt::AlignCenter);
+      row->addWidget(rank);
+      // The name ends in "..." at whatever width its row gets.
+      auto* name = new NameLabel(rowBox);
+      name->setObjectName(QStringLiteral("name"));
+      row->addWidget(name, 1);
+      auto* revenue = figureLabel(rowBox, QStringLiteral("revenue"));
+      row->addWidget(revenue);
+      rowColumn->addLayout(row);
+      auto* bar = new ShareBar(4, rowBox);
+      bar->setObjectName(QStringLiteral("bar"));
+      rowColumn->addWidget(bar);
+      top->addWidget(rowBox);
+    }
+    column->addWidget(m_topProducts);
+  });
+  m_build->then([this, column] {
+    // The charts.
+    m_trendCard = cardFrame(QStringLiteral("salesTrendCard"), m_page);
+    auto* trend = ui::column(ui::kGapMedium, m_trendCard);
+    trend->setContentsMargins(ui::margins(ui::kGapLarge, 14));
+    auto* trendHeader = ui::row(ui::kGap);
+    trendHeader->addWidget(
+        boldLabel(QStringLiteral("Sales Trend (7 Days)"), m_trendCard, QStringLiteral("overviewCardTitle")));
+    m_trendLive = liveTag(QStringLiteral("salesTrendLive"), false, 10, m_trendCard);
+    trendHeader->addWidget(m_trendLive);
+    trendHeader->addStretch(1);
+    trend->addLayout(trendHeader);
+    m_trend = new SevenDayBarChart(SevenDayBarChart::Style{20, 200, 11}, m_trendCard);
+    m_trend->setObjectName(QStringLiteral("salesTrendChart"));
+    trend->addWidget(m_trend);
+    column->addWidget(m_trendCard);
 
-  // The revenue breakdown.
-  m_breakdown = cardFrame(QStringLiteral("revenueBreakdown"), m_page);
-  auto* breakdown = ui::column(10, m_breakdown);
-  breakdown->setContentsMargins(ui::margins(ui::kGapLarge, 14));
-  breakdown->addLayout(
-      cardHeader(LineIcon::Chart2, AppColors::brandBlue, QStringLiteral("Revenue Breakdown"), m_breakdown));
-  addBreakdownRow(breakdown, QStringLiteral("Cash Sales"), "Green", QStringLiteral("breakdownCash"), m_breakdown);
-  addBreakdownRow(breakdown, QStringLiteral("Credit Sales"), "Orange", QStringLiteral("breakdownCredit"), m_breakdown);
-  auto* rule = new QFrame(m_breakdown);
-  rule->setObjectName(QStringLiteral("breakdownRule"));
-  rule->setFixedHeight(1);
-  breakdown->addWidget(rule);
-  auto* last = ui::row(ui::kGap);
-  auto* unpaid = ui::column(ui::kGapTiny);
-  unpaid->addWidget(ui::label(QStringLiteral("Unpaid Credit"), ui::Text::Caption, ui::Tone::Muted, m_breakdown));
-  auto* unpaidValue = figureLabel(m_breakdown, QStringLiteral("breakdownUnpaid"));
-  unpaid->addWidget(unpaidValue);
-  last->addLayout(unpaid, 1);
-  auto* stockIn = ui::column(ui::kGapTiny);
-  auto* stockInCaption = ui::label(QStringLiteral("Stock In Value"), ui::Text::Caption, ui::Tone::Muted, m_breakdown);
-  stockInCaption->setAlignment(Qt::AlignRight);
-  stockIn->addWidget(stockInCaption);
-  auto* stockInValue = figureLabel(m_breakdown, QStringLiteral("breakdownStockIn"));
-  stockInValue->setAlignment(Qt::AlignRight);
-  stockIn->addWidget(stockInValue);
-  last->addLayout(stockIn, 1);
-  breakdown->addLayout(last);
-  column->addWidget(m_breakdown);
+    m_typeCard = cardFrame(QStringLiteral("salesByTypeCard"), m_page);
+    auto* type = ui::column(ui::kGapMedium, m_typeCard);
+    type->setContentsMargins(ui::margins(ui::kGapLarge, 14));
+    auto* typeHeader = ui::row(ui::kGap);
+    typeHeader->addWidget(boldLabel(QStringLiteral("Sales by Type"), m_typeCard, QStringLiteral("overviewCardTitle")));
+    m_typeLive = liveTag(QStringLiteral("salesByTypeLive"), false, 10, m_typeCard);
+    typeHeader->addWidget(m_typeLive);
+    typeHeader->addStretch(1);
+    type->addLayout(typeHeader);
+    m_typeBody = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_donut = new DonutChart(DonutChart::Style{}, m_typeCard);
+    m_donut->setObjectName(QStringLiteral("salesByTypeChart"));
+    m_donut->setFixedSize(120, 120);
+    m_typeBody->addWidget(m_donut, 0, Qt::AlignCenter);
+    auto* legend = ui::column(10);
+    const auto legendItem = [this](const char* tint, const QString& label, const QString& objectName) {
+      auto* box = new QWidget(m_typeCard);
+      auto* rows = ui::column(ui::kGapTiny, box);
+      auto* top = ui::row(ui::kGap);
+      top->addWidget(swatch(tint, box));
+      auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, box);
+      name->setObjectName(QStringLiteral("overviewLegendName"));
+      top->addWidget(name, 1);
+      rows->addLayout(top);
+      auto* amount = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, box);
+      amount->setObjectName(objectName);
+      rows->addWidget(amount);
+      return std::pair<QWidget*, QLabel*>{box, amount};
+    };
+    auto [cashBox, cashAmount] = legendItem("Green", QStringLiteral("Cash Sales"), QStringLiteral("cashLegend"));
+    auto [creditBox, creditAmount] =
+        legendItem("Orange", QStringLiteral("Credit Sales"), QStringLiteral("creditLegend"));
+    m_cashLegend = cashAmount;
+    m_creditLegend = creditAmount;
+    legend->addWidget(cashBox);
+    legend->addWidget(creditBox);
+    m_typeBody->addLayout(legend, 1);
+    type->addLayout(m_typeBody);
+    column->addWidget(m_typeCard);
+    column->addStretch(1);
+    // Until its first figures the page shows what no figures show: nothing live, no
+    // banner, no breakdown.
+    for (QWidget* shown : {m_livePill, static_cast<QWidget*>(m_banner), static_cast<QWidget*>(m_breakdown),
+                           static_cast<QWidget*>(m_topProducts), m_trendLive, m_typeLive})
+      shown->hide();
+    for (size_t i = 0; i < m_metrics.size(); ++i)
+      m_metrics[i]->findChild<QWidget*>(QString::fromLatin1(kMetrics[i].objectName) + QStringLiteral("Badge"))->hide();
+    planFinish();
+  });
+}
 
-  // The top products: five rows made once, shown as many as there are products.
-  m_topProducts = cardFrame(QStringLiteral("topProducts"), m_page);
-  auto* top = ui::column(10, m_topProducts);
-  top->setContentsMargins(ui::margins(ui::kGapLarge, 14));
-  auto* topHeader = cardHeader(LineIcon::Star1, AppColors::orange, QStringLiteral("Top Products"), m_topProducts);
-  topHeader->addWidget(ui::label(QStringLiteral("by revenue"), ui::Text::Caption, ui::Tone::Muted, m_topProducts));
-  top->addLayout(topHeader);
-  for (int k = 0; k < 5; ++k) {
-    auto* rowBox = new QWidget(m_topProducts);
-    rowBox->setObjectName(QStringLiteral("topProduct%1").arg(k));
-    auto* rowColumn = ui::column(ui::kGapSmall, rowBox);
-    auto* row = ui::row(10);
-    auto* rank = new QLabel(QString::number(k + 1), rowBox);
-    rank->setObjectName(QStringLiteral("rank"));
-    rank->setFixedSize(22, 22);
-    rank->setAlignment(Qt::AlignCenter);
-    row->addWidget(rank);
-    // The name ends in "..." at whatever width its row gets.
-    auto* name = new NameLabel(rowBox);
-    name->setObjectName(QStringLiteral("name"));
-    row->addWidget(name, 1);
-    auto* revenue = figureLabel(rowBox, QStringLiteral("revenue"));
-    row->addWidget(revenue);
-    rowColumn->addLayout(row);
-    auto* bar = new ShareBar(4, rowBox);
-    bar->setObjectName(QStringLiteral("bar"));
-    rowColumn->addWidget(bar);
-    top->addWidget(rowBox);
-  }
-  column->addWidget(m_topProducts);
-
-  // The charts.
-  m_trendCard = cardFrame(QStringLiteral("salesTrendCard"), m_page);
-  auto* trend = ui::column(ui::kGapMedium, m_trendCard);
-  trend->setContentsMargins(ui::margins(ui::kGapLarge, 14));
-  auto* trendHeader = ui::row(ui::kGap);
-  trendHeader->addWidget(boldLabel(QStringLiteral("Sales Trend (7 Days)"), m_trendCard, QStringLiteral("overviewCardTitle")));
-  m_trendLive = liveTag(QStringLiteral("salesTrendLive"), false, 10, m_trendCard);
-  trendHeader->addWidget(m_trendLive);
-  trendHeader->addStretch(1);
-  trend->addLayout(trendHeader);
-  m_trend = new SevenDayBarChart(SevenDayBarChart::Style{20, 200, 11}, m_trendCard);
-  m_trend->setObjectName(QStringLiteral("salesTrendChart"));
-  trend->addWidget(m_trend);
-  column->addWidget(m_trendCard);
-
-  m_typeCard = cardFrame(QStringLiteral("salesByTypeCard"), m_page);
-  auto* type = ui::column(ui::kGapMedium, m_typeCard);
-  type->setContentsMargins(ui::margins(ui::kGapLarge, 14));
-  auto* typeHeader = ui::row(ui::kGap);
-  typeHeader->addWidget(boldLabel(QStringLiteral("Sales by Type"), m_typeCard, QStringLiteral("overviewCardTitle")));
-  m_typeLive = liveTag(QStringLiteral("salesByTypeLive"), false, 10, m_typeCard);
-  typeHeader->addWidget(m_typeLive);
-  typeHeader->addStretch(1);
-  type->addLayout(typeHeader);
-  m_typeBody = new QBoxLayout(QBoxLayout::LeftToRight);
-  m_donut = new DonutChart(DonutChart::Style{}, m_typeCard);
-  m_donut->setObjectName(QStringLiteral("salesByTypeChart"));
-  m_donut->setFixedSize(120, 120);
-  m_typeBody->addWidget(m_donut, 0, Qt::AlignCenter);
-  auto* legend = ui::column(10);
-  const auto legendItem = [this](const char* tint, const QString& label, const QString& objectName) {
-    auto* box = new QWidget(m_typeCard);
-    auto* rows = ui::column(ui::kGapTiny, box);
-    auto* top = ui::row(ui::kGap);
-    top->addWidget(swatch(tint, box));
-    auto* name = ui::label(label, ui::Text::Body, ui::Tone::Normal, box);
-    name->setObjectName(QStringLiteral("overviewLegendName"));
-    top->addWidget(name, 1);
-    rows->addLayout(top);
-    auto* amount = ui::moneyLabel(QString(), ui::Text::Body, ui::Tone::Normal, box);
-    amount->setObjectName(objectName);
-    rows->addWidget(amount);
-    return std::pair<QWidget*, QLabel*>{box, amount};
-  };
-  auto [cashBox, cashAmount] = legendItem("Green", QStringLiteral("Cash Sales"), QStringLiteral("cashLegend"));
-  auto [creditBox, creditAmount] = legendItem("Orange", QStringLiteral("Credit Sales"), QStringLiteral("creditLegend"));
-  m_cashLegend = cashAmount;
-  m_creditLegend = creditAmount;
-  legend->addWidget(cashBox);
-  legend->addWidget(creditBox);
-  m_typeBody->addLayout(legend, 1);
-  type->addLayout(m_typeBody);
-  column->addWidget(m_typeCard);
-  column->addStretch(1);
-  // Until its first figures the page shows what no figures show: nothing live, no
-  // banner, no breakdown.
-  for (QWidget* shown : {m_livePill, static_cast<QWidget*>(m_banner), static_cast<QWidget*>(m_breakdown),
-                         static_cast<QWidget*>(m_topProducts), m_trendLive, m_typeLive})
-    shown->hide();
-  for (size_t i = 0; i < m_metrics.size(); ++i)
-    m_metrics[i]->findChild<QWidget*>(QString::fromLatin1(kMetrics[i].objectName) + QStringLiteral("Badge"))->hide();
-
+void OverviewReport::planFinish() {
   // Polishing the whole page, as the scroll area does when it gets it, and making the
   // lists' notifiers (the customers' reads their cached list) cost more than a frame
   // together: each is a turn of its own, after the one that made the screen.
-  for (QFrame* card : m_metrics) m_steps.append([card] { polishPiece(card); });
+  for (QFrame* card : m_metrics) m_build->then([card] { polishPiece(card); });
   for (QFrame* card : {m_banner, m_breakdown, m_topProducts, m_trendCard, m_typeCard})
-    m_steps.append([card] { polishPiece(card); });
-  m_steps.append([this] { setWidget(m_page); });
-  state::ProviderContainer* lists = &container;
-  m_steps.append([this, lists] {
+    m_build->then([card] { polishPiece(card); });
+  m_build->then([this] { setWidget(m_page); });
+  state::ProviderContainer* lists = m_lists;
+  m_build->then([this, lists] {
     m_salesSub = lists->listen(salesProvider, [this](SalesNotifier& n) {
       m_sales = n.state();
       if (isWhole()) refresh();
@@ -411,33 +426,22 @@ OverviewReport::OverviewReport(state::ProviderContainer& container, GroupSalesRe
       if (isWhole()) refresh();
     });
   });
-  m_steps.append([this, lists] {
+  m_build->then([this, lists] {
     m_customersSub = lists->listen(customersProvider, [this](CustomersNotifier& n) {
       m_customers = n.state();
       if (isWhole()) refresh();
     });
   });
-  m_steps.append([this] { refresh(); });
-  setProperty(AnimatedSwitcher::kStillBuilding, true);
-  QTimer::singleShot(0, this, &OverviewReport::buildStep);
+  m_build->then([this] { refresh(); });
 }
+
+bool OverviewReport::isWhole() const { return m_build->isDone(); }
 
 void OverviewReport::polishPiece(QWidget* piece) {
   piece->ensurePolished();
   // The sizes the page's layout asks for next, worked out while the piece is polished.
   (void)piece->sizeHint();
   (void)piece->minimumSizeHint();
-}
-
-void OverviewReport::buildStep() {
-  if (m_steps.isEmpty()) return;
-  const std::function<void()> step = m_steps.takeFirst();
-  step();
-  if (!m_steps.isEmpty()) {
-    QTimer::singleShot(0, this, &OverviewReport::buildStep);
-    return;
-  }
-  setProperty(AnimatedSwitcher::kStillBuilding, false);
 }
 
 void OverviewReport::setGroupReports(GroupSalesReportState sales, GroupStockReportState stock) {

@@ -6,11 +6,11 @@
 // fall back to the local lists. The reports screen hands it the group report states it
 // watches; the local lists it watches itself.
 //
-// It comes together over several turns of the event loop after the one that makes it
-// (its pieces polished one a turn, then the page put in place, then the lists watched
-// and the figures worked out), so that none of them holds the loop for long; meanwhile
-// its page is hidden and its kStillBuilding property (AnimatedSwitcher) is true. Every
-// widget exists from the start.
+// It comes together over several turns of the event loop after the one that makes its
+// header (StagedBuild: its cards made a few a turn, polished one a turn, then the page
+// put in place, then the lists watched and the figures worked out), so that none of them
+// holds the loop for long; meanwhile its page is hidden and its kStillBuilding property
+// (AnimatedSwitcher) is true.
 #include "core/state/provider.h"
 #include "data/models/customer.h"
 #include "data/models/expense.h"
@@ -33,6 +33,7 @@ class QProgressBar;
 class QBoxLayout;
 class DonutChart;
 class SevenDayBarChart;
+class StagedBuild;
 
 class OverviewReport : public QScrollArea {
   Q_OBJECT
@@ -56,7 +57,7 @@ class OverviewReport : public QScrollArea {
   [[nodiscard]] QString creditLegend() const;
   // Whether every build step ran: the page is in place and the lists watched, so changes
   // refresh the figures (which may still be on a worker).
-  [[nodiscard]] bool isWhole() const { return m_steps.isEmpty(); }
+  [[nodiscard]] bool isWhole() const;
 
  Q_SIGNALS:
   void computed();
@@ -65,15 +66,17 @@ class OverviewReport : public QScrollArea {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // Does the next turn's part of the building and asks for the turn after.
-  void buildStep();
+  // Plans the turns after the pieces are made: each polished, the page put in place,
+  // the lists watched, the figures worked out.
+  void planFinish();
   static void polishPiece(QWidget* piece);
   void refresh();
   void render();
   void layOutGrid();
   [[nodiscard]] QCoro::Task<void> runOnWorker(quint64 generation);
 
-  QList<std::function<void()>> m_steps;  // the building left for later turns, in order
+  state::ProviderContainer* m_lists;  // Not owned; outlives the report.
+  StagedBuild* m_build = nullptr;     // Owned (child): the building left for later turns
   state::ProviderSubscription m_salesSub;
   state::ProviderSubscription m_productsSub;
   state::ProviderSubscription m_customersSub;

@@ -28,6 +28,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/toggle_switch.h"
 #include "shared/widgets/ui.h"
 
@@ -118,11 +119,13 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
   scroll->setWidget(holder);
   outer->addWidget(scroll, 1);
 
-  buildHeader(column);
+  // The sections come a few a turn (StagedBuild), in their order, under the title bar
+  // the first frame shows.
+  auto* build = new StagedBuild(this);
   // Each section's tiles are made inside its card (tile() puts them in m_tileCard): a
   // tile moved into a card once made had its whole style inherited again, child by child.
-  const auto card = [&](const QString& name) { m_tileCard = settingsui::card(name, body); };
-  const auto section = [&](const QString& title, std::initializer_list<QWidget*> entries) {
+  const auto card = [this, body](const QString& name) { m_tileCard = settingsui::card(name, body); };
+  const auto section = [this, column, body](const QString& title, std::initializer_list<QWidget*> entries) {
     column->addSpacing(ui::kGapLarge);
     column->addWidget(sectionHeader(title, body));
     column->addWidget(fillCard(m_tileCard, entries));
@@ -131,168 +134,186 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
     return [this, make = std::move(make), what] { async::start(navigate(make), QStringLiteral("Opening ") + what); };
   };
 
-  // Account
-  card(QStringLiteral("accountSection"));
-  m_profile = tile(LineIcon::UserEdit, QStringLiteral("Edit Profile"), QString(), QStringLiteral("editProfileTile"));
-  connect(m_profile, &QAbstractButton::clicked, this,
-          [this] { async::start(openProfile(), QStringLiteral("Opening the profile editor")); });
-  section(QStringLiteral("Account"), {m_profile});
+  build->then([this, column, card, section] {
+    buildHeader(column);
+    // Account
+    card(QStringLiteral("accountSection"));
+    m_profile = tile(LineIcon::UserEdit, QStringLiteral("Edit Profile"), QString(), QStringLiteral("editProfileTile"));
+    connect(m_profile, &QAbstractButton::clicked, this,
+            [this] { async::start(openProfile(), QStringLiteral("Opening the profile editor")); });
+    section(QStringLiteral("Account"), {m_profile});
 
-  // Appearance
-  card(QStringLiteral("appearanceSection"));
-  m_themeTile = tile(kThemeChoices[0].icon, QStringLiteral("Theme"), QString(), QStringLiteral("themeTile"));
-  m_themeChoice = new QComboBox(m_themeTile);
-  m_themeChoice->setObjectName(QStringLiteral("themeChoice"));
-  m_themeChoice->setAccessibleName(QStringLiteral("Theme"));
-  for (const ThemeChoice& c : kThemeChoices) m_themeChoice->addItem(QString::fromLatin1(c.item));
-  m_themeChoice->setMinimumHeight(36);
-  m_themeTile->setTrailing(m_themeChoice);
-  connect(m_themeChoice, &QComboBox::activated, this, [this](int index) {
-    if (index < 0 || index >= int(std::size(kThemeChoices))) return;
-    async::start(m_container.read(themeModeProvider).setThemeMode(kThemeChoices[index].mode),
-                 QStringLiteral("Theme choice"));
+    // Appearance
+    card(QStringLiteral("appearanceSection"));
+    m_themeTile = tile(kThemeChoices[0].icon, QStringLiteral("Theme"), QString(), QStringLiteral("themeTile"));
+    m_themeChoice = new QComboBox(m_themeTile);
+    m_themeChoice->setObjectName(QStringLiteral("themeChoice"));
+    m_themeChoice->setAccessibleName(QStringLiteral("Theme"));
+    for (const ThemeChoice& c : kThemeChoices) m_themeChoice->addItem(QString::fromLatin1(c.item));
+    m_themeChoice->setMinimumHeight(36);
+    m_themeTile->setTrailing(m_themeChoice);
+    connect(m_themeChoice, &QComboBox::activated, this, [this](int index) {
+      if (index < 0 || index >= int(std::size(kThemeChoices))) return;
+      async::start(m_container.read(themeModeProvider).setThemeMode(kThemeChoices[index].mode),
+                   QStringLiteral("Theme choice"));
+    });
+    section(QStringLiteral("Appearance"), {m_themeTile});
   });
-  section(QStringLiteral("Appearance"), {m_themeTile});
+  build->then([this, card, section, open] {
+    state::ProviderContainer& container = m_container;
 
-  // General
-  card(QStringLiteral("generalSection"));
-  m_businessInfo =
-      tile(LineIcon::Building, QStringLiteral("Business Information"), QString(), QStringLiteral("businessInfoTile"));
-  connect(m_businessInfo, &QAbstractButton::clicked, this,
-          open(pageOf<BusinessInfoScreen>(container), QStringLiteral("Business Information")));
-  m_currency = tile(LineIcon::MoneyRecive, QStringLiteral("Currency"), QString(), QStringLiteral("currencyTile"));
-  connect(m_currency, &QAbstractButton::clicked, this,
-          open(pageOf<CurrencyScreen>(container), QStringLiteral("Currency")));
-  m_tax =
-      tile(LineIcon::PercentageCircle, QStringLiteral("Tax Settings"), QString(), QStringLiteral("taxSettingsTile"));
-  connect(m_tax, &QAbstractButton::clicked, this,
-          open(pageOf<TaxSettingsScreen>(container), QStringLiteral("Tax Settings")));
-  section(QStringLiteral("General"), {m_businessInfo, m_currency, m_tax});
+    // General
+    card(QStringLiteral("generalSection"));
+    m_businessInfo =
+        tile(LineIcon::Building, QStringLiteral("Business Information"), QString(), QStringLiteral("businessInfoTile"));
+    connect(m_businessInfo, &QAbstractButton::clicked, this,
+            open(pageOf<BusinessInfoScreen>(container), QStringLiteral("Business Information")));
+    m_currency = tile(LineIcon::MoneyRecive, QStringLiteral("Currency"), QString(), QStringLiteral("currencyTile"));
+    connect(m_currency, &QAbstractButton::clicked, this,
+            open(pageOf<CurrencyScreen>(container), QStringLiteral("Currency")));
+    m_tax =
+        tile(LineIcon::PercentageCircle, QStringLiteral("Tax Settings"), QString(), QStringLiteral("taxSettingsTile"));
+    connect(m_tax, &QAbstractButton::clicked, this,
+            open(pageOf<TaxSettingsScreen>(container), QStringLiteral("Tax Settings")));
+    section(QStringLiteral("General"), {m_businessInfo, m_currency, m_tax});
 
-  // Sales & POS
-  card(QStringLiteral("salesSection"));
-  auto* receipt = tile(LineIcon::Receipt1, QStringLiteral("Receipt Settings"), QStringLiteral("Header, footer, logo"),
-                       QStringLiteral("receiptSettingsTile"));
-  connect(receipt, &QAbstractButton::clicked, this,
-          open(pageOf<ReceiptSettingsScreen>(container), QStringLiteral("Receipt Settings")));
-  auto* printer = tile(LineIcon::Printer, QStringLiteral("Printer Setup"), QStringLiteral("Configure receipt printer"),
-                       QStringLiteral("printerSetupTile"));
-  connect(printer, &QAbstractButton::clicked, this,
-          open(pageOf<PrinterSetupScreen>(container), QStringLiteral("Printer Setup")));
-  m_discount = tile(LineIcon::DiscountShape, QStringLiteral("Default Discount"), QString(),
-                    QStringLiteral("defaultDiscountTile"));
-  connect(m_discount, &QAbstractButton::clicked, this,
-          open(pageOf<DefaultDiscountScreen>(container), QStringLiteral("Default Discount")));
-  section(QStringLiteral("Sales & POS"), {receipt, printer, m_discount});
-
-  // Inventory
-  card(QStringLiteral("inventorySection"));
-  auto* lowStock =
-      switchTile(LineIcon::Warning2, QStringLiteral("Low Stock Alerts"),
-                 QStringLiteral("Get notified when stock is low"), QStringLiteral("lowStockAlerts"), m_lowStockAlerts,
-                 [this](bool on) { return m_container.read(settingsProvider).setLowStockAlerts(on); });
-  auto* categories = tile(LineIcon::Category, QStringLiteral("Categories"), QStringLiteral("Manage product categories"),
-                          QStringLiteral("categoriesTile"));
-  connect(categories, &QAbstractButton::clicked, this,
-          open(pageOf<CategoriesScreen>(container), QStringLiteral("Categories")));
-  auto* barcode =
-      switchTile(LineIcon::Barcode, QStringLiteral("Barcode Scanner"), QStringLiteral("Enable camera barcode scanning"),
-                 QStringLiteral("barcodeScanner"), m_barcodeScanner,
-                 [this](bool on) { return m_container.read(settingsProvider).setBarcodeScanner(on); });
-  section(QStringLiteral("Inventory"), {lowStock, categories, barcode});
-
-  // Notifications
-  card(QStringLiteral("notificationsSection"));
-  auto* push =
-      switchTile(LineIcon::Notification, QStringLiteral("Push Notifications"),
-                 QStringLiteral("Receive alerts and updates"), QStringLiteral("pushNotifications"), m_pushNotifications,
-                 [this](bool on) { return m_container.read(settingsProvider).setPushNotifications(on); });
-  auto* email =
-      switchTile(LineIcon::Sms, QStringLiteral("Email Notifications"), QStringLiteral("Daily reports and summaries"),
-                 QStringLiteral("emailNotifications"), m_emailNotifications,
-                 [this](bool on) { return m_container.read(settingsProvider).setEmailNotifications(on); });
-  section(QStringLiteral("Notifications"), {push, email});
-
-  // Data
-  card(QStringLiteral("dataSection"));
-  auto* reset = tile(LineIcon::Refresh2, QStringLiteral("Reset Data"), QStringLiteral("Clear all application data"),
-                     QStringLiteral("resetDataTile"));
-  reset->setTitleColor(AppColors::red);
-  connect(reset, &QAbstractButton::clicked, this,
-          [this] { async::start(showResetDialog(), QStringLiteral("Settings reset")); });
-  section(QStringLiteral("Data"), {reset});
-
-  // Security
-  card(QStringLiteral("securitySection"));
-  m_pin = tile(LineIcon::Lock, QString(), QString(), QStringLiteral("pinTile"));
-  connect(m_pin, &QAbstractButton::clicked, this, open(pageOf<ChangePinScreen>(container), QStringLiteral("PIN")));
-  auto* biometric =
-      tile(LineIcon::FingerScan, QStringLiteral("Biometric Lock"),
-           QStringLiteral("Use Windows Hello, fingerprint, or face unlock"), QStringLiteral("biometricLockTile"));
-  auto* biometricEnd = new QWidget(biometric);
-  auto* biometricRow = ui::row(0, biometricEnd);
-  m_biometricLock = new ToggleSwitch(biometricEnd);
-  m_biometricLock->setObjectName(QStringLiteral("biometricLockSwitch"));
-  m_biometricLock->setAccessibleName(QStringLiteral("Biometric Lock"));
-  biometricRow->addWidget(m_biometricLock);
-  m_biometricSpinner = new BusyIndicator(20, {}, 2, biometricEnd);
-  m_biometricSpinner->setObjectName(QStringLiteral("biometricLockSpinner"));
-  biometricRow->addWidget(m_biometricSpinner);
-  biometric->setTrailing(biometricEnd);
-  connect(m_biometricLock, &ToggleSwitch::toggled, this,
-          [this](bool on) { async::start(toggleBiometricLock(on), QStringLiteral("Biometric lock switch")); });
-  connect(biometric, &QAbstractButton::clicked, this, [this] {
-    if (!m_biometricBusy) m_biometricLock->toggle();
+    // Sales & POS
+    card(QStringLiteral("salesSection"));
+    auto* receipt = tile(LineIcon::Receipt1, QStringLiteral("Receipt Settings"), QStringLiteral("Header, footer, logo"),
+                         QStringLiteral("receiptSettingsTile"));
+    connect(receipt, &QAbstractButton::clicked, this,
+            open(pageOf<ReceiptSettingsScreen>(container), QStringLiteral("Receipt Settings")));
+    auto* printer = tile(LineIcon::Printer, QStringLiteral("Printer Setup"),
+                         QStringLiteral("Configure receipt printer"), QStringLiteral("printerSetupTile"));
+    connect(printer, &QAbstractButton::clicked, this,
+            open(pageOf<PrinterSetupScreen>(container), QStringLiteral("Printer Setup")));
+    m_discount = tile(LineIcon::DiscountShape, QStringLiteral("Default Discount"), QString(),
+                      QStringLiteral("defaultDiscountTile"));
+    connect(m_discount, &QAbstractButton::clicked, this,
+            open(pageOf<DefaultDiscountScreen>(container), QStringLiteral("Default Discount")));
+    section(QStringLiteral("Sales & POS"), {receipt, printer, m_discount});
   });
-  section(QStringLiteral("Security"), {m_pin, biometric});
+  build->then([this, card, section, open] {
+    state::ProviderContainer& container = m_container;
 
-  // About
-  card(QStringLiteral("aboutSection"));
-  m_appVersion = tile(LineIcon::InfoCircle, QStringLiteral("App Version"), QString(), QStringLiteral("appVersionTile"));
-  m_checkForUpdates = tile(LineIcon::RefreshCircle, QStringLiteral("Check for Updates"),
-                           QStringLiteral("Download the latest Varnok version"), QStringLiteral("checkForUpdatesTile"));
-  m_updateSpinner = new BusyIndicator(20, {}, 2, m_checkForUpdates);
-  m_updateSpinner->setObjectName(QStringLiteral("updateCheckSpinner"));
-  m_updateSpinner->hide();
-  connect(m_checkForUpdates, &QAbstractButton::clicked, this,
-          [this] { async::start(checkForUpdatesManually(), QStringLiteral("Manual update check")); });
-  auto* help = tile(LineIcon::MessageQuestion, QStringLiteral("Help & Support"),
-                    QStringLiteral("Website, downloads, FAQs and contact support"), QStringLiteral("helpSupportTile"));
-  connect(help, &QAbstractButton::clicked, this,
-          open(pageOf<HelpSupportScreen>(container), QStringLiteral("Help & Support")));
-  auto* privacy = tile(LineIcon::DocumentText, QStringLiteral("Privacy Policy"),
-                       QStringLiteral("Read the Varnok privacy policy"), QStringLiteral("privacyPolicyTile"));
-  connect(privacy, &QAbstractButton::clicked, this,
-          open(pageOf<PrivacyPolicyScreen>(container), QStringLiteral("Privacy Policy")));
-  auto* terms = tile(LineIcon::ShieldTick, QStringLiteral("Terms of Service"),
-                     QStringLiteral("View Varnok terms and conditions"), QStringLiteral("termsOfServiceTile"));
-  connect(terms, &QAbstractButton::clicked, this,
-          open(pageOf<TermsOfServiceScreen>(container), QStringLiteral("Terms of Service")));
-  section(QStringLiteral("About"), {m_appVersion, m_checkForUpdates, help, privacy, terms});
+    // Inventory
+    card(QStringLiteral("inventorySection"));
+    auto* lowStock =
+        switchTile(LineIcon::Warning2, QStringLiteral("Low Stock Alerts"),
+                   QStringLiteral("Get notified when stock is low"), QStringLiteral("lowStockAlerts"), m_lowStockAlerts,
+                   [this](bool on) { return m_container.read(settingsProvider).setLowStockAlerts(on); });
+    auto* categories = tile(LineIcon::Category, QStringLiteral("Categories"),
+                            QStringLiteral("Manage product categories"), QStringLiteral("categoriesTile"));
+    connect(categories, &QAbstractButton::clicked, this,
+            open(pageOf<CategoriesScreen>(container), QStringLiteral("Categories")));
+    auto* barcode =
+        switchTile(LineIcon::Barcode, QStringLiteral("Barcode Scanner"),
+                   QStringLiteral("Enable camera barcode scanning"), QStringLiteral("barcodeScanner"), m_barcodeScanner,
+                   [this](bool on) { return m_container.read(settingsProvider).setBarcodeScanner(on); });
+    section(QStringLiteral("Inventory"), {lowStock, categories, barcode});
 
-  // Sign out, in a card of its own.
-  card(QStringLiteral("signOutSection"));
-  auto* signOut = tile(LineIcon::Logout, QStringLiteral("Sign Out"), QStringLiteral("Sign out of your account"),
-                       QStringLiteral("signOutTile"));
-  signOut->setTitleColor(AppColors::red);
-  connect(signOut, &QAbstractButton::clicked, this,
-          [this] { async::start(showSignOutDialog(), QStringLiteral("Sign-out")); });
-  column->addSpacing(ui::kGapLarge);
-  column->addWidget(fillCard(m_tileCard, {signOut}));
-  column->addStretch(1);
-  m_tileCard = nullptr;
+    // Notifications
+    card(QStringLiteral("notificationsSection"));
+    auto* push = switchTile(LineIcon::Notification, QStringLiteral("Push Notifications"),
+                            QStringLiteral("Receive alerts and updates"), QStringLiteral("pushNotifications"),
+                            m_pushNotifications,
+                            [this](bool on) { return m_container.read(settingsProvider).setPushNotifications(on); });
+    auto* email =
+        switchTile(LineIcon::Sms, QStringLiteral("Email Notifications"), QStringLiteral("Daily reports and summaries"),
+                   QStringLiteral("emailNotifications"), m_emailNotifications,
+                   [this](bool on) { return m_container.read(settingsProvider).setEmailNotifications(on); });
+    section(QStringLiteral("Notifications"), {push, email});
 
-  // The installed version is known at once here; a package that cannot be read keeps
-  // the waiting text.
-  try {
-    const PackageInfo package = m_container.read(updateServiceProvider)->packageInfo();
-    if (!package.version.isEmpty())
-      m_versionText = QStringLiteral("Installed v") + package.version + u'+' + package.buildNumber;
-  } catch (...) {}
+    // Data
+    card(QStringLiteral("dataSection"));
+    auto* reset = tile(LineIcon::Refresh2, QStringLiteral("Reset Data"), QStringLiteral("Clear all application data"),
+                       QStringLiteral("resetDataTile"));
+    reset->setTitleColor(AppColors::red);
+    connect(reset, &QAbstractButton::clicked, this,
+            [this] { async::start(showResetDialog(), QStringLiteral("Settings reset")); });
+    section(QStringLiteral("Data"), {reset});
+  });
+  build->then([this, card, section, open] {
+    state::ProviderContainer& container = m_container;
 
-  m_settings = container.listen(settingsProvider, [this](SettingsNotifier&) { render(); });
-  m_theme = container.listen(themeModeProvider, [this](ThemeModeNotifier&) { render(); });
-  async::start(checkPinStatus(), QStringLiteral("PIN status check"));
+    // Security
+    card(QStringLiteral("securitySection"));
+    m_pin = tile(LineIcon::Lock, QString(), QString(), QStringLiteral("pinTile"));
+    connect(m_pin, &QAbstractButton::clicked, this, open(pageOf<ChangePinScreen>(container), QStringLiteral("PIN")));
+    auto* biometric =
+        tile(LineIcon::FingerScan, QStringLiteral("Biometric Lock"),
+             QStringLiteral("Use Windows Hello, fingerprint, or face unlock"), QStringLiteral("biometricLockTile"));
+    auto* biometricEnd = new QWidget(biometric);
+    auto* biometricRow = ui::row(0, biometricEnd);
+    m_biometricLock = new ToggleSwitch(biometricEnd);
+    m_biometricLock->setObjectName(QStringLiteral("biometricLockSwitch"));
+    m_biometricLock->setAccessibleName(QStringLiteral("Biometric Lock"));
+    biometricRow->addWidget(m_biometricLock);
+    m_biometricSpinner = new BusyIndicator(20, {}, 2, biometricEnd);
+    m_biometricSpinner->setObjectName(QStringLiteral("biometricLockSpinner"));
+    biometricRow->addWidget(m_biometricSpinner);
+    biometric->setTrailing(biometricEnd);
+    connect(m_biometricLock, &ToggleSwitch::toggled, this,
+            [this](bool on) { async::start(toggleBiometricLock(on), QStringLiteral("Biometric lock switch")); });
+    connect(biometric, &QAbstractButton::clicked, this, [this] {
+      if (!m_biometricBusy) m_biometricLock->toggle();
+    });
+    section(QStringLiteral("Security"), {m_pin, biometric});
+
+    // About
+    card(QStringLiteral("aboutSection"));
+    m_appVersion =
+        tile(LineIcon::InfoCircle, QStringLiteral("App Version"), QString(), QStringLiteral("appVersionTile"));
+    m_checkForUpdates =
+        tile(LineIcon::RefreshCircle, QStringLiteral("Check for Updates"),
+             QStringLiteral("Download the latest Varnok version"), QStringLiteral("checkForUpdatesTile"));
+    m_updateSpinner = new BusyIndicator(20, {}, 2, m_checkForUpdates);
+    m_updateSpinner->setObjectName(QStringLiteral("updateCheckSpinner"));
+    m_updateSpinner->hide();
+    connect(m_checkForUpdates, &QAbstractButton::clicked, this,
+            [this] { async::start(checkForUpdatesManually(), QStringLiteral("Manual update check")); });
+    auto* help =
+        tile(LineIcon::MessageQuestion, QStringLiteral("Help & Support"),
+             QStringLiteral("Website, downloads, FAQs and contact support"), QStringLiteral("helpSupportTile"));
+    connect(help, &QAbstractButton::clicked, this,
+            open(pageOf<HelpSupportScreen>(container), QStringLiteral("Help & Support")));
+    auto* privacy = tile(LineIcon::DocumentText, QStringLiteral("Privacy Policy"),
+                         QStringLiteral("Read the Varnok privacy policy"), QStringLiteral("privacyPolicyTile"));
+    connect(privacy, &QAbstractButton::clicked, this,
+            open(pageOf<PrivacyPolicyScreen>(container), QStringLiteral("Privacy Policy")));
+    auto* terms = tile(LineIcon::ShieldTick, QStringLiteral("Terms of Service"),
+                       QStringLiteral("View Varnok terms and conditions"), QStringLiteral("termsOfServiceTile"));
+    connect(terms, &QAbstractButton::clicked, this,
+            open(pageOf<TermsOfServiceScreen>(container), QStringLiteral("Terms of Service")));
+    section(QStringLiteral("About"), {m_appVersion, m_checkForUpdates, help, privacy, terms});
+  });
+  build->then([this, column, card] {
+    state::ProviderContainer& container = m_container;
+
+    // Sign out, in a card of its own.
+    card(QStringLiteral("signOutSection"));
+    auto* signOut = tile(LineIcon::Logout, QStringLiteral("Sign Out"), QStringLiteral("Sign out of your account"),
+                         QStringLiteral("signOutTile"));
+    signOut->setTitleColor(AppColors::red);
+    connect(signOut, &QAbstractButton::clicked, this,
+            [this] { async::start(showSignOutDialog(), QStringLiteral("Sign-out")); });
+    column->addSpacing(ui::kGapLarge);
+    column->addWidget(fillCard(m_tileCard, {signOut}));
+    column->addStretch(1);
+    m_tileCard = nullptr;
+
+    // The installed version is known at once here; a package that cannot be read keeps
+    // the waiting text.
+    try {
+      const PackageInfo package = m_container.read(updateServiceProvider)->packageInfo();
+      if (!package.version.isEmpty())
+        m_versionText = QStringLiteral("Installed v") + package.version + u'+' + package.buildNumber;
+    } catch (...) {}
+
+    m_settings = container.listen(settingsProvider, [this](SettingsNotifier&) { render(); });
+    m_theme = container.listen(themeModeProvider, [this](ThemeModeNotifier&) { render(); });
+    async::start(checkPinStatus(), QStringLiteral("PIN status check"));
+  });
 }
 
 void SettingsScreen::buildHeader(QVBoxLayout* column) {

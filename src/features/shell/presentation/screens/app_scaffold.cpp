@@ -26,6 +26,7 @@
 #include "shared/widgets/animated_switcher.h"
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/bottom_sheet.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -124,14 +125,7 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, Build build, QWidg
 void AppScaffold::awaitWholeScreen() {
   // A screen that comes together over later turns itself (a widget of it still building)
   // keeps the shell building too, so that the gate's picture of the shell shows it whole.
-  QWidget* screen = currentScreen();
-  const auto building = [](const QWidget* w) { return w->property(AnimatedSwitcher::kStillBuilding).toBool(); };
-  bool still = screen && building(screen);
-  if (screen && !still) {
-    const QList<QWidget*> parts = screen->findChildren<QWidget*>();
-    still = std::any_of(parts.begin(), parts.end(), building);
-  }
-  if (!still) {
+  if (!StagedBuild::stillBuilding(currentScreen())) {
     setProperty(AnimatedSwitcher::kStillBuilding, false);
     return;
   }

@@ -2,17 +2,21 @@
 
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/heap.h"
 #include "core/utils/motion.h"
 #include "features/shell/presentation/widgets/shell_style.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/window_picture.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cstring>
 
 
 namespace shell {
@@ -47,14 +51,21 @@ class Snapshot : public QWidget {
 // minimised): it goes after this long at the latest.
 constexpr std::chrono::milliseconds kRetireAtLatest{500};
 
+// How many turns the picture of the screen that left stands over a new one still coming
+// together before it goes anyway.
+constexpr int kTurnsToHold = 60;
+
 }  // namespace
 
 ContentHost::ContentHost(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("shellContent")); }
 
 bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
   if (key == m_key && m_current) return false;
-  const bool animate = Motion::enabled() && m_current && isVisible();
-  if (animate) startSnapshot(shownPicture());
+  // What the window shows now, taken before anything changes: it fades out over the new
+  // screen, or stands over it while the new one comes together.
+  const bool leaving = m_current && isVisible();
+  QImage picture;
+  if (leaving) picture = shownPicture();
   if (m_current) {
     QWidget* old = m_current;
     AppNavigator::markLeaving(old);  // it lives until deleted, but is no longer shown
@@ -68,8 +79,32 @@ bool ContentHost::showScreen(int key, const std::function<QWidget*()>& build) {
   m_current = screen;
   screen->show();
   screen->lower();
+  const bool building = StagedBuild::stillBuilding(screen);
+  if (leaving && (Motion::enabled() || building)) startSnapshot(picture, building);
+  if (!leaving && m_picture.isNull())
+    async::start(preparePictureBlock(), QStringLiteral("The content's picture block"));
   Q_EMIT resized();
   return true;
+}
+
+QCoro::Task<void> ContentHost::preparePictureBlock() {
+  // The first screen's picture, at the first tap, went into a fresh block whose pages
+  // the tap itself mapped (some 10 ms at 1280 by 800): the block is made on a worker
+  // now, in the window's format and the content's size, for the first picture to go in.
+  QBackingStore* store = window()->backingStore();
+  const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) co_return;
+  const QImage::Format format = static_cast<const QImage*>(device)->format();
+  const QSize size = (QSizeF(screenRect().size()) * devicePixelRatioF()).toSize();
+  if (size.isEmpty()) co_return;
+  QPointer<ContentHost> self(this);
+  auto making = async::compute([size, format] {
+    QImage block(size, format);
+    if (!block.isNull()) std::memset(block.bits(), 0, size_t(block.sizeInBytes()));
+    return block;
+  });
+  QImage block = co_await std::move(making);
+  if (self && m_picture.isNull()) m_picture = std::move(block);
 }
 
 QImage ContentHost::shownPicture() {
@@ -131,23 +166,51 @@ void ContentHost::paintEvent(QPaintEvent*) {
   p.fillRect(QRect(0, height() - m_bottomInset, width(), m_bottomInset), AppTheme::current().colors().background);
 }
 
-void ContentHost::startSnapshot(const QImage& picture) {
+void ContentHost::startSnapshot(const QImage& picture, bool hold) {
   if (m_snapshot) m_snapshot->deleteLater();
   auto* snapshot = new Snapshot(picture, this);
   snapshot->setGeometry(screenRect());
+  // Held, it covers the new screen whole, which is not painted beneath it meanwhile.
+  snapshot->setAttribute(Qt::WA_OpaquePaintEvent, hold);
   snapshot->show();
   snapshot->raise();
   m_snapshot = snapshot;
-  auto* out = new QVariantAnimation(snapshot);
+  if (hold) {
+    awaitWholeScreen(kTurnsToHold);
+    return;
+  }
+  fadeSnapshot();
+}
+
+void ContentHost::awaitWholeScreen(int turnsLeft) {
+  QWidget* held = m_snapshot;
+  QTimer::singleShot(0, held, [this, held, turnsLeft] {
+    if (held != m_snapshot) return;  // a later switch put its own picture up
+    if (turnsLeft > 0 && StagedBuild::stillBuilding(m_current)) {
+      awaitWholeScreen(turnsLeft - 1);
+      return;
+    }
+    fadeSnapshot();
+  });
+}
+
+void ContentHost::fadeSnapshot() {
+  QPointer<Snapshot> guarded(static_cast<Snapshot*>(m_snapshot.data()));
+  if (!guarded) return;
+  guarded->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  if (!Motion::enabled()) {
+    guarded->deleteLater();
+    return;
+  }
+  auto* out = new QVariantAnimation(guarded);
   out->setStartValue(1.0);
   out->setEndValue(0.0);
   out->setDuration(Motion::durationMs(kContentFade));
   out->setEasingCurve(Motion::easeIn());
-  QPointer<Snapshot> guarded(snapshot);
-  QObject::connect(out, &QVariantAnimation::valueChanged, snapshot, [guarded](const QVariant& v) {
+  QObject::connect(out, &QVariantAnimation::valueChanged, guarded, [guarded](const QVariant& v) {
     if (guarded) guarded->setOpacity(v.toReal());
   });
-  QObject::connect(out, &QVariantAnimation::finished, snapshot, [guarded] {
+  QObject::connect(out, &QVariantAnimation::finished, guarded, [guarded] {
     if (guarded) guarded->deleteLater();
   });
   Motion::run(out);

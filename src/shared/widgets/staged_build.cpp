@@ -1,0 +1,50 @@
+#include "shared/widgets/staged_build.h"
+
+#include "core/utils/app_navigator.h"
+#include "shared/widgets/animated_switcher.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+StagedBuild::StagedBuild(QWidget* owner) : QObject(owner), m_owner(owner) {}
+
+void StagedBuild::then(std::function<void()> step) {
+  m_steps.append(std::move(step));
+  m_owner->setProperty(AnimatedSwitcher::kStillBuilding, true);
+  if (m_scheduled) return;
+  m_scheduled = true;
+  QTimer::singleShot(0, this, &StagedBuild::runNext);
+}
+
+void StagedBuild::runNext() {
+  m_scheduled = false;
+  if (m_steps.isEmpty()) return;
+  // A widget on its way out (a tab left before its last turn) builds nothing more.
+  if (!AppNavigator::isShown(m_owner)) {
+    m_steps.clear();
+    m_owner->setProperty(AnimatedSwitcher::kStillBuilding, false);
+    return;
+  }
+  const std::function<void()> step = m_steps.takeFirst();
+  step();
+  if (!m_steps.isEmpty()) {
+    // A step may have added steps of its own, and asked for the next turn already.
+    if (!m_scheduled) {
+      m_scheduled = true;
+      QTimer::singleShot(0, this, &StagedBuild::runNext);
+    }
+    return;
+  }
+  m_owner->setProperty(AnimatedSwitcher::kStillBuilding, false);
+  Q_EMIT finished();
+}
+
+bool StagedBuild::stillBuilding(const QWidget* widget) {
+  if (!widget) return false;
+  const auto building = [](const QWidget* w) { return w->property(AnimatedSwitcher::kStillBuilding).toBool(); };
+  if (building(widget)) return true;
+  const QList<QWidget*> parts = widget->findChildren<QWidget*>();
+  return std::any_of(parts.begin(), parts.end(), building);
+}
