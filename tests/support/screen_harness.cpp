@@ -12,7 +12,7 @@ QString snackText(QWidget* anyWidgetInWindow) {
 }
 
 bool waitForSnack(QWidget* anyWidgetInWindow, const QString& text, std::chrono::milliseconds timeout) {
-  return QTest::qWaitFor([&] { return snackText(anyWidgetInWindow) == text; }, static_cast<int>(timeout.count()));
+  return waitUntil([&] { return snackText(anyWidgetInWindow) == text; }, timeout);
 }
 
 void saveShot(QWidget* w, const QString& name) {

@@ -11,6 +11,7 @@
 // Pictures go where support/shots.h says.
 #include "core/utils/modal_overlay.h"
 #include "support/shots.h"
+#include "support/wait.h"
 
 #include <QObject>
 #include <QString>
@@ -48,7 +49,7 @@ template <class W = QWidget>
 [[nodiscard]] W* waitFor(const QObject* root, const QString& name = {},
                          std::chrono::milliseconds timeout = kScreenWait) {
   W* found = nullptr;
-  (void)QTest::qWaitFor([&] { return (found = shown<W>(root, name)) != nullptr; }, static_cast<int>(timeout.count()));
+  (void)waitUntil([&] { return (found = shown<W>(root, name)) != nullptr; }, timeout);
   return found;
 }
 
@@ -57,12 +58,12 @@ template <class W = QWidget>
 template <class W = QWidget>
 [[nodiscard]] bool waitForGone(const QObject* root, const QString& name = {},
                                std::chrono::milliseconds timeout = kScreenWait) {
-  return QTest::qWaitFor(
+  return waitUntil(
       [&] {
         const QList<W*> all = root->findChildren<W*>(name);
         return std::none_of(all.cbegin(), all.cend(), [](const W* w) { return w->isVisible(); });
       },
-      static_cast<int>(timeout.count()));
+      timeout);
 }
 
 // The text of the snack bar showing in `anyWidgetInWindow`'s window, empty when none shows.

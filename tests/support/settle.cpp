@@ -4,11 +4,11 @@
 #include "core/utils/async.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/staged_build.h"
+#include "support/wait.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTest>
 #include <QWidget>
 
 namespace testenv {
@@ -37,7 +37,7 @@ bool animating(QObject* root) {
 bool settled(QObject* root, std::chrono::milliseconds timeout) {
   if (!root) return false;
   QCoreApplication::processEvents();
-  const bool rest = QTest::qWaitFor([root] { return !animating(root); }, static_cast<int>(timeout.count()));
+  const bool rest = waitUntil([root] { return !animating(root); }, timeout);
   // What the last frames set off (layouts, deferred deletions, paints) runs before the caller looks.
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -51,12 +51,12 @@ bool leftWhileBuilding(AppNavigator& navigator, QWidget* screen, int turns) {
   for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
   const bool building = StagedBuild::stillBuilding(shown);
   if (!navigator.pop()) return false;
-  const bool gone = QTest::qWaitFor([&shown] { return shown.isNull(); });
+  const bool gone = waitUntil([&shown] { return shown.isNull(); });
   return building && gone && settled(&navigator);
 }
 
 bool whole(const QWidget* widget, std::chrono::milliseconds timeout) {
-  return QTest::qWaitFor([widget] { return !StagedBuild::stillBuilding(widget); }, static_cast<int>(timeout.count()));
+  return waitUntil([widget] { return !StagedBuild::stillBuilding(widget); }, timeout);
 }
 
 }  // namespace testenv
