@@ -224,6 +224,8 @@ class ReportsLooksTest : public QObject {
     QCoreApplication::processEvents();
     const QStringList cut = paintedtext::cutMoneyLabels(screen->currentReport());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    // A scroll bar that came with the figures lays the page out once more first.
+    QVERIFY(testenv::settled(s.window.get()));
     testenv::saveShot(s.window.get(), QStringLiteral("reports_large_%1_%2_%3")
                                           .arg(key, dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
@@ -276,6 +278,8 @@ class ReportsLooksTest : public QObject {
     QVERIFY(!s.find<QWidget>(QStringLiteral("overviewBanner"))->isVisible());
     QCOMPARE(s.find<QLabel>(QStringLiteral("overviewSubtitle"))->text(), QStringLiteral("Live group data from server"));
     QTRY_VERIFY(s.find<QWidget>(QStringLiteral("reportRefreshButton"))->isVisible());
+    // With motion on the cards are still coming in at this point.
+    QVERIFY(testenv::settled(s.window.get()));
     testenv::saveShot(s.window.get(), QStringLiteral("reports_overview_live_%1_%2")
                                           .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                           .arg(width));
