@@ -84,6 +84,20 @@ QCoro::Task<bool> loadedWell(QPointer<Notifier> report) {
 // A button's text: "&" would mark a shortcut letter.
 QString buttonText(const char* label) { return QString::fromUtf8(label).replace(u'&', QStringLiteral("&&")); }
 
+// A checkable button that picks report `t`: a chip of narrow windows or a tile of the side
+// menu, told apart in the sheet by `lookProperty`.
+QPushButton* reportButton(const ReportType& t, const QString& namePrefix, const char* lookProperty, int height,
+                          int iconSide, QWidget* parent) {
+  auto* button = new QPushButton(buttonText(t.label), parent);
+  button->setObjectName(namePrefix + QString::fromLatin1(t.key));
+  button->setProperty(lookProperty, true);
+  button->setCheckable(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setFixedHeight(height);
+  button->setIconSize(QSize(iconSide, iconSide));
+  return button;
+}
+
 // The 1.5-pixel line between the menu and the report.
 class MenuDivider : public QWidget {
  public:
@@ -147,13 +161,7 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   build->then([this] {
     for (size_t i = 0; i < kReportTypes.size(); ++i) {
       const ReportType& t = kReportTypes[i];
-      auto* chip = new QPushButton(buttonText(t.label));
-      chip->setObjectName(QStringLiteral("reportChip_") + QString::fromLatin1(t.key));
-      chip->setProperty("reportChip", true);
-      chip->setCheckable(true);
-      chip->setCursor(Qt::PointingHandCursor);
-      chip->setFixedHeight(36);
-      chip->setIconSize(QSize(18, 18));
+      auto* chip = reportButton(t, QStringLiteral("reportChip_"), "reportChip", 36, 18, nullptr);
       connect(chip, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
       m_chipStrip->addChip(chip);
       m_chips[i] = chip;
@@ -174,13 +182,7 @@ ReportsScreen::ReportsScreen(state::ProviderContainer& container, QWidget* paren
   build->then([this, menuColumn] {
     for (size_t i = 0; i < kReportTypes.size(); ++i) {
       const ReportType& t = kReportTypes[i];
-      auto* tile = new QPushButton(buttonText(t.label), m_menu);
-      tile->setObjectName(QStringLiteral("reportMenu_") + QString::fromLatin1(t.key));
-      tile->setProperty("reportTile", true);
-      tile->setCheckable(true);
-      tile->setCursor(Qt::PointingHandCursor);
-      tile->setFixedHeight(40);
-      tile->setIconSize(QSize(20, 20));
+      auto* tile = reportButton(t, QStringLiteral("reportMenu_"), "reportTile", 40, 20, m_menu);
       connect(tile, &QPushButton::clicked, this, [this, key = QString::fromLatin1(t.key)] { selectReport(key); });
       menuColumn->addWidget(tile);
       m_menuTiles[i] = tile;
