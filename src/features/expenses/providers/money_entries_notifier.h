@@ -121,6 +121,12 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
     Base::fetched(compose(std::move(records)));
   }
 
+  // The cached list, read on a worker, is the service's last until a fetch brings one.
+  void cachedRead(std::optional<QList<R>> records) override {
+    if (records) m_service = std::move(*records);
+    republish();
+  }
+
   // The service's list is the one shown; rows acknowledged before this fetch left are in
   // it too, so they settle as after a full answer.
   void fetchedUnchanged() override {
@@ -217,8 +223,13 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
   }
 
   // Shows the service's list with the outbox as it is now. Every fetch answer lays the
-  // outbox over itself too, so no fetch under way has to be dropped for this.
-  void republish() { Base::fetched(compose(m_service)); }
+  // outbox over itself too, so no fetch under way has to be dropped for this. While the
+  // cached list is read on a worker there is no service list to show yet: it is shown
+  // once read.
+  void republish() {
+    if (this->readingCache()) return;
+    Base::fetched(compose(m_service));
+  }
 
   QPointer<ApiService> m_api;
   QPointer<RecordOutbox> m_outbox;

@@ -87,6 +87,10 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(quint64 order, QString groupId, QByteArray etag);
   // The service's records with this device's shown rows merged in, newest first.
   [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
+  // What the list the notifier started from, `start`, is laid over with before it is
+  // shown: this device's shown sales and the sales it marked paid, and when it came from
+  // the cache the payments it cannot hold yet.
+  [[nodiscard]] std::optional<records::Composition<Sale>> firstComposition(const QList<Sale>& start, bool fromCache);
   // The outbox's shown sales of the group; with `settling`, as they will be once the sent
   // ones acknowledged at or before it are settled. A read failure is logged: none then.
   [[nodiscard]] LocalSales localSales(const QString& groupId, std::optional<qint64> settling);
