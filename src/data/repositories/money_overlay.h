@@ -21,8 +21,10 @@
 // A notifier keeps one and calls it at each step of its fetch:
 //
 //   m_overlay.follow(outbox, group);                          // constructor
-//   const auto laid = m_overlay.cacheLayer(group);             // a list from the cache: its
-//   m_overlay.shownFromCache(list, *laid);                     //   rows, and once it is shown
+//   if (auto shown = m_overlay.fromCache(list, group)) ...     // a list from the cache
+// or, for one laid over on a worker (StoredRecordNotifier::layOverFirst):
+//   const auto laid = m_overlay.cacheLayer(group);             // its rows, on the event loop
+//   m_overlay.shownFromCache(list, *laid);                     // once it is shown
 //   const auto mark = m_overlay.leaving();                     // as the fetch leaves
 //   if (!m_overlay.arrived(order, mark, answer.status, g)) ... // dropped: asked again
 //   bool answerStillApplies(quint64 order) override { return m_overlay.stillApplies(order, g); }
@@ -81,6 +83,15 @@ class MoneyOverlay {
     }
   }
   [[nodiscard]] bool following() const { return !m_outbox.isNull(); }
+
+  // `list` from the cache laid over from the mark kept for it (as cacheLayer() reads it).
+  // None when nothing was laid over.
+  [[nodiscard]] std::optional<QList<R>> fromCache(QList<R> list, const QString& groupId) {
+    const std::optional<Layer> laid = cacheLayer(groupId);
+    if (!laid) return std::nullopt;
+    keep(list, laid->mark, laid->unseen);
+    return m_setup.layOver(std::move(list), laid->unseen);
+  }
 
   // The mark a fetch leaves with; none without an outbox, or one that cannot be read.
   [[nodiscard]] std::optional<qint64> leaving() {

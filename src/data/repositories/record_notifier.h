@@ -107,12 +107,16 @@ struct Feed {
   bool pollWithoutGroup = true;
   // A stored notifier whose list is made again from what it keeps at every change (the
   // expenses and income, from their service list and the outbox) may read a cache entry
-  // of kWorkerReadBytes or more on a worker; see StoredRecordNotifier.
+  // of kWorkerCacheReadBytes or more on a worker; see StoredRecordNotifier.
   bool readCacheOnWorker = false;
 };
 
 // Answers of this size or more are parsed and read on a worker thread.
 inline constexpr qsizetype kWorkerReadBytes = 256 * 1024;
+
+// A cache entry of this size or more is parsed and read on a worker (Feed::readCacheOnWorker):
+// read while the first screens are built, a shop's expenses (some 250 KB) took 9 to 17 ms.
+inline constexpr qsizetype kWorkerCacheReadBytes = 32 * 1024;
 
 // A list shown before a fetch replaced it is let go on a worker from this size on.
 inline constexpr qsizetype kWorkerReleaseRecords = 1000;
@@ -777,7 +781,7 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
     }
     std::optional<LocalCacheService::CachedText> text = this->cachedText();
     if (!text) return std::nullopt;
-    if (text->text.size() < kWorkerReadBytes) {
+    if (text->text.size() < kWorkerCacheReadBytes) {
       typename Base::CacheReading reading = Base::readCacheText(*text, this->feed().read);
       return this->takeCacheReading(*text, std::move(reading), true);
     }

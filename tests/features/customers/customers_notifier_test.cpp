@@ -218,7 +218,6 @@ class CustomersNotifierTest : public QObject {
                  QByteArray("\"t2\""));
     n.reset();
     auto again = rig.make();
-    QTRY_VERIFY(again->find(QStringLiteral("c1")));  // a long list is shown once laid over
     QCOMPARE(again->find(QStringLiteral("c1"))->totalDebt, 130.0);
   }
 
@@ -289,58 +288,6 @@ class CustomersNotifierTest : public QObject {
       QVERIFY(n->find(QStringLiteral("n1")));
       QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 130.0);
     }
-  }
-
-  // A long list from the cache, c1 owing 200, is laid over with this device's payment of
-  // 70 on a worker before anything of it is shown. What comes meanwhile is neither lost
-  // nor counted twice, and every list shown holds the debt of the last: a payment or a
-  // customer added here, the payment refused, a list fetched from the service.
-  void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept_data() {
-    QTest::addColumn<QString>("meanwhile");
-    QTest::addColumn<double>("owed");
-    QTest::newRow("nothing") << QString() << 130.0;
-    QTest::newRow("a payment of 30 recorded here") << QStringLiteral("pay") << 100.0;
-    QTest::newRow("a customer added here") << QStringLiteral("add") << 130.0;
-    QTest::newRow("the payment refused") << QStringLiteral("refuse") << 200.0;
-    QTest::newRow("a list fetched") << QStringLiteral("fetch") << 130.0;
-  }
-  void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept() {
-    QFETCH(QString, meanwhile);
-    QFETCH(double, owed);
-    PaymentRig rig;
-    rig.make()->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 70);
-    const QString paymentId = rig.h.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).at(0).record.id;
-    rig.h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"), longList(200));
-
-    HeldWorkers held;
-    auto n = rig.make();
-    QVERIFY(n->state().isEmpty());  // nothing of it before it is laid over
-    rig.follow(*n);
-    std::optional<QCoro::Task<void>> writing;
-    if (meanwhile == QLatin1String("pay")) {
-      n->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 30);
-    } else if (meanwhile == QLatin1String("add")) {
-      rig.h.fake.enqueue(FakeHttpService::json(201, Json::object()));
-      writing = n->add(customer("n1", "Newcomer"));
-    } else if (meanwhile == QLatin1String("refuse")) {
-      rig.h.outbox.markRefused(paymentId, 400, QStringLiteral("Payments are closed"));
-    } else if (meanwhile == QLatin1String("fetch")) {
-      rig.h.fake.enqueue(FakeHttpService::json(200, longList(200)).withHeader("ETag", "\"t1\""));
-      writing = n->refresh();
-      QTRY_COMPARE(rig.answered, 1);
-      for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    }
-    QVERIFY(n->state().isEmpty());
-    held.release();
-    if (writing) QCoro::waitFor(std::move(*writing));
-    QTRY_VERIFY(n->state().size() >= 4001);
-
-    QCOMPARE(n->state().size(), meanwhile == QLatin1String("add") ? 4002 : 4001);
-    QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, owed);
-    if (meanwhile == QLatin1String("add")) QVERIFY(n->find(QStringLiteral("n1")));
-    QVERIFY(!rig.shown.isEmpty());
-    QCOMPARE(rig.shown, QList<double>(rig.shown.size(), owed));
-    if (meanwhile == QLatin1String("fetch")) QCOMPARE(n->etag(), QByteArray("\"t1\""));
   }
 
   void aRefusedPaymentStopsLoweringTheDebtAtOnce_data() {

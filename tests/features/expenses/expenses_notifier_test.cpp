@@ -218,7 +218,7 @@ class ExpensesNotifierTest : public QObject {
     for (int i = 0; i < 4000; ++i)
       list.push_back(serviceExpense(("c" + std::to_string(i)).c_str(), "Stock delivery", 1709532000000 - 60'000LL * i));
     const Json cached{{"expenses", list}};
-    QVERIFY(qsizetype(cached.dump().size()) >= records::kWorkerReadBytes);
+    QVERIFY(qsizetype(cached.dump().size()) >= records::kWorkerCacheReadBytes);
     QCoro::waitFor(h.cache.writePayload(QStringLiteral("expenses"), cached, kGroup, "\"t0\""));
 
     auto held = std::make_unique<HeldWorkers>();

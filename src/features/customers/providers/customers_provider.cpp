@@ -76,36 +76,7 @@ void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
   if (!startedFromCache()) return;
   // A cached list is the service's as it was: lay over it what it could not hold yet. A
   // list taken from the data store was laid over already by the notifier that kept it.
-  layOverFirst(working(), [this](const QList<Customer>& start) { return firstComposition(start); });
-}
-
-std::optional<records::Composition<Customer>> CustomersNotifier::firstComposition(const QList<Customer>& start) {
-  const auto g = activeGroup();
-  std::optional<records::MoneyOverlay<Customer>::Layer> layer = m_overlay.cacheLayer(*g);
-  if (!layer) return std::nullopt;
-  const quint64 changes = m_outboxChanges;
-  records::Composition<Customer> composition;
-  // The debts laid over the list started from, on the list as it is now: a customer added,
-  // edited or deleted here meanwhile stays so.
-  composition.work = [unseen = layer->unseen, now = working()](QList<Customer> list) {
-    const bool changed = !now.isSharedWith(list);
-    QList<Customer> laid = customerdebts::laidOver(std::move(list), unseen);
-    if (!changed) return laid;
-    QHash<QString, double> debts;
-    for (const Customer& c : laid) debts.insert(c.id, c.totalDebt);
-    QList<Customer> patched = now;
-    for (Customer& c : patched) {
-      const auto debt = debts.constFind(c.id);
-      if (debt != debts.cend() && *debt != c.totalDebt) c = c.copyWith(*debt);
-    }
-    return patched;
-  };
-  composition.current = [this, changes] { return m_outboxChanges == changes; };
-  composition.show = [this, service = start, layer = std::move(*layer)](QList<Customer> shown) {
-    m_overlay.shownFromCache(service, layer);
-    showFromService(std::move(shown));
-  };
-  return composition;
+  if (auto shown = m_overlay.fromCache(working(), *g)) showFromService(std::move(*shown));
 }
 
 QCoro::Task<ApiResponse> CustomersNotifier::fetchMarked(quint64 order, QString groupId, QByteArray etag) {
@@ -163,9 +134,8 @@ std::optional<records::Composition<Customer>> CustomersNotifier::composition(qui
 void CustomersNotifier::outboxChanged(const QString& groupId) {
   const auto g = activeGroup();
   if (!g || groupId != *g || !mounted()) return;
-  // A fetch on its way asks again by itself once it sees the record answered. The list
-  // started from is laid over again with the outbox as it is now.
-  if (m_overlay.outboxChanged(*g) && !layingOver()) recountDebts(*g);
+  // A fetch on its way asks again by itself once it sees the record answered.
+  if (m_overlay.outboxChanged(*g)) recountDebts(*g);
 }
 
 void CustomersNotifier::recountDebts(const QString& groupId) {
@@ -282,6 +252,6 @@ void CustomersNotifier::recordPayment(const QString& customerId, PaymentMethod m
                                          .refreshReport = m_payment.refreshReport};
   if (!customerpayments::record(with, customerId, method, notes, amount)) return;
   localChangeMade();
-  publish();
+  setState(working());
   if (g && m_payment.kickSender) m_payment.kickSender();
 }

@@ -88,8 +88,6 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer>, public
   // yet laid over it again, refused ones no longer among them; every other field as
   // listed.
   void recountDebts(const QString& groupId);
-  // What the list started from the cache, `start`, is laid over with before it is shown.
-  [[nodiscard]] std::optional<records::Composition<Customer>> firstComposition(const QList<Customer>& start);
   // Sent payments acknowledged at or before `mark` are held by the list shown.
   void settlePayments(const QString& groupId, qint64 mark);
 
