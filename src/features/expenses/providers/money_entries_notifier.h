@@ -9,7 +9,8 @@
 //     payment method included), in place of the service's copy;
 //   * a delete that is pending or sent hides the entry; a refused one shows it again,
 //     marked, and a create with a delete of its own is not shown at all;
-// newest first. marks() tells which shown entries are not on the service yet, or were
+// newest first; a cached list of 32 KB or more is read on a worker, and nothing is shown
+// until it is. marks() tells which shown entries are not on the service yet, or were
 // refused, and why. Rows go out in the order they were made, so a create and a delete of
 // the same entry arrive in that order.
 //

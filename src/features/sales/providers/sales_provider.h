@@ -13,7 +13,9 @@
 //   * The list is the service's records plus this device's outbox rows of the group that
 //     are pending or refused, and sent ones until a fetch that started after their
 //     acknowledgement has completed; `delivery(id)` tells which of them a sale is, with
-//     the service's "error" text for a refusal. A new notifier shows them too.
+//     the service's "error" text for a refusal. A new notifier shows them too: the list
+//     it starts from is laid over before any of it is shown, on a worker for a long one
+//     (an empty state until then).
 //   * This device's customer payments that a list from the service (or the cache) cannot
 //     hold yet are spread over it again, so an early fetch does not undo a payment's
 //     allocation over the credit sales. A payment the service refuses is taken off them
