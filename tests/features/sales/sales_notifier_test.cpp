@@ -574,18 +574,23 @@ class SalesNotifierTest : public QObject {
   // this device's sale and its payment of 30 (over the older credit sale first). What
   // comes meanwhile is neither lost nor counted twice, and every list shown holds the
   // figures of the last: a sale or a payment recorded here, the sale refused, a list
-  // fetched from the service.
+  // fetched from the service. So too for the data store's list a notifier made again
+  // starts from, laid over already.
   void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept_data() {
+    QTest::addColumn<bool>("fromStore");
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<double>("olderPaid");  // of the older credit sale's 40
     QTest::addColumn<double>("minePaid");   // of this device's credit sale's 60
-    QTest::newRow("nothing") << QString() << 30.0 << 0.0;
-    QTest::newRow("a sale recorded here") << QStringLiteral("record") << 30.0 << 0.0;
-    QTest::newRow("a payment of 20 recorded here") << QStringLiteral("pay") << 40.0 << 10.0;
-    QTest::newRow("this device's sale refused") << QStringLiteral("refuse") << 30.0 << 0.0;
-    QTest::newRow("a list fetched") << QStringLiteral("fetch") << 30.0 << 0.0;
+    QTest::newRow("nothing") << false << QString() << 30.0 << 0.0;
+    QTest::newRow("a sale recorded here") << false << QStringLiteral("record") << 30.0 << 0.0;
+    QTest::newRow("a payment of 20 recorded here") << false << QStringLiteral("pay") << 40.0 << 10.0;
+    QTest::newRow("this device's sale refused") << false << QStringLiteral("refuse") << 30.0 << 0.0;
+    QTest::newRow("a list fetched") << false << QStringLiteral("fetch") << 30.0 << 0.0;
+    QTest::newRow("the store's list, nothing") << true << QString() << 30.0 << 0.0;
+    QTest::newRow("the store's list, a payment of 20 recorded here") << true << QStringLiteral("pay") << 40.0 << 10.0;
   }
   void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept() {
+    QFETCH(bool, fromStore);
     QFETCH(QString, meanwhile);
     QFETCH(double, olderPaid);
     QFETCH(double, minePaid);
@@ -605,6 +610,16 @@ class SalesNotifierTest : public QObject {
     const Json listed{{"sales", lines}};
     rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), listed);
     const qsizetype service = lines.size();
+    if (fromStore) {
+      // A notifier made from the cache lays the list over and leaves it in the store; the
+      // cache entry no longer reads, so the next starts from the store's list.
+      {
+        auto laid = rig.make();
+        QTRY_COMPARE(laid->state().size(), service + 1);
+      }
+      rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array({Json{{"id", 5}}})}});
+      QCOMPARE(rig.h.store.salesByGroup.value(QStringLiteral("g1")).size(), service + 1);
+    }
 
     auto held = std::make_unique<HeldWorkers>();
     auto sales = rig.make();

@@ -82,13 +82,20 @@ std::optional<records::Composition<Sale>> SalesNotifier::firstComposition(const 
   const quint64 changes = m_outboxChanges;
   records::Composition<Sale> composition;
   // The sales marked paid here while it was laid over are paid in it too. A list from the
-  // data store is merged as it is now, with what was changed here since it was started
-  // from (a payment spread over it), as merging and marking paid change it only once.
+  // data store is taken as it is now, with what was changed here since it was started
+  // from (a payment spread over it), and gets only this device's sales it does not list
+  // yet: the ones it lists carry what was spread over them, which their rows do not.
   std::optional<QList<Sale>> now;
   if (!fromCache) now = working();
   composition.work = [sales = local.sales, paid = m_paidHere, payments = layer ? layer->unseen : QList<OutboxEntry>(),
                       now = std::move(now)](QList<Sale> list) {
-    return laidOver(now ? *now : std::move(list), sales, paid, payments);
+    if (!now) return laidOver(std::move(list), sales, paid, payments);
+    QSet<QString> listed;
+    for (const Sale& s : *now) listed.insert(s.id);
+    QList<Sale> unlisted;
+    for (const Sale& s : sales)
+      if (!listed.contains(s.id)) unlisted.append(s);
+    return laidOver(*now, unlisted, paid, payments);
   };
   composition.current = [this, changes] { return m_outboxChanges == changes; };
   composition.show = [this, service = start, layer = std::move(layer),
