@@ -296,6 +296,57 @@ std::optional<LocalCacheService::Cached> LocalCacheService::readCached(QString n
   return cached;
 }
 
+std::optional<LocalCacheService::CachedText> LocalCacheService::readCachedText(QString name,
+                                                                               std::optional<QString> groupId) {
+  openAtFirstUse();
+  if (!m_open) return std::nullopt;
+  const QString key = keyFor(name, groupId);
+  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+  q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
+  q.addBindValue(key);
+  if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  Known& known = (*m_memory)[key];
+  // What the file holds now is known, unless a write of the entry is still on its way.
+  const bool settled = known.writing == 0;
+  if (!q.next()) {
+    if (settled) {
+      known.stampKnown = true;
+      known.stamp.reset();
+    }
+    return std::nullopt;
+  }
+  CachedText cached{q.value(0).toByteArray(), settled ? known.version : 0};
+  q.finish();
+  return cached;
+}
+
+LocalCacheService::ParsedText LocalCacheService::parseCachedText(const CachedText& text) {
+  ParsedText parsed;
+  // As readEntry() and readCached() read it.
+  Json entry = Json::parse(text.text.cbegin(), text.text.cend(), nullptr, false);
+  if (entry.is_discarded() || !entry.is_object()) return parsed;
+  if (const auto it = entry.find("cachedAt"); it != entry.end() && it->is_number_integer())
+    parsed.stamp = it->get<qint64>();
+  auto it = entry.find("payload");
+  if (it == entry.end() || !it->is_object()) return parsed;
+  Cached cached;
+  cached.payload = std::move(*it);
+  if (const auto tag = entry.find("etag"); tag != entry.end() && tag->is_string())
+    cached.etag = QByteArray::fromStdString(tag->get<std::string>());
+  cached.version = text.version;
+  parsed.cached = std::move(cached);
+  return parsed;
+}
+
+void LocalCacheService::noteRead(const QString& name, const std::optional<QString>& groupId, const CachedText& text,
+                                 std::optional<qint64> stamp) {
+  if (!m_open || text.version == 0) return;
+  const auto it = m_memory->find(keyFor(name, groupId));
+  if (it == m_memory->end() || it->version != text.version || it->writing != 0) return;
+  it->stampKnown = true;
+  it->stamp = stamp;
+}
+
 void LocalCacheService::keep(const QString& name, const std::optional<QString>& groupId, std::any reading,
                              const Cached& read) {
   if (!m_open || read.version == 0) return;

@@ -79,6 +79,24 @@ class LocalCacheService {
   // the file open. A reader that finds one of its own kind (std::any_cast) takes it
   // instead of reading the payload again.
   [[nodiscard]] std::optional<Kept> kept(const QString& name, const std::optional<QString>& groupId = std::nullopt) const;
+  // The stored entry's text, for a reader that parses it on a worker: read from the file on
+  // the event loop (a query, no parse), parsed by parseCachedText() on any thread, and the
+  // write time found in it handed back with noteRead(), so isFresh() reads nothing again.
+  struct CachedText {
+    QByteArray text;
+    quint64 version = 0;  // as Cached::version
+  };
+  [[nodiscard]] std::optional<CachedText> readCachedText(QString name, std::optional<QString> groupId = std::nullopt);
+  struct ParsedText {
+    std::optional<Cached> cached;  // what readCached() would give
+    std::optional<qint64> stamp;   // the entry's write time, when an integer
+  };
+  // Pure: may run on a worker.
+  [[nodiscard]] static ParsedText parseCachedText(const CachedText& text);
+  // `text` (a readCachedText() answer) held the write time `stamp`: known from now on,
+  // unless the entry was written since or a write was on its way then.
+  void noteRead(const QString& name, const std::optional<QString>& groupId, const CachedText& text,
+                std::optional<qint64> stamp);
   // True when an entry with an integer write time exists that is at most `maxAge` old
   // (an entry stamped in the future counts as fresh).
   [[nodiscard]] bool isFresh(QString name, std::chrono::milliseconds maxAge,

@@ -21,6 +21,10 @@
 // A notifier keeps one and calls it at each step of its fetch:
 //
 //   m_overlay.follow(outbox, group);                          // constructor
+//   if (auto shown = m_overlay.fromCache(list, group)) ...     // a list from the cache
+// or, for one laid over on a worker (StoredRecordNotifier::layOverFirst):
+//   const auto laid = m_overlay.cacheLayer(group);             // its rows, on the event loop
+//   m_overlay.shownFromCache(list, *laid);                     // once it is shown
 //   const auto mark = m_overlay.leaving();                     // as the fetch leaves
 //   if (!m_overlay.arrived(order, mark, answer.status, g)) ... // dropped: asked again
 //   bool answerStillApplies(quint64 order) override { return m_overlay.stillApplies(order, g); }
@@ -80,19 +84,13 @@ class MoneyOverlay {
   }
   [[nodiscard]] bool following() const { return !m_outbox.isNull(); }
 
-  // `list` from the cache laid over from the mark kept for it (the outbox's mark now,
-  // kept from now on, when none is). None when nothing was laid over.
+  // `list` from the cache laid over from the mark kept for it (as cacheLayer() reads it).
+  // None when nothing was laid over.
   [[nodiscard]] std::optional<QList<R>> fromCache(QList<R> list, const QString& groupId) {
-    if (!m_outbox) return std::nullopt;
-    try {
-      const std::optional<qint64> kept = m_outbox->readerMark(m_setup.reader, groupId);
-      const qint64 mark = kept ? *kept : m_outbox->acknowledgementMark();
-      if (!kept) m_outbox->setReaderMark(m_setup.reader, groupId, mark);
-      return layOver(std::move(list), groupId, mark);
-    } catch (...) {
-      logFailure();
-      return std::nullopt;
-    }
+    const std::optional<Layer> laid = cacheLayer(groupId);
+    if (!laid) return std::nullopt;
+    keep(list, laid->mark, laid->unseen);
+    return m_setup.layOver(std::move(list), laid->unseen);
   }
 
   // The mark a fetch leaves with; none without an outbox, or one that cannot be read.
@@ -149,6 +147,27 @@ class MoneyOverlay {
     qint64 mark = 0;
     QList<OutboxEntry> unseen;
   };
+
+  // What a list from the cache is laid over with: the rows a list of the mark kept for it
+  // cannot hold (the outbox's mark now, kept from now on, when none is), read now so the
+  // work over the list may run on a worker. None without an outbox or when it cannot be
+  // read (then the list is shown as it came).
+  [[nodiscard]] std::optional<Layer> cacheLayer(const QString& groupId) {
+    if (!m_outbox) return std::nullopt;
+    try {
+      const std::optional<qint64> kept = m_outbox->readerMark(m_setup.reader, groupId);
+      const qint64 mark = kept ? *kept : m_outbox->acknowledgementMark();
+      if (!kept) m_outbox->setReaderMark(m_setup.reader, groupId, mark);
+      return Layer{mark, m_outbox->unseenSince(m_setup.kinds, groupId, mark)};
+    } catch (...) {
+      logFailure();
+      return std::nullopt;
+    }
+  }
+
+  // The list from the cache, `service`, is shown laid over from `laid` (what cacheLayer()
+  // gave for it): it becomes the list a refusal is recounted from.
+  void shownFromCache(QList<R> service, const Layer& laid) { keep(std::move(service), laid.mark, laid.unseen); }
   [[nodiscard]] std::optional<Layer> layer(quint64 order, const QString& groupId) {
     const std::optional<qint64> mark = markOf(order);
     if (!mark || !m_outbox) return std::nullopt;
@@ -227,14 +246,6 @@ class MoneyOverlay {
   [[nodiscard]] qint64 serviceMark() const { return m_fromServiceMark; }
 
  private:
-  // `list` as the service's of `mark`, laid over with what it cannot hold. Throws
-  // OutboxError when the outbox cannot be read.
-  QList<R> layOver(QList<R> list, const QString& groupId, qint64 mark) {
-    const QList<OutboxEntry> unseen = m_outbox->unseenSince(m_setup.kinds, groupId, mark);
-    keep(list, mark, unseen);
-    return m_setup.layOver(std::move(list), unseen);
-  }
-
   // `list` is the service's of `mark`, laid over with `unseen`.
   void keep(QList<R> list, qint64 mark, const QList<OutboxEntry>& unseen) {
     m_fromService = std::move(list);

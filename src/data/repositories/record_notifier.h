@@ -5,7 +5,10 @@
 //
 // What the shape does, so a notifier holds only its table, its operations and its texts:
 //   * Starts from the cached payload of its resource for its group, of any age, read by
-//     the same strict reader as a fetch; an unreadable entry counts as none.
+//     the same strict reader as a fetch; an unreadable entry counts as none. A notifier
+//     that lays more over its list lays the list it starts from over before any of it
+//     is shown, on a worker when long (layOverFirst); the expenses and income read a
+//     long entry on a worker (Feed::readCacheOnWorker).
 //   * Fetches with canonical=true through its API class, sending the ETag of the list it
 //     shows (If-None-Match); a 304 means nothing changed and changes nothing. The tag is
 //     the one of the last 200 answer applied, or of the cached payload it started from,
@@ -102,10 +105,18 @@ struct Feed {
   std::optional<std::chrono::milliseconds> skipFirstPollWhileCacheFresh;
   // Without a group, stock lines do not poll at all; products poll and do nothing.
   bool pollWithoutGroup = true;
+  // A stored notifier whose list is made again from what it keeps at every change (the
+  // expenses and income, from their service list and the outbox) may read a cache entry
+  // of kWorkerCacheReadBytes or more on a worker; see StoredRecordNotifier.
+  bool readCacheOnWorker = false;
 };
 
 // Answers of this size or more are parsed and read on a worker thread.
 inline constexpr qsizetype kWorkerReadBytes = 256 * 1024;
+
+// A cache entry of this size or more is parsed and read on a worker (Feed::readCacheOnWorker):
+// read while the first screens are built, a shop's expenses (some 250 KB) took 9 to 17 ms.
+inline constexpr qsizetype kWorkerCacheReadBytes = 32 * 1024;
 
 // A list shown before a fetch replaced it is let go on a worker from this size on.
 inline constexpr qsizetype kWorkerReleaseRecords = 1000;
@@ -189,6 +200,8 @@ class WriteGenerations {
     ++m_generation;
   }
   [[nodiscard]] int pending() const { return m_pending; }
+  // Moves on at every local change and every write's start and end.
+  [[nodiscard]] quint64 generation() const { return m_generation; }
 
  private:
   quint64 m_generation = 0;
@@ -254,6 +267,11 @@ class RecordNotifier : public state::StateNotifier<S> {
 
   // The last line of the subclass's constructor: the first poll runs right after it.
   void startPolling() {
+    // Whether the first poll may wait is known once the cache entry has been read.
+    if (m_readingCache) {
+      m_pollWhenCacheRead = true;
+      return;
+    }
     if (!activeGroup() && !m_feed.pollWithoutGroup) return;
     bool pollNow = true;
     if (m_feed.skipFirstPollWhileCacheFresh && activeGroup() && m_services.cache) {
@@ -282,12 +300,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     const auto g = activeGroup();
     if (!g || !m_services.cache) return std::nullopt;
     try {
-      if (std::optional<LocalCacheService::Kept> kept = m_services.cache->kept(m_feed.cacheName, g)) {
-        if (const auto* records = std::any_cast<QList<R>>(&kept->reading)) {
-          m_etag = std::move(kept->etag);
-          return *records;
-        }
-      }
+      if (std::optional<QList<R>> kept = keptRecords()) return kept;
       std::optional<LocalCacheService::Cached> cached = m_services.cache->readCached(m_feed.cacheName, g);
       if (!cached) return std::nullopt;
       QList<R> records = m_feed.read(cached->payload);
@@ -301,6 +314,97 @@ class RecordNotifier : public state::StateNotifier<S> {
       return std::nullopt;
     }
   }
+
+  // What an earlier notifier of the run read from the group's cache entry, or wrote to it,
+  // as the cache keeps it; its ETag becomes the notifier's. Throws as the cache does.
+  [[nodiscard]] std::optional<QList<R>> keptRecords() {
+    const auto g = activeGroup();
+    if (!g || !m_services.cache) return std::nullopt;
+    if (std::optional<LocalCacheService::Kept> kept = m_services.cache->kept(m_feed.cacheName, g)) {
+      if (const auto* records = std::any_cast<QList<R>>(&kept->reading)) {
+        m_etag = std::move(kept->etag);
+        return *records;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // cachedRecords() in two halves, for an entry read on a worker: the entry's text, read
+  // on the event loop (none when there is no entry, or it cannot be read: logged), then
+  // what the feed's reader makes of it, on a worker (or here for a short entry).
+  [[nodiscard]] std::optional<LocalCacheService::CachedText> cachedText() {
+    const auto g = activeGroup();
+    if (!g || !m_services.cache) return std::nullopt;
+    try {
+      return m_services.cache->readCachedText(m_feed.cacheName, g);
+    } catch (...) {
+      devlog::write(QStringLiteral("Ignoring the cached ") + m_feed.cacheName + QStringLiteral(": ") +
+                    async::describeCurrent());
+      return std::nullopt;
+    }
+  }
+  struct CacheReading {
+    LocalCacheService::ParsedText parsed;
+    QList<R> records;
+    std::exception_ptr failure;  // of the reader
+  };
+  // Pure, so it may run on a worker.
+  [[nodiscard]] static CacheReading readCacheText(const LocalCacheService::CachedText& text,
+                                                  const std::function<QList<R>(const Json&)>& read) {
+    CacheReading reading;
+    reading.parsed = LocalCacheService::parseCachedText(text);
+    if (reading.parsed.cached) {
+      try {
+        reading.records = read(reading.parsed.cached->payload);
+      } catch (...) {
+        reading.failure = std::current_exception();
+      }
+      reading.parsed.cached->payload = Json();  // the parse tree of a large entry
+    }
+    return reading;
+  }
+  // The records of `text` as readCacheText() read them, none when they could not be: the
+  // write time and the records go to the cache, and with `takeTag` the entry's ETag
+  // becomes the notifier's.
+  [[nodiscard]] std::optional<QList<R>> takeCacheReading(const LocalCacheService::CachedText& text,
+                                                         CacheReading reading, bool takeTag) {
+    const auto g = activeGroup();
+    if (!g || !m_services.cache) return std::nullopt;
+    m_services.cache->noteRead(m_feed.cacheName, g, text, reading.parsed.stamp);
+    if (reading.failure) {
+      devlog::write(QStringLiteral("Ignoring the cached ") + m_feed.cacheName + QStringLiteral(": ") +
+                    async::describe(reading.failure));
+      return std::nullopt;
+    }
+    if (!reading.parsed.cached) return std::nullopt;
+    m_services.cache->keep(m_feed.cacheName, g, reading.records, *reading.parsed.cached);
+    if (takeTag) m_etag = reading.parsed.cached->etag;
+    return std::move(reading.records);
+  }
+  // Reads `text` on a worker; the first poll, asked for meanwhile, waits for it.
+  [[nodiscard]] QCoro::Task<std::optional<QList<R>>> readCachedOnWorker(LocalCacheService::CachedText text) {
+    auto alive = this->guard();
+    m_readingCache = true;
+    const quint64 generation = m_generations.generation();
+    auto work = [text, read = m_feed.read] {
+      CacheReading reading = readCacheText(text, read);
+      heap::releaseFreedWhenQuiet();  // the parse tree of a large entry is gone by now
+      return reading;
+    };
+    auto task = async::compute(std::move(work));
+    CacheReading reading = co_await std::move(task);
+    if (!alive) co_return std::nullopt;
+    m_readingCache = false;
+    // The tag is of the list as cached: not after a local change made meanwhile.
+    co_return takeCacheReading(text, std::move(reading), m_generations.generation() == generation);
+  }
+  // The entry read by readCachedOnWorker() has been dealt with: a first poll asked for
+  // meanwhile is set up now.
+  void cacheReadEnded() {
+    if (std::exchange(m_pollWhenCacheRead, false)) startPolling();
+  }
+  // The cache entry is being read on a worker (readCachedOnWorker).
+  [[nodiscard]] bool readingCache() const { return m_readingCache; }
 
   // A fetch answer was read: publish it (the cache write follows by itself).
   virtual void fetched(QList<R> records) = 0;
@@ -333,6 +437,8 @@ class RecordNotifier : public state::StateNotifier<S> {
   // of the fetch whose answer is being applied.
   [[nodiscard]] quint64 fetchesSent() const { return m_fetchesSent; }
   [[nodiscard]] quint64 appliedFetch() const { return m_appliedFetch; }
+  // The lists from the service (200 answers) applied so far.
+  [[nodiscard]] quint64 listsApplied() const { return m_listsApplied; }
 
   // A local change was made that a fetch already on its way must not undo.
   void localChangeMade() {
@@ -451,6 +557,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     m_etag = answer->etag;
     const QList<R> reading = decoded.records;  // shared with the list shown until one changes
     S previous = this->state();  // the last hold on the list replaced, once the lines below ran
+    ++m_listsApplied;
     if (composition)
       composition->show(std::move(*composed));
     else
@@ -493,6 +600,7 @@ class RecordNotifier : public state::StateNotifier<S> {
       }
       QList<R> records = m_feed.read(body);
       const QList<R> reading = records;
+      ++m_listsApplied;
       fetched(std::move(records));
       writeCache(std::move(body), reading);
     } catch (const ApiRefusal& refusal) {
@@ -541,10 +649,13 @@ class RecordNotifier : public state::StateNotifier<S> {
   std::unique_ptr<RecordEvents> m_events;
   WriteGenerations m_generations;
   QByteArray m_etag;
-  quint64 m_fetchesSent = 0;    // fetches that left, numbered in that order
-  quint64 m_appliedFetch = 0;   // the number of the newest fetch whose answer was applied
-  int m_fetching = 0;           // fetches on their way
-  bool m_firstPollDue = false;  // the first poll is queued and has not started
+  quint64 m_fetchesSent = 0;         // fetches that left, numbered in that order
+  quint64 m_appliedFetch = 0;        // the number of the newest fetch whose answer was applied
+  quint64 m_listsApplied = 0;        // 200 answers applied
+  int m_fetching = 0;                // fetches on their way
+  bool m_firstPollDue = false;       // the first poll is queued and has not started
+  bool m_readingCache = false;       // the cache entry is read on a worker
+  bool m_pollWhenCacheRead = false;  // startPolling() was asked meanwhile
   LifecycleAwarePolling m_polling;
 };
 
@@ -571,13 +682,46 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
   [[nodiscard]] bool startedFromCache() const { return m_startedFromCache; }
 
   // Shows `records` as the service's list (the working list, the group's entry and the
-  // state), not as a local change: a fetch on its way is still applied.
+  // state), not as a local change: a fetch on its way is still applied. A list laid over
+  // at the start and not yet shown is no longer awaited.
   void showFromService(List records) {
     const auto g = this->activeGroup();
     if (!g) return;
+    m_layingOver = false;
     (m_store->*m_byGroup).insert(*g, records);
     working() = records;
     this->setState(std::move(records));
+  }
+
+  // The list the notifier started from, `start`, laid over by what `compose` gives for it
+  // before anything of it is shown: from kWorkerComposeRecords records on the work runs
+  // on a worker, and until its result is shown (or a list from the service is) the state
+  // is an empty list and changes to the lists are made but not published, so no screen
+  // shows a figure the lay-over would still change. `compose` is asked on the event loop
+  // each time the work starts, and again when a local change, the end or start of a
+  // write, or what `current` watches moved while it ran: the result then is made anew
+  // from the lists as they are. Its `show` must end in showFromService. No composition
+  // shows the working list as it is.
+  void layOverFirst(List start, std::function<std::optional<Composition<R>>(const List&)> compose) {
+    if (start.size() < kWorkerComposeRecords) {
+      std::optional<Composition<R>> composition = compose(start);
+      if (composition)
+        composition->show(composition->work(std::move(start)));
+      else
+        publish();
+      return;
+    }
+    m_layingOver = true;
+    this->setState(List{});
+    async::start(layingOver(std::move(start), std::move(compose)),
+                 this->feed().cacheName + QStringLiteral(" lay-over"));
+  }
+  // The list the notifier started from is still being laid over (layOverFirst).
+  [[nodiscard]] bool layingOver() const { return m_layingOver; }
+  // Publishes the working list, unless the list the notifier started from is still being
+  // laid over.
+  void publish() {
+    if (!m_layingOver) this->setState(working());
   }
 
   // Applies one change to the working list and, with a group, to a copy of the group's
@@ -596,7 +740,7 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
       (m_store->*m_byGroup).insert(*g, std::move(entry));
     }
     this->localChangeMade();
-    this->setState(working());
+    publish();
   }
 
   void fetched(List records) override { showFromService(std::move(records)); }
@@ -607,7 +751,14 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
   List initialRecords() {
     const auto g = this->activeGroup();
     if (!g) return working();
-    if (std::optional<List> cached = this->cachedRecords()) {
+    std::optional<List> cached;
+    if (this->feed().readCacheOnWorker) {
+      cached = startFromCacheText();
+      if (m_layingOver) return List{};
+    } else {
+      cached = this->cachedRecords();
+    }
+    if (cached) {
       (m_store->*m_byGroup).insert(*g, *cached);
       working() = *cached;
       m_startedFromCache = true;
@@ -617,10 +768,83 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
     return working();
   }
 
+  // The records of the cache entry, read here when short; a long one is read on a worker,
+  // the lists left as without a cache meanwhile and nothing published until it is read
+  // (layingOver()), and none is given.
+  std::optional<List> startFromCacheText() {
+    try {
+      if (std::optional<List> kept = this->keptRecords()) return kept;
+    } catch (...) {
+      devlog::write(QStringLiteral("Ignoring the cached ") + this->feed().cacheName + QStringLiteral(": ") +
+                    async::describeCurrent());
+      return std::nullopt;
+    }
+    std::optional<LocalCacheService::CachedText> text = this->cachedText();
+    if (!text) return std::nullopt;
+    if (text->text.size() < kWorkerCacheReadBytes) {
+      typename Base::CacheReading reading = Base::readCacheText(*text, this->feed().read);
+      return this->takeCacheReading(*text, std::move(reading), true);
+    }
+    m_layingOver = true;
+    m_startedFromCache = true;
+    working() = (m_store->*m_byGroup).value(*this->activeGroup());
+    async::start(startingFromCache(std::move(*text)), this->feed().cacheName + QStringLiteral(" cache read"));
+    return std::nullopt;
+  }
+
+  QCoro::Task<void> startingFromCache(LocalCacheService::CachedText text) {
+    auto alive = this->guard();
+    const quint64 listsBefore = this->listsApplied();
+    std::optional<List> records = co_await this->readCachedOnWorker(std::move(text));
+    if (!alive) co_return;
+    if (this->listsApplied() != listsBefore || !m_layingOver) {
+      // A list from the service is shown already: the cached one is older.
+      if (records && records->size() >= kWorkerReleaseRecords) releaseOnWorker(std::move(*records));
+    } else {
+      if (records) (m_store->*m_byGroup).insert(*this->activeGroup(), *records);
+      cachedRead(std::move(records));
+    }
+    this->cacheReadEnded();
+  }
+
+ protected:
+  // The records of the cache entry read on a worker (Feed::readCacheOnWorker), none when
+  // it could not be read; no list from the service was shown meanwhile. Must end in
+  // showFromService, which shows them.
+  virtual void cachedRead(std::optional<List> records) { showFromService(records ? std::move(*records) : working()); }
+
+ private:
+  QCoro::Task<void> layingOver(List start, std::function<std::optional<Composition<R>>(const List&)> compose) {
+    auto alive = this->guard();
+    const quint64 listsBefore = this->listsApplied();
+    for (;;) {
+      std::optional<Composition<R>> composition = compose(start);
+      if (!composition) break;
+      const quint64 generation = this->generations().generation();
+      auto task = async::compute([work = composition->work, list = start] { return work(list); });
+      List composed = co_await std::move(task);
+      if (!alive) co_return;
+      // A list from the service was shown meanwhile: it is newer than the one started from.
+      if (this->listsApplied() != listsBefore || !m_layingOver) {
+        releaseOnWorker(std::move(composed));
+        co_return;
+      }
+      if (this->generations().generation() == generation && composition->current()) {
+        composition->show(std::move(composed));
+        co_return;
+      }
+      // What the work read moved while it ran: again, as things are now.
+      releaseOnWorker(std::move(composed));
+    }
+    m_layingOver = false;
+    publish();
+  }
+
   DataStore* m_store;  // Not owned; lives for the run.
   List DataStore::*m_list;
   Map DataStore::*m_byGroup;
   bool m_startedFromCache = false;
+  bool m_layingOver = false;  // the list started from is laid over and not yet shown
 };
 
 // Loading, data or error, as the stock lists show it.

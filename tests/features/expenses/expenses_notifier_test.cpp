@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "features/expenses/providers/expenses_provider.h"
 #include "features/expenses/providers/income_provider.h"
+#include "support/held_workers.h"
 #include "support/record_harness.h"
 #include "support/test_main.h"
 
@@ -189,6 +190,68 @@ class ExpensesNotifierTest : public QObject {
     QCOMPARE(ids(again.state()), QStringList({"e-new", "s1"}));
     QVERIFY(f.settled(2));  // the fresh cache skips the first fetch
     again.dispose();
+  }
+
+  // A cached list of a shop's size is read on a worker, and nothing of it shows until it
+  // is read with this device's rows laid over it; what comes meanwhile stays: an expense
+  // added or deleted here, a list fetched from the service (newer than the cached one).
+  // Once read, the entry's tag is the notifier's and its fresh cache skips the first
+  // fetch.
+  void aLongCachedListIsReadOnAWorkerAndWhatComesMeanwhileStays_data() {
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<qsizetype>("shown");
+    QTest::addColumn<QString>("newest");
+    QTest::newRow("nothing") << QString() << qsizetype(4000) << QStringLiteral("c0");
+    QTest::newRow("an expense added here") << QStringLiteral("add") << qsizetype(4001) << QStringLiteral("e-new");
+    QTest::newRow("an expense deleted here") << QStringLiteral("remove") << qsizetype(3999) << QStringLiteral("c1");
+    QTest::newRow("a list fetched") << QStringLiteral("fetch") << qsizetype(1) << QStringLiteral("s1");
+  }
+  void aLongCachedListIsReadOnAWorkerAndWhatComesMeanwhileStays() {
+    QFETCH(QString, meanwhile);
+    QFETCH(qsizetype, shown);
+    QFETCH(QString, newest);
+    RecordHarness h;
+    h.signIn();
+    QTemporaryDir dir;
+    RecordOutbox box(dir.path());
+    Json list = Json::array();
+    for (int i = 0; i < 4000; ++i)
+      list.push_back(serviceExpense(("c" + std::to_string(i)).c_str(), "Stock delivery", 1709532000000 - 60'000LL * i));
+    const Json cached{{"expenses", list}};
+    QVERIFY(qsizetype(cached.dump().size()) >= records::kWorkerCacheReadBytes);
+    QCoro::waitFor(h.cache.writePayload(QStringLiteral("expenses"), cached, kGroup, "\"t0\""));
+
+    auto held = std::make_unique<HeldWorkers>();
+    ExpensesNotifier n(&h.store, kGroup, h.services(), &box, nullptr, 1h);
+    QVERIFY(n.state().isEmpty());
+    QList<qsizetype> published;
+    QObject::connect(&n, &state::NotifierBase::changed, [&] { published << n.state().size(); });
+    std::optional<QCoro::Task<void>> fetch;
+    if (meanwhile == QLatin1String("add")) {
+      n.add(transportFare());
+    } else if (meanwhile == QLatin1String("remove")) {
+      n.remove(QStringLiteral("c0"));
+    } else if (meanwhile == QLatin1String("fetch")) {
+      h.fake.enqueue(expenses(Json::array({serviceExpense("s1", "Water bill")})).withHeader("ETag", "\"t1\""));
+      fetch = n.refresh();
+    }
+    QVERIFY(n.state().isEmpty());
+    held.reset();
+    if (fetch) QCoro::waitFor(std::move(*fetch));
+    QTRY_COMPARE(n.state().size(), shown);
+    QCOMPARE(n.state().at(0).id, newest);
+    if (meanwhile == QLatin1String("add")) QVERIFY(n.marks().contains(QStringLiteral("e-new")));
+    // The list from the service is not replaced by the older cached one.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QCOMPARE(n.state().size(), shown);
+    QCOMPARE(published, QList<qsizetype>(published.size(), shown));
+
+    const qsizetype asked = h.fake.requests().size();
+    QCOMPARE(asked, fetch ? 2 : 1);  // the sign-in, and no first fetch
+    h.fake.enqueue(FakeHttpService::text(304, QByteArray()));
+    QCoro::waitFor(n.refresh());
+    QCOMPARE(h.fake.requests().last().header("If-None-Match"), fetch ? QByteArray("\"t1\"") : QByteArray("\"t0\""));
+    n.dispose();
   }
 
   void incomeReadsItsSourceAndQueuesOnItsOwnPath() {

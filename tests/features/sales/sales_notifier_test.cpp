@@ -570,6 +570,100 @@ class SalesNotifierTest : public QObject {
     }
   }
 
+  // A long list from the cache is laid over on a worker before anything of it is shown:
+  // this device's sale and its payment of 30 (over the older credit sale first). What
+  // comes meanwhile is neither lost nor counted twice, and every list shown holds the
+  // figures of the last: a sale or a payment recorded here, the sale refused, a list
+  // fetched from the service. So too for the data store's list a notifier made again
+  // starts from, laid over already.
+  void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept_data() {
+    QTest::addColumn<bool>("fromStore");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<double>("olderPaid");  // of the older credit sale's 40
+    QTest::addColumn<double>("minePaid");   // of this device's credit sale's 60
+    QTest::newRow("nothing") << false << QString() << 30.0 << 0.0;
+    QTest::newRow("a sale recorded here") << false << QStringLiteral("record") << 30.0 << 0.0;
+    QTest::newRow("a payment of 20 recorded here") << false << QStringLiteral("pay") << 40.0 << 10.0;
+    QTest::newRow("this device's sale refused") << false << QStringLiteral("refuse") << 30.0 << 0.0;
+    QTest::newRow("a list fetched") << false << QStringLiteral("fetch") << 30.0 << 0.0;
+    QTest::newRow("the store's list, nothing") << true << QString() << 30.0 << 0.0;
+    QTest::newRow("the store's list, a payment of 20 recorded here") << true << QStringLiteral("pay") << 40.0 << 10.0;
+  }
+  void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept() {
+    QFETCH(bool, fromStore);
+    QFETCH(QString, meanwhile);
+    QFETCH(double, olderPaid);
+    QFETCH(double, minePaid);
+    clock_::ScopedFixedClock at(kNow);
+    Rig rig;
+    rig.owing(100);
+    const Sale mine = creditSale(QStringLiteral("c1"), 60, 0);
+    {
+      auto before = rig.make();
+      before->addSale(mine);
+      QVERIFY(rig.pays(*before, 30));
+    }
+    const qint64 hourAgo = kNow.toMSecsSinceEpoch() - 3'600'000;
+    Json lines = Json::array({creditRecord("older", 40, hourAgo, false)});
+    for (int i = 0; i < int(records::kWorkerComposeRecords); ++i)
+      lines.push_back(serviceRecord(("r" + std::to_string(i)).c_str(), 1, hourAgo - 60'000 * (i + 1)));
+    const Json listed{{"sales", lines}};
+    rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), listed);
+    const qsizetype service = lines.size();
+    if (fromStore) {
+      // A notifier made from the cache lays the list over and leaves it in the store; the
+      // cache entry no longer reads, so the next starts from the store's list.
+      {
+        auto laid = rig.make();
+        QTRY_COMPARE(laid->state().size(), service + 1);
+      }
+      rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array({Json{{"id", 5}}})}});
+      QCOMPARE(rig.h.store.salesByGroup.value(QStringLiteral("g1")).size(), service + 1);
+    }
+
+    auto held = std::make_unique<HeldWorkers>();
+    auto sales = rig.make();
+    QVERIFY(sales->state().isEmpty());       // nothing of it before it is laid over
+    QList<std::pair<double, double>> shown;  // the two sales' payments in every list published
+    QObject::connect(sales.get(), &state::NotifierBase::changed, [&] {
+      std::pair<double, double> paid{-1, -1};
+      for (const Sale& s : sales->state()) {
+        if (s.id == QLatin1String("older")) paid.first = s.amountPaid;
+        if (s.id == mine.id) paid.second = s.amountPaid;
+      }
+      shown.append(paid);
+    });
+    const Sale next = creditSale(QStringLiteral("c1"), 70, 0);
+    std::optional<QCoro::Task<void>> fetch;
+    if (meanwhile == QLatin1String("record")) {
+      sales->addSale(next);
+    } else if (meanwhile == QLatin1String("pay")) {
+      QVERIFY(rig.pays(*sales, 20));
+    } else if (meanwhile == QLatin1String("refuse")) {
+      rig.outbox.markRefused(mine.id, 400, QStringLiteral("Credit is closed"));
+    } else if (meanwhile == QLatin1String("fetch")) {
+      rig.h.fake.enqueue(FakeHttpService::json(200, listed).withHeader("ETag", "\"t1\""));
+      fetch = sales->refresh();
+    }
+    QVERIFY(sales->state().isEmpty());
+    held.reset();
+    if (fetch) QCoro::waitFor(std::move(*fetch));
+    QTRY_VERIFY(sales->state().size() >= service + 1);
+
+    const auto count = [&](const QString& id) {
+      return std::count_if(sales->state().cbegin(), sales->state().cend(), [&](const Sale& s) { return s.id == id; });
+    };
+    QCOMPARE(count(mine.id), 1);
+    QCOMPARE(count(next.id), meanwhile == QLatin1String("record") ? 1 : 0);
+    QCOMPARE(sales->state().size(), service + 1 + count(next.id));
+    QCOMPARE(sales->delivery(mine.id)->state,
+             meanwhile == QLatin1String("refuse") ? OutboxState::Refused : OutboxState::Pending);
+    QVERIFY(!shown.isEmpty());
+    const QList<std::pair<double, double>> whole(shown.size(), {olderPaid, minePaid});
+    QCOMPARE(shown, whole);
+    if (fetch) QCOMPARE(sales->etag(), QByteArray("\"t1\""));
+  }
+
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("listed");

@@ -14,6 +14,7 @@ records::Feed<Expense> expensesFeed(ApiService* api, std::chrono::milliseconds p
   };
   feed.read = &ExpensesApi::decodeExpenses;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
+  feed.readCacheOnWorker = true;
   return feed;
 }
 

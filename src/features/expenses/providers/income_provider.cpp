@@ -14,6 +14,7 @@ records::Feed<Income> incomeFeed(ApiService* api, std::chrono::milliseconds poll
   };
   feed.read = &IncomeApi::decodeIncome;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
+  feed.readCacheOnWorker = true;
   return feed;
 }
 

@@ -9,7 +9,8 @@
 //     payment method included), in place of the service's copy;
 //   * a delete that is pending or sent hides the entry; a refused one shows it again,
 //     marked, and a create with a delete of its own is not shown at all;
-// newest first. marks() tells which shown entries are not on the service yet, or were
+// newest first; a cached list of 32 KB or more is read on a worker, and nothing is shown
+// until it is. marks() tells which shown entries are not on the service yet, or were
 // refused, and why. Rows go out in the order they were made, so a create and a delete of
 // the same entry arrive in that order.
 //
@@ -121,6 +122,12 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
     Base::fetched(compose(std::move(records)));
   }
 
+  // The cached list, read on a worker, is the service's last until a fetch brings one.
+  void cachedRead(std::optional<QList<R>> records) override {
+    if (records) m_service = std::move(*records);
+    republish();
+  }
+
   // The service's list is the one shown; rows acknowledged before this fetch left are in
   // it too, so they settle as after a full answer.
   void fetchedUnchanged() override {
@@ -217,8 +224,13 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
   }
 
   // Shows the service's list with the outbox as it is now. Every fetch answer lays the
-  // outbox over itself too, so no fetch under way has to be dropped for this.
-  void republish() { Base::fetched(compose(m_service)); }
+  // outbox over itself too, so no fetch under way has to be dropped for this. While the
+  // cached list is read on a worker there is no service list to show yet: it is shown
+  // once read.
+  void republish() {
+    if (this->readingCache()) return;
+    Base::fetched(compose(m_service));
+  }
 
   QPointer<ApiService> m_api;
   QPointer<RecordOutbox> m_outbox;

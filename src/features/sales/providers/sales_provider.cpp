@@ -64,14 +64,47 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
       });
     }
     m_overlay.follow(m_outbox, *g);
-    // A cached list is the service's as it was: this device's payments it could not hold
-    // yet are spread over it again. A list from the data store holds them already.
-    std::optional<QList<Sale>> list;
-    if (startedFromCache()) list = m_overlay.fromCache(state(), *g);
-    if (!list) list = composed(state());
-    changeLocally([&list](QList<Sale>& l) { l = *list; });
+    // What is shown from now on is this device's list: the tag of the cached one goes.
+    localChangeMade();
+    const bool fromCache = startedFromCache();
+    layOverFirst(state(), [this, fromCache](const QList<Sale>& start) { return firstComposition(start, fromCache); });
   }
   startPolling();
+}
+
+std::optional<records::Composition<Sale>> SalesNotifier::firstComposition(const QList<Sale>& start, bool fromCache) {
+  const auto g = activeGroup();
+  // A cached list is the service's as it was: this device's payments it could not hold
+  // yet are spread over it again. A list from the data store holds them already.
+  std::optional<records::MoneyOverlay<Sale>::Layer> layer;
+  if (fromCache) layer = m_overlay.cacheLayer(*g);
+  LocalSales local = localSales(*g, std::nullopt);
+  const quint64 changes = m_outboxChanges;
+  records::Composition<Sale> composition;
+  // The sales marked paid here while it was laid over are paid in it too. A list from the
+  // data store is taken as it is now, with what was changed here since it was started
+  // from (a payment spread over it), and gets only this device's sales it does not list
+  // yet: the ones it lists carry what was spread over them, which their rows do not.
+  std::optional<QList<Sale>> now;
+  if (!fromCache) now = working();
+  composition.work = [sales = local.sales, paid = m_paidHere, payments = layer ? layer->unseen : QList<OutboxEntry>(),
+                      now = std::move(now)](QList<Sale> list) {
+    if (!now) return laidOver(std::move(list), sales, paid, payments);
+    QSet<QString> listed;
+    for (const Sale& s : *now) listed.insert(s.id);
+    QList<Sale> unlisted;
+    for (const Sale& s : sales)
+      if (!listed.contains(s.id)) unlisted.append(s);
+    return laidOver(*now, unlisted, paid, payments);
+  };
+  composition.current = [this, changes] { return m_outboxChanges == changes; };
+  composition.show = [this, service = start, layer = std::move(layer),
+                      byId = std::move(local.byId)](QList<Sale> shown) {
+    m_local = byId;
+    if (layer) m_overlay.shownFromCache(service, *layer);
+    showFromService(std::move(shown));
+  };
+  return composition;
 }
 
 void SalesNotifier::dispose() {
@@ -283,9 +316,11 @@ void SalesNotifier::outboxChanged(const QString& groupId) {
   if (!g || groupId != *g || !mounted() || m_writingOutbox) return;
   // A fetch on its way asks again by itself once it sees the payment answered.
   if (m_overlay.outboxChanged(*g)) {
-    recountPayments(*g);
+    if (!layingOver()) recountPayments(*g);
     return;
   }
+  // The list started from is laid over again with the outbox as it is now.
+  if (layingOver()) return;
   // Patched rather than rebuilt, so local changes to listed sales (a payment spread over
   // them, a sale marked paid) stay until the next fetch. Not a local write: a fetch on
   // its way composes the outbox's rows itself when it lands, so it need not be dropped.

@@ -13,7 +13,9 @@
 //   * The list is the service's records plus this device's outbox rows of the group that
 //     are pending or refused, and sent ones until a fetch that started after their
 //     acknowledgement has completed; `delivery(id)` tells which of them a sale is, with
-//     the service's "error" text for a refusal. A new notifier shows them too.
+//     the service's "error" text for a refusal. A new notifier shows them too: the list
+//     it starts from is laid over before any of it is shown, on a worker for a long one
+//     (an empty state until then).
 //   * This device's customer payments that a list from the service (or the cache) cannot
 //     hold yet are spread over it again, so an early fetch does not undo a payment's
 //     allocation over the credit sales. A payment the service refuses is taken off them
@@ -87,6 +89,10 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
   [[nodiscard]] QCoro::Task<ApiResponse> fetchMarked(quint64 order, QString groupId, QByteArray etag);
   // The service's records with this device's shown rows merged in, newest first.
   [[nodiscard]] QList<Sale> composed(const QList<Sale>& service);
+  // What the list the notifier started from, `start`, is laid over with before it is
+  // shown: this device's shown sales and the sales it marked paid, and when it came from
+  // the cache the payments it cannot hold yet.
+  [[nodiscard]] std::optional<records::Composition<Sale>> firstComposition(const QList<Sale>& start, bool fromCache);
   // The outbox's shown sales of the group; with `settling`, as they will be once the sent
   // ones acknowledged at or before it are settled. A read failure is logged: none then.
   [[nodiscard]] LocalSales localSales(const QString& groupId, std::optional<qint64> settling);
