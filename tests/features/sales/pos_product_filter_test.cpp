@@ -1,7 +1,8 @@
 // The point of sale's filter against its plain rule: after every step of a session (a
 // keystroke, a category chosen, a product changed or the products replaced) the rows
 // shown are exactly the products the rule passes, in the products' order. A keystroke
-// that narrows the search asks only the products that matched before, so the steps that
+// that narrows the search asks only the products that matched before, and one that
+// comes back to a search met before takes that search's answer, so the steps that
 // change a product between two keystrokes are the ones that would show a stale answer.
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/sales/presentation/widgets/pos_product_filter.h"
@@ -81,6 +82,12 @@ class PosProductFilterTest : public QObject {
     QTest::newRow("a category, then narrowed and widened")
         << QStringList{"category dairy", "search m", "search mil", "category", "search mi", "category bakery"};
     QTest::newRow("products replaced, then narrowed") << QStringList{"search m", "remove tea", "search mi"};
+    QTest::newRow("a name changed, then taken back")
+        << QStringList{"search m", "search mi", "rename bread Malt Bread", "search m", "search "};
+    QTest::newRow("a product switched off, then taken back")
+        << QStringList{"search mi", "search mil", "deactivate powder", "search mi"};
+    QTest::newRow("a category chosen again after a change")
+        << QStringList{"category dairy", "category", "move sugar dairy", "category dairy"};
     QTest::newRow("changed while nothing is searched")
         << QStringList{"rename sugar Milk Sugar", "search m", "search mi"};
   }
