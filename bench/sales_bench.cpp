@@ -77,10 +77,7 @@ BENCH_FIGURE("pos.search", [](bench::Report& r) {
   PosProductFilter filter;
   filter.setSourceModel(&model);
   QListView view;
-  view.setViewMode(QListView::IconMode);
-  view.setWrapping(true);
-  view.setUniformItemSizes(true);
-  view.setResizeMode(QListView::Adjust);
+  presetPosGrid(&view);
   view.setModel(&filter);
   PosTileDelegate delegate(view.viewport(), nullptr, nullptr);
   delegate.setCellSize(QSize(192, 252), 12);

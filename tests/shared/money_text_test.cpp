@@ -106,9 +106,7 @@ PaintedList posGrid(QListView* view) {
   const int width = PosTileDelegate::kMinCardWidth;
   const QSize cell(width, int(width / 0.75));
   delegate->setCellSize(cell, 0);
-  view->setViewMode(QListView::IconMode);
-  view->setWrapping(true);
-  view->setFlow(QListView::LeftToRight);
+  presetPosGrid(view);
   view->setGridSize(cell);
   return {filter, delegate, {Formatters::currency(kHuge)}};
 }

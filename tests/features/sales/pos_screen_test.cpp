@@ -365,6 +365,30 @@ class PosScreenTest : public QObject {
     QVERIFY(s.find<QPushButton>(QStringLiteral("creditButton"))->isEnabled());
   }
 
+  // The arrows move from tile to tile as the tiles stand: along a row, and to the tile
+  // above or below in the same column.
+  void theArrowsMoveBetweenTilesAsTheyStand() {
+    Json list = Json::array();
+    for (int i = 0; i < 12; ++i) {
+      const std::string id = "p" + std::to_string(i);
+      list.push_back(productRecord(id.c_str(), ("Product " + std::to_string(i)).c_str(), 5 + i));
+    }
+    Screen s(1200, 760, false, 0, Json{{"products", list}});
+    const int columns = s.columns();
+    QVERIFY2(columns > 1 && columns < 6, qPrintable(QString::number(columns)));
+    s.grid()->setFocus();
+    s.grid()->setCurrentIndex(s.grid()->model()->index(0, 0));
+    const auto current = [&] { return s.grid()->currentIndex().row(); };
+    QTest::keyClick(s.grid(), Qt::Key_Right);
+    QCOMPARE(current(), 1);
+    QTest::keyClick(s.grid(), Qt::Key_Down);
+    QCOMPARE(current(), 1 + columns);
+    QTest::keyClick(s.grid(), Qt::Key_Left);
+    QCOMPARE(current(), columns);
+    QTest::keyClick(s.grid(), Qt::Key_Up);
+    QCOMPARE(current(), 0);
+  }
+
   void theLayoutFollowsTheWindowsWidth_data() {
     QTest::addColumn<int>("width");
     QTest::addColumn<bool>("wide");

@@ -29,8 +29,10 @@ void ProductFilterModel::setStockFilter(StockFilter filter) {
 }
 
 bool ProductFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-  const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
-  const QString lowerName = i.data(ProductListModel::LowerNameRole).toString();
-  const auto state = static_cast<StockState>(i.data(ProductListModel::StockStateRole).toInt());
-  return productPasses(lowerName, state, m_lowerSearch, m_filter);
+  // Straight from the products model: a keystroke asks every row, and two QVariants a
+  // row over tens of thousands of products cost more than the test itself.
+  const auto* products = qobject_cast<const ProductListModel*>(sourceModel());
+  if (!products || sourceParent.isValid()) return false;
+  return productPasses(products->lowerNameAt(sourceRow), stockStateOf(products->productAt(sourceRow)), m_lowerSearch,
+                       m_filter);
 }

@@ -21,7 +21,6 @@
 #include "shared/widgets/chip_strip.h"
 #include "shared/widgets/clear_button.h"
 #include "shared/widgets/count_up_text.h"
-#include "shared/widgets/list_preset.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/ui.h"
 
@@ -150,12 +149,7 @@ class ProductGrid : public QWidget {
     m_body = new QStackedWidget(this);
     m_view = new QListView(m_body);
     m_view->setObjectName(QStringLiteral("posProductGrid"));
-    m_view->setViewMode(QListView::IconMode);
-    m_view->setMovement(QListView::Static);
-    m_view->setResizeMode(QListView::Adjust);
-    m_view->setWrapping(true);
-    m_view->setFlow(QListView::LeftToRight);
-    presetList(m_view);
+    presetPosGrid(m_view);
     m_view->setModel(m_filter);
     m_delegate = new PosTileDelegate(m_view->viewport(), m_entrance, &NetworkImageLoader::instance(), this);
     m_view->setItemDelegate(m_delegate);

@@ -11,8 +11,10 @@
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/sales/presentation/widgets/pos_product_filter.h"
 #include "shared/widgets/animated_list_item.h"
+#include "shared/widgets/list_preset.h"
 #include "shared/widgets/money_text.h"
 
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -58,6 +60,15 @@ QColor stockDot(const Product& p) {
 }
 
 }  // namespace
+
+void presetPosGrid(QListView* view) {
+  view->setViewMode(QListView::ListMode);
+  view->setMovement(QListView::Static);
+  view->setResizeMode(QListView::Adjust);
+  view->setFlow(QListView::LeftToRight);
+  view->setWrapping(true);
+  presetList(view);
+}
 
 PosTileDelegate::PosTileDelegate(QWidget* view, StaggeredEntrance* entrance, NetworkImageLoader* loader,
                                  QObject* parent)

@@ -14,7 +14,15 @@
 #include <QStyledItemDelegate>
 
 class NetworkImageLoader;
+class QListView;
 class StaggeredEntrance;
+
+// The grid's view: tiles in rows from left to right, wrapped at the view's width, laid
+// out again as it changes. A list's layout rather than an icon view's: the icon view
+// sizes and places every item one by one and files each in a spatial index, which over
+// tens of thousands of products was most of a search keystroke; the list's steps through
+// the rows in cells of the grid's size. The screen and the bench set it up alike.
+void presetPosGrid(QListView* view);
 
 class PosTileDelegate : public QStyledItemDelegate {
   Q_OBJECT
