@@ -7,8 +7,9 @@
 //   * Starts from the cached payload of its resource for its group, of any age, read by
 //     the same strict reader as a fetch; an unreadable entry counts as none. A notifier
 //     that lays more over its list lays the list it starts from over before any of it
-//     is shown, on a worker when long (layOverFirst); the expenses and income read a
-//     long entry on a worker (Feed::readCacheOnWorker).
+//     is shown, on a worker when long (layOverFirst); the expenses, income and sales
+//     read a long entry on a worker (Feed::readCacheOnWorker), the sales then laying it
+//     over as they would a list read at once.
 //   * Fetches with canonical=true through its API class, sending the ETag of the list it
 //     shows (If-None-Match); a 304 means nothing changed and changes nothing. The tag is
 //     the one of the last 200 answer applied, or of the cached payload it started from,
@@ -58,10 +59,10 @@
 #include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/local_cache_service.h"
-#include "core/utils/heap.h"
 #include "core/state/provider.h"
 #include "core/utils/async.h"
 #include "core/utils/friendly_error.h"
+#include "core/utils/heap.h"
 #include "core/utils/json.h"
 #include "core/utils/lifecycle_aware_polling.h"
 #include "core/utils/log.h"
@@ -106,8 +107,9 @@ struct Feed {
   // Without a group, stock lines do not poll at all; products poll and do nothing.
   bool pollWithoutGroup = true;
   // A stored notifier whose list is made again from what it keeps at every change (the
-  // expenses and income, from their service list and the outbox) may read a cache entry
-  // of kWorkerCacheReadBytes or more on a worker; see StoredRecordNotifier.
+  // expenses and income, from their service list and the outbox), or laid over before it
+  // is shown (the sales, layOverFirst from cachedRead), may read a cache entry of
+  // kWorkerCacheReadBytes or more on a worker; see StoredRecordNotifier.
   bool readCacheOnWorker = false;
 };
 
@@ -556,7 +558,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     }
     m_etag = answer->etag;
     const QList<R> reading = decoded.records;  // shared with the list shown until one changes
-    S previous = this->state();  // the last hold on the list replaced, once the lines below ran
+    S previous = this->state();                // the last hold on the list replaced, once the lines below ran
     ++m_listsApplied;
     if (composition)
       composition->show(std::move(*composed));
@@ -624,9 +626,9 @@ class RecordNotifier : public state::StateNotifier<S> {
   void writeCacheText(QByteArray body, QByteArray etag, QList<R> reading) {
     const auto g = activeGroup();
     if (!g || !m_services.cache) return;
-    async::start(m_services.cache->writePayloadText(m_feed.cacheName, std::move(body), g, std::move(etag),
-                                                    std::move(reading)),
-                 m_feed.cacheName + QStringLiteral(" cache write"));
+    async::start(
+        m_services.cache->writePayloadText(m_feed.cacheName, std::move(body), g, std::move(etag), std::move(reading)),
+        m_feed.cacheName + QStringLiteral(" cache write"));
   }
 
   QCoro::Task<void> followWrite(QCoro::Task<void> request, QString logPrefix, QString subject) {
@@ -704,6 +706,7 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
   // shows the working list as it is.
   void layOverFirst(List start, std::function<std::optional<Composition<R>>(const List&)> compose) {
     if (start.size() < kWorkerComposeRecords) {
+      m_layingOver = false;  // the cache entry it was read from may have held it back
       std::optional<Composition<R>> composition = compose(start);
       if (composition)
         composition->show(composition->work(std::move(start)));
@@ -712,7 +715,8 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
       return;
     }
     m_layingOver = true;
-    this->setState(List{});
+    // Empty already after a cache entry read on a worker: nothing to tell then.
+    if (!this->state().isEmpty()) this->setState(List{});
     async::start(layingOver(std::move(start), std::move(compose)),
                  this->feed().cacheName + QStringLiteral(" lay-over"));
   }
@@ -810,7 +814,7 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
  protected:
   // The records of the cache entry read on a worker (Feed::readCacheOnWorker), none when
   // it could not be read; no list from the service was shown meanwhile. Must end in
-  // showFromService, which shows them.
+  // showFromService, which shows them, or in layOverFirst, which ends in it.
   virtual void cachedRead(std::optional<List> records) { showFromService(records ? std::move(*records) : working()); }
 
  private:

@@ -7,6 +7,7 @@
 #include "features/customers/providers/customers_provider.h"
 #include "features/products/providers/products_provider.h"
 #include "features/sales/providers/sales_provider.h"
+#include "features/sales/services/sales_api.h"
 #include "features/customers/providers/customer_payments.h"
 #include "features/customers/services/customer_payments_api.h"
 #include "support/held_workers.h"
@@ -20,6 +21,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <any>
 
 Q_DECLARE_METATYPE(Json)
 
@@ -571,26 +573,41 @@ class SalesNotifierTest : public QObject {
   }
 
   // A long list from the cache is laid over on a worker before anything of it is shown:
-  // this device's sale and its payment of 30 (over the older credit sale first). What
-  // comes meanwhile is neither lost nor counted twice, and every list shown holds the
-  // figures of the last: a sale or a payment recorded here, the sale refused, a list
-  // fetched from the service. So too for the data store's list a notifier made again
-  // starts from, laid over already.
+  // this device's sale and its payment of 30 (over the older credit sale first). Kept in
+  // memory from earlier in the run, the list is laid over straight away; read from its
+  // file (the cache opened afresh, as at a start), the entry is parsed and read on a
+  // worker first. What comes meanwhile is neither lost nor counted twice, and every list
+  // shown holds the figures of the last: a sale or a payment recorded here, the sale
+  // refused, a list fetched from the service. So too for the data store's list a notifier
+  // made again starts from, laid over already, and for a stored entry that turns out
+  // unreadable: the data store's list is laid over as without a cache. The first fetch
+  // waits for the read, then is skipped for the fresh cache; the cached tag is never sent
+  // for a list laid over.
   void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept_data() {
-    QTest::addColumn<bool>("fromStore");
+    QTest::addColumn<QString>("from");  // kept, file, store or unreadable
     QTest::addColumn<QString>("meanwhile");
-    QTest::addColumn<double>("olderPaid");  // of the older credit sale's 40
+    QTest::addColumn<double>("olderPaid");  // of the older credit sale's 40; -1: not listed
     QTest::addColumn<double>("minePaid");   // of this device's credit sale's 60
-    QTest::newRow("nothing") << false << QString() << 30.0 << 0.0;
-    QTest::newRow("a sale recorded here") << false << QStringLiteral("record") << 30.0 << 0.0;
-    QTest::newRow("a payment of 20 recorded here") << false << QStringLiteral("pay") << 40.0 << 10.0;
-    QTest::newRow("this device's sale refused") << false << QStringLiteral("refuse") << 30.0 << 0.0;
-    QTest::newRow("a list fetched") << false << QStringLiteral("fetch") << 30.0 << 0.0;
-    QTest::newRow("the store's list, nothing") << true << QString() << 30.0 << 0.0;
-    QTest::newRow("the store's list, a payment of 20 recorded here") << true << QStringLiteral("pay") << 40.0 << 10.0;
+    for (const char* from : {"kept", "file"}) {
+      const QString f = QString::fromLatin1(from);
+      const QByteArray at = f == QLatin1String("file") ? QByteArray("read from its file: ") : QByteArray();
+      QTest::newRow(at + "nothing") << f << QString() << 30.0 << 0.0;
+      QTest::newRow(at + "a sale recorded here") << f << QStringLiteral("record") << 30.0 << 0.0;
+      QTest::newRow(at + "a payment of 20 recorded here") << f << QStringLiteral("pay") << 40.0 << 10.0;
+      QTest::newRow(at + "this device's sale refused") << f << QStringLiteral("refuse") << 30.0 << 0.0;
+      QTest::newRow(at + "a list fetched") << f << QStringLiteral("fetch") << 30.0 << 0.0;
+    }
+    QTest::newRow("the store's list, nothing") << QStringLiteral("store") << QString() << 30.0 << 0.0;
+    QTest::newRow("the store's list, a payment of 20 recorded here")
+        << QStringLiteral("store") << QStringLiteral("pay") << 40.0 << 10.0;
+    QTest::newRow("unreadable from its file, nothing") << QStringLiteral("unreadable") << QString() << -1.0 << 30.0;
+    QTest::newRow("unreadable from its file, a sale recorded here")
+        << QStringLiteral("unreadable") << QStringLiteral("record") << -1.0 << 30.0;
+    QTest::newRow("unreadable from its file, a payment of 20 recorded here")
+        << QStringLiteral("unreadable") << QStringLiteral("pay") << -1.0 << 50.0;
   }
   void whatComesWhileTheCachedListIsLaidOverOnAWorkerIsKept() {
-    QFETCH(bool, fromStore);
+    QFETCH(QString, from);
     QFETCH(QString, meanwhile);
     QFETCH(double, olderPaid);
     QFETCH(double, minePaid);
@@ -608,9 +625,16 @@ class SalesNotifierTest : public QObject {
     for (int i = 0; i < int(records::kWorkerComposeRecords); ++i)
       lines.push_back(serviceRecord(("r" + std::to_string(i)).c_str(), 1, hourAgo - 60'000 * (i + 1)));
     const Json listed{{"sales", lines}};
-    rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), listed);
-    const qsizetype service = lines.size();
-    if (fromStore) {
+    const bool unreadable = from == QLatin1String("unreadable");
+    // Unreadable: a map where the list of sales goes, which the reader refuses.
+    const Json stored = unreadable ? Json{{"sales", Json{{"padding", std::string(64 * 1024, 'x')}}}} : listed;
+    QVERIFY(qsizetype(stored.dump().size()) >= records::kWorkerCacheReadBytes);
+    // Kept: as an earlier notifier of the run leaves what it read or wrote.
+    std::any reading;
+    if (from == QLatin1String("kept")) reading = SalesApi::decodeSales(listed);
+    QCoro::waitFor(rig.h.cache.writePayload(QStringLiteral("sales"), stored, QStringLiteral("g1"), "\"t0\"", reading));
+    const qsizetype service = unreadable ? 0 : lines.size();
+    if (from == QLatin1String("store")) {
       // A notifier made from the cache lays the list over and leaves it in the store; the
       // cache entry no longer reads, so the next starts from the store's list.
       {
@@ -620,6 +644,7 @@ class SalesNotifierTest : public QObject {
       rig.h.seedCache(QStringLiteral("sales"), QStringLiteral("g1"), Json{{"sales", Json::array({Json{{"id", 5}}})}});
       QCOMPARE(rig.h.store.salesByGroup.value(QStringLiteral("g1")).size(), service + 1);
     }
+    const qsizetype asked = rig.h.fake.requests().size();
 
     auto held = std::make_unique<HeldWorkers>();
     auto sales = rig.make();
@@ -649,6 +674,8 @@ class SalesNotifierTest : public QObject {
     held.reset();
     if (fetch) QCoro::waitFor(std::move(*fetch));
     QTRY_VERIFY(sales->state().size() >= service + 1);
+    // The cached list, read or laid over late, does not replace a list from the service.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 
     const auto count = [&](const QString& id) {
       return std::count_if(sales->state().cbegin(), sales->state().cend(), [&](const Sale& s) { return s.id == id; });
@@ -661,7 +688,8 @@ class SalesNotifierTest : public QObject {
     QVERIFY(!shown.isEmpty());
     const QList<std::pair<double, double>> whole(shown.size(), {olderPaid, minePaid});
     QCOMPARE(shown, whole);
-    if (fetch) QCOMPARE(sales->etag(), QByteArray("\"t1\""));
+    QCOMPARE(rig.h.fake.requests().size(), asked + (fetch ? 1 : 0));
+    QCOMPARE(sales->etag(), fetch ? QByteArray("\"t1\"") : QByteArray());
   }
 
   void markingPaidGivesTrueOnlyFor200AndChangesTheListedSale_data() {

@@ -22,6 +22,9 @@ records::Feed<Sale> salesFeed(std::chrono::milliseconds pollInterval,
   feed.pollInterval = pollInterval;
   feed.read = &SalesApi::decodeSales;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
+  // A shop's listing is megabytes: parsed and read at a start, it held the event loop
+  // for most of a second.
+  feed.readCacheOnWorker = true;
   return feed;
 }
 
@@ -32,13 +35,12 @@ bool newerFirst(const Sale& a, const Sale& b) { return a.createdAt > b.createdAt
 SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, records::Services services, Links links,
                              std::chrono::milliseconds pollInterval)
     // The feed's fetch runs only once polling starts, at the end of this constructor.
-    : StoredRecordNotifier(
-          store, &DataStore::sales, &DataStore::salesByGroup,
-          salesFeed(pollInterval,
-                    [this](QString g, QByteArray etag) {
-                      return fetchMarked(fetchesSent(), std::move(g), std::move(etag));
-                    }),
-          std::move(groupId), services),
+    : StoredRecordNotifier(store, &DataStore::sales, &DataStore::salesByGroup,
+                           salesFeed(pollInterval,
+                                     [this](QString g, QByteArray etag) {
+                                       return fetchMarked(fetchesSent(), std::move(g), std::move(etag));
+                                     }),
+                           std::move(groupId), services),
       m_api(services.api), m_links(std::move(links)), m_outbox(m_links.outbox), m_store(store),
       m_overlay({.reader = QString::fromLatin1(kKind),
                  .kinds = {customerpayments::kKind},
@@ -66,10 +68,22 @@ SalesNotifier::SalesNotifier(DataStore* store, std::optional<QString> groupId, r
     m_overlay.follow(m_outbox, *g);
     // What is shown from now on is this device's list: the tag of the cached one goes.
     localChangeMade();
-    const bool fromCache = startedFromCache();
-    layOverFirst(state(), [this, fromCache](const QList<Sale>& start) { return firstComposition(start, fromCache); });
+    // A long cache entry still being read is laid over once read (cachedRead).
+    if (!readingCache()) {
+      const bool fromCache = startedFromCache();
+      layOverFirst(state(), [this, fromCache](const QList<Sale>& start) { return firstComposition(start, fromCache); });
+    }
   }
   startPolling();
+}
+
+void SalesNotifier::cachedRead(std::optional<QList<Sale>> records) {
+  // Laid over as a list read at once is, with the outbox and the sales marked paid here as
+  // they are now: what was recorded here meanwhile is in them. An entry that could not be
+  // read leaves the data store's list, as when there is none.
+  const bool fromCache = records.has_value();
+  layOverFirst(records ? std::move(*records) : working(),
+               [this, fromCache](const QList<Sale>& start) { return firstComposition(start, fromCache); });
 }
 
 std::optional<records::Composition<Sale>> SalesNotifier::firstComposition(const QList<Sale>& start, bool fromCache) {

@@ -72,6 +72,8 @@ class SalesNotifier : public records::StoredRecordNotifier<Sale> {
 
  protected:
   void fetched(QList<Sale> records) override;
+  // A long cache entry read on a worker: laid over before it is shown (firstComposition).
+  void cachedRead(std::optional<QList<Sale>> records) override;
   void fetchedUnchanged() override;
   bool answerStillApplies(quint64 order) override;
   // This device's sales merged into the list and its payments spread over it, on a
