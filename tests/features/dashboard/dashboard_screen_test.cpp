@@ -311,8 +311,10 @@ class DashboardScreenTest : public QObject {
     Harness s(QSize(1280, 900), Json{{"sales", sales}});
     DashboardScreen* screen = s.open();
     s.settle();
-    QTRY_VERIFY(!screen->computing());
-    QCOMPARE(screen->figures().todayLocalTotal, 10.0 * (int(DashboardScreen::kWorkerFrom) + 10));
+    // A long cached list is read and laid over on a worker before the notifier shows it,
+    // so the figures come once it is there, not with the screen.
+    QTRY_COMPARE(screen->figures().todayLocalTotal, 10.0 * (int(DashboardScreen::kWorkerFrom) + 10));
+    QVERIFY(!screen->computing());
     QTRY_COMPARE(s.value(QStringLiteral("todayRevenueCard")),
              QStringLiteral("KES %1").arg(10 * (int(DashboardScreen::kWorkerFrom) + 10)));
   }
