@@ -251,10 +251,15 @@ void RowActions::setFocused(const QModelIndex& index, int action) {
 }
 
 bool RowActions::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != m_view) return QObject::eventFilter(watched, event);
-  if (event->type() == QEvent::FocusIn) {
+  // Only the view's focus and keys matter. The type is read before the view is looked
+  // at: a view being destroyed still sends its hide through here, when it is no longer a
+  // view and m_view may not be read.
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::FocusIn && type != QEvent::KeyPress) || watched != m_view)
+    return QObject::eventFilter(watched, event);
+  if (type == QEvent::FocusIn) {
     m_focusedAction = -1;
-  } else if (event->type() == QEvent::KeyPress) {
+  } else {
     auto* key = static_cast<QKeyEvent*>(event);
     const QModelIndex current = m_view->currentIndex();
     if (!current.isValid() || (key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))) return false;
@@ -316,8 +321,8 @@ QAccessibleInterface* RowActions::actionInterface(int row, int action) {
     return QAccessible::accessibleInterface(*it);
   const QPersistentModelIndex index(m_view->model()->index(row, 0, m_view->rootIndex()));
   if (!index.isValid()) return nullptr;
-  QAccessibleInterface* iface =
-      action < 0 ? static_cast<QAccessibleInterface*>(new RowAccessible(this, index)) : new ActionAccessible(this, index, action);
+  QAccessibleInterface* iface = action < 0 ? static_cast<QAccessibleInterface*>(new RowAccessible(this, index))
+                                           : new ActionAccessible(this, index, action);
   m_interfaces.insert(key, QAccessible::registerAccessibleInterface(iface));
   return iface;
 }
