@@ -6,6 +6,7 @@
 #include "core/utils/log.h"
 #include "core/utils/private_files.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
-
-#include <QCoroFuture>
 
 #include <atomic>
 #include <future>
@@ -35,8 +34,9 @@ std::runtime_error sqlFailure(const QString& what, const QSqlError& error) {
 // stored as its UTF-8 bytes: a text value would be widened to UTF-16 on the way in and
 // narrowed again by SQLite, three copies of a listing of tens of megabytes.
 void writeEntry(const QString& path, const QString& connection, const QString& key, const QByteArray& entryText) {
-  QSqlDatabase db = QSqlDatabase::contains(connection) ? QSqlDatabase::database(connection, false)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+  QSqlDatabase db = QSqlDatabase::contains(connection)
+                        ? QSqlDatabase::database(connection, false)
+                        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
   if (!db.isValid()) throw std::runtime_error("the SQLite driver is not available");
   if (!db.isOpen() || db.databaseName() != path) {
     db.close();
@@ -135,8 +135,10 @@ void LocalCacheService::openFile(const QString& path) {
 
   QSqlQuery q(db);
   // Readers never wait for the writer, and a crash mid-write leaves the old entry.
-  if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) throw sqlFailure(QStringLiteral("journal mode"), q.lastError());
-  if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"))) {
+  if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
+    throw sqlFailure(QStringLiteral("journal mode"), q.lastError());
+  if (!q.exec(
+          QStringLiteral("CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)"))) {
     throw sqlFailure(QStringLiteral("cannot prepare the cache"), q.lastError());
   }
   // A file that opens but whose pages are damaged fails here rather than on a later read.
@@ -217,9 +219,9 @@ void LocalCacheService::beginWrite(const QString& key, qint64 stamp, std::any re
 
 QCoro::Task<void> LocalCacheService::storeEntry(QString key, QByteArray text, QByteArray tail) {
   std::shared_ptr<Memory> memory = m_memory;
-  QFuture<void> written = QtConcurrent::run(
-      m_writer.get(), [path = m_path, connection = m_connectionName + QStringLiteral("-writer"), key,
-                       text = std::move(text), tail = std::move(tail)]() mutable {
+  QFuture<void> written =
+      QtConcurrent::run(m_writer.get(), [path = m_path, connection = m_connectionName + QStringLiteral("-writer"), key,
+                                         text = std::move(text), tail = std::move(tail)]() mutable {
         if (tail.isEmpty()) {
           writeEntry(path, connection, key, text);
           return;
@@ -248,13 +250,18 @@ QCoro::Task<void> LocalCacheService::storeEntry(QString key, QByteArray text, QB
   if (failure) std::rethrow_exception(failure);
 }
 
-std::optional<Json> LocalCacheService::readEntry(const QString& key) {
-  openAtFirstUse();
-  if (!m_open) return std::nullopt;
+QSqlQuery LocalCacheService::selectEntry(const QString& key) {
   QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
   q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
   q.addBindValue(key);
   if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  return q;
+}
+
+std::optional<Json> LocalCacheService::readEntry(const QString& key) {
+  openAtFirstUse();
+  if (!m_open) return std::nullopt;
+  QSqlQuery q = selectEntry(key);
   Known& known = (*m_memory)[key];
   // What the file holds now is known, unless a write of the entry is still on its way.
   const bool settled = known.writing == 0;
@@ -301,10 +308,7 @@ std::optional<LocalCacheService::CachedText> LocalCacheService::readCachedText(Q
   openAtFirstUse();
   if (!m_open) return std::nullopt;
   const QString key = keyFor(name, groupId);
-  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-  q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
-  q.addBindValue(key);
-  if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  QSqlQuery q = selectEntry(key);
   Known& known = (*m_memory)[key];
   // What the file holds now is known, unless a write of the entry is still on its way.
   const bool settled = known.writing == 0;

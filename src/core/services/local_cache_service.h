@@ -19,15 +19,16 @@
 #include "core/utils/json.h"
 
 #include <QCoroTask>
-#include <QString>
-
 #include <QHash>
+#include <QString>
 #include <QThreadPool>
 
 #include <any>
 #include <chrono>
 #include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 class LocalCacheService {
  public:
@@ -78,7 +79,8 @@ class LocalCacheService {
   // The reading kept for the entry as it stands; nothing when none is, and never without
   // the file open. A reader that finds one of its own kind (std::any_cast) takes it
   // instead of reading the payload again.
-  [[nodiscard]] std::optional<Kept> kept(const QString& name, const std::optional<QString>& groupId = std::nullopt) const;
+  [[nodiscard]] std::optional<Kept> kept(const QString& name,
+                                         const std::optional<QString>& groupId = std::nullopt) const;
   // The stored entry's text, for a reader that parses it on a worker: read from the file on
   // the event loop (a query, no parse), parsed by parseCachedText() on any thread, and the
   // write time found in it handed back with noteRead(), so isFresh() reads nothing again.
@@ -116,12 +118,14 @@ class LocalCacheService {
   void close();
   // Moves the file and its journals aside; the new name.
   QString setAside(const QString& path);
+  // The entry's row, its query run; throws when it cannot run.
+  [[nodiscard]] QSqlQuery selectEntry(const QString& key);
   [[nodiscard]] std::optional<Json> readEntry(const QString& key);
   // What is known of each entry in memory, by key. Shared with the writes still on their
   // way, which may end after the cache is gone.
   struct Known {
-    bool stampKnown = false;       // the write time below is known
-    std::optional<qint64> stamp;   // the entry's write time; none when it is not an integer
+    bool stampKnown = false;      // the write time below is known
+    std::optional<qint64> stamp;  // the entry's write time; none when it is not an integer
     std::optional<Kept> kept;
     quint64 version = 1;  // moved on by every write
     int writing = 0;      // writes started and not yet ended
