@@ -102,6 +102,9 @@ double residentMb();
 
 // Milliseconds of one call.
 double timeMs(const std::function<void()>& work);
+// The processor time the calling thread, or the whole process, has used so far, in ms.
+double threadCpuMs();
+double processCpuMs();
 // The median of `runs` calls, after one warm-up call.
 double medianMs(int runs, const std::function<void()>& work);
 // Every one of `runs` calls, in milliseconds, after one warm-up call; sorted.

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace bench {
 
@@ -153,6 +154,17 @@ double residentMb() {
   }
   return 0;
 }
+
+namespace {
+double cpuClockMs(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+}  // namespace
+
+double threadCpuMs() { return cpuClockMs(CLOCK_THREAD_CPUTIME_ID); }
+double processCpuMs() { return cpuClockMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 double timeMs(const std::function<void()>& work) {
   QElapsedTimer t;

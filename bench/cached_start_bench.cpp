@@ -29,17 +29,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
 constexpr int kRounds = 5;
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 void print(const QString& key, double value) {
   std::printf("%s=%.3f\n", qPrintable(key), value);
@@ -119,10 +112,10 @@ BENCH_CHILD("cached_start", [](const QStringList&) {
     std::vector<state::ProviderSubscription> held;
     bench::LongestEvent longest;
     const auto make = [&](const QString& key, auto& provider) {
-      const double before = threadCpuMs();
+      const double before = bench::threadCpuMs();
       held.push_back(c.listen(
           provider, [](auto&) {}, false));
-      print(way + key + QStringLiteral("_cpu_ms"), threadCpuMs() - before);
+      print(way + key + QStringLiteral("_cpu_ms"), bench::threadCpuMs() - before);
     };
     QTimer::singleShot(0, &c, [&] {
       make(QStringLiteral("sales"), salesProvider);

@@ -21,7 +21,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,17 +29,11 @@ namespace {
 
 constexpr int kIdleMs = 2000;
 
-double processCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
 // The processor time of `kIdleMs` of the event loop with nothing to do.
 double idleCpuMs() {
-  const double before = processCpuMs();
+  const double before = bench::processCpuMs();
   QTest::qWait(kIdleMs);
-  return processCpuMs() - before;
+  return bench::processCpuMs() - before;
 }
 
 Json fewOf(const char* listKey, int count, const std::function<Json(int)>& record) {
