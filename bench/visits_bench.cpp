@@ -188,8 +188,12 @@ BENCH_CHILD("visits", [](const QStringList&) {
     if (!screen) return false;
     PaintSeen painted(screen);
     if (!painted.wait()) return false;
-    print(key + QStringLiteral("_paint_ms"), double(clock.nsecsElapsed()) / 1e6);
-    const double settled = settle.wait(ready);
+    const double paintMs = double(clock.nsecsElapsed()) / 1e6;
+    print(key + QStringLiteral("_paint_ms"), paintMs);
+    // A visit built over turns has no late probe at all, so the last busy moment can be
+    // the tap itself: it is settled no sooner than it was first painted.
+    const double waited = settle.wait(ready);
+    const double settled = waited < 0 ? waited : std::max(waited, paintMs);
     print(key + QStringLiteral("_settled_ms"), settled);
     print(key + QStringLiteral("_longest_ms"), longest.ms());
     print(key + QStringLiteral("_bytes"), double(settle.bytes()));
