@@ -6,6 +6,7 @@
 #include "core/utils/async.h"
 #include "core/utils/log.h"
 
+#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QtConcurrent>
 
@@ -37,7 +38,14 @@ QCoro::Task<void> runStartUp(StartUpSteps steps) {
 
 void prepareAfterFirstFrame() {
   AppFonts::loadInBackground();
-  // Loads the TLS plugin and the library under it and initialises them, once per process
-  // and thread-safe; nobody waits for it.
-  (void)QtConcurrent::run(async::workers(), [] { (void)QSslSocket::supportsSsl(); });
+  // Loads the TLS plugin and the library under it and initialises them, then makes the
+  // default TLS configuration (a context made to list the ciphers, the system's
+  // certificate folder read), which a request's first look at its configuration made on
+  // the event loop otherwise: most of the update check's first request, some 4 ms
+  // quiet. Both are made once per process, under the TLS backend's own lock; nobody
+  // waits for them.
+  (void)QtConcurrent::run(async::workers(), [] {
+    (void)QSslSocket::supportsSsl();
+    (void)QSslConfiguration::defaultConfiguration();
+  });
 }

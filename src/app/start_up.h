@@ -21,7 +21,7 @@ QCoro::Task<void> runStartUp(StartUpSteps steps);
 
 // What the first page does not need, made ready on workers soon after its first frame,
 // so that the event loop, which runs the page's entrance and takes the user's keys, is
-// held by none of it: the other fonts (AppFonts::loadInBackground) and the TLS library,
-// which the first request over https (the update check) loaded and set up on the loop
-// otherwise, tens of milliseconds.
+// held by none of it: the other fonts (AppFonts::loadInBackground) and the TLS library
+// with its default configuration, which the first request over https (the update check)
+// loaded and set up on the loop otherwise, tens of milliseconds.
 void prepareAfterFirstFrame();

@@ -423,24 +423,37 @@ QLabel#paybillNote { color: {orangeNote}; background: {orange@12}; border-radius
 }
 )QSS";
 
-// Rules written once for every named colour: {accent} (and {accent@NN}) is the colour,
-// {key} its name as AppTheme::accentName gives it.
-constexpr const char* kAccentRules = R"QSS(
-ReportStat[accent="{key}"] { background: {accent@10}; border: 1px solid {accent@25}; border-radius: 12px; }
-#entryDetails > QLabel#entryIcon[accent="{key}"] { background: {accent@12}; border-radius: 12px; }
-#entryDetails > QFrame#amountPanel[accent="{key}"] { background: {accent@8}; border-radius: 12px; }
-QWidget#dateRangeHeader[accent="{key}"] {
-  background: {accent}; border-top-left-radius: 24px; border-top-right-radius: 24px;
+// What the widgets tinted by a named colour share whatever the colour: written once, for
+// any `accent` a widget has (a widget whose colour has no name has the property null,
+// which no attribute selector matches, as it matches none of the rules below).
+constexpr const char* kAccentCommonRules = R"QSS(
+ReportStat[accent], #entryDetails > QLabel#entryIcon[accent], #entryDetails > QFrame#amountPanel[accent] {
+  border-radius: 12px;
 }
-#dateRangeHeader[accent="{key}"] > QLabel#dateRangeTitle, #dateRangeHeader[accent="{key}"] > QLabel#dateRangeText {
+QWidget#dateRangeHeader[accent] { border-top-left-radius: 24px; border-top-right-radius: 24px; }
+#dateRangeHeader[accent] > QLabel#dateRangeTitle, #dateRangeHeader[accent] > QLabel#dateRangeText {
   color: white;
 }
-#dateRangeCalendar[accent="{key}"] QAbstractItemView#qt_calendar_calendarview {
-  selection-background-color: {accent}; selection-color: white; outline: 0;
+#dateRangeCalendar[accent] QAbstractItemView#qt_calendar_calendarview { selection-color: white; outline: 0; }
+#dateRangeCalendar[accent] QWidget#qt_calendar_navigationbar { border-radius: 10px; }
+QPushButton#dateRangeSave[accent] { color: white; border: none; }
+QPushButton#dateRangeSave[accent]:disabled { background: {disabledFill}; color: {disabledText}; }
+)QSS";
+
+// The colour itself, written once for every named colour: {accent} (and {accent@NN}) is
+// the colour, {key} its name as AppTheme::accentName gives it. Each copy costs the sheet's
+// parse at the first polish, so a copy holds only what differs by colour, each value once.
+constexpr const char* kAccentRules = R"QSS(
+ReportStat[accent="{key}"] { background: {accent@10}; border: 1px solid {accent@25}; }
+#entryDetails > QLabel#entryIcon[accent="{key}"] { background: {accent@12}; }
+#entryDetails > QFrame#amountPanel[accent="{key}"] { background: {accent@8}; }
+QWidget#dateRangeHeader[accent="{key}"], #dateRangeCalendar[accent="{key}"] QWidget#qt_calendar_navigationbar,
+QPushButton#dateRangeSave[accent="{key}"] {
+  background: {accent};
 }
-#dateRangeCalendar[accent="{key}"] QWidget#qt_calendar_navigationbar { background: {accent}; border-radius: 10px; }
-QPushButton#dateRangeSave[accent="{key}"] { background: {accent}; color: white; border: none; }
-QPushButton#dateRangeSave[accent="{key}"]:disabled { background: {disabledFill}; color: {disabledText}; }
+#dateRangeCalendar[accent="{key}"] QAbstractItemView#qt_calendar_calendarview {
+  selection-background-color: {accent};
+}
 )QSS";
 
 // The colours AppTheme::accentName names, by those names.
@@ -451,7 +464,7 @@ const std::pair<const char*, const QColor*> kAccents[] = {
 };
 
 QString buildStyleSheet(const ThemeColors& c, bool dark) {
-  QString qss = QString::fromUtf8(kStyleSheet);
+  QString qss = QString::fromUtf8(kStyleSheet) + QString::fromUtf8(kAccentCommonRules);
   for (const auto& accent : kAccents) {
     QString rules = QString::fromUtf8(kAccentRules);
     rules.replace(QLatin1String("{key}"), QLatin1String(accent.first));
