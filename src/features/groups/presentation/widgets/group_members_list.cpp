@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 const QStringList& GroupMembersList::assignableRoles() {
@@ -47,6 +48,7 @@ GroupMembersList::GroupMembersList(QWidget* parent) : QWidget(parent) {
   connect(m_model, &QAbstractItemModel::modelReset, this, &GroupMembersList::fitHeight);
   connect(m_model, &QAbstractItemModel::dataChanged, this, &GroupMembersList::fitHeight);
   m_view->installEventFilter(this);
+  m_view->viewport()->installEventFilter(this);
   column->addWidget(m_view);
 
   m_empty = new QFrame(this);
@@ -122,7 +124,15 @@ void GroupMembersList::showRoleList(const QModelIndex& index, const QRect& roleR
 }
 
 bool GroupMembersList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == m_view && event->type() == QEvent::Resize) fitHeight();
+  // The type is read before the view is looked at: a view being destroyed still sends
+  // events through here.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Resize && watched == m_view) fitHeight();
+  // The drop-down and the button shade under the pointer, within the row the view follows.
+  if (type == QEvent::MouseMove && watched == m_view->viewport()) {
+    const QModelIndex under = m_view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (under.isValid()) m_view->viewport()->update(m_view->visualRect(under));
+  }
   return QWidget::eventFilter(watched, event);
 }
 
