@@ -465,6 +465,22 @@ class ApiServiceTest : public QObject {
     QVERIFY(outcome.response->body == sent);
   }
 
+  // A long answer whose connection ends before the length it declared is a failure of
+  // the connection, not a shorter answer, however much of it came.
+  void anAnswerCutShortIsAConnectionFailure_data() {
+    QTest::addColumn<int>("size");
+    QTest::newRow("small") << 1500;
+    QTest::newRow("a shop's listing, in many pieces") << 6 * 1024 * 1024;
+  }
+  void anAnswerCutShortIsAConnectionFailure() {
+    QFETCH(int, size);
+    Rig rig;
+    rig.fake.enqueue(FakeHttpService::text(200, QByteArray(size, 'x')).cutShort());
+    const Outcome outcome = run(rig.api->get("/groups/g1/sales"));
+    QVERIFY(!outcome.response);
+    QCOMPARE(outcome.failure, kNoConnection);
+  }
+
   void uploadGetsTheLongerLimit() {
     QTemporaryDir dir;
     const QString photo = dir.filePath("soap.jpg");

@@ -245,8 +245,9 @@ void FakeHttpService::respond(QTcpSocket* socket, const Answer& answer) {
     out += name + ": " + value + "\r\n";
   }
   if (!hasContentType) out += "Content-Type: application/json\r\n";
-  // A dropped answer promises more body than it sends.
-  out += "Content-Length: " + QByteArray::number(answer.body.size() + (answer.drop ? 1024 : 0)) + "\r\n";
+  // A dropped or cut answer promises more body than it sends.
+  const bool short_ = answer.drop || answer.cut;
+  out += "Content-Length: " + QByteArray::number(answer.body.size() + (short_ ? 1024 : 0)) + "\r\n";
   out += "Connection: close\r\n\r\n";
   if (!answer.drop) out += answer.body;
   socket->write(out);

@@ -41,12 +41,16 @@ class FakeHttpService : public QObject {
     // The status line and headers go out, then the connection ends before the body
     // (Qt would quietly resend a request whose connection closed before any answer).
     bool drop = false;
+    // The status line, headers and body go out, then the connection ends before the last
+    // 1024 bytes the length promised.
+    bool cut = false;
     // No answer at all: the connection ends once the request has come, as one lost on
     // the way back after the service acted on it.
     bool unanswered = false;
 
     [[nodiscard]] Answer held() const { Answer a = *this; a.hold = true; return a; }
     [[nodiscard]] Answer dropped() const { Answer a = *this; a.drop = true; return a; }
+    [[nodiscard]] Answer cutShort() const { Answer a = *this; a.cut = true; return a; }
     [[nodiscard]] Answer closedUnanswered() const { Answer a = *this; a.unanswered = true; return a; }
     [[nodiscard]] Answer withHeader(const QByteArray& name, const QByteArray& value) const {
       Answer a = *this;

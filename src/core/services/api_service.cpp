@@ -15,6 +15,7 @@
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -24,6 +25,7 @@
 #include <QPointer>
 
 #include <cstring>
+#include <memory>
 
 ApiRefusal refusalOf(const ApiResponse& answer) {
   QString serviceError;
@@ -96,45 +98,98 @@ struct DeleteLater {
   void operator()(QObject* o) const { o->deleteLater(); }
 };
 
+// The body of one answer, taken as it arrives. A body that declares its length
+// (kMapInAdvanceBytes or more) goes into one buffer of that size, reserved once and never
+// outgrown, and its pieces are copied in on a worker, one after the other: the event loop
+// only takes each piece from the reply, which hands over the block it holds without a copy
+// when it holds one, and queues it. Copied on the event loop, a shop's listing (60 MB at
+// four times a real shop's size) held it for most of the time the answer took, up to
+// 35 ms a piece on a loaded machine. The buffer's pages are mapped on another worker
+// meanwhile (about a millisecond a megabyte), ahead of the pieces. A smaller body, or one
+// of unknown length, is copied in as it comes.
+class BodyIntake {
+ public:
+  // The declared length is known (or known absent) once the head has come.
+  void expect(qint64 declared) {
+    if (m_sized || m_received > 0) return;
+    m_sized = true;
+    if (declared < kMapInAdvanceBytes) {
+      m_tail.reserve(qsizetype(std::max<qint64>(declared, 0)));
+      return;
+    }
+    m_expected = declared;
+    m_block = std::make_shared<QByteArray>();
+    m_block->resize(qsizetype(declared));
+    m_copies = QtFuture::makeReadyFuture();
+    m_mapping = async::compute([block = m_block] { heap::mapInAdvance(block->data(), size_t(block->capacity())); });
+  }
+
+  void take(QNetworkReply* reply, qint64 available) {
+    if (available <= 0) return;
+    if (m_block && m_received + available <= m_expected) {
+      QByteArray piece = reply->read(available);
+      char* into = m_block->data() + m_received;
+      m_received += piece.size();
+      // The block lives as long as a copy into it, whatever becomes of this answer.
+      m_copies = m_copies.then(async::workers(), [block = m_block, into, piece = std::move(piece)] {
+        std::memcpy(into, piece.constData(), size_t(piece.size()));
+      });
+      return;
+    }
+    const qsizetype had = m_tail.size();
+    m_tail.resize(had + available);
+    const qint64 read = std::max<qint64>(reply->read(m_tail.data() + had, available), 0);
+    m_tail.resize(had + read);
+    m_received += read;
+  }
+
+  [[nodiscard]] qint64 received() const { return m_received; }
+
+  // The whole body, once every copy into it is done; waited for even when the answer is
+  // dropped, so no copy outlives what it writes into.
+  QCoro::Task<QByteArray> gathered() {
+    if (!m_block) co_return std::move(m_tail);
+    co_await m_copies;
+    if (m_mapping) co_await std::move(*m_mapping);
+    QByteArray body = std::move(*m_block);
+    m_block.reset();
+    body.resize(qsizetype(m_received - m_tail.size()));
+    if (!m_tail.isEmpty()) body.append(m_tail);  // past the declared length: kept as it came
+    co_return body;
+  }
+
+ private:
+  bool m_sized = false;
+  qint64 m_expected = -1;
+  qint64 m_received = 0;
+  std::shared_ptr<QByteArray> m_block;
+  QFuture<void> m_copies;
+  std::optional<QCoro::Task<void>> m_mapping;
+  QByteArray m_tail;  // all of a body gathered here, or what came past the declared length
+};
+
 // Reads the finished reply: an answer with a status, or the mapped transport failure.
 // An answer that declares, or brings, more than `limit` bytes is aborted at once rather
 // than read whole: a runaway listing would otherwise cost its size several times over in
-// memory and freeze the window while it is parsed. The body is taken as it arrives, into
-// one buffer of the declared size: read whole at the end, a shop's listing (megabytes)
-// was copied out of the reply's pieces in one go on the event loop. The network thread
-// hands it over at most kReadPieceBytes at a time, the next piece once this one is read.
-// The buffer's pages are mapped on a worker meanwhile (about a millisecond a megabyte,
-// which held the event loop at the first piece), ahead of the pieces copied in; the
-// buffer is handed on only once that is done.
+// memory and freeze the window while it is parsed. The body is taken as it arrives
+// (BodyIntake); the network thread hands it over at most kReadPieceBytes at a time, the
+// next piece once this one is taken.
 QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
   reply->setReadBufferSize(kReadPieceBytes);
   bool tooLarge = false;
-  QByteArray body;
-  std::optional<QCoro::Task<void>> mapping;
-  const auto take = [r = reply.get(), limit, &tooLarge, &body, &mapping] {
+  BodyIntake intake;
+  const auto take = [r = reply.get(), limit, &tooLarge, &intake] {
     if (tooLarge) return;
     const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
     const qint64 available = r->bytesAvailable();
-    if ((declared.isValid() && declared.toLongLong() > limit) || body.size() + available > limit) {
+    if ((declared.isValid() && declared.toLongLong() > limit) || intake.received() + available > limit) {
       tooLarge = true;
       r->abort();
       return;
     }
-    if (declared.isValid() && body.capacity() < declared.toLongLong()) {
-      body.reserve(declared.toLongLong());
-      // The pieces are copied in as they come, each into pages never written before. The
-      // buffer is reserved once and never outgrown (its declared size is the limit of
-      // what is read), so the block stays where the worker maps it.
-      if (body.capacity() >= kMapInAdvanceBytes && !mapping)
-        mapping = async::compute([block = body.data(), bytes = size_t(body.capacity())] {
-          heap::mapInAdvance(block, bytes);
-        });
-    }
-    if (available <= 0) return;
-    const qsizetype had = body.size();
-    body.resize(had + available);
-    body.resize(had + std::max<qint64>(r->read(body.data() + had, available), 0));
+    if (declared.isValid()) intake.expect(declared.toLongLong());
+    intake.take(r, available);
   };
   const auto onHead = QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
   const auto onBytes = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), take);
@@ -142,7 +197,7 @@ QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
   QObject::disconnect(onHead);
   QObject::disconnect(onBytes);
   take();
-  if (mapping) co_await std::move(*mapping);
+  QByteArray body = co_await intake.gathered();
   if (tooLarge) throw AnswerTooLargeError("the answer is larger than " + std::to_string(limit) + " bytes");
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (status.isValid() && status.toInt() > 0 && isHttpStatusError(reply->error())) {

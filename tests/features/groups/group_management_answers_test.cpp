@@ -16,6 +16,7 @@
 #include "features/groups/presentation/screens/group_management_screen.h"
 #include "features/groups/presentation/widgets/group_avatar.h"
 #include "features/groups/presentation/widgets/group_members_list.h"
+#include "members_list_probe.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/fake_http_service.h"
@@ -167,10 +168,7 @@ class GroupManagementAnswersTest : public QObject {
     Json after = shop();
     after["groupMembers"].erase(1);
     if (removed) enqueueLoad(p.fake, after);
-    QTest::mouseClick(p.screen->membersList()
-                          ->cardOf(QStringLiteral("u2"))
-                          ->findChild<QToolButton*>(QStringLiteral("removeMemberButton")),
-                      Qt::LeftButton);
+    membersprobe::clickRemove(p.screen->membersList(), QStringLiteral("u2"));
     QVERIFY(Page::press(p.dialog<AlertDialog>(), QStringLiteral("Remove")));
     QTRY_VERIFY(p.sent() >= 1);
     QCOMPARE(p.sentAt(0).method, QByteArray("DELETE"));
@@ -178,12 +176,12 @@ class GroupManagementAnswersTest : public QObject {
     QTRY_VERIFY(!p.screen->busy());
     if (removed) {
       QTRY_COMPARE(p.snack(), QStringLiteral("Peter Otieno removed"));
-      QVERIFY(!p.screen->membersList()->cardOf(QStringLiteral("u2")));
+      QCOMPARE(p.screen->membersList()->rowOf(QStringLiteral("u2")), -1);
       QVERIFY(p.banner().isEmpty());
     } else {
       QCOMPARE(p.banner(), QStringLiteral("Failed to remove member"));
       QCOMPARE(p.sent(), 1);  // no reload: the list changes only at the next one
-      QVERIFY(p.screen->membersList()->cardOf(QStringLiteral("u2")));
+      QVERIFY(p.screen->membersList()->rowOf(QStringLiteral("u2")) >= 0);
       QVERIFY(p.snack().isEmpty());
     }
   }
@@ -284,20 +282,19 @@ class GroupManagementAnswersTest : public QObject {
     auto* group = p.find<GroupAvatar>("groupAvatar");
     QCOMPARE(group->shows(), GroupAvatar::Shows::Empty);
     auto avatarOf = [&p](const char* id) {
-      return p.screen->membersList()->cardOf(QString::fromLatin1(id))->findChild<GroupAvatar*>();
+      return static_cast<GroupAvatar::Shows>(
+          membersprobe::shows(p.screen->membersList(), QString::fromLatin1(id), GroupMembersModel::AvatarRole).toInt());
     };
-    QCOMPARE(avatarOf("u3")->shows(), GroupAvatar::Shows::Empty);
-    QCOMPARE(avatarOf("u2")->shows(), GroupAvatar::Shows::Fallback);
-    QCOMPARE(avatarOf("u2")->fallbackText(), QStringLiteral("PO"));
+    auto shows = [&p](const char* id, int role) {
+      return membersprobe::shows(p.screen->membersList(), QString::fromLatin1(id), role).toString();
+    };
+    QCOMPARE(avatarOf("u3"), GroupAvatar::Shows::Empty);
+    QCOMPARE(avatarOf("u2"), GroupAvatar::Shows::Fallback);
+    QCOMPARE(shows("u2", GroupMembersModel::InitialsRole), QStringLiteral("PO"));
     // Subtitles: the e-mail, else the phone, else nothing.
-    auto subtitle = [&p](const char* id) {
-      return p.screen->membersList()
-          ->cardOf(QString::fromLatin1(id))
-          ->findChild<QLabel*>(QStringLiteral("memberSubtitle"));
-    };
-    QCOMPARE(subtitle("boss")->text(), QStringLiteral("boss@varnok.test"));
-    QCOMPARE(subtitle("u2")->text(), QStringLiteral("712000003"));
-    QVERIFY(!subtitle("u3")->isVisible());
+    QCOMPARE(shows("boss", GroupMembersModel::SubtitleRole), QStringLiteral("boss@varnok.test"));
+    QCOMPARE(shows("u2", GroupMembersModel::SubtitleRole), QStringLiteral("712000003"));
+    QVERIFY(p.screen->membersList()->layoutOf(QStringLiteral("u3")).subtitle.isEmpty());
   }
 
   void oneMemberReadsInTheSingular() {

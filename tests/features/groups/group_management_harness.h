@@ -3,12 +3,13 @@
 // window of its own with the demo shop active.
 //
 //   GroupPage p(service, ServiceFixture::demoEmail());
-//   QVERIFY(p.card(p.idOf(ServiceFixture::memberEmail("Sale"))));
+//   QVERIFY(p.listed(p.idOf(ServiceFixture::memberEmail("Sale"))));
 #include "core/providers/group_provider.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "features/groups/presentation/screens/group_management_screen.h"
 #include "features/groups/presentation/widgets/group_members_list.h"
+#include "members_list_probe.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/snack_bar.h"
 #include "support/screen_harness.h"
@@ -42,11 +43,15 @@ class GroupPage {
     return testenv::find<W>(&window, name);
   }
   [[nodiscard]] GroupMembersList* members() const { return screen->membersList(); }
-  [[nodiscard]] QWidget* card(const QString& memberId) const { return members()->cardOf(memberId); }
-  template <class W = QWidget>
-  W* inCard(const QString& memberId, const char* name) const {
-    QWidget* c = card(memberId);
-    return c ? c->findChild<W*>(QString::fromLatin1(name)) : nullptr;
+  // Whether the member has a card.
+  [[nodiscard]] bool listed(const QString& memberId) const { return members()->rowOf(memberId) >= 0; }
+  // What the member's card shows in `role` of the members' model.
+  [[nodiscard]] QVariant shows(const QString& memberId, int role) const {
+    return membersprobe::shows(members(), memberId, role);
+  }
+  // Where the parts of the member's card are painted (an empty part is not shown).
+  [[nodiscard]] GroupMemberDelegate::Layout parts(const QString& memberId) const {
+    return members()->layoutOf(memberId);
   }
   [[nodiscard]] const BusinessGroup& group() { return *session.container->read(groupProvider).state().activeGroup; }
   [[nodiscard]] QString idOf(const QString& email) {

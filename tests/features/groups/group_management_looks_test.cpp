@@ -8,10 +8,9 @@
 #include "features/groups/presentation/widgets/group_settings_form.h"
 #include "group_management_harness.h"
 #include "shared/widgets/animated_list_item.h"
-#include "shared/widgets/eliding_combo_box.h"
 #include "support/test_main.h"
 
-#include <QComboBox>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,35 +52,35 @@ class GroupManagementLooksTest : public QObject {
                 admin ? ServiceFixture::demoEmail() : ServiceFixture::memberEmail(QStringLiteral("Products Manager")),
                 QSize(width, 900));
     // Every card ends its entrance where it belongs.
-    const auto rows = p.members()->findChildren<AnimatedListItem*>();
-    QCOMPARE(rows.size(), 8);
-    for (AnimatedListItem* row : rows) QTRY_VERIFY(row->hasFinished());
-    const auto last = std::max_element(
-        rows.begin(), rows.end(), [](AnimatedListItem* a, AnimatedListItem* b) { return a->index() < b->index(); });
-    QCOMPARE((*last)->delay(), std::chrono::milliseconds(7 * 55));
-    for (AnimatedListItem* row : rows) QCOMPARE(row->child()->pos(), QPoint(0, 0));
+    GroupMembersList* list = p.members();
+    QCOMPARE(list->count(), 8);
+    QTRY_VERIFY(!list->entrance()->isRunning());
+    for (int row = 0; row < list->count(); ++row) {
+      QCOMPARE(list->entrance()->frame(row).opacity, 1.0);
+      QCOMPARE(list->entrance()->frame(row).offset, QPointF());
+    }
 
     auto* scroll = p.find<QScrollArea>(QStringLiteral("groupScroll"));
     QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     QWidget* body = scroll->widget();
     QVERIFY(body->width() <= scroll->viewport()->width());
-    // Nothing sticks out of its card at this width.
-    for (AnimatedListItem* row : rows) {
-      QWidget* card = row->child();
-      for (QWidget* part : card->findChildren<QWidget*>()) {
-        if (!part->isVisibleTo(card)) continue;
-        QVERIFY2(card->rect().contains(part->geometry()), qPrintable(part->objectName()));
+    // The list is as tall as its cards: the page scrolls them, the list nothing.
+    QCOMPARE(list->view()->verticalScrollBar()->maximum(), 0);
+    QFont roleFont = list->view()->font();
+    roleFont.setPixelSize(14);
+    for (const GroupMember& member : p.group().groupMembers) {
+      // Nothing sticks out of its card at this width.
+      const GroupMemberDelegate::Layout l = list->layoutOf(member.id);
+      QVERIFY(list->view()->viewport()->rect().contains(l.card));
+      for (const QRect& part : {l.avatar, l.name, l.subtitle, l.badge, l.role, l.remove}) {
+        if (part.isEmpty()) continue;
+        QVERIFY2(l.card.contains(part), qPrintable(member.name));
       }
-    }
-    // Every role reads whole in its drop-down, whichever is chosen.
-    for (auto* role : p.members()->findChildren<ElidingComboBox*>(QStringLiteral("memberRole"))) {
-      if (!role->isVisibleTo(p.members())) continue;
-      const int chosen = role->currentIndex();
-      for (int i = 0; i < role->count(); ++i) {
-        role->setCurrentIndex(i);
-        QCOMPARE(role->shownText(), role->itemText(i));
-      }
-      role->setCurrentIndex(chosen);
+      QVERIFY(l.name.width() > 0);
+      // Every role reads whole in its drop-down, whichever is chosen.
+      if (l.role.isEmpty()) continue;
+      for (const QString& code : GroupMembersList::assignableRoles())
+        QVERIFY(QFontMetrics(roleFont).horizontalAdvance(GroupRole::label(code)) <= l.roleText.width());
     }
     if (admin) {
       QVERIFY(p.screen->settingsForm());

@@ -7,20 +7,21 @@
 #include "core/utils/motion.h"
 #include "features/groups/presentation/widgets/group_settings_form.h"
 #include "group_management_harness.h"
-#include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/busy_indicator.h"
+#include "shared/widgets/row_actions.h"
 #include "support/screen_harness.h"
 #include "support/service_client.h"
 #include "support/test_main.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -64,25 +65,23 @@ class GroupManagementScreenTest : public QObject {
 
     // The owner's own card: the badge, no drop-down, no remove.
     const QString owner = p.group().adminID;
-    QCOMPARE(labelText(p.card(owner), "memberBadge"), QStringLiteral("Owner"));
-    QVERIFY(shown(p.inCard(owner, "memberBadge")));
-    QVERIFY(!shown(p.inCard(owner, "memberRole")));
-    QVERIFY(!shown(p.inCard(owner, "removeMemberButton")));
-    QCOMPARE(labelText(p.card(owner), "memberSubtitle"), ServiceFixture::demoEmail());
+    QCOMPARE(p.shows(owner, GroupMembersModel::BadgeRole).toString(), QStringLiteral("Owner"));
+    QVERIFY(!p.parts(owner).badge.isEmpty());
+    QVERIFY(p.parts(owner).role.isEmpty());
+    QVERIFY(p.parts(owner).remove.isEmpty());
+    QCOMPARE(p.shows(owner, GroupMembersModel::SubtitleRole).toString(), ServiceFixture::demoEmail());
 
     // Everyone else: the six roles, on the member's own.
     const QString sale = p.idOf(ServiceFixture::memberEmail(QStringLiteral("Sale")));
-    auto* role = p.inCard<QComboBox>(sale, "memberRole");
-    QVERIFY(shown(role));
-    QVERIFY(shown(p.inCard(sale, "removeMemberButton")));
-    QVERIFY(!shown(p.inCard(sale, "memberBadge")));
-    QStringList labels;
-    for (int i = 0; i < role->count(); ++i) labels << role->itemText(i);
-    QCOMPARE(labels, QStringList({"Sales", "Stock", "Expenses", "Products Manager", "Edit Group", "No Role"}));
-    QCOMPARE(role->currentData().toString(), QStringLiteral("Sale"));
+    QVERIFY(!p.parts(sale).role.isEmpty());
+    QVERIFY(!p.parts(sale).remove.isEmpty());
+    QVERIFY(p.parts(sale).badge.isEmpty());
+    QCOMPARE(membersprobe::roleChoices(p.members(), sale),
+             QStringList({"Sales", "Stock", "Expenses", "Products Manager", "Edit Group", "No Role"}));
+    QCOMPARE(p.shows(sale, GroupMembersModel::RoleCodeRole).toString(), QStringLiteral("Sale"));
     // "OWNER" held by someone who is not the admin is outside the six: "No Role".
     const QString ownerRole = p.idOf(ServiceFixture::memberEmail(QStringLiteral("OWNER")));
-    QCOMPARE(p.inCard<QComboBox>(ownerRole, "memberRole")->currentText(), QStringLiteral("No Role"));
+    QCOMPARE(membersprobe::roleShown(p.members(), ownerRole), QStringLiteral("No Role"));
 
     QVERIFY(p.screen->settingsForm());
     QVERIFY(shown(p.find("groupSettingsSection")));
@@ -99,11 +98,12 @@ class GroupManagementScreenTest : public QObject {
                                          {QStringLiteral("No Role"), QStringLiteral("No Role")}};
     for (auto it = badges.begin(); it != badges.end(); ++it) {
       const QString id = p.idOf(ServiceFixture::memberEmail(it.key()));
-      QCOMPARE(labelText(p.card(id), "memberBadge"), it.value());
-      QVERIFY(!shown(p.inCard(id, "memberRole")));
-      QVERIFY(!shown(p.inCard(id, "removeMemberButton")));
+      QCOMPARE(p.shows(id, GroupMembersModel::BadgeRole).toString(), it.value());
+      QVERIFY(!p.parts(id).badge.isEmpty());
+      QVERIFY(p.parts(id).role.isEmpty());
+      QVERIFY(p.parts(id).remove.isEmpty());
     }
-    QCOMPARE(labelText(p.card(p.group().adminID), "memberBadge"), QStringLiteral("Owner"));
+    QCOMPARE(p.shows(p.group().adminID, GroupMembersModel::BadgeRole).toString(), QStringLiteral("Owner"));
   }
 
   void theServiceRefusesAPlainMemberAndThePageSaysWhy() {
@@ -159,7 +159,7 @@ class GroupManagementScreenTest : public QObject {
       QCOMPARE(p.members()->count(), members);
       QCOMPARE(p.find<QLabel>("groupMemberCount")->text(), QStringLiteral("9 members"));
       const QString added = p.idOf(QStringLiteral("chair@varnok.test"));
-      QCOMPARE(p.inCard<QComboBox>(added, "memberRole")->currentText(), QStringLiteral("No Role"));
+      QCOMPARE(membersprobe::roleShown(p.members(), added), QStringLiteral("No Role"));
       QVERIFY(!p.screen->errorMessage());
       QCOMPARE(m_client->send("DELETE", "/groups/" + m_shop + "/members/" + added, nullptr, adminToken()).status, 200);
     } else {
@@ -211,7 +211,7 @@ class GroupManagementScreenTest : public QObject {
     GroupPage p(*m_service, ServiceFixture::demoEmail());
     const QString email = ServiceFixture::memberEmail(QStringLiteral("Expenses"));
     const QString id = p.idOf(email);
-    QTest::mouseClick(p.inCard<QToolButton>(id, "removeMemberButton"), Qt::LeftButton);
+    membersprobe::clickRemove(p.members(), id);
     auto* alert = p.dialog<AlertDialog>();
     QVERIFY(alert);
     QCOMPARE(labelText(alert, "alertTitle"), QStringLiteral("Remove Member"));
@@ -220,11 +220,11 @@ class GroupManagementScreenTest : public QObject {
     if (answer == QLatin1String("Cancel")) {
       QVERIFY(testenv::waitForGone<AlertDialog>(&p.window));
       QCOMPARE(memberCount(), 8);
-      QVERIFY(p.card(id));
+      QVERIFY(p.listed(id));
       return;
     }
     QTRY_COMPARE(p.snack(), QStringLiteral("John Kamau removed"));
-    QVERIFY(!p.card(id));
+    QVERIFY(!p.listed(id));
     QCOMPARE(p.members()->count(), 7);
     QCOMPARE(memberCount(), 7);
     // Back as it was.
@@ -239,24 +239,54 @@ class GroupManagementScreenTest : public QObject {
         200);
   }
 
+  void theKeyboardReachesACardsDropDownAndRemoveButton() {
+    GroupPage p(*m_service, ServiceFixture::demoEmail());
+    GroupMembersList* list = p.members();
+    QListView* view = list->view();
+    RowActions* actions = RowActions::of(view);
+    QVERIFY(actions);
+    // The owner's card has no buttons to move onto.
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(list->model()->index(list->rowOf(p.group().adminID)));
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(actions->focusedAction(view->currentIndex()), -1);
+
+    const QString stock = p.idOf(ServiceFixture::memberEmail(QStringLiteral("Stock")));
+    view->setCurrentIndex(list->model()->index(list->rowOf(stock)));
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(actions->focusedAction(view->currentIndex()), 0);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(list->roleList() && list->roleList()->isVisible());
+    // Closed, the list gives the focus back to the card, as a dialog opened from a row does.
+    list->roleList()->close();
+    QTRY_VERIFY(view->hasFocus());
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(actions->focusedAction(view->currentIndex()), 1);
+    QTest::keyClick(view, Qt::Key_Space);
+    auto* alert = p.dialog<AlertDialog>();
+    QVERIFY(alert);
+    QCOMPARE(labelText(alert, "alertMessage"), QStringLiteral("Remove Mary Akinyi from \"Mama Njeri Shop\"?"));
+    QVERIFY(GroupPage::press(alert, QStringLiteral("Cancel")));
+    QVERIFY(testenv::waitForGone<AlertDialog>(&p.window));
+    QCOMPARE(memberCount(), 8);
+  }
+
   void theRoleDropDownFollowsWhatTheServiceAccepted() {
     GroupPage p(*m_service, ServiceFixture::demoEmail());
     const QString stock = p.idOf(ServiceFixture::memberEmail(QStringLiteral("Stock")));
-    auto* role = p.inCard<QComboBox>(stock, "memberRole");
-    QCOMPARE(role->currentData().toString(), QStringLiteral("Stock"));
-    role->setCurrentIndex(role->findData(QStringLiteral("Expenses")));
-    Q_EMIT role->activated(role->currentIndex());
+    QCOMPARE(p.shows(stock, GroupMembersModel::RoleCodeRole).toString(), QStringLiteral("Stock"));
+    QVERIFY(membersprobe::chooseRole(p.members(), stock, QStringLiteral("Expenses")));
+    QCOMPARE(p.shows(stock, GroupMembersModel::RoleCodeRole).toString(), QStringLiteral("Expenses"));
     QTRY_COMPARE(roleOnService(stock), QStringLiteral("Expenses"));
-    QTRY_COMPARE(role->currentData().toString(), QStringLiteral("Expenses"));
+    QTRY_COMPARE(p.shows(stock, GroupMembersModel::RoleCodeRole).toString(), QStringLiteral("Expenses"));
     QVERIFY(!p.screen->busy());  // role changes leave the spinner alone
 
     // A change the service refuses (the member has left meanwhile) puts it back.
     const QString norole = p.idOf(ServiceFixture::memberEmail(QStringLiteral("No Role")));
-    auto* other = p.inCard<QComboBox>(norole, "memberRole");
     QCOMPARE(m_client->send("DELETE", "/groups/" + m_shop + "/members/" + norole, nullptr, adminToken()).status, 200);
-    other->setCurrentIndex(other->findData(QStringLiteral("Sale")));
-    Q_EMIT other->activated(other->currentIndex());
-    QTRY_COMPARE(other->currentData().toString(), QStringLiteral("No Role"));
+    QVERIFY(membersprobe::chooseRole(p.members(), norole, QStringLiteral("Sale")));
+    QTRY_COMPARE(p.shows(norole, GroupMembersModel::RoleCodeRole).toString(), QStringLiteral("No Role"));
     QVERIFY(!p.screen->errorMessage());
 
     // Back as it was.
@@ -335,16 +365,16 @@ class GroupManagementScreenTest : public QObject {
     QVERIFY(!shown(p.find("groupErrorBanner")));
   }
 
-  void aMembersCardComesInAsOnePictureUntilWhatItShowsChanges_data() {
+  void aReloadChangesOnlyTheCardsWhoseMemberChanged_data() {
     QTest::addColumn<QString>("reload");
-    QTest::addColumn<bool>("live");
+    QTest::addColumn<bool>("changed");
     QTest::newRow("the same group again") << "same" << false;
     QTest::newRow("the member renamed") << "renamed" << true;
     QTest::newRow("the member given another role") << "role" << true;
   }
-  void aMembersCardComesInAsOnePictureUntilWhatItShowsChanges() {
+  void aReloadChangesOnlyTheCardsWhoseMemberChanged() {
     QFETCH(QString, reload);
-    QFETCH(bool, live);
+    QFETCH(bool, changed);
     Motion::ScopedMotion motion(true);
     BusinessGroup group;
     group.id = QStringLiteral("g1");
@@ -355,39 +385,35 @@ class GroupManagementScreenTest : public QObject {
         GroupMember{QStringLiteral("owner"), QStringLiteral("Njeri Kamau"), {}, {}, {}, {}, QStringLiteral("OWNER")}};
     QWidget window;
     auto* column = new QVBoxLayout(&window);
-    column->setContentsMargins(40, 40, 40, 40);  // the pointer, at the window's corner, stays off the cards
-    column->addWidget(new QLineEdit(&window));   // the focus starts before the cards, as on the page
+    column->setContentsMargins(40, 40, 40, 40);
     auto* list = new GroupMembersList(&window);
     column->addWidget(list);
     column->addStretch(1);
     list->setGroup(group, true);
     window.resize(600, 400);
     window.show();
-    // The first card starts as it is shown; held in the middle of its entrance, whatever
-    // the machine's speed.
-    auto* row = qobject_cast<AnimatedListItem*>(list->cardOf(QStringLiteral("m1"))->parentWidget());
-    QVERIFY(row);
-    auto* animation = row->findChild<QVariantAnimation*>(QString(), Qt::FindDirectChildrenOnly);
-    QVERIFY(animation);
-    animation->pause();
-    animation->setCurrentTime(130);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.repaint();
-    QCOMPARE(row->picturesTaken(), 1);
-    QVERIFY(row->drawsPicture());
+    QTRY_VERIFY(!list->entrance()->isRunning());
+    QMenu* roles = membersprobe::openRoles(list, QStringLiteral("m1"));
+    QVERIFY(roles);
+    QTRY_VERIFY(roles->isVisible());
 
+    QSignalSpy reset(list->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy rowChanged(list->model(), &QAbstractItemModel::dataChanged);
     if (reload == QLatin1String("renamed")) group.groupMembers[0].name = QStringLiteral("Otieno Were Junior");
     if (reload == QLatin1String("role")) group.groupMembers[0].role = GroupRole::stock;
     list->setGroup(group, true);
     QCoreApplication::processEvents();
-    window.repaint();
-    QCOMPARE(row->drawsPicture(), !live);
-    QCOMPARE(row->picturesTaken(), 1);
-    row->finish();
-    QWidget* card = list->cardOf(QStringLiteral("m1"));
-    QCOMPARE(card->findChild<QLabel*>(QStringLiteral("memberName"))->text(), group.groupMembers[0].name);
-    QCOMPARE(card->findChild<QComboBox*>(QStringLiteral("memberRole"))->currentData().toString(),
+    // The rows stay, the open role list with them, and the entrance does not come again.
+    QCOMPARE(reset.count(), 0);
+    QCOMPARE(rowChanged.count(), changed ? 1 : 0);
+    QVERIFY(list->roleList() && list->roleList()->isVisible());
+    QVERIFY(!list->entrance()->isRunning());
+    QCOMPARE(membersprobe::shows(list, QStringLiteral("m1"), GroupMembersModel::NameRole).toString(),
+             group.groupMembers[0].name);
+    QCOMPARE(membersprobe::shows(list, QStringLiteral("m1"), GroupMembersModel::RoleCodeRole).toString(),
              group.groupMembers[0].role);
+    list->roleList()->close();
   }
 
  private:

@@ -1,159 +1,19 @@
 #include "features/groups/presentation/widgets/group_members_list.h"
 
-#include "core/theme/app_colors.h"
-#include "core/theme/app_icons.h"
-#include "features/groups/presentation/widgets/elided_label.h"
-#include "features/groups/presentation/widgets/group_avatar.h"
-#include "features/groups/presentation/widgets/pill_label.h"
+#include "features/groups/presentation/widgets/group_members_model.h"
 #include "shared/widgets/animated_list_item.h"
-#include "shared/widgets/eliding_combo_box.h"
+#include "shared/widgets/list_preset.h"
+#include "shared/widgets/row_actions.h"
 #include "shared/widgets/ui.h"
 
-#include <QComboBox>
+#include <QActionGroup>
+#include <QEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QResizeEvent>
-#include <QSignalBlocker>
-#include <QToolButton>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
-
-#include <algorithm>
-
-namespace {
-
-QString subtitleOf(const GroupMember& m) {
-  if (m.email && !m.email->isEmpty()) return *m.email;
-  if (m.phoneNum && !m.phoneNum->isEmpty()) return *m.phoneNum;
-  return {};
-}
-
-// One member's card. Its content follows setMember(); the card itself stays.
-class MemberCard : public QFrame {
- public:
-  explicit MemberCard(GroupMembersList* list) {
-    setObjectName(QStringLiteral("memberCard"));
-    setProperty("card", true);
-    auto* lines = ui::column(ui::kGap, this);
-    lines->setContentsMargins(14, 10, 10, 10);
-    m_top = ui::row(ui::kGapMedium);
-    lines->addLayout(m_top);
-    m_avatar = new GroupAvatar(44, AppColors::green, this);
-    m_avatar->setObjectName(QStringLiteral("memberAvatar"));
-    m_top->addWidget(m_avatar);
-    auto* text = ui::column(ui::kGapTiny);
-    m_name = new ElidedLabel(this);
-    m_name->setObjectName(QStringLiteral("memberName"));
-    m_name->setProperty("role", QStringLiteral("subtitle"));
-    m_subtitle = new ElidedLabel(this);
-    m_subtitle->setObjectName(QStringLiteral("memberSubtitle"));
-    m_subtitle->setProperty("role", QStringLiteral("caption"));
-    text->addWidget(m_name);
-    text->addWidget(m_subtitle);
-    m_top->addLayout(text, 1);
-
-    m_badge = new PillLabel(QString(), AppColors::green, AppColors::withAlpha(AppColors::green, 0.15), this);
-    m_badge->setObjectName(QStringLiteral("memberBadge"));
-    m_top->addWidget(m_badge);
-    m_role = new ElidingComboBox(this);
-    m_role->setObjectName(QStringLiteral("memberRole"));
-    m_role->setAccessibleName(QStringLiteral("Role"));
-    for (const QString& code : GroupMembersList::assignableRoles()) m_role->addItem(GroupRole::label(code), code);
-    m_role->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_role->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_top->addWidget(m_role);
-    m_remove = ui::iconButton(AppIcons::material(QStringLiteral("remove_circle_outline")),
-                              QStringLiteral("Remove member"), QStringLiteral("removeMemberButton"), 22, this);
-    m_remove->setIcon(AppIcons::material(QStringLiteral("remove_circle_outline")).icon(AppColors::red));
-    m_top->addWidget(m_remove);
-    // The drop-down's own line in a narrow card, under the name.
-    m_below = ui::row(0);
-    m_below->setContentsMargins(44 + 12, 0, 0, 0);
-    m_below->addStretch(1);
-    lines->addLayout(m_below);
-
-    QObject::connect(m_role, &QComboBox::activated, list, [this, list](int index) {
-      const QString code = m_role->itemData(index).toString();
-      if (code != m_shownRole) Q_EMIT list->roleChosen(m_id, code);
-    });
-    QObject::connect(m_remove, &QToolButton::clicked, list,
-                     [this, list] { Q_EMIT list->removeRequested(m_id, m_nameText); });
-  }
-
-  // Returns whether the card shows anything new: a reload that changes nothing still puts
-  // the drop-down back on the member's role, but shows what it showed.
-  bool setMember(const GroupMember& member, bool owner, bool adminView) {
-    const bool changed = !m_shown || !(m_member == member) || m_owner != owner || m_adminView != adminView;
-    m_shown = true;
-    m_member = member;
-    m_owner = owner;
-    m_adminView = adminView;
-    m_id = member.id;
-    m_nameText = member.name;
-    setProperty("memberId", member.id);
-    const QColor tint = owner ? AppColors::brandBlue : AppColors::green;
-    m_avatar->setColors(AppColors::withAlpha(tint, 0.15), tint);
-    m_avatar->setFallbackText(member.initials());
-    m_avatar->setPicture(member.image);
-    m_name->setFullText(member.name);
-    const QString subtitle = subtitleOf(member);
-    m_subtitle->setFullText(subtitle);
-    m_subtitle->setVisible(!subtitle.isEmpty());
-
-    const bool editable = adminView && !owner;
-    m_badge->setVisible(!editable);
-    m_role->setVisible(editable);
-    m_remove->setVisible(editable);
-    m_badge->setText(owner ? QStringLiteral("Owner") : GroupRole::label(member.role));
-    m_badge->setColors(tint, AppColors::withAlpha(tint, 0.15));
-    m_badge->adjustSize();
-    // A code outside the table (the owner's "OWNER", an unknown one) shows as "No Role".
-    const int index = m_role->findData(member.role);
-    m_shownRole = index >= 0 ? member.role : GroupRole::noRole;
-    const QSignalBlocker quiet(m_role);
-    m_role->setCurrentIndex(index >= 0 ? index : m_role->findData(GroupRole::noRole));
-    return changed;
-  }
-
-  [[nodiscard]] GroupAvatar* avatar() const { return m_avatar; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QFrame::resizeEvent(event);
-    // A card too narrow for the name and the whole role beside it puts the drop-down on a
-    // line of its own, so neither is cut short.
-    const int beside = 14 + 44 + 12 + kNameRoom + 12 + m_role->sizeHint().width() + 12 + m_remove->sizeHint().width() + 10;
-    const bool below = width() < beside;
-    if (below == (m_below->indexOf(m_role) >= 0)) return;
-    if (below) {
-      m_top->removeWidget(m_role);
-      m_below->insertWidget(0, m_role);
-    } else {
-      m_below->removeWidget(m_role);
-      m_top->insertWidget(m_top->indexOf(m_remove), m_role);
-    }
-  }
-
- private:
-  bool m_shown = false;
-  GroupMember m_member;
-  bool m_owner = false;
-  bool m_adminView = false;
-  QString m_id;
-  QString m_nameText;
-  QString m_shownRole;
-  static constexpr int kNameRoom = 140;  // the least of the name shown beside the role
-  QHBoxLayout* m_top;
-  QHBoxLayout* m_below;
-  GroupAvatar* m_avatar;
-  ElidedLabel* m_name;
-  ElidedLabel* m_subtitle;
-  PillLabel* m_badge;
-  QComboBox* m_role;
-  QToolButton* m_remove;
-};
-
-}  // namespace
 
 const QStringList& GroupMembersList::assignableRoles() {
   static const QStringList roles{GroupRole::sale,      GroupRole::stock,
@@ -164,7 +24,33 @@ const QStringList& GroupMembersList::assignableRoles() {
 
 GroupMembersList::GroupMembersList(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("membersList"));
-  m_column = ui::column(ui::kGap, this);
+  auto* column = ui::column(0, this);
+  m_model = new GroupMembersModel(this);
+  m_view = new QListView(this);
+  m_view->setObjectName(QStringLiteral("membersView"));
+  presetList(m_view, {.uniformRows = false});
+  m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_view->setResizeMode(QListView::Adjust);
+  m_view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  m_view->setFixedHeight(0);
+  m_delegate = new GroupMemberDelegate(m_view);
+  m_view->setItemDelegate(m_delegate);
+  m_view->setModel(m_model);
+  m_entrance = new StaggeredEntrance(Entrance::groupMembers(), this);
+  m_delegate->setEntrance(m_entrance);
+  RowActions::attach(m_view, m_delegate);
+  connect(m_entrance, &StaggeredEntrance::frameChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+  connect(m_delegate, &GroupMemberDelegate::roleListRequested, this, &GroupMembersList::showRoleList);
+  connect(m_delegate, &GroupMemberDelegate::removeRequested, this, [this](const QModelIndex& index) {
+    const GroupMember& member = m_model->memberAt(index.row());
+    Q_EMIT removeRequested(member.id, member.name);
+  });
+  connect(m_model, &QAbstractItemModel::modelReset, this, &GroupMembersList::fitHeight);
+  connect(m_model, &QAbstractItemModel::dataChanged, this, &GroupMembersList::fitHeight);
+  m_view->installEventFilter(this);
+  m_view->viewport()->installEventFilter(this);
+  column->addWidget(m_view);
+
   m_empty = new QFrame(this);
   m_empty->setObjectName(QStringLiteral("noMembersBox"));
   m_empty->setProperty("card", true);
@@ -173,42 +59,88 @@ GroupMembersList::GroupMembersList(QWidget* parent) : QWidget(parent) {
   auto* emptyText = ui::label(QStringLiteral("No members yet"), ui::Text::Body, ui::Tone::Muted, m_empty);
   emptyText->setAlignment(Qt::AlignCenter);
   emptyColumn->addWidget(emptyText);
-  m_column->addWidget(m_empty);
+  column->addWidget(m_empty);
+  m_view->hide();
 }
 
 void GroupMembersList::setGroup(const BusinessGroup& group, bool adminView) {
-  QHash<QString, AnimatedListItem*> kept;
-  QStringList order;
-  for (int i = 0; i < group.groupMembers.size(); ++i) {
-    const GroupMember& member = group.groupMembers.at(i);
-    // Two entries with one id still get a card each.
-    QString key = member.id;
-    while (kept.contains(key)) key += QLatin1Char('#');
-    AnimatedListItem* row = m_rows.take(key);
-    if (!row) {
-      // The cards stand still while they come in, so each is drawn from one picture of it.
-      auto* card = new MemberCard(this);
-      row = new AnimatedListItem(card, i, Entrance::groupMembers(), AnimatedListItem::Painting::Still, this);
-      connect(card->avatar(), &GroupAvatar::pictureShown, row, &AnimatedListItem::childChanged);
-    }
-    if (static_cast<MemberCard*>(row->child())->setMember(member, member.id == group.adminID, adminView))
-      row->childChanged();
-    kept.insert(key, row);
-    order << key;
+  m_model->setGroup(group, adminView);
+  const int rows = m_model->rowCount();
+  m_view->setVisible(rows > 0);
+  m_empty->setVisible(rows == 0);
+  // The cards come in once, as the page first shows them; later reloads change them in place.
+  if (!m_entered && rows > 0) {
+    m_entered = true;
+    m_entrance->start(m_view, rows);
   }
-  for (AnimatedListItem* gone : std::as_const(m_rows)) {
-    m_column->removeWidget(gone);
-    gone->hide();
-    gone->deleteLater();
-  }
-  m_rows = std::move(kept);
-  m_order = order;
-  for (const QString& key : std::as_const(order)) m_column->removeWidget(m_rows.value(key));
-  for (const QString& key : std::as_const(order)) m_column->addWidget(m_rows.value(key));
-  m_empty->setVisible(order.isEmpty());
 }
 
-QWidget* GroupMembersList::cardOf(const QString& memberId) const {
-  const AnimatedListItem* row = m_rows.value(memberId);
-  return row ? row->child() : nullptr;
+int GroupMembersList::count() const { return m_model->rowCount(); }
+
+int GroupMembersList::rowOf(const QString& memberId) const { return m_model->rowOf(memberId); }
+
+GroupMemberDelegate::Layout GroupMembersList::layoutOf(const QString& memberId) const {
+  const int row = rowOf(memberId);
+  if (row < 0) return {};
+  const QModelIndex index = m_model->index(row);
+  return m_delegate->layoutOf(index, m_view->visualRect(index));
+}
+
+void GroupMembersList::openRoleList(const QString& memberId) {
+  const int row = rowOf(memberId);
+  if (row < 0 || !m_model->index(row).data(GroupMembersModel::EditableRole).toBool()) return;
+  showRoleList(m_model->index(row), layoutOf(memberId).role);
+}
+
+QMenu* GroupMembersList::roleList() const { return m_roleList; }
+
+void GroupMembersList::showRoleList(const QModelIndex& index, const QRect& roleRect) {
+  if (m_roleList) m_roleList->close();
+  m_roleRow = QPersistentModelIndex(index);
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("memberRoleList"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->setMinimumWidth(roleRect.width());
+  auto* choices = new QActionGroup(menu);
+  const QString shown = index.data(GroupMembersModel::RoleCodeRole).toString();
+  for (const QString& code : assignableRoles()) {
+    QAction* choice = menu->addAction(GroupRole::label(code));
+    choice->setData(code);
+    choice->setCheckable(true);
+    choice->setChecked(code == shown);
+    choices->addAction(choice);
+    if (code == shown) menu->setActiveAction(choice);
+  }
+  connect(menu, &QMenu::triggered, this, [this](QAction* choice) {
+    if (!m_roleRow.isValid()) return;
+    const int row = m_roleRow.row();
+    const QString code = choice->data().toString();
+    if (code == m_roleRow.data(GroupMembersModel::RoleCodeRole).toString()) return;
+    m_model->showChosenRole(row, code);
+    Q_EMIT roleChosen(m_model->memberAt(row).id, code);
+  });
+  m_roleList = menu;
+  menu->popup(m_view->viewport()->mapToGlobal(roleRect.bottomLeft() + QPoint(0, ui::kGapSmall)));
+}
+
+bool GroupMembersList::eventFilter(QObject* watched, QEvent* event) {
+  // The type is read before the view is looked at: a view being destroyed still sends
+  // events through here.
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Resize && watched == m_view) fitHeight();
+  // The drop-down and the button shade under the pointer, within the row the view follows.
+  if (type == QEvent::MouseMove && watched == m_view->viewport()) {
+    const QModelIndex under = m_view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (under.isValid()) m_view->viewport()->update(m_view->visualRect(under));
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void GroupMembersList::fitHeight() {
+  int height = 0;
+  const int width = m_view->width();
+  for (int row = 0; row < m_model->rowCount(); ++row) height += m_delegate->rowHeight(m_model->index(row), width);
+  if (height == m_view->height()) return;
+  m_view->setFixedHeight(height);
+  m_view->doItemsLayout();
 }
