@@ -141,7 +141,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_list->setModel(m_model);
   m_list->setItemDelegate(m_delegate);
   RowActions::attach(m_list, m_delegate);
-  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list, [this] { m_entrance->repaintMoving(m_list); });
   m_stack->addWidget(m_list);
   auto* empty = new EmptyState(LineIcon::People, QStringLiteral("No customers found"),
                                QStringLiteral("Add customers to track debts and sales"));
