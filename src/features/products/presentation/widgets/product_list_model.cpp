@@ -4,6 +4,7 @@
 #include "core/utils/formatters.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -48,8 +49,15 @@ void ProductListModel::setProducts(QList<Product> products) {
     take();
     endResetModel();
   }
-  if (!sameList && !m_lowerNamesMade && m_products.size() >= kNamesOnWorker)
-    async::start(makeLowerNamesOnWorker(m_products, m_generation), QStringLiteral("Product names in lower case"));
+  // Handed to the worker a turn later: starting a pool thread (a new one once the idle
+  // ones have expired) took up to 7 ms inside the event that set the rows, on a machine
+  // whose other threads held the process's memory map.
+  if (!sameList && !m_lowerNamesMade && m_products.size() >= kNamesOnWorker) {
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+      if (generation != m_generation || m_lowerNamesMade) return;
+      async::start(makeLowerNamesOnWorker(m_products, generation), QStringLiteral("Product names in lower case"));
+    });
+  }
   if (sameRows && !m_products.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
