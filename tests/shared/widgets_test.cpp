@@ -27,7 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -290,6 +293,84 @@ class WidgetsTest : public QObject {
     QTRY_COMPARE(entrance.frame(300), Entrance::Frame{});
     // ...and the ticker ends once the screenful has come in, not after 5,000 staggers.
     QTRY_VERIFY(!entrance.isRunning());
+  }
+
+  // Each frame repaints only the rows that move, and still what the window holds at every
+  // frame is what a whole repaint draws: no row is left at a frame it has passed.
+  void aDelegatesEntranceRepaintsOnlyWhatMovesAndLeavesNoRowBehind_data() {
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("list") << false;
+    QTest::newRow("wrapping grid") << true;
+  }
+  void aDelegatesEntranceRepaintsOnlyWhatMovesAndLeavesNoRowBehind() {
+    QFETCH(bool, grid);
+    Motion::ScopedMotion motion(true);
+    Motion::ScopedFrameClock clock;
+    class Fading : public QStyledItemDelegate {
+     public:
+      Fading(const StaggeredEntrance* entrance, QObject* parent) : QStyledItemDelegate(parent), m_entrance(entrance) {}
+      QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {60, 40}; }
+      void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const Entrance::Frame f = m_entrance->frame(index.row());
+        QRectF card = QRectF(option.rect).adjusted(2, 2, -2, -2);
+        card.translate(f.offset.x() * card.width(), f.offset.y() * card.height());
+        painter->save();
+        painter->setOpacity(f.opacity);
+        painter->fillRect(card, QColor(0xFF1B5E20u));
+        painter->restore();
+      }
+
+     private:
+      const StaggeredEntrance* m_entrance;
+    };
+    QStringList rows;
+    for (int i = 0; i < 300; ++i) rows << QString::number(i);
+    QStringListModel model(rows);
+    QListView view;
+    view.setFrameShape(QFrame::NoFrame);
+    view.setUniformItemSizes(true);
+    if (grid) {
+      view.setFlow(QListView::LeftToRight);
+      view.setWrapping(true);
+      view.setResizeMode(QListView::Adjust);
+      view.setGridSize(QSize(60, 40));
+    }
+    StaggeredEntrance entrance(grid ? Entrance::posGrid() : Entrance::productsList());
+    view.setItemDelegate(new Fading(&entrance, &view));
+    view.setModel(&model);
+    QObject::connect(&entrance, &StaggeredEntrance::frameChanged, &view, [&] { entrance.repaintMoving(&view); });
+    view.resize(300, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QRect smallestRepaint = view.viewport()->rect();
+    class Regions : public QObject {
+     public:
+      explicit Regions(QRect* smallest) : m_smallest(smallest) {}
+      bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+          const QRect area = static_cast<QPaintEvent*>(event)->region().boundingRect();
+          if (area.width() * area.height() < m_smallest->width() * m_smallest->height()) *m_smallest = area;
+        }
+        return false;
+      }
+
+     private:
+      QRect* m_smallest;
+    } regions(&smallestRepaint);
+    view.viewport()->installEventFilter(&regions);
+    entrance.start(&view, model.rowCount());
+    for (int step = 0; step < 200 && entrance.isRunning(); ++step) {
+      clock.advance(16ms);
+      entrance.repaintMoving(&view);
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+      const QImage shown = view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      QCOMPARE(shown.size(), whole.size());
+      if (shown != whole) QFAIL(qPrintable(QStringLiteral("frame %1 differs from a whole repaint").arg(step)));
+    }
+    QVERIFY(!entrance.isRunning());
+    QVERIFY2(smallestRepaint.height() < view.viewport()->height() / 2, "some frame repainted only what moved");
   }
 
   void anAnimatedListItemShowsItsChildUnchangedWithMotionOff_data() {

@@ -6,9 +6,13 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -280,6 +284,7 @@ void StaggeredEntrance::start(int rowCount) {
   m_view = nullptr;
   m_rowCount = Motion::enabled() ? std::max(0, rowCount) : 0;
   m_startedAt = Motion::frameTime();
+  m_repainted.reset();
   if (m_rowCount > 0) m_ticker->start();
   Q_EMIT frameChanged();
 }
@@ -294,4 +299,32 @@ bool StaggeredEntrance::isRunning() const {
 Entrance::Frame StaggeredEntrance::frame(int row) const {
   if (row < 0 || row >= m_rowCount || !m_startedAt) return {};
   return Entrance::frameAt(m_style, row, elapsed());
+}
+
+void StaggeredEntrance::repaintMoving(QAbstractItemView* view) {
+  if (!view) return;
+  QWidget* viewport = view->viewport();
+  const QAbstractItemModel* model = view->model();
+  const std::optional<std::chrono::milliseconds> before = m_repainted;
+  m_repainted = m_startedAt ? std::optional(elapsed()) : std::nullopt;
+  if (!before || !m_repainted || !isRunning() || !model || m_style.stagger.count() <= 0) {
+    viewport->update();
+    return;
+  }
+  // Row i moves from i x stagger to i x stagger + duration after the start: the rows whose
+  // stretch meets the time since the last frame, and no other, look different now.
+  const qint64 stagger = m_style.stagger.count();
+  const qint64 from = before->count() - m_style.duration.count();
+  const int first = int(std::max<qint64>(0, from < 0 ? 0 : from / stagger));
+  const int last = int(std::min<qint64>(m_rowCount - 1, m_repainted->count() / stagger));
+  QRegion moving;
+  for (int row = first; row <= last; ++row) {
+    const QRect rect = view->visualRect(model->index(row, 0, view->rootIndex()));
+    if (rect.isEmpty()) continue;
+    // Drawn shifted by up to the offset, with a ring or an edge's anti-aliasing beside it.
+    const int dx = int(std::ceil(std::abs(m_style.beginOffset.x()) * rect.width())) + 2;
+    const int dy = int(std::ceil(std::abs(m_style.beginOffset.y()) * rect.height())) + 2;
+    moving += rect.adjusted(-dx, -dy, dx, dy);
+  }
+  if (!moving.isEmpty()) viewport->update(moving);
 }

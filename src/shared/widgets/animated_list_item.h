@@ -126,6 +126,12 @@ class StaggeredEntrance : public QObject {
   void start(QAbstractItemView* view, int rowCount);
   [[nodiscard]] Entrance::Frame frame(int row) const;
   [[nodiscard]] bool isRunning() const;
+  // Repaints in `view` what the frame now due moves: the rows coming in, with the room
+  // their offset takes, and those that came to rest since the last frame; the first
+  // frame after a start and the last one repaint the whole viewport. Connected to
+  // frameChanged() in place of the viewport's update(), a grid of forty tiles paints the
+  // few that move at each frame, not all forty.
+  void repaintMoving(QAbstractItemView* view);
 
  Q_SIGNALS:
   void frameChanged();
@@ -139,6 +145,7 @@ class StaggeredEntrance : public QObject {
   EntranceStyle m_style;
   int m_rowCount = 0;
   std::optional<std::chrono::milliseconds> m_startedAt;  // on Motion::frameTime()
+  std::optional<std::chrono::milliseconds> m_repainted;  // elapsed() at the last repaintMoving, none since a start
   QTimer* m_ticker;                                      // Owned (child).
   QPointer<QAbstractItemView> m_view;                    // until its viewport first paints
 };

@@ -10,6 +10,8 @@ void presetList(QListView* list, ListPreset preset) {
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setSelectionMode(preset.selection);
   list->setUniformItemSizes(preset.uniformRows);
+  list->setLayoutMode(QListView::Batched);
+  list->setBatchSize(preset.uniformRows ? kUniformRowsBatch : kMeasuredRowsBatch);
   list->setMouseTracking(preset.followsHover);
   list->setAutoFillBackground(false);
   list->viewport()->setAutoFillBackground(false);

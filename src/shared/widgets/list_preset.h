@@ -8,10 +8,18 @@
 //   presetList(m_list, {.selection = QAbstractItemView::SingleSelection});
 //
 // Rows of one height let the view lay out thousands of rows from the first one's size;
-// a delegate whose rows differ in height says `.uniformRows = false`.
+// a delegate whose rows differ in height says `.uniformRows = false`. Rows are laid out a
+// batch at a time between turns of the event loop (QListView::Batched): a list of
+// 200,000 rows laid out in one event (at its set-up, its style's change or its first
+// paint) held the window for tens of milliseconds.
 #include <QAbstractItemView>
 
 class QListView;
+
+// How many rows are laid out in one turn: rows of one height cost a step each, rows the
+// delegate measures one by one a measure each.
+inline constexpr int kUniformRowsBatch = 4'000;
+inline constexpr int kMeasuredRowsBatch = 500;
 
 struct ListPreset {
   QAbstractItemView::SelectionMode selection = QAbstractItemView::NoSelection;

@@ -4,12 +4,14 @@
 // that narrows the search asks only the products that matched before, and one that
 // comes back to a search met before takes that search's answer, so the steps that
 // change a product between two keystrokes are the ones that would show a stale answer.
+#include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_list_model.h"
 #include "features/sales/presentation/widgets/pos_product_filter.h"
 #include "support/test_main.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -126,6 +128,33 @@ class PosProductFilterTest : public QObject {
       }
       QCOMPARE(shownIds(filter), expectedIds(model, search, category));
     }
+  }
+
+  // A long list's lower-case names are made after its rows are set: a search that comes
+  // first makes them itself, and names a worker made for a list replaced meanwhile are
+  // never taken for the new one.
+  void aLongListsNamesAreItsOwnWhenTheyCome() {
+    const auto many = [](const QString& word) {
+      QList<Product> list;
+      for (int i = 0; i < ProductListModel::kNamesOnWorker; ++i)
+        list << product(word + QString::number(i), word + QStringLiteral(" No. ") + QString::number(i), "dairy");
+      return list;
+    };
+    ProductListModel model;
+    PosProductFilter filter;
+    filter.setSourceModel(&model);
+    model.setProducts(many(QStringLiteral("Alpha")));
+    filter.setSearchText(QStringLiteral("ALPHA NO. 7"));  // before any worker
+    QCOMPARE(shownIds(filter), expectedIds(model, QStringLiteral("ALPHA NO. 7"), std::nullopt));
+    filter.setSearchText(QString());
+    model.setProducts(many(QStringLiteral("Beta")));
+    QCoreApplication::processEvents();                 // the Beta names go to a worker...
+    model.setProducts(many(QStringLiteral("Gamma")));  // ...and Gamma comes before they do
+    QTRY_VERIFY(async::workers()->activeThreadCount() == 0);
+    QTest::qWait(50);  // the answers delivered
+    filter.setSearchText(QStringLiteral("gamma no. 1"));
+    QCOMPARE(shownIds(filter), expectedIds(model, QStringLiteral("gamma no. 1"), std::nullopt));
+    QCOMPARE(model.data(model.index(0), ProductListModel::LowerNameRole).toString(), QStringLiteral("gamma no. 0"));
   }
 };
 

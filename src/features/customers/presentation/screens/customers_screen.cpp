@@ -20,8 +20,8 @@
 #include "shared/widgets/floating_add_button.h"
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
-#include "shared/widgets/row_actions.h"
 #include "shared/widgets/responsive_dialog.h"
+#include "shared/widgets/row_actions.h"
 #include "shared/widgets/snack_bar.h"
 #include "shared/widgets/tinted_box.h"
 #include "shared/widgets/ui.h"
@@ -36,6 +36,8 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -61,6 +63,12 @@ class SummaryCard : public TintedBox {
 };
 
 QLabel* valueOf(SummaryCard* card) { return card->value(); }
+
+// How many a tab's rule keeps (customers::debtors, customers::overLimit), without copying them out.
+template <class Rule>
+qsizetype countOf(const QList<Customer>& list, Rule keeps) {
+  return std::count_if(list.cbegin(), list.cend(), keeps);
+}
 
 // The method values of the row's payment dialog; anything unknown is mobile money.
 PaymentMethod methodOf(const QString& value) {
@@ -133,7 +141,7 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   m_list->setModel(m_model);
   m_list->setItemDelegate(m_delegate);
   RowActions::attach(m_list, m_delegate);
-  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list, [this] { m_entrance->repaintMoving(m_list); });
   m_stack->addWidget(m_list);
   auto* empty = new EmptyState(LineIcon::People, QStringLiteral("No customers found"),
                                QStringLiteral("Add customers to track debts and sales"));
@@ -183,13 +191,21 @@ void CustomersScreen::render() {
   m_totalDebt->setText(Formatters::compactCurrency(summary.totalDebt));
   m_activeDebtors->setText(QString::number(summary.activeDebtors));
 
+  // Only the tab shown is copied out; the other two are counted. With no search the
+  // first tab is the notifier's own list, shared, so thousands of customers are not
+  // copied at every visit.
   const QList<Customer> found = customers::searched(all, m_search);
-  const QList<Customer> owing = customers::debtors(found);
-  const QList<Customer> over = customers::overLimit(found);
+  const int tab = m_tabs->currentIndex();
+  const QList<Customer> shown = tab == 1 ? customers::debtors(found) : tab == 2 ? customers::overLimit(found) : found;
   m_tabs->setTabText(0, QStringLiteral("All (%1)").arg(found.size()));
-  m_tabs->setTabText(1, QStringLiteral("Debtors (%1)").arg(owing.size()));
-  m_tabs->setTabText(2, QStringLiteral("Over Limit (%1)").arg(over.size()));
-  const QList<Customer>& shown = m_tabs->currentIndex() == 1 ? owing : m_tabs->currentIndex() == 2 ? over : found;
+  m_tabs->setTabText(1,
+                     QStringLiteral("Debtors (%1)").arg(tab == 1 ? shown.size() : countOf(found, [](const Customer& c) {
+                       return c.totalDebt > 0;
+                     })));
+  m_tabs->setTabText(
+      2, QStringLiteral("Over Limit (%1)").arg(tab == 2 ? shown.size() : countOf(found, [](const Customer& c) {
+        return customers::debtStatus(c) == customers::DebtStatus::OverLimit;
+      })));
   const bool first = m_model->rowCount() == 0;
   m_model->setCustomers(shown);
   if (first) m_entrance->start(m_list, m_model->rowCount());

@@ -7,7 +7,8 @@ CustomerListModel::CustomerListModel(QObject* parent) : QAbstractListModel(paren
 
 void CustomerListModel::setCustomers(QList<Customer> customers) {
   bool sameRows = customers.size() == m_customers.size();
-  for (qsizetype i = 0; sameRows && i < customers.size(); ++i) sameRows = customers.at(i).id == m_customers.at(i).id;
+  for (qsizetype i = 0; sameRows && !customers.isSharedWith(m_customers) && i < customers.size(); ++i)
+    sameRows = customers.at(i).id == m_customers.at(i).id;
   if (sameRows) {
     m_customers = std::move(customers);
     if (!m_customers.isEmpty()) Q_EMIT dataChanged(index(0), index(int(m_customers.size()) - 1));
@@ -39,7 +40,9 @@ QVariant CustomerListModel::data(const QModelIndex& index, int role) const {
       if (!c.phone.isEmpty()) parts.append(c.phone);
       switch (customers::debtStatus(c)) {
         case customers::DebtStatus::NoDebt: parts.append(QStringLiteral("No debt")); break;
-        case customers::DebtStatus::Owing: parts.append(QStringLiteral("Owes ") + Formatters::currency(c.totalDebt)); break;
+        case customers::DebtStatus::Owing:
+          parts.append(QStringLiteral("Owes ") + Formatters::currency(c.totalDebt));
+          break;
         case customers::DebtStatus::OverLimit:
           parts.append(QStringLiteral("Owes ") + Formatters::currency(c.totalDebt));
           parts.append(QStringLiteral("Over limit!"));

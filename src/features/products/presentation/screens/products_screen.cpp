@@ -96,7 +96,7 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   m_delegate->setEntrance(m_entrance);
   m_list->setItemDelegate(m_delegate);
   RowActions::attach(m_list, m_delegate);
-  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list->viewport(), qOverload<>(&QWidget::update));
+  connect(m_entrance, &StaggeredEntrance::frameChanged, m_list, [this] { m_entrance->repaintMoving(m_list); });
   presetList(m_list, {.selection = QAbstractItemView::SingleSelection});
   m_empty = new EmptyState(kProductIcon, QStringLiteral("No products found"),
                            QStringLiteral("Try adjusting your filters"), m_body);

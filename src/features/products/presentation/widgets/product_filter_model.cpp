@@ -33,6 +33,8 @@ bool ProductFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sour
   // row over tens of thousands of products cost more than the test itself.
   const auto* products = qobject_cast<const ProductListModel*>(sourceModel());
   if (!products || sourceParent.isValid()) return false;
-  return productPasses(products->lowerNameAt(sourceRow), stockStateOf(products->productAt(sourceRow)), m_lowerSearch,
-                       m_filter);
+  // No search reads no name, so a list just set is shown before its lower-case names exist.
+  static const QString kNone;
+  const QString& lowerName = m_lowerSearch.isEmpty() ? kNone : products->lowerNameAt(sourceRow);
+  return productPasses(lowerName, stockStateOf(products->productAt(sourceRow)), m_lowerSearch, m_filter);
 }

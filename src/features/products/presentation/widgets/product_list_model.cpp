@@ -1,8 +1,25 @@
 #include "features/products/presentation/widgets/product_list_model.h"
 
+#include "core/utils/async.h"
 #include "core/utils/formatters.h"
 
+#include <QPointer>
+#include <QTimer>
+
 #include <utility>
+
+namespace {
+
+QStringList lowerNamesOf(const QList<Product>& products) {
+  QStringList names;
+  names.reserve(products.size());
+  // Read through a const view: the list is the notifier's, shared, and a non-const pass
+  // would copy all of it first.
+  for (const Product& p : products) names << p.name.toLower();
+  return names;
+}
+
+}  // namespace
 
 StockState stockStateOf(const Product& p) {
   if (p.isOutOfStock()) return StockState::Out;
@@ -14,23 +31,49 @@ ProductListModel::ProductListModel(QObject* parent) : QAbstractListModel(parent)
 
 void ProductListModel::setProducts(QList<Product> products) {
   const bool sameRows = products.size() == m_products.size() &&
-                        std::equal(products.cbegin(), products.cend(), m_products.cbegin(),
-                                   [](const Product& a, const Product& b) { return a.id == b.id; });
-  QStringList lowerNames;
-  lowerNames.reserve(products.size());
-  // Read through a const view: the list is the notifier's, shared, and a non-const pass
-  // would copy all of it first.
-  for (const Product& p : std::as_const(products)) lowerNames << p.name.toLower();
-  if (sameRows) {
+                        (products.isSharedWith(m_products) ||
+                         std::equal(products.cbegin(), products.cend(), m_products.cbegin(),
+                                    [](const Product& a, const Product& b) { return a.id == b.id; }));
+  const bool sameList = products.isSharedWith(m_products);
+  const auto take = [&] {
     m_products = std::move(products);
-    m_lowerNames = std::move(lowerNames);
-    if (!m_products.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
-    return;
+    if (sameList) return;
+    ++m_generation;
+    m_lowerNames.clear();
+    m_lowerNamesMade = m_products.isEmpty();
+  };
+  if (sameRows) {
+    take();
+  } else {
+    beginResetModel();
+    take();
+    endResetModel();
   }
-  beginResetModel();
-  m_products = std::move(products);
-  m_lowerNames = std::move(lowerNames);
-  endResetModel();
+  // Handed to the worker a turn later: starting a pool thread (a new one once the idle
+  // ones have expired) took up to 7 ms inside the event that set the rows, on a machine
+  // whose other threads held the process's memory map.
+  if (!sameList && !m_lowerNamesMade && m_products.size() >= kNamesOnWorker) {
+    QTimer::singleShot(0, this, [this, generation = m_generation] {
+      if (generation != m_generation || m_lowerNamesMade) return;
+      async::start(makeLowerNamesOnWorker(m_products, generation), QStringLiteral("Product names in lower case"));
+    });
+  }
+  if (sameRows && !m_products.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+void ProductListModel::makeLowerNames() const {
+  m_lowerNames = lowerNamesOf(m_products);
+  m_lowerNamesMade = true;
+}
+
+QCoro::Task<void> ProductListModel::makeLowerNamesOnWorker(QList<Product> products, quint64 generation) {
+  QPointer<ProductListModel> self(this);
+  auto work = async::compute([products = std::move(products)] { return lowerNamesOf(products); });
+  QStringList names = co_await std::move(work);
+  // A search may have made them first, or the products changed meanwhile.
+  if (!self || self->m_generation != generation || self->m_lowerNamesMade) co_return;
+  self->m_lowerNames = std::move(names);
+  self->m_lowerNamesMade = true;
 }
 
 void ProductListModel::setCategories(const QList<Category>& categories) {
@@ -58,7 +101,7 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case NameRole: return p.name;
     case IdRole: return p.id;
-    case LowerNameRole: return m_lowerNames.at(index.row());
+    case LowerNameRole: return lowerNameAt(index.row());
     case CategoryNameRole: return categoryName(p.category);
     case StockStateRole: return static_cast<int>(stockStateOf(p));
     case StockLabelRole:

@@ -3,6 +3,10 @@
 // A new state with the same products in the same order only tells the views that the
 // rows changed (scroll position and selection stay); any other change resets the model.
 //
+// The names in lower case, which only a search reads, are made after the rows are set:
+// on a worker for a long list, or at the first search that comes before them, so that
+// setting 40,000 products does no work per product while a screen is built.
+//
 // This is the list template of the application: a QAbstractListModel over the state's
 // list with roles from Qt::UserRole + 1, a filter model over it (ProductFilterModel) and
 // a painted delegate (ProductTileDelegate).
@@ -10,6 +14,7 @@
 #include "data/models/product.h"
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -43,7 +48,12 @@ class ProductListModel : public QAbstractListModel {
   [[nodiscard]] const Product& productAt(int row) const { return m_products.at(row); }
   [[nodiscard]] const QList<Product>& products() const { return m_products; }
   // The name in lower case (LowerNameRole), without a QVariant: filters ask it per row.
-  [[nodiscard]] const QString& lowerNameAt(int row) const { return m_lowerNames.at(row); }
+  [[nodiscard]] const QString& lowerNameAt(int row) const {
+    if (!m_lowerNamesMade) makeLowerNames();
+    return m_lowerNames.at(row);
+  }
+  // From this many products on, the lower-case names are made on a worker.
+  static constexpr qsizetype kNamesOnWorker = 2'000;
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -51,8 +61,13 @@ class ProductListModel : public QAbstractListModel {
 
  private:
   [[nodiscard]] QString categoryName(const QString& id) const;
+  void makeLowerNames() const;
+  QCoro::Task<void> makeLowerNamesOnWorker(QList<Product> products, quint64 generation);
 
   QList<Product> m_products;
-  QStringList m_lowerNames;                // one per product, made once per state
+  // One per product once made, once per state; until then empty.
+  mutable QStringList m_lowerNames;
+  mutable bool m_lowerNamesMade = true;
+  quint64 m_generation = 0;                 // of m_products, so a worker's names for an older list are dropped
   QHash<QString, QString> m_categoryNames;  // id -> name of the first category with it
 };

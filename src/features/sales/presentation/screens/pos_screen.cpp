@@ -162,7 +162,7 @@ class ProductGrid : public QWidget {
     m_body->addWidget(m_empty);
     root->addWidget(m_body, 1);
 
-    connect(m_entrance, &StaggeredEntrance::frameChanged, m_view->viewport(), qOverload<>(&QWidget::update));
+    connect(m_entrance, &StaggeredEntrance::frameChanged, m_view, [this] { m_entrance->repaintMoving(m_view); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
       m_filter->setSearchText(text);
       showBody();

@@ -97,8 +97,10 @@ bool PosProductFilter::filterAcceptsRow(int sourceRow, const QModelIndex& source
     if (m_pass == Pass::Known) return (*m_given)[row] != 0;
     if (!(*m_given)[row]) return false;  // narrowing: it did not match before
   }
-  const bool shown =
-      shownAtPointOfSale(model->productAt(sourceRow), model->lowerNameAt(sourceRow), m_lowerSearch, m_category);
+  // No search reads no name, so a list just set is shown before its lower-case names exist.
+  static const QString kNone;
+  const QString& lowerName = m_lowerSearch.isEmpty() ? kNone : model->lowerNameAt(sourceRow);
+  const bool shown = shownAtPointOfSale(model->productAt(sourceRow), lowerName, m_lowerSearch, m_category);
   if (m_pass != Pass::None && row < m_matched.size()) m_matched[row] = shown;
   return shown;
 }
