@@ -169,6 +169,39 @@ class LocalCacheServiceTest : public QObject {
     QCOMPARE(reopened.readPayload(QStringLiteral("products")), Json({{"n", 3}}));
   }
 
+  void aReadInTurnSeesTheWritesMadeBeforeItAndLengthsReadNoText() {
+    QTemporaryDir dir;
+    LocalCacheService cache(dir.path());
+    QCoro::waitFor(cache.init());
+    const QString name = QStringLiteral("sales");
+    const QString g = QStringLiteral("g1");
+    QVERIFY(!cache.entryLength(name, g));
+    QVERIFY(!QCoro::waitFor(cache.readCachedTextInTurn(name, g)));
+
+    // Left to run, as the notifiers leave them: the read queued after both sees the last.
+    QCoro::Task<void> first = cache.writePayloadText(name, QByteArray(R"({"n":1})"), g);
+    QCoro::Task<void> second = cache.writePayload(name, Json{{"n", 2}}, g, "\"t2\"");
+    QCoro::Task<std::optional<LocalCacheService::CachedText>> read = cache.readCachedTextInTurn(name, g);
+    const std::optional<LocalCacheService::CachedText> text = QCoro::waitFor(read);
+    QCoro::waitFor(first);
+    QCoro::waitFor(second);
+    QVERIFY(text);
+    // A write was on its way when it was asked for: the reading it gives is not kept.
+    QCOMPARE(text->version, quint64(0));
+    const LocalCacheService::ParsedText parsed = LocalCacheService::parseCachedText(*text);
+    QVERIFY(parsed.cached);
+    QVERIFY(parsed.cached->payload == Json({{"n", 2}}));
+    QCOMPARE(parsed.cached->etag, QByteArray("\"t2\""));
+    QCOMPARE(cache.entryLength(name, g).value_or(-1), qint64(text->text.size()));
+
+    // Asked for with no write on its way, its reading is of the entry as it stands.
+    const std::optional<LocalCacheService::CachedText> settled = QCoro::waitFor(cache.readCachedTextInTurn(name, g));
+    QVERIFY(settled && settled->version != 0);
+    cache.keep(name, g, QStringList{"two"}, *LocalCacheService::parseCachedText(*settled).cached);
+    QVERIFY(cache.kept(name, g));
+    QCOMPARE(std::any_cast<QStringList>(cache.kept(name, g)->reading), QStringList{"two"});
+  }
+
   void aReadingIsKeptOnlyForTheEntryAsItStands() {
     QTemporaryDir dir;
     LocalCacheService cache(dir.path());

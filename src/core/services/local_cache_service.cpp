@@ -30,10 +30,8 @@ std::runtime_error sqlFailure(const QString& what, const QSqlError& error) {
   return std::runtime_error((what + QStringLiteral(": ") + error.text()).toStdString());
 }
 
-// Runs on the writer thread, whose connection `connection` is its own. The entry is
-// stored as its UTF-8 bytes: a text value would be widened to UTF-16 on the way in and
-// narrowed again by SQLite, three copies of a listing of tens of megabytes.
-void writeEntry(const QString& path, const QString& connection, const QString& key, const QByteArray& entryText) {
+// The writer thread's own connection `connection` to the file, opened at its first use.
+QSqlDatabase writerDatabase(const QString& path, const QString& connection) {
   QSqlDatabase db = QSqlDatabase::contains(connection)
                         ? QSqlDatabase::database(connection, false)
                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
@@ -45,6 +43,14 @@ void writeEntry(const QString& path, const QString& connection, const QString& k
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) throw sqlFailure(QStringLiteral("cannot open the cache file for writing"), db.lastError());
   }
+  return db;
+}
+
+// Runs on the writer thread, whose connection `connection` is its own. The entry is
+// stored as its UTF-8 bytes: a text value would be widened to UTF-16 on the way in and
+// narrowed again by SQLite, three copies of a listing of tens of megabytes.
+void writeEntry(const QString& path, const QString& connection, const QString& key, const QByteArray& entryText) {
+  QSqlDatabase db = writerDatabase(path, connection);
   QSqlQuery q(db);
   q.prepare(QStringLiteral("INSERT OR REPLACE INTO entries (key, value) VALUES (?, ?)"));
   q.addBindValue(key);
@@ -53,6 +59,18 @@ void writeEntry(const QString& path, const QString& connection, const QString& k
   q.finish();
   q = QSqlQuery();
   heap::releaseFreedWhenQuiet();  // the text of a listing of many megabytes
+}
+
+// Runs on the writer thread, as writeEntry() does: the entry's text, none without one.
+std::optional<QByteArray> readEntryText(const QString& path, const QString& connection, const QString& key) {
+  QSqlQuery q(writerDatabase(path, connection));
+  q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
+  q.addBindValue(key);
+  if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  if (!q.next()) return std::nullopt;
+  QByteArray text = q.value(0).toByteArray();
+  q.finish();
+  return text;
 }
 
 }  // namespace
@@ -322,6 +340,54 @@ std::optional<LocalCacheService::CachedText> LocalCacheService::readCachedText(Q
   CachedText cached{q.value(0).toByteArray(), settled ? known.version : 0};
   q.finish();
   return cached;
+}
+
+std::optional<qint64> LocalCacheService::entryLength(QString name, std::optional<QString> groupId) {
+  openAtFirstUse();
+  if (!m_open) return std::nullopt;
+  const QString key = keyFor(name, groupId);
+  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+  // SQLite gives a stored value's length in bytes from its header, without its pages.
+  q.prepare(QStringLiteral("SELECT length(value) FROM entries WHERE key = ?"));
+  q.addBindValue(key);
+  if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  if (!q.next()) {
+    Known& known = (*m_memory)[key];
+    // As readCachedText() notes it: no entry, so no write time.
+    if (known.writing == 0) {
+      known.stampKnown = true;
+      known.stamp.reset();
+    }
+    return std::nullopt;
+  }
+  return q.value(0).toLongLong();
+}
+
+QCoro::Task<std::optional<LocalCacheService::CachedText>> LocalCacheService::readCachedTextInTurn(
+    QString name, std::optional<QString> groupId) {
+  openAtFirstUse();
+  if (!m_open) co_return std::nullopt;
+  const QString key = keyFor(name, groupId);
+  std::shared_ptr<Memory> memory = m_memory;
+  const Known& known = (*memory)[key];
+  // As readCachedText() gives it: of this state of the entry unless a write was on its way.
+  const quint64 version = known.writing == 0 ? known.version : 0;
+  // Queued on the writer thread, so it runs after the writes queued before it.
+  QFuture<std::optional<QByteArray>> read =
+      QtConcurrent::run(m_writer.get(), [path = m_path, connection = m_connectionName + QStringLiteral("-writer"),
+                                         key] { return readEntryText(path, connection, key); });
+  std::optional<QByteArray> text = co_await read;
+  // The cache may be gone by now; what it knows of its entries is not.
+  const auto it = memory->find(key);
+  const bool same = version != 0 && it != memory->end() && it->version == version && it->writing == 0;
+  if (!text) {
+    if (same) {
+      it->stampKnown = true;
+      it->stamp.reset();
+    }
+    co_return std::nullopt;
+  }
+  co_return CachedText{std::move(*text), same ? version : 0};
 }
 
 LocalCacheService::ParsedText LocalCacheService::parseCachedText(const CachedText& text) {

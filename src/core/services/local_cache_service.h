@@ -89,6 +89,16 @@ class LocalCacheService {
     quint64 version = 0;  // as Cached::version
   };
   [[nodiscard]] std::optional<CachedText> readCachedText(QString name, std::optional<QString> groupId = std::nullopt);
+  // The length of the stored entry's text (its bytes; its characters for an entry an older
+  // build stored as text), read without the text: none when there is none. For a reader
+  // that reads a short entry with readCachedText() and a long one with
+  // readCachedTextInTurn().
+  [[nodiscard]] std::optional<qint64> entryLength(QString name, std::optional<QString> groupId = std::nullopt);
+  // readCachedText() on the cache's own thread, behind the writes queued before it, so
+  // that no text of tens of megabytes is read on the event loop; what it reads holds
+  // those writes. Throws as readCachedText() does.
+  [[nodiscard]] QCoro::Task<std::optional<CachedText>> readCachedTextInTurn(
+      QString name, std::optional<QString> groupId = std::nullopt);
   struct ParsedText {
     std::optional<Cached> cached;  // what readCached() would give
     std::optional<qint64> stamp;   // the entry's write time, when an integer

@@ -7,9 +7,9 @@
 //   * Starts from the cached payload of its resource for its group, of any age, read by
 //     the same strict reader as a fetch; an unreadable entry counts as none. A notifier
 //     that lays more over its list lays the list it starts from over before any of it
-//     is shown, on a worker when long (layOverFirst); the expenses, income and sales
-//     read a long entry on a worker (Feed::readCacheOnWorker), the sales then laying it
-//     over as they would a list read at once.
+//     is shown, on a worker when long (layOverFirst); the expenses, income, sales and
+//     customers read a long entry off the event loop (Feed::readCacheOnWorker), the sales
+//     and customers then laying it over as they would a list read at once.
 //   * Fetches with canonical=true through its API class, sending the ETag of the list it
 //     shows (If-None-Match); a 304 means nothing changed and changes nothing. The tag is
 //     the one of the last 200 answer applied, or of the cached payload it started from,
@@ -108,8 +108,9 @@ struct Feed {
   bool pollWithoutGroup = true;
   // A stored notifier whose list is made again from what it keeps at every change (the
   // expenses and income, from their service list and the outbox), or laid over before it
-  // is shown (the sales, layOverFirst from cachedRead), may read a cache entry of
-  // kWorkerCacheReadBytes or more on a worker; see StoredRecordNotifier.
+  // is shown (the sales, layOverFirst from cachedRead; the customers, in cachedRead), may
+  // read a cache entry of kWorkerCacheReadBytes or more off the event loop; see
+  // StoredRecordNotifier.
   bool readCacheOnWorker = false;
 };
 
@@ -331,19 +332,31 @@ class RecordNotifier : public state::StateNotifier<S> {
     return std::nullopt;
   }
 
-  // cachedRecords() in two halves, for an entry read on a worker: the entry's text, read
-  // on the event loop (none when there is no entry, or it cannot be read: logged), then
-  // what the feed's reader makes of it, on a worker (or here for a short entry).
-  [[nodiscard]] std::optional<LocalCacheService::CachedText> cachedText() {
+  // cachedRecords() in two halves, for an entry read on a worker: the entry's text, then
+  // what the feed's reader makes of it, on a worker (or here for a short entry). The text
+  // of an entry shorter than kWorkerCacheReadBytes is read here, on the event loop; a
+  // longer one's is not (`longer`: true, none given), but on the cache's own thread by
+  // readCachedOnWorker(). None when there is no entry, or it cannot be read (logged).
+  [[nodiscard]] std::optional<LocalCacheService::CachedText> cachedText(bool& longer) {
+    longer = false;
     const auto g = activeGroup();
     if (!g || !m_services.cache) return std::nullopt;
     try {
+      const std::optional<qint64> length = m_services.cache->entryLength(m_feed.cacheName, g);
+      if (!length) return std::nullopt;
+      if (*length >= kWorkerCacheReadBytes) {
+        longer = true;
+        return std::nullopt;
+      }
       return m_services.cache->readCachedText(m_feed.cacheName, g);
     } catch (...) {
-      devlog::write(QStringLiteral("Ignoring the cached ") + m_feed.cacheName + QStringLiteral(": ") +
-                    async::describeCurrent());
+      logIgnoredCache();
       return std::nullopt;
     }
+  }
+  void logIgnoredCache() {
+    devlog::write(QStringLiteral("Ignoring the cached ") + m_feed.cacheName + QStringLiteral(": ") +
+                  async::describeCurrent());
   }
   struct CacheReading {
     LocalCacheService::ParsedText parsed;
@@ -383,12 +396,25 @@ class RecordNotifier : public state::StateNotifier<S> {
     if (takeTag) m_etag = reading.parsed.cached->etag;
     return std::move(reading.records);
   }
-  // Reads `text` on a worker; the first poll, asked for meanwhile, waits for it.
-  [[nodiscard]] QCoro::Task<std::optional<QList<R>>> readCachedOnWorker(LocalCacheService::CachedText text) {
+  // Reads the entry's text on the cache's own thread (after the cache's writes queued
+  // before it) and what the feed's reader makes of it on a worker; the first poll, asked
+  // for meanwhile, waits for it.
+  [[nodiscard]] QCoro::Task<std::optional<QList<R>>> readCachedOnWorker() {
     auto alive = this->guard();
     m_readingCache = true;
     const quint64 generation = m_generations.generation();
-    auto work = [text, read = m_feed.read] {
+    std::optional<LocalCacheService::CachedText> text;
+    try {
+      text = co_await m_services.cache->readCachedTextInTurn(m_feed.cacheName, activeGroup());
+    } catch (...) {
+      if (alive) logIgnoredCache();
+    }
+    if (!alive) co_return std::nullopt;
+    if (!text) {
+      m_readingCache = false;
+      co_return std::nullopt;
+    }
+    auto work = [text = *text, read = m_feed.read] {
       CacheReading reading = readCacheText(text, read);
       heap::releaseFreedWhenQuiet();  // the parse tree of a large entry is gone by now
       return reading;
@@ -398,7 +424,7 @@ class RecordNotifier : public state::StateNotifier<S> {
     if (!alive) co_return std::nullopt;
     m_readingCache = false;
     // The tag is of the list as cached: not after a local change made meanwhile.
-    co_return takeCacheReading(text, std::move(reading), m_generations.generation() == generation);
+    co_return takeCacheReading(*text, std::move(reading), m_generations.generation() == generation);
   }
   // The entry read by readCachedOnWorker() has been dealt with: a first poll asked for
   // meanwhile is set up now.
@@ -779,27 +805,27 @@ class StoredRecordNotifier : public RecordNotifier<R, QList<R>> {
     try {
       if (std::optional<List> kept = this->keptRecords()) return kept;
     } catch (...) {
-      devlog::write(QStringLiteral("Ignoring the cached ") + this->feed().cacheName + QStringLiteral(": ") +
-                    async::describeCurrent());
+      this->logIgnoredCache();
       return std::nullopt;
     }
-    std::optional<LocalCacheService::CachedText> text = this->cachedText();
-    if (!text) return std::nullopt;
-    if (text->text.size() < kWorkerCacheReadBytes) {
+    bool longer = false;
+    std::optional<LocalCacheService::CachedText> text = this->cachedText(longer);
+    if (text) {
       typename Base::CacheReading reading = Base::readCacheText(*text, this->feed().read);
       return this->takeCacheReading(*text, std::move(reading), true);
     }
+    if (!longer) return std::nullopt;
     m_layingOver = true;
     m_startedFromCache = true;
     working() = (m_store->*m_byGroup).value(*this->activeGroup());
-    async::start(startingFromCache(std::move(*text)), this->feed().cacheName + QStringLiteral(" cache read"));
+    async::start(startingFromCache(), this->feed().cacheName + QStringLiteral(" cache read"));
     return std::nullopt;
   }
 
-  QCoro::Task<void> startingFromCache(LocalCacheService::CachedText text) {
+  QCoro::Task<void> startingFromCache() {
     auto alive = this->guard();
     const quint64 listsBefore = this->listsApplied();
-    std::optional<List> records = co_await this->readCachedOnWorker(std::move(text));
+    std::optional<List> records = co_await this->readCachedOnWorker();
     if (!alive) co_return;
     if (this->listsApplied() != listsBefore || !m_layingOver) {
       // A list from the service is shown already: the cached one is older.

@@ -1,10 +1,12 @@
 #include "shared/widgets/animated_switcher.h"
 
 #include "core/utils/app_navigator.h"
+#include "core/utils/async.h"
 #include "core/utils/motion.h"
 #include "shared/widgets/slide_fade_box.h"
 #include "shared/widgets/window_picture.h"
 
+#include <QBackingStore>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
@@ -127,24 +129,39 @@ void AnimatedSwitcher::awaitWhole(int turnsLeft) {
     // Whole: its layout takes the next turn, its picture the one after.
     QTimer::singleShot(0, this, [this, child] {
       QTimer::singleShot(0, this, [this, child] {
-        if (child && child == m_current.widget && m_current.held) takeArrivingPicture();
+        if (child && child == m_current.widget && m_current.held)
+          async::start(takeArrivingPicture(child), QStringLiteral("The arriving picture"));
       });
     });
   });
 }
 
-void AnimatedSwitcher::takeArrivingPicture() {
-  // The picture's block on a turn of its own (its pages are mapped as it is filled),
-  // then the child painted into it a band at a time, as many bands a turn as fit in a
-  // part of a frame: painted whole in one turn, the shell held the loop 20 to 40 ms.
-  QWidget* child = m_current.widget;
+QCoro::Task<void> AnimatedSwitcher::takeArrivingPicture(QPointer<QWidget> child) {
+  // The picture's block is made on a worker, in the window's format, filled: made here,
+  // a page fault every 4 KB of it as it was first written held one turn 10 to 35 ms. The
+  // child is then painted into it a band at a time, as many bands a turn as fit in a part
+  // of a frame: painted whole in one turn, the shell held the loop 20 to 40 ms.
+  QPointer<AnimatedSwitcher> self(this);
   const qreal ratio = devicePixelRatioF();
-  m_painting = QPixmap((QSizeF(child->size()) * ratio).toSize());
-  m_painting.setDevicePixelRatio(ratio);
-  m_painting.fill(palette().color(QPalette::Window));
+  const QSize size = (QSizeF(child->size()) * ratio).toSize();
+  const QColor fill = palette().color(QPalette::Window);
+  QImage::Format format = QImage::Format_RGB32;
+  QBackingStore* store = window()->backingStore();
+  const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+  if (device && device->devType() == QInternal::Image) format = static_cast<const QImage*>(device)->format();
+  auto making = async::compute([size, format, fill] {
+    QImage block(size, format);
+    block.fill(fill);
+    return block;
+  });
+  QImage block = co_await std::move(making);
+  if (!self || !child || child != m_current.widget || !m_current.held) co_return;
+  block.setDevicePixelRatio(ratio);
+  // In its own format, so its pixels are taken over rather than copied.
+  m_painting = QPixmap::fromImage(std::move(block), Qt::NoFormatConversion);
   m_paintedTo = 0;
-  QPointer<QWidget> guarded(child);
-  QTimer::singleShot(0, this, [this, guarded] { paintArrivingBands(guarded); });
+  // Its bands from the next turn on, after what the turns since the layout's left to do.
+  QTimer::singleShot(0, this, [this, child] { paintArrivingBands(child); });
 }
 
 void AnimatedSwitcher::paintArrivingBands(QPointer<QWidget> child) {

@@ -21,6 +21,7 @@
 //                              Motion::easeOutCubic(), QPointF(0, 0.04)});
 //   if (!switcher.show("login", [&] { return new LoginScreen(container); })) ...
 //   switcher.show("main", [&] { return new AppScaffold(container); }, AnimatedSwitcher::Arrival::AsPicture);
+#include <QCoroTask>
 #include <QEasingCurve>
 #include <QPixmap>
 #include <QPointF>
@@ -99,7 +100,8 @@ class AnimatedSwitcher : public QWidget {
   // The arrival as a picture: waits a turn at a time until the child is whole, gives its
   // layout a turn, then takes its picture and starts the switch.
   void awaitWhole(int turnsLeft);
-  void takeArrivingPicture();
+  // Makes the arriving picture's block on a worker, then paints `child` into it.
+  [[nodiscard]] QCoro::Task<void> takeArrivingPicture(QPointer<QWidget> child);
   void paintArrivingBands(QPointer<QWidget> child);
   // Starts what waits for an arriving picture (a new switch does not wait for the last).
   void release();

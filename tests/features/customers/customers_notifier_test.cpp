@@ -1,7 +1,7 @@
 // The customers state: reading the service's records, the body it is sent, the local
 // writes (a debt from a credit sale, an addition, an edit of an unknown customer), the
-// debts of long lists read on a worker while this device's payment is on its way, and
-// a payment the service refuses.
+// debts of long lists read on a worker (fetched or cached) while this device's payment is
+// on its way, and a payment the service refuses.
 #include "core/services/api_errors.h"
 #include "core/services/outbox_sender.h"
 #include "core/services/record_outbox.h"
@@ -181,6 +181,37 @@ class CustomersNotifierTest : public QObject {
     QCOMPARE(n->state().size(), 4001);
     QVERIFY(!rig.shown.isEmpty());
     QCOMPARE(rig.shown, QList<double>(rig.shown.size(), 130.0));
+  }
+
+  // A cached list long enough to be read on a worker, with this device's payment of 70
+  // still to be sent: nothing of it is shown before the payment is laid over it, and a
+  // customer added while it is read stays in the list it gives.
+  void aLongCachedListIsShownOnlyLaidOverAndKeepsACustomerAddedMeanwhile() {
+    PaymentRig rig;
+    rig.make()->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 70);
+    const Json cached = longList(200);
+    QVERIFY(qsizetype(cached.dump().size()) >= records::kWorkerCacheReadBytes);
+    rig.h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"), cached);
+
+    auto held = std::make_unique<HeldWorkers>();
+    auto n = rig.make();
+    rig.follow(*n);
+    QVERIFY(n->state().isEmpty());
+    rig.h.fake.enqueue(FakeHttpService::json(201, Json::object()));
+    auto adding = n->add(customer("n1", "Newcomer"));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QVERIFY(n->state().isEmpty());
+    held.reset();
+    QTRY_COMPARE(n->state().size(), 4002);
+    QCoro::waitFor(std::move(adding));
+
+    QVERIFY(n->find(QStringLiteral("n1")));
+    QCOMPARE(n->find(QStringLiteral("c1"))->totalDebt, 130.0);
+    QVERIFY(!rig.shown.isEmpty());
+    QCOMPARE(rig.shown, QList<double>(rig.shown.size(), 130.0));
+    // What the next notifier of the run starts from is the service's list as cached.
+    n.reset();
+    QCOMPARE(rig.make()->find(QStringLiteral("c1"))->totalDebt, 130.0);
   }
 
   // The service took the payment of 70 and listed it, but its answer to the payment came

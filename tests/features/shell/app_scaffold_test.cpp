@@ -333,6 +333,46 @@ class AppScaffoldTest : public QObject {
     QCOMPARE(shell->currentScreen()->geometry(), shell->findChild<shell::ContentHost*>()->screenRect());
   }
 
+  // Built over turns for the gate, the shell shows what one built at once shows, and the
+  // keyboard passes through its parts in the same order: made part by part, nothing of
+  // its frame is laid out, painted or reached otherwise.
+  void aShellBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("the extended rail") << QSize(1280, 800);
+    QTest::newRow("the compact rail") << QSize(1000, 700);
+    QTest::newRow("the narrow layout") << QSize(500, 800);
+  }
+  void aShellBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce() {
+    QFETCH(QSize, window);
+    const auto take = [window](AppScaffold::Build build, QImage& picture, QStringList& chain) {
+      saveTabs({"0", "8"}, int(ShellScreen::Reports));
+      Harness h({.windowSize = window});
+      h.setPermissions(GroupPermissions::all());
+      auto* shell = new AppScaffold(*h.container, build);
+      h.shell = shell;
+      async::start(h.window->push(shell), QStringLiteral("Showing the shell"));
+      h.window->show();
+      QVERIFY(QTest::qWaitForWindowExposed(h.window.get()));
+      QTRY_VERIFY(shell->currentScreen());
+      QVERIFY(testenv::settled(h.window.get()));
+      picture = h.window->grab().toImage();
+      for (QWidget* w = shell->nextInFocusChain(); w && w != shell; w = w->nextInFocusChain()) {
+        if (shell->isAncestorOf(w) && w->isVisibleTo(shell) && (w->focusPolicy() & Qt::TabFocus))
+          chain << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName();
+      }
+    };
+    QImage atOnce, overTurns;
+    QStringList atOnceChain, overTurnsChain;
+    take(AppScaffold::Build::AtOnce, atOnce, atOnceChain);
+    if (QTest::currentTestFailed()) return;
+    take(AppScaffold::Build::FrontScreenLater, overTurns, overTurnsChain);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!atOnce.isNull());
+    QVERIFY(atOnce == overTurns);
+    QVERIFY(!atOnceChain.isEmpty());
+    QCOMPARE(overTurnsChain, atOnceChain);
+  }
+
   void savedTabsComeBackWithTheirActiveTabWhenThePermissionsArrive() {
     Harness h({.realGroups = true});
     QVERIFY(openBeforeTheGroupsAnswer(h));

@@ -25,6 +25,9 @@ records::Feed<Customer> customersFeed(std::chrono::milliseconds pollInterval,
   feed.fetchAnswer = std::move(fetch);
   feed.read = &CustomersApi::decodeCustomers;
   feed.skipFirstPollWhileCacheFresh = std::chrono::seconds(300);
+  // A shop's customers are some megabytes: decoded at a start, they held the event loop
+  // for 10 to 40 ms.
+  feed.readCacheOnWorker = true;
   return feed;
 }
 
@@ -73,10 +76,32 @@ void CustomersNotifier::setPaymentLinks(PaymentLinks links) {
     outboxChanged(groupId);
   });
   m_overlay.follow(m_payment.outbox, *g);
-  if (!startedFromCache()) return;
+  // A long cache entry still being read is laid over once read (cachedRead).
+  if (!startedFromCache() || readingCache()) return;
   // A cached list is the service's as it was: lay over it what it could not hold yet. A
   // list taken from the data store was laid over already by the notifier that kept it.
   if (auto shown = m_overlay.fromCache(working(), *g)) showFromService(std::move(*shown));
+}
+
+void CustomersNotifier::cachedRead(std::optional<QList<Customer>> records) {
+  // An entry that could not be read leaves the data store's list, as when there is none.
+  if (!records) {
+    showFromService(working());
+    return;
+  }
+  QList<Customer> list = std::move(*records);
+  // Customers added here while it was read: the service starts them from their debt, as
+  // it does the ones it lists.
+  for (const Customer& c : std::exchange(m_addedWhileReading, {})) list.append(c);
+  // As setPaymentLinks() lays over a list read at once, with the outbox as it is now.
+  const auto g = activeGroup();
+  if (g && m_overlay.following()) {
+    if (auto shown = m_overlay.fromCache(list, *g)) {
+      showFromService(std::move(*shown));
+      return;
+    }
+  }
+  showFromService(std::move(list));
 }
 
 QCoro::Task<ApiResponse> CustomersNotifier::fetchMarked(quint64 order, QString groupId, QByteArray etag) {
@@ -187,6 +212,7 @@ QCoro::Task<void> CustomersNotifier::call(QCoro::Task<void> request, QString log
 
 QCoro::Task<void> CustomersNotifier::add(Customer customer) {
   changeLocally([&customer](QList<Customer>& list) { list.append(customer); });
+  if (readingCache()) m_addedWhileReading.append(customer);
   // The service starts the customer from the debt it is sent.
   if (auto& service = m_overlay.serviceList()) service->append(customer);
   if (const auto g = activeGroup())
@@ -252,6 +278,6 @@ void CustomersNotifier::recordPayment(const QString& customerId, PaymentMethod m
                                          .refreshReport = m_payment.refreshReport};
   if (!customerpayments::record(with, customerId, method, notes, amount)) return;
   localChangeMade();
-  setState(working());
+  publish();
   if (g && m_payment.kickSender) m_payment.kickSender();
 }

@@ -17,6 +17,8 @@
 //     list, spreads the whole amount over the customer's open credit sales, starts the
 //     group sales report's reload and publishes the list; the post waits in the outbox
 //     (see customer_payments.h) and the outbox sender takes it to the service.
+//   * A cache entry of some size is read and decoded on a worker, and nothing of it is
+//     shown until it is laid over (below).
 //   * A list from the service or the cache gets this device's payments and credit sales
 //     that it cannot hold yet laid over it (customer_debts.h), so neither a new notifier
 //     nor an early fetch brings a paid debt back. A list during whose fetch, or whose
@@ -74,6 +76,9 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer>, public
   bool answerStillApplies(quint64 order) override;
   // This device's money records laid over the list, on a worker for a long list.
   std::optional<records::Composition<Customer>> composition(quint64 order, const QList<Customer>& records) override;
+  // A long cache entry read on a worker: laid over as setPaymentLinks() lays over a list
+  // read at once, nothing of it shown before.
+  void cachedRead(std::optional<QList<Customer>> records) override;
 
  private:
   [[nodiscard]] QCoro::Task<void> call(QCoro::Task<void> request, QString logPrefix, QString subject);
@@ -98,6 +103,8 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer>, public
   // from the service holds the customers added here since.
   records::MoneyOverlay<Customer> m_overlay;
   quint64 m_outboxChanges = 0;  // changes of the group's outbox rows so far
+  // Added while the cache entry was read on a worker: the list read has them too.
+  QList<Customer> m_addedWhileReading;
 };
 
 extern const state::Provider<CustomersNotifier> customersProvider;

@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -80,28 +81,62 @@ QList<int> AppScaffold::visibleNavItems(const GroupPermissions& permissions) {
 AppScaffold::AppScaffold(state::ProviderContainer& container, Build build, QWidget* parent)
     : QWidget(parent), m_container(container), m_frontScreenLater(build == Build::FrontScreenLater) {
   setObjectName(QStringLiteral("appScaffold"));
-  if (m_frontScreenLater) setProperty(AnimatedSwitcher::kStillBuilding, true);
-  auto* root = ui::row(0, this);
-
-  root->addWidget(buildNavRail());
-  m_railDivider = new shell::DividerLine(Qt::Vertical, this);
-  m_railDivider->setObjectName(QStringLiteral("railDivider"));
-  root->addWidget(m_railDivider);
-
-  auto* column = ui::column(0);
-  column->addWidget(buildTabBar());
-  m_content = new shell::ContentHost(this);
-  column->addWidget(m_content, 1);
-  column->addWidget(buildBottomNav());
-  root->addLayout(column, 1);
-
-  m_floatingSwitcher = new GroupSwitcherFab(m_container, GroupSwitcherFab::Placement::Floating, m_content);
-  connect(m_content, &shell::ContentHost::resized, this, &AppScaffold::placeFloatingSwitcher);
-
+  m_root = ui::row(0, this);
   m_saveTabs.setSingleShot(true);
   m_saveTabs.setInterval(kSaveTabsDelay);
   connect(&m_saveTabs, &QTimer::timeout, this, &AppScaffold::writeTabs);
   restoreTabs();
+  if (!m_frontScreenLater) {
+    buildRailPart();
+    buildTabBarPart();
+    buildContentPart();
+    watchState();
+    return;
+  }
+  // Built at once, polished as it is shown, the frame held the gate's turn 12 to 19 ms
+  // beside the PIN page's picture: its parts come a turn each, in the order they always
+  // came (so the focus passes through them as before), then the front screen, beneath the
+  // gate's picture of the PIN page until the shell is whole.
+  auto* staged = new StagedBuild(this);
+  staged->then([this] { buildRailPart(); });
+  staged->then([this] { buildTabBarPart(); });
+  staged->then([this] { buildContentPart(); });
+  staged->then([this] { watchState(); });
+  staged->then([this, staged] {
+    m_frontScreenLater = false;
+    render();
+    awaitWholeScreen(staged);
+  });
+}
+
+void AppScaffold::buildRailPart() {
+  m_root->addWidget(buildNavRail());
+  m_railDivider = new shell::DividerLine(Qt::Vertical, this);
+  m_railDivider->setObjectName(QStringLiteral("railDivider"));
+  m_root->addWidget(m_railDivider);
+}
+
+void AppScaffold::buildTabBarPart() {
+  m_column = ui::column(0);
+  m_column->addWidget(buildTabBar());
+  m_root->addLayout(m_column, 1);
+}
+
+void AppScaffold::buildContentPart() {
+  m_content = new shell::ContentHost(this);
+  m_column->addWidget(m_content, 1);
+  m_column->addWidget(buildBottomNav());
+  m_floatingSwitcher = new GroupSwitcherFab(m_container, GroupSwitcherFab::Placement::Floating, m_content);
+  connect(m_content, &shell::ContentHost::resized, this, &AppScaffold::placeFloatingSwitcher);
+}
+
+void AppScaffold::watchState() {
+  m_frameBuilt = true;
+  // Built at once, out of the window, the shell makes its rail compact and makes it again
+  // extended, after its tabs, once the window gives it more width than kCompactRailMaxWidth:
+  // the focus then passes the tabs before the rail's entries. Built over turns in the
+  // window, it makes its tabs first there too, so that the keyboard goes the same way.
+  m_tabsBeforeRail = m_frontScreenLater && width() > kCompactRailMaxWidth;
   buildProfileItem();
   // Records waiting to be sent that a damaged file may have lost are told of here.
   outboxnotice::watch(this, m_container.read(recordOutboxProvider));
@@ -113,23 +148,12 @@ AppScaffold::AppScaffold(state::ProviderContainer& container, Build build, QWidg
         if (m_heldTabs && permissionsKnown()) render();
       },
       false);
-  if (m_frontScreenLater) {
-    QTimer::singleShot(0, this, [this] {
-      m_frontScreenLater = false;
-      render();
-      awaitWholeScreen();
-    });
-  }
 }
 
-void AppScaffold::awaitWholeScreen() {
+void AppScaffold::awaitWholeScreen(StagedBuild* staged) {
   // A screen that comes together over later turns itself (a widget of it still building)
   // keeps the shell building too, so that the gate's picture of the shell shows it whole.
-  if (!StagedBuild::stillBuilding(currentScreen())) {
-    setProperty(AnimatedSwitcher::kStillBuilding, false);
-    return;
-  }
-  QTimer::singleShot(0, this, &AppScaffold::awaitWholeScreen);
+  if (StagedBuild::stillBuilding(currentScreen())) staged->then([this, staged] { awaitWholeScreen(staged); });
 }
 
 AppScaffold::~AppScaffold() {
@@ -137,7 +161,7 @@ AppScaffold::~AppScaffold() {
   if (m_saveTabs.isActive()) writeTabs();
 }
 
-QWidget* AppScaffold::currentScreen() const { return m_content->current(); }
+QWidget* AppScaffold::currentScreen() const { return m_content ? m_content->current() : nullptr; }
 
 QWidget* AppScaffold::buildNavRail() {
   m_rail = new shell::NavRail(this);
@@ -335,6 +359,8 @@ void AppScaffold::writeTabs() const {
 }
 
 void AppScaffold::render() {
+  // Until its frame is whole (Build::FrontScreenLater), a resize has nothing to lay out.
+  if (!m_frameBuilt) return;
   m_visible = visibleNavItems(m_container.read(groupPermissionsProvider));
   if (m_heldTabs && permissionsKnown()) {
     m_openTabs = m_heldTabs->tabs;
@@ -357,6 +383,7 @@ void AppScaffold::render() {
 
   const int active = activeNavIndex();
   if (m_wide) {
+    if (std::exchange(m_tabsBeforeRail, false)) m_tabs->setTabs(m_openTabs, m_activeTab);
     m_rail->setEntries(m_visible, active, m_extended);
     m_tabs->setTabs(m_openTabs, m_activeTab);
   } else {

@@ -37,6 +37,9 @@
 #include <optional>
 
 class GroupSwitcherFab;
+class QHBoxLayout;
+class QVBoxLayout;
+class StagedBuild;
 
 namespace shell {
 class AccountButton;
@@ -64,11 +67,12 @@ class AppScaffold : public QWidget {
   static constexpr int kFloatingSwitcherMargin = 10;  // the narrow layout's switcher from the content's corner
   static constexpr std::chrono::milliseconds kSaveTabsDelay{800};
 
-  // Whether the front screen is built with the shell or on the next turn of the event
-  // loop: the sign-in gate's switch waits for it beneath the PIN page's picture
-  // (AnimatedSwitcher::Arrival::AsPicture), so that no one turn builds and polishes both.
-  // A front screen that comes together over turns of its own keeps the shell building
-  // until it is whole.
+  // Whether the shell is built at once, or over turns of the event loop: its frame a part
+  // a turn (the rail, the tab bar, the content host, then what it watches), then its front
+  // screen; the sign-in gate's switch waits for it beneath the PIN page's picture
+  // (AnimatedSwitcher::Arrival::AsPicture), so that no one turn builds and polishes much
+  // of it. A front screen that comes together over turns of its own keeps the shell
+  // building until it is whole. The open tabs are restored at once either way.
   enum class Build { AtOnce, FrontScreenLater };
 
   explicit AppScaffold(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
@@ -94,8 +98,14 @@ class AppScaffold : public QWidget {
 
  private:
   void render();
-  // Says the shell is whole (kStillBuilding false) once its screen is, a turn at a time.
-  void awaitWholeScreen();
+  // The parts of the frame, in the order they are built (Build).
+  void buildRailPart();
+  void buildTabBarPart();
+  void buildContentPart();
+  void watchState();
+  // Keeps `staged` going, a turn at a time, until the front screen is whole, so that the
+  // shell says it is whole (kStillBuilding false) once its screen is.
+  void awaitWholeScreen(StagedBuild* staged);
   void restoreTabs();
   // Whether the group state says what the user may do (a group is active, or the groups
   // have loaded and there is none).
@@ -135,6 +145,11 @@ class AppScaffold : public QWidget {
   bool m_wide = true;
   bool m_extended = false;
   bool m_frontScreenLater = false;  // the front screen is not built yet (Build::FrontScreenLater)
+  bool m_frameBuilt = false;        // every part of the frame is there (Build::FrontScreenLater)
+  bool m_tabsBeforeRail = false;    // the next render makes the tabs before the rail (watchState)
+
+  QHBoxLayout* m_root = nullptr;    // Owned (this widget's layout).
+  QVBoxLayout* m_column = nullptr;  // Owned (m_root): the tab bar, content and bottom bar.
 
   shell::NavRail* m_rail = nullptr;               // Owned (child).
   shell::DividerLine* m_railDivider = nullptr;    // Owned (child).
