@@ -214,6 +214,23 @@ class CustomersNotifierTest : public QObject {
     QCOMPARE(rig.make()->find(QStringLiteral("c1"))->totalDebt, 130.0);
   }
 
+  // At a start, a payment taken before the long cached list is read finds no customer to
+  // lower: it is refused, not dropped as if taken; once the list is there it is taken.
+  void aPaymentBeforeTheCachedListIsReadIsRefusedNotDropped() {
+    PaymentRig rig;
+    rig.h.seedCache(QStringLiteral("customers"), QStringLiteral("g1"), longList(200));
+    auto held = std::make_unique<HeldWorkers>();
+    auto n = rig.make();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    QVERIFY(n->state().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(PlainError, n->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 5));
+    QVERIFY(rig.h.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).isEmpty());
+    held.reset();
+    QTRY_VERIFY(n->find(QStringLiteral("c1")));
+    n->recordPayment(QStringLiteral("c1"), PaymentMethod::cash, std::nullopt, 5);
+    QCOMPARE(rig.h.outbox.pending(QStringLiteral("u1"), QStringLiteral("g1")).size(), 1);
+  }
+
   // The service took the payment of 70 and listed it, but its answer to the payment came
   // only while that list was read on the worker: the list may hold the payment or not,
   // so it is not shown; the list asked for again is, and the debt is 130 throughout, in

@@ -276,7 +276,10 @@ void CustomersNotifier::recordPayment(const QString& customerId, PaymentMethod m
                                          .userId = user.value_or(QString()),
                                          .allocate = m_payment.allocate,
                                          .refreshReport = m_payment.refreshReport};
-  if (!customerpayments::record(with, customerId, method, notes, amount)) return;
+  // A customer not listed (yet: a long cached list is still being read) has nothing to
+  // lower; the caller must hear that nothing was taken rather than tell of a payment.
+  if (!customerpayments::record(with, customerId, method, notes, amount))
+    throw PlainError(QStringLiteral("This customer is not listed yet. Please try again."));
   localChangeMade();
   publish();
   if (g && m_payment.kickSender) m_payment.kickSender();

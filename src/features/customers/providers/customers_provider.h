@@ -65,8 +65,8 @@ class CustomersNotifier : public records::StoredRecordNotifier<Customer>, public
   };
   // Also lays this device's unseen money records over a list started from the cache.
   void setPaymentLinks(PaymentLinks links);
-  // Returns at once. An id that is not listed changes and sends nothing. Throws
-  // OutboxError when the payment cannot be kept on this device; nothing has changed then.
+  // Returns at once. Throws PlainError for an id that is not listed and OutboxError when
+  // the payment cannot be kept on this device; nothing has changed or been sent then.
   void recordPayment(const QString& customerId, PaymentMethod method, const std::optional<QString>& notes,
                      double amount);
 
