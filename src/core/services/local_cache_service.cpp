@@ -61,12 +61,18 @@ void writeEntry(const QString& path, const QString& connection, const QString& k
   heap::releaseFreedWhenQuiet();  // the text of a listing of many megabytes
 }
 
-// Runs on the writer thread, as writeEntry() does: the entry's text, none without one.
-std::optional<QByteArray> readEntryText(const QString& path, const QString& connection, const QString& key) {
-  QSqlQuery q(writerDatabase(path, connection));
+// The entry's row on connection `db`, its query run; throws when it cannot run.
+QSqlQuery selectValue(const QSqlDatabase& db, const QString& key) {
+  QSqlQuery q(db);
   q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
   q.addBindValue(key);
   if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
+  return q;
+}
+
+// Runs on the writer thread, as writeEntry() does: the entry's text, none without one.
+std::optional<QByteArray> readEntryText(const QString& path, const QString& connection, const QString& key) {
+  QSqlQuery q = selectValue(writerDatabase(path, connection), key);
   if (!q.next()) return std::nullopt;
   QByteArray text = q.value(0).toByteArray();
   q.finish();
@@ -269,11 +275,7 @@ QCoro::Task<void> LocalCacheService::storeEntry(QString key, QByteArray text, QB
 }
 
 QSqlQuery LocalCacheService::selectEntry(const QString& key) {
-  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
-  q.prepare(QStringLiteral("SELECT value FROM entries WHERE key = ?"));
-  q.addBindValue(key);
-  if (!q.exec()) throw sqlFailure(QStringLiteral("cache read failed"), q.lastError());
-  return q;
+  return selectValue(QSqlDatabase::database(m_connectionName, false), key);
 }
 
 std::optional<Json> LocalCacheService::readEntry(const QString& key) {
@@ -331,10 +333,7 @@ std::optional<LocalCacheService::CachedText> LocalCacheService::readCachedText(Q
   // What the file holds now is known, unless a write of the entry is still on its way.
   const bool settled = known.writing == 0;
   if (!q.next()) {
-    if (settled) {
-      known.stampKnown = true;
-      known.stamp.reset();
-    }
+    if (settled) known.knownAbsent();
     return std::nullopt;
   }
   CachedText cached{q.value(0).toByteArray(), settled ? known.version : 0};
@@ -354,10 +353,7 @@ std::optional<qint64> LocalCacheService::entryLength(QString name, std::optional
   if (!q.next()) {
     Known& known = (*m_memory)[key];
     // As readCachedText() notes it: no entry, so no write time.
-    if (known.writing == 0) {
-      known.stampKnown = true;
-      known.stamp.reset();
-    }
+    if (known.writing == 0) known.knownAbsent();
     return std::nullopt;
   }
   return q.value(0).toLongLong();
@@ -381,10 +377,7 @@ QCoro::Task<std::optional<LocalCacheService::CachedText>> LocalCacheService::rea
   const auto it = memory->find(key);
   const bool same = version != 0 && it != memory->end() && it->version == version && it->writing == 0;
   if (!text) {
-    if (same) {
-      it->stampKnown = true;
-      it->stamp.reset();
-    }
+    if (same) it->knownAbsent();
     co_return std::nullopt;
   }
   co_return CachedText{std::move(*text), same ? version : 0};

@@ -139,6 +139,11 @@ class LocalCacheService {
     std::optional<Kept> kept;
     quint64 version = 1;  // moved on by every write
     int writing = 0;      // writes started and not yet ended
+    // The file holds no such entry, so it has no write time either.
+    void knownAbsent() {
+      stampKnown = true;
+      stamp.reset();
+    }
   };
   using Memory = QHash<QString, Known>;
   // A write of `key` begins: its write time and reading replace what was known.
