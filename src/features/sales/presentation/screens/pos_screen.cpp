@@ -47,7 +47,7 @@ constexpr char32_t kSearchIcon = LineIcon::SearchNormal;
 constexpr char32_t kCartIcon = LineIcon::ShoppingCart;
 constexpr char32_t kCustomerIcon = LineIcon::User;
 constexpr char32_t kChevron = LineIcon::ArrowRight2;
-constexpr char32_t kEmptyCart = 0xE9A6;  // no row of the icon table yet, so the font draws nothing
+constexpr char32_t kEmptyCart = LineIcon::Bag;
 constexpr char32_t kCreditIcon = LineIcon::Clock;
 constexpr char32_t kCashIcon = LineIcon::MoneyRecive;
 
