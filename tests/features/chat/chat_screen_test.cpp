@@ -267,9 +267,10 @@ class ChatScreenTest : public QObject {
   void aRefusedSendSaysSoInABar() {
     QFETCH(bool, picture);
     imageupload::setPicker([](QWidget*, std::function<void(QString)> picked) { picked(QStringLiteral("/x/a.png")); });
-    // An address the service never gave for this chat: the post is refused.
+    // An address the service never gave for this chat: the post is refused. It is a
+    // local port nothing listens on, so the bubble's load fails at once, with no lookup.
     imageupload::setUploader([](QString, QString, QString) -> QCoro::Task<QString> {
-      co_return QStringLiteral("https://example.com/a.png");
+      co_return QStringLiteral("http://127.0.0.1:9/a.png");
     });
     const auto restore = qScopeGuard([] {
       imageupload::setPicker({});
