@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-#include <mutex>
-
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <future>
+#include <mutex>
+#include <thread>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -26,17 +28,23 @@ namespace {
 // Medium, buttons SemiBold, the keypad Bold, titles ExtraBold) and the line icons. A
 // weight missing here would be drawn from a neighbour's face and change once it came.
 const char* const kFirstPageFiles[] = {
-    ":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
-    ":/fonts/PlusJakartaSans-Bold.ttf",   ":/fonts/PlusJakartaSans-ExtraBold.ttf",
+    ":/fonts/PlusJakartaSans-Medium.ttf",
+    ":/fonts/PlusJakartaSans-SemiBold.ttf",
+    ":/fonts/PlusJakartaSans-Bold.ttf",
+    ":/fonts/PlusJakartaSans-ExtraBold.ttf",
     ":/fonts/LineIcons.ttf",
 };
 // The rest: the other text faces, the Material icons (WOFF2, unpacked as they are
 // registered), the document faces.
 const char* const kLaterFiles[] = {
-    ":/fonts/PlusJakartaSans-Regular.ttf", ":/fonts/PlusJakartaSans-Italic.ttf",
-    ":/fonts/MaterialIcons-Regular.woff2", ":/fonts/MaterialIconsRound-Regular.woff2",
-    ":/fonts/MaterialIconsOutlined-Regular.woff2", ":/fonts/LiberationSans-Regular.ttf",
-    ":/fonts/LiberationSans-Bold.ttf", ":/fonts/LiberationSans-Italic.ttf",
+    ":/fonts/PlusJakartaSans-Regular.ttf",
+    ":/fonts/PlusJakartaSans-Italic.ttf",
+    ":/fonts/MaterialIcons-Regular.woff2",
+    ":/fonts/MaterialIconsRound-Regular.woff2",
+    ":/fonts/MaterialIconsOutlined-Regular.woff2",
+    ":/fonts/LiberationSans-Regular.ttf",
+    ":/fonts/LiberationSans-Bold.ttf",
+    ":/fonts/LiberationSans-Italic.ttf",
     ":/fonts/LiberationSans-BoldItalic.ttf",
 };
 
@@ -147,13 +155,52 @@ void finishOnEventLoop(bool atOnce) {
   next(next);
 }
 
+// The start-up thread of warmUp() and startFirstPage(); never destroyed, so that a
+// process ending before loadFirstPage() (which joins it) does not end on a running thread.
+std::thread* earlyWorker = nullptr;
+std::promise<void>* applicationMade = nullptr;
+bool applicationSaid = false;
+
+void registerFirstPageFiles() {
+  for (const char* path : kFirstPageFiles) add(QString::fromLatin1(path));
+}
+
+void sayApplicationMade() {
+  if (!applicationMade || applicationSaid) return;
+  applicationSaid = true;
+  applicationMade->set_value();
+}
+
 }  // namespace
+
+void warmUp() {
+  if (earlyWorker) return;
+  applicationMade = new std::promise<void>;
+  earlyWorker = new std::thread([made = applicationMade->get_future()] {
+    // fontconfig's configuration and caches, read once per process under its own guard:
+    // the font database's first use is most of its cost.
+    FcInit();
+    // The font database needs the application's platform.
+    made.wait();
+    registerFirstPageFiles();
+    // The font database filled from fontconfig's list, which the first text measured
+    // does otherwise.
+    (void)QFontDatabase::families();
+  });
+}
+
+void startFirstPage() { sayApplicationMade(); }
 
 QStringList loadFirstPage() {
   static bool done = false;
   if (done) return failed;
   done = true;
-  for (const char* path : kFirstPageFiles) add(QString::fromLatin1(path));
+  if (earlyWorker) {
+    sayApplicationMade();
+    earlyWorker->join();
+  } else {
+    registerFirstPageFiles();
+  }
   QFont::insertSubstitution(family, kFileFamily);
   return failed;
 }
