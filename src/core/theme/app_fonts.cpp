@@ -13,11 +13,15 @@
 #include <QTimer>
 #include <QtConcurrent>
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
 #include <future>
 #include <mutex>
 #include <thread>
+
+#if defined(VARNOK_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
+
+#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -28,23 +32,17 @@ namespace {
 // Medium, buttons SemiBold, the keypad Bold, titles ExtraBold) and the line icons. A
 // weight missing here would be drawn from a neighbour's face and change once it came.
 const char* const kFirstPageFiles[] = {
-    ":/fonts/PlusJakartaSans-Medium.ttf",
-    ":/fonts/PlusJakartaSans-SemiBold.ttf",
-    ":/fonts/PlusJakartaSans-Bold.ttf",
-    ":/fonts/PlusJakartaSans-ExtraBold.ttf",
+    ":/fonts/PlusJakartaSans-Medium.ttf", ":/fonts/PlusJakartaSans-SemiBold.ttf",
+    ":/fonts/PlusJakartaSans-Bold.ttf",   ":/fonts/PlusJakartaSans-ExtraBold.ttf",
     ":/fonts/LineIcons.ttf",
 };
 // The rest: the other text faces, the Material icons (WOFF2, unpacked as they are
 // registered), the document faces.
 const char* const kLaterFiles[] = {
-    ":/fonts/PlusJakartaSans-Regular.ttf",
-    ":/fonts/PlusJakartaSans-Italic.ttf",
-    ":/fonts/MaterialIcons-Regular.woff2",
-    ":/fonts/MaterialIconsRound-Regular.woff2",
-    ":/fonts/MaterialIconsOutlined-Regular.woff2",
-    ":/fonts/LiberationSans-Regular.ttf",
-    ":/fonts/LiberationSans-Bold.ttf",
-    ":/fonts/LiberationSans-Italic.ttf",
+    ":/fonts/PlusJakartaSans-Regular.ttf", ":/fonts/PlusJakartaSans-Italic.ttf",
+    ":/fonts/MaterialIcons-Regular.woff2", ":/fonts/MaterialIconsRound-Regular.woff2",
+    ":/fonts/MaterialIconsOutlined-Regular.woff2", ":/fonts/LiberationSans-Regular.ttf",
+    ":/fonts/LiberationSans-Bold.ttf", ":/fonts/LiberationSans-Italic.ttf",
     ":/fonts/LiberationSans-BoldItalic.ttf",
 };
 
@@ -177,13 +175,15 @@ void warmUp() {
   if (earlyWorker) return;
   applicationMade = new std::promise<void>;
   earlyWorker = new std::thread([made = applicationMade->get_future()] {
+#if defined(VARNOK_FONTCONFIG)
     // fontconfig's configuration and caches, read once per process under its own guard:
     // the font database's first use is most of its cost.
     FcInit();
+#endif
     // The font database needs the application's platform.
     made.wait();
     registerFirstPageFiles();
-    // The font database filled from fontconfig's list, which the first text measured
+    // The font database filled from the system's list, which the first text measured
     // does otherwise.
     (void)QFontDatabase::families();
   });
