@@ -1,7 +1,8 @@
-// Start-up: the QApplication, the fonts the first page draws, then the environment file
-// and the saved session, each awaited, and only then the root window inside the
-// application's one provider container; the other fonts and the TLS library, on
-// workers, after its first frame. The payload cache opens at its first use.
+// Start-up: the QApplication, then the environment file and the saved session, each
+// awaited, and the root window inside the application's one provider container, while a
+// thread of its own registers the fonts the first page draws (fontconfig read while the
+// QApplication is made), waited for as the root makes that page; the other fonts and the
+// TLS library, on workers, after its first frame. The payload cache opens at its first use.
 #include "app/first_frame_probe.h"
 #include "app/my_app.h"
 #include "app/start_up.h"
@@ -24,8 +25,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kPrepareAfterFirstFrame{300};
 
-// The page the root shows first; everything the user sees grows from it.
-const MyApp::GateFactory kGate = [](state::ProviderContainer& c) -> QWidget* { return new AuthWrapper(c); };
+// The page the root shows first; everything the user sees grows from it. Its fonts are
+// waited for here, the first text of the root being the page's: what the root does
+// before (its theme, the navigator) measures none.
+const MyApp::GateFactory kGate = [](state::ProviderContainer& c) -> QWidget* {
+  AppFonts::loadFirstPage();
+  return new AuthWrapper(c);
+};
 
 struct Root {
   std::unique_ptr<state::ProviderContainer> container;
@@ -51,11 +57,12 @@ QCoro::Task<void> start(Root* root) {
 
 int main(int argc, char** argv) {
   heap::limitArenas();
+  AppFonts::warmUp();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Varnok"));
   QApplication::setApplicationVersion(QStringLiteral(VARNOK_VERSION));
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-  AppFonts::loadFirstPage();
+  AppFonts::startFirstPage();
   registerScreenServices();
   firstframe::installIfAsked();
 

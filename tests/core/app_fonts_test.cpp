@@ -1,6 +1,7 @@
-// The fonts the first page does not draw, registered in the background as the application
-// does after its first frame: every family comes, the icon faces draw their glyphs, and a
-// later load() finds everything in place.
+// The fonts as the application registers them: the first page's on the start-up thread
+// (every weight it draws is its own face once loadFirstPage() returns), the rest in the
+// background after the first frame (every family comes, the icon faces draw their
+// glyphs), and a later load() finds everything in place.
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "support/test_main.h"
@@ -15,8 +16,17 @@ class AppFontsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void backgroundLoadBringsEveryFaceAndLoadThenFindsThemAll() {
+  void startUpThreadThenBackgroundLoadBringEveryFaceAndLoadThenFindsThemAll() {
+    AppFonts::warmUp();
+    AppFonts::startFirstPage();
     QVERIFY(AppFonts::loadFirstPage().isEmpty());
+    QVERIFY(AppFonts::hasFamily(AppFonts::family));
+    QVERIFY(AppFonts::hasFamily(AppFonts::lineIconFamily));
+    for (const QFont::Weight weight : {QFont::Medium, QFont::DemiBold, QFont::Bold, QFont::ExtraBold}) {
+      const QFontInfo info(AppFonts::font(14, weight));
+      QCOMPARE(info.family(), QStringLiteral("Plus Jakarta Sans"));
+      QCOMPARE(info.weight(), int(weight));
+    }
     QVERIFY(!AppFonts::hasFamily(AppFonts::materialFamily));
 
     AppFonts::loadInBackground();

@@ -13,7 +13,13 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <future>
 #include <mutex>
+#include <thread>
+
+#if defined(VARNOK_FONTCONFIG)
+#include <fontconfig/fontconfig.h>
+#endif
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -147,13 +153,54 @@ void finishOnEventLoop(bool atOnce) {
   next(next);
 }
 
+// The start-up thread of warmUp() and startFirstPage(); never destroyed, so that a
+// process ending before loadFirstPage() (which joins it) does not end on a running thread.
+std::thread* earlyWorker = nullptr;
+std::promise<void>* applicationMade = nullptr;
+bool applicationSaid = false;
+
+void registerFirstPageFiles() {
+  for (const char* path : kFirstPageFiles) add(QString::fromLatin1(path));
+}
+
+void sayApplicationMade() {
+  if (!applicationMade || applicationSaid) return;
+  applicationSaid = true;
+  applicationMade->set_value();
+}
+
 }  // namespace
+
+void warmUp() {
+  if (earlyWorker) return;
+  applicationMade = new std::promise<void>;
+  earlyWorker = new std::thread([made = applicationMade->get_future()] {
+#if defined(VARNOK_FONTCONFIG)
+    // fontconfig's configuration and caches, read once per process under its own guard:
+    // the font database's first use is most of its cost.
+    FcInit();
+#endif
+    // The font database needs the application's platform.
+    made.wait();
+    registerFirstPageFiles();
+    // The font database filled from the system's list, which the first text measured
+    // does otherwise.
+    (void)QFontDatabase::families();
+  });
+}
+
+void startFirstPage() { sayApplicationMade(); }
 
 QStringList loadFirstPage() {
   static bool done = false;
   if (done) return failed;
   done = true;
-  for (const char* path : kFirstPageFiles) add(QString::fromLatin1(path));
+  if (earlyWorker) {
+    sayApplicationMade();
+    earlyWorker->join();
+  } else {
+    registerFirstPageFiles();
+  }
   QFont::insertSubstitution(family, kFileFamily);
   return failed;
 }

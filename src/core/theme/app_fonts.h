@@ -32,6 +32,14 @@ inline const QString materialCodePoints = QStringLiteral(":/fonts/material-icons
 // be loaded; empty when all loaded. Never throws; a missing font is written to the
 // developer log and its glyphs draw nothing.
 QStringList load();
+// Start-up only, in this order. warmUp(), before the QApplication is made, starts a thread
+// that reads fontconfig's configuration and caches while Qt starts; startFirstPage(), once
+// the application is made, lets that thread register what the first page draws and fill
+// the font database, while the event loop reads the environment and the session.
+// loadFirstPage() then waits for it, and must come before any text is measured or drawn:
+// a face registered after that would not be the one the first frame drew.
+void warmUp();
+void startFirstPage();
 // Registers only what the first page draws (the text weights it uses and the line icons),
 // so the first frame does not wait for the rest; load() adds the rest later. Same return.
 QStringList loadFirstPage();
