@@ -13,6 +13,7 @@
 #include "shared/widgets/user_avatar.h"
 #include "shared/widgets/wrapped_label.h"
 #include "support/event_tally.h"
+#include "support/held_workers.h"
 #include "support/screen_harness.h"
 #include "support/test_main.h"
 
@@ -775,8 +776,11 @@ class WidgetsTest : public QObject {
   }
 
   // A search field's clear button is there only while the field holds text, and a click
-  // on it empties the field as the user's own edit. Every field shows the one icon.
+  // on it empties the field as the user's own edit. Every field shows the one icon, its
+  // picture read on a worker; asked for before the worker has read it (the workers held
+  // here, the first fields of this process), it is read where it is asked.
   void aClearButtonShowsWhileThereIsTextAndEmptiesTheField() {
+    HeldWorkers held;
     QWidget screen;
     auto* layout = new QHBoxLayout(&screen);
     auto* field = new QLineEdit(&screen);
@@ -806,6 +810,7 @@ class WidgetsTest : public QObject {
     option.initFrom(field);
     const QIcon styles = field->style()->standardIcon(QStyle::SP_LineEditClearButton, &option, field);
     QCOMPARE(clear->icon().pixmap(16).toImage(), styles.pixmap(16).toImage());
+    held.release();
 
     QTest::keyClicks(field, QStringLiteral("bob"));
     QTRY_VERIFY(clear->isVisible());

@@ -114,8 +114,10 @@ struct Feed {
   bool readCacheOnWorker = false;
 };
 
-// Answers of this size or more are parsed and read on a worker thread.
-inline constexpr qsizetype kWorkerReadBytes = 256 * 1024;
+// Answers of this size or more are parsed and read on a worker thread. Read on the event
+// loop, a shop's expenses (some 250 KB) held the answer's turn 15 ms of the first load
+// after the PIN.
+inline constexpr qsizetype kWorkerReadBytes = 128 * 1024;
 
 // A cache entry of this size or more is parsed and read on a worker (Feed::readCacheOnWorker):
 // read while the first screens are built, a shop's expenses (some 250 KB) took 9 to 17 ms.
