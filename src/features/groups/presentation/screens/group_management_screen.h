@@ -28,8 +28,9 @@ class GroupManagementScreen : public QWidget {
   Q_OBJECT
  public:
   // The admin's settings form is made on the turn after the page (StagedBuild): built in
-  // the page's own turn at a shop of 32 members it held the first visit past a frame.
-  // AtOnce makes it with the page, for tests to hold the two ways to the same page.
+  // the page's own turn, with the group's card and the members, it held the first visit
+  // past a frame. AtOnce makes it with the page, for tests to hold the two ways to the
+  // same page.
   enum class Build { FormNextTurn, AtOnce };
 
   explicit GroupManagementScreen(state::ProviderContainer& container, Build build = Build::FormNextTurn,
