@@ -91,6 +91,17 @@ class ExpensesNotifierTest : public QObject {
              QStringLiteral(R"({"id":"e-new","name":"Fare","price":300.0,"timestamp":1709618400000})"));
   }
 
+  // An entry added here lies among the service's by its date, newest first, though it is
+  // laid over their list last.
+  void anAddedEntryLiesAmongTheServicesByItsDate() {
+    Fixture f(expenses(
+        Json::array({serviceExpense("s1", "Water bill", 1709700000000), serviceExpense("s2", "Rent", 1709500000000)})));
+    QTRY_COMPARE(f.notifier->state().size(), 2);
+    QCOMPARE(ids(f.notifier->state()), QStringList({"s1", "s2"}));
+    f.notifier->add(transportFare());
+    QCOMPARE(ids(f.notifier->state()), QStringList({"s1", "e-new", "s2"}));
+  }
+
   // The service keeps four facts: once a fetch that started after the create was taken
   // has come back, the entry reads "Other", no notes and cash.
   void theLocalEntryShowsUntilAFetchAfterItsAcknowledgementThenTheServicesCopy() {

@@ -21,6 +21,7 @@
 #include "shared/widgets/snack_bar.h"
 #include "support/fake_http_service.h"
 #include "support/screen_harness.h"
+#include "support/settle.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
@@ -88,6 +89,8 @@ class Page {
     window->show();
     screen = new GroupManagementScreen(*container);
     window->push(screen, Route{.transition = Route::Transition::None});
+    // The admin's form comes on a turn of its own: the tests look at the whole page.
+    if (!testenv::whole(screen)) qFatal("the group page did not come together");
     QCoreApplication::processEvents();
     m_settled = fake.requests().size();
   }

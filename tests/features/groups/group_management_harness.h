@@ -15,6 +15,7 @@
 #include "support/screen_harness.h"
 #include "support/service_fixture.h"
 #include "support/service_session.h"
+#include "support/settle.h"
 
 #include <QPixmap>
 #include <QPushButton>
@@ -24,7 +25,8 @@ namespace groupstest {
 
 class GroupPage {
  public:
-  GroupPage(const ServiceFixture& service, const QString& email, QSize size = QSize(1280, 900))
+  GroupPage(const ServiceFixture& service, const QString& email, QSize size = QSize(1280, 900),
+            GroupManagementScreen::Build build = GroupManagementScreen::Build::FormNextTurn)
       : session(service, email) {
     if (!session.activate(ServiceFixture::businessGroupName())) qFatal("the demo shop is not there");
     // The listing brings the members; wait for the details too, so nothing lands later.
@@ -33,8 +35,10 @@ class GroupPage {
       qFatal("the shop's details never came");
     window.resize(size);
     window.show();
-    screen = new GroupManagementScreen(*session.container);
+    screen = new GroupManagementScreen(*session.container, build);
     window.push(screen, Route{.transition = Route::Transition::None});
+    // The admin's form comes on a turn of its own: the tests look at the whole page.
+    if (!testenv::whole(screen)) qFatal("the group page did not come together");
     QCoreApplication::processEvents();
   }
 

@@ -8,6 +8,7 @@
 #include "features/groups/presentation/widgets/group_settings_form.h"
 #include "group_management_harness.h"
 #include "shared/widgets/animated_list_item.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QListView>
@@ -94,6 +95,61 @@ class GroupManagementLooksTest : public QObject {
                              .arg(motion ? "-motion" : "");
     GroupPage::saveShot(&p.window, name);
     GroupPage::saveShot(body, name + QStringLiteral("-full"));
+  }
+
+  // The admin's form comes on the turn after the page: the page then shows what one built
+  // at once shows, and the keyboard passes through its parts in the same order.
+  void aPageBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("admin 1280") << 1280 << true;
+    QTest::newRow("admin 420") << 420 << true;
+    QTest::newRow("member 1280") << 1280 << false;
+  }
+  void aPageBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce() {
+    QFETCH(int, width);
+    QFETCH(bool, admin);
+    Motion::ScopedMotion still(false);
+    const QString email =
+        admin ? ServiceFixture::demoEmail() : ServiceFixture::memberEmail(QStringLiteral("Products Manager"));
+    const auto take = [&](GroupManagementScreen::Build build, QImage& picture, QStringList& chain) {
+      GroupPage p(*m_service, email, QSize(width, 900), build);
+      QCOMPARE(bool(p.screen->settingsForm()), admin);
+      QVERIFY(testenv::settled(&p.window));
+      picture = p.window.grab().toImage();
+      for (QWidget* w = p.screen->nextInFocusChain(); w && w != p.screen; w = w->nextInFocusChain()) {
+        if (p.screen->isAncestorOf(w) && w->isVisibleTo(p.screen) && (w->focusPolicy() & Qt::TabFocus))
+          chain << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName();
+      }
+    };
+    QImage atOnce, overTurns;
+    QStringList atOnceChain, overTurnsChain;
+    take(GroupManagementScreen::Build::AtOnce, atOnce, atOnceChain);
+    if (QTest::currentTestFailed()) return;
+    take(GroupManagementScreen::Build::FormNextTurn, overTurns, overTurnsChain);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!atOnce.isNull());
+    QVERIFY(atOnce == overTurns);
+    QVERIFY(!atOnceChain.isEmpty());
+    QCOMPARE(overTurnsChain, atOnceChain);
+    if (admin) QVERIFY(atOnceChain.contains(QStringLiteral("QLineEdit/groupNameField")));
+  }
+
+  // However the page is shown, in a navigator or in a window of its own, shown or not
+  // yet, the admin's form comes on its turn.
+  void theFormComesOnItsTurnHoweverThePageIsShown() {
+    GroupPage p(*m_service, ServiceFixture::demoEmail());
+    QVERIFY(p.screen->settingsForm());
+    GroupManagementScreen alone(*p.session.container);
+    GroupManagementScreen hidden(*p.session.container);
+    QVERIFY(!alone.settingsForm());
+    alone.resize(1000, 900);
+    alone.show();
+    QVERIFY(testenv::whole(&alone));
+    QVERIFY(testenv::whole(&hidden));
+    QVERIFY(alone.settingsForm() && alone.settingsForm()->isVisible());
+    QVERIFY(hidden.settingsForm());
+    QVERIFY(alone.findChild<QWidget*>(QStringLiteral("groupSettingsSection"))->isVisible());
   }
 
   void theBannerAndTheSavingButtonReadWell_data() {

@@ -219,7 +219,11 @@ class MoneyEntriesNotifier : public records::StoredRecordNotifier<R> {
     } catch (...) {
       devlog::write(QStringLiteral("Outbox read failed: ") + async::describeCurrent());
     }
-    std::stable_sort(list.begin(), list.end(), [](const R& a, const R& b) { return a.date > b.date; });
+    // Newest first. The service's list comes in that order: sorted anyway, the list was
+    // copied out of the one it shares and merged through a buffer of its own, 10,000
+    // entries at a shop four times a real one's size, on the event loop at every visit.
+    const auto newer = [](const R& a, const R& b) { return a.date > b.date; };
+    if (!std::is_sorted(list.cbegin(), list.cend(), newer)) std::stable_sort(list.begin(), list.end(), newer);
     return list;
   }
 

@@ -435,16 +435,21 @@ QCoro::Task<void> ExpensesScreen::fillRowsOnWorker(bool income, quint64 run,
 
 void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
   // One chip per category, in the order the categories first occur (newest first).
+  // Each category's total is added in the list's order and rounded once (money::sum),
+  // without a list of its amounts: thousands of entries are read at every visit.
   QStringList order;
-  QHash<QString, QList<double>> amounts;
+  QHash<QString, double> totals;
   for (const Expense& e : expenses) {
-    if (!amounts.contains(e.category)) order << e.category;
-    amounts[e.category].append(e.amount);
+    auto total = totals.find(e.category);
+    if (total == totals.end()) {
+      order << e.category;
+      total = totals.insert(e.category, 0.0);
+    }
+    *total += e.amount;
   }
   QStringList texts;
   for (const QString& category : order)
-    texts << category + QStringLiteral(": ") +
-                 Formatters::compactCurrency(money::sum(amounts.value(category), [](double v) { return v; }));
+    texts << category + QStringLiteral(": ") + Formatters::compactCurrency(money::roundCents(totals.value(category)));
   // The chips are widgets with looks of their own: made again only when what they say
   // changes.
   if (texts == m_chipTexts) return;

@@ -19,6 +19,7 @@
 #include "shared/widgets/barrier_dialog.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/tinted_box.h"
 #include "shared/widgets/ui.h"
 
@@ -158,8 +159,8 @@ QString refusalMessage(const ApiRefusal& refusal) {
 
 }  // namespace
 
-GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), m_container(container) {
+GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container, Build build, QWidget* parent)
+    : QWidget(parent), m_container(container), m_formDue(build == Build::AtOnce) {
   setObjectName(QStringLiteral("groupManagementScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* outer = ui::column(0, this);
@@ -289,6 +290,14 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   column->addWidget(m_settingsSection);
 
   m_groups = m_container.listen(groupProvider, [this](GroupNotifier&) { render(); });
+  if (m_formDue) return;
+  // Whoever shows the page (the shell's content host, a test) waits for it to be whole;
+  // a page left before this turn needs no form.
+  auto* staged = new StagedBuild(this);
+  staged->then([this] {
+    m_formDue = true;
+    render();
+  });
 }
 
 GroupManagementScreen::~GroupManagementScreen() = default;
@@ -322,7 +331,7 @@ void GroupManagementScreen::render() {
     dropForm();
   } else if (m_form) {
     m_form->setGroup(*group);
-  } else {
+  } else if (m_formDue) {
     QPointer<GroupManagementScreen> self(this);
     m_form = new GroupSettingsForm(
         m_container, *group,
@@ -332,7 +341,8 @@ void GroupManagementScreen::render() {
         m_settingsSection);
     m_settingsSection->layout()->addWidget(m_form);
   }
-  m_settingsSection->setVisible(admin);
+  // Its heading comes with the form, not a turn before it.
+  m_settingsSection->setVisible(admin && m_form);
 }
 
 void GroupManagementScreen::dropForm() {

@@ -27,7 +27,14 @@ class QStackedWidget;
 class GroupManagementScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit GroupManagementScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  // The admin's settings form is made on the turn after the page (StagedBuild): built in
+  // the page's own turn, with the group's card and the members, it held the first visit
+  // past a frame. AtOnce makes it with the page, for tests to hold the two ways to the
+  // same page.
+  enum class Build { FormNextTurn, AtOnce };
+
+  explicit GroupManagementScreen(state::ProviderContainer& container, Build build = Build::FormNextTurn,
+                                 QWidget* parent = nullptr);
   ~GroupManagementScreen() override;
 
   // "Add Member": asks for the e-mail address and adds that user to the active group.
@@ -53,6 +60,7 @@ class GroupManagementScreen : public QWidget {
 
   state::ProviderContainer& m_container;
   state::ProviderSubscription m_groups;
+  bool m_formDue = false;  // the form may be made: its turn has come, or it is built at once
   bool m_busy = false;
   std::optional<QString> m_errorMessage;
 
