@@ -22,6 +22,7 @@
 #include "shared/widgets/clear_button.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QAction>
@@ -188,6 +189,8 @@ class ProductGrid : public QWidget {
   }
 
   void focusSearch() { m_search->setFocus(Qt::OtherFocusReason); }
+  // The tiles: the last of the grid that Tab reaches.
+  [[nodiscard]] QWidget* lastInTabOrder() const { return m_view; }
 
   void updateMetrics() {
     const int window = windowWidthOf(this);
@@ -399,12 +402,17 @@ class TotalRow : public QWidget {
   QLabel* m_amount;
 };
 
+// Its frame first, its contents with build(): beside the grid it is made whole on the
+// screen's next turn.
 class CartPanel : public QFrame {
  public:
   CartPanel(state::ProviderContainer& container, bool inSheet, QWidget* parent = nullptr)
       : QFrame(parent), m_container(container) {
     setObjectName(inSheet ? QStringLiteral("cartSheetPanel") : QStringLiteral("cartPanel"));
     setProperty("surface", true);
+  }
+
+  void build() {
     auto* root = ui::column(0, this);
     root->setContentsMargins(0, 0, 0, 0);
 
@@ -514,6 +522,10 @@ class CartPanel : public QFrame {
       render(m_container.read(cartProvider).state());
     });
   }
+
+  // Where Tab comes in: the header's Clear, then the customer, the lines and the two ways
+  // to pay (renderLines).
+  [[nodiscard]] QWidget* firstInTabOrder() const { return m_clear; }
 
  private:
   void render(const CartState& cart) {
@@ -631,7 +643,8 @@ class CartPanel : public QFrame {
 
 }  // namespace
 
-PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
+PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* parent)
+    : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("posScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* root = ui::column(0, this);
@@ -661,9 +674,28 @@ PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWi
   body->addWidget(m_grid, 3);
   m_divider = new VerticalDivider(this);
   body->addWidget(m_divider);
-  m_panel = new CartPanel(container, false, this);
+  // The panel's frame holds its room from the start, so the grid's columns are counted
+  // once, at the width they keep.
+  auto* panel = new CartPanel(container, false, this);
+  m_panel = panel;
   body->addWidget(m_panel);
   root->addLayout(body, 1);
+  const auto fillPanel = [this, panel, grid] {
+    // Filled hidden and shown whole: what is made inside a shown widget would come in on
+    // a later turn, one part at a time.
+    panel->hide();
+    panel->build();
+    relayout();
+    // Made after the grid, its controls come after the tiles as the eye reads them,
+    // however many widgets were made in between.
+    QWidget::setTabOrder(grid->lastInTabOrder(), panel->firstInTabOrder());
+  };
+  if (build == Build::AtOnce) {
+    fillPanel();
+  } else {
+    auto* staged = new StagedBuild(this);
+    staged->then(fillPanel);
+  }
 
   connect(m_cartButton, &QToolButton::clicked, this, &PosScreen::showCartSheet);
   m_cartSub = m_container.listen(cartProvider, [this](CartNotifier& cart) {
@@ -683,7 +715,9 @@ void PosScreen::showCartSheet() {
   options.initialFraction = 0.85;
   options.minFraction = 0.5;
   options.maxFraction = 0.95;
-  BottomSheet::open(window(), new CartPanel(m_container, true), options);
+  auto* panel = new CartPanel(m_container, true);
+  panel->build();
+  BottomSheet::open(window(), panel, options);
 }
 
 void PosScreen::resizeEvent(QResizeEvent* event) {

@@ -17,7 +17,12 @@ class QToolButton;
 class PosScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit PosScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  // Built at once, or over turns as the shell builds it (StagedBuild): the bar, the grid
+  // and the cart panel's frame at once, the panel's contents on the next turn, so that
+  // the tap that opens the screen does not hold the loop for a frame.
+  enum class Build { AtOnce, OverTurns };
+
+  explicit PosScreen(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
   ~PosScreen() override;
 
   // Whether the cart stands beside the grid (the window is wider than 800).
@@ -38,7 +43,7 @@ class PosScreen : public QWidget {
   QLabel* m_badge;
   QWidget* m_grid;
   QWidget* m_divider;
-  QWidget* m_panel;           // the side panel of the wide layout
+  QWidget* m_panel;  // the side panel of the wide layout
   state::ProviderSubscription m_cartSub;
   bool m_wide = false;
 };
