@@ -412,8 +412,27 @@ class CartPanel : public QFrame {
     setProperty("surface", true);
   }
 
+  // Its contents a part at a time, in the order the eye reads them; build() makes them
+  // all.
+  [[nodiscard]] QList<std::function<void()>> parts() {
+    return {[this] { buildHeader(); }, [this] { buildCustomerRow(); }, [this] { buildLines(); },
+            [this] {
+              buildTotals();
+              watch();
+            }};
+  }
   void build() {
-    auto* root = ui::column(0, this);
+    for (const auto& part : parts()) part();
+  }
+
+  // Where Tab comes in: the header's Clear, then the customer, the lines and the two ways
+  // to pay (renderLines).
+  [[nodiscard]] QWidget* firstInTabOrder() const { return m_clear; }
+
+ private:
+  void buildHeader() {
+    m_root = ui::column(0, this);
+    QVBoxLayout* root = m_root;
     root->setContentsMargins(0, 0, 0, 0);
 
     // Header.
@@ -432,8 +451,10 @@ class CartPanel : public QFrame {
     header->addWidget(m_clear);
     root->addLayout(header);
     root->addWidget(divider(this));
+  }
 
-    // Customer row.
+  void buildCustomerRow() {
+    QVBoxLayout* root = m_root;
     auto* customer = new ClickableRow([this] { showCustomerSearch(); }, this);
     m_customerRow = customer;
     customer->setObjectName(QStringLiteral("cartCustomerRow"));
@@ -456,8 +477,11 @@ class CartPanel : public QFrame {
     customerRow->addWidget(iconLabel(kChevron, 18, AppTheme::current().colors().mutedText, customer));
     root->addWidget(customer);
     root->addWidget(divider(this));
+  }
 
-    // Lines, or the empty cart.
+  // The lines, or the empty cart.
+  void buildLines() {
+    QVBoxLayout* root = m_root;
     m_body = new QStackedWidget(this);
     auto* empty = new QWidget(m_body);
     empty->setObjectName(QStringLiteral("emptyCart"));
@@ -479,8 +503,11 @@ class CartPanel : public QFrame {
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
     root->addWidget(m_body, 1);
+  }
 
-    // Totals and the two ways to pay.
+  // The totals and the two ways to pay.
+  void buildTotals() {
+    QVBoxLayout* root = m_root;
     m_totals = new QWidget(this);
     m_totals->setObjectName(QStringLiteral("cartTotals"));
     auto* totals = ui::column(ui::kGap, m_totals);
@@ -511,7 +538,9 @@ class CartPanel : public QFrame {
     buttons->addWidget(m_pay, 20);
     totals->addLayout(buttons);
     root->addWidget(m_totals);
+  }
 
+  void watch() {
     connect(m_clear, &QPushButton::clicked, this, [this] { m_container.read(cartProvider).clear(); });
     connect(m_credit, &QPushButton::clicked, this, [this] { CheckoutFlow::credit(this, m_container); });
     connect(m_pay, &QPushButton::clicked, this, [this] { CheckoutFlow::payNow(this, m_container); });
@@ -523,11 +552,6 @@ class CartPanel : public QFrame {
     });
   }
 
-  // Where Tab comes in: the header's Clear, then the customer, the lines and the two ways
-  // to pay (renderLines).
-  [[nodiscard]] QWidget* firstInTabOrder() const { return m_clear; }
-
- private:
   void render(const CartState& cart) {
     m_title->setText(QStringLiteral("Cart (") + QString::number(cart.itemCount()) + u')');
     m_clear->setVisible(!cart.isEmpty());
@@ -625,6 +649,7 @@ class CartPanel : public QFrame {
 
   state::ProviderContainer& m_container;
   AppSettings m_settings;
+  QVBoxLayout* m_root = nullptr;
   QLabel* m_title;
   QPushButton* m_clear;
   QLabel* m_customer;
@@ -680,21 +705,30 @@ PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* 
   m_panel = panel;
   body->addWidget(m_panel);
   root->addLayout(body, 1);
-  const auto fillPanel = [this, panel, grid] {
-    // Filled hidden and shown whole: what is made inside a shown widget would come in on
-    // a later turn, one part at a time.
-    panel->hide();
-    panel->build();
-    relayout();
-    // Made after the grid, its controls come after the tiles as the eye reads them,
-    // however many widgets were made in between.
-    QWidget::setTabOrder(grid->lastInTabOrder(), panel->firstInTabOrder());
-  };
+  // Made after the grid, the panel's controls come after the tiles as the eye reads them,
+  // however many widgets were made in between.
+  const auto ordered = [panel, grid] { QWidget::setTabOrder(grid->lastInTabOrder(), panel->firstInTabOrder()); };
   if (build == Build::AtOnce) {
-    fillPanel();
+    panel->build();
+    ordered();
+    m_panelFilled = true;
   } else {
+    // Filled hidden, a part a turn, each polished in its turn, and shown whole: what is
+    // made inside a shown widget would come in on later turns, one widget at a time.
+    panel->hide();
     auto* staged = new StagedBuild(this);
-    staged->then(fillPanel);
+    for (const auto& part : panel->parts()) {
+      staged->then([panel, part] {
+        part();
+        // The panel itself was polished before: its new parts are polished one by one.
+        for (QWidget* made : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) made->ensurePolished();
+      });
+    }
+    staged->then([this, ordered] {
+      m_panelFilled = true;
+      relayout();
+      ordered();
+    });
   }
 
   connect(m_cartButton, &QToolButton::clicked, this, &PosScreen::showCartSheet);
@@ -705,7 +739,10 @@ PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* 
     m_badge->move(m_cartButton->width() - m_badge->width() - 2, 2);
     m_badge->setVisible(count > 0);
   });
-  relayout();
+  // The grid's cells wait for the screen's size: counted here, before the screen has it,
+  // the first batch of a long list's rows was laid out twice in the tap that opens it,
+  // once at a size it never shows.
+  relayout(/*withGrid=*/false);
 }
 
 PosScreen::~PosScreen() = default;
@@ -732,12 +769,12 @@ void PosScreen::showEvent(QShowEvent* event) {
   static_cast<ProductGrid*>(m_grid)->focusSearch();
 }
 
-void PosScreen::relayout() {
+void PosScreen::relayout(bool withGrid) {
   const int width = windowWidthOf(this);
   m_wide = width > kNarrowUpTo;
   m_bar->setVisible(!m_wide);
   m_divider->setVisible(m_wide);
-  m_panel->setVisible(m_wide);
+  m_panel->setVisible(m_wide && m_panelFilled);
   m_panel->setFixedWidth(ResponsiveUtils::value(width, 300, 320, 340));
-  static_cast<ProductGrid*>(m_grid)->updateMetrics();
+  if (withGrid) static_cast<ProductGrid*>(m_grid)->updateMetrics();
 }

@@ -18,8 +18,8 @@ class PosScreen : public QWidget {
   Q_OBJECT
  public:
   // Built at once, or over turns as the shell builds it (StagedBuild): the bar, the grid
-  // and the cart panel's frame at once, the panel's contents on the next turn, so that
-  // the tap that opens the screen does not hold the loop for a frame.
+  // and the cart panel's frame at once, the panel's contents a part a turn after, so
+  // that no turn of opening the screen holds the loop for a frame.
   enum class Build { AtOnce, OverTurns };
 
   explicit PosScreen(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
@@ -35,7 +35,7 @@ class PosScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void relayout();
+  void relayout(bool withGrid = true);
 
   state::ProviderContainer& m_container;
   QWidget* m_bar;             // narrow layout only
@@ -46,4 +46,5 @@ class PosScreen : public QWidget {
   QWidget* m_panel;  // the side panel of the wide layout
   state::ProviderSubscription m_cartSub;
   bool m_wide = false;
+  bool m_panelFilled = false;  // built over turns, the panel is shown once it is whole
 };
