@@ -527,7 +527,9 @@ class PosScreenTest : public QObject {
     QFETCH(int, width);
     QFETCH(int, columns);
     AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
-    Screen s(width, 800);
+    // Built as the shell builds it.
+    Screen s(width, 800, false, 0, catalogue(), PosScreen::Build::OverTurns);
+    QVERIFY(testenv::whole(s.screen.get()));
     QCoro::waitFor(s.container->read(settingsProvider).setTaxRate(16));
     QCoro::waitFor(s.container->read(settingsProvider).setTaxEnabled(true));
     s.tap(s.rowOf(QStringLiteral("Milk 500ml")));
