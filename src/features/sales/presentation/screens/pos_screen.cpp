@@ -192,6 +192,13 @@ class ProductGrid : public QWidget {
   // The tiles: the last of the grid that Tab reaches.
   [[nodiscard]] QWidget* lastInTabOrder() const { return m_view; }
 
+  // The tiles' entrance from its start, for a screen that was out of sight while it came
+  // together: its first rows had entered behind the picture of the screen before, and
+  // the first paint drew them all.
+  void restartEntrance() {
+    if (m_entrance->isRunning()) m_entrance->start(m_view, m_filter->rowCount());
+  }
+
   void updateMetrics() {
     const int window = windowWidthOf(this);
     const int gap = window < 600 ? 10 : window < 1200 ? 12 : 15;
@@ -724,10 +731,11 @@ PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* 
         for (QWidget* made : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) made->ensurePolished();
       });
     }
-    staged->then([this, ordered] {
+    staged->then([this, ordered, grid] {
       m_panelFilled = true;
       relayout();
       ordered();
+      grid->restartEntrance();
     });
   }
 
