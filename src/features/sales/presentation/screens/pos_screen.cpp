@@ -189,7 +189,8 @@ class ProductGrid : public QWidget {
   }
 
   void focusSearch() { m_search->setFocus(Qt::OtherFocusReason); }
-  // The tiles: the last of the grid that Tab reaches.
+  // The search, the first of the grid that Tab reaches, and the tiles, the last.
+  [[nodiscard]] QWidget* firstInTabOrder() const { return m_search; }
   [[nodiscard]] QWidget* lastInTabOrder() const { return m_view; }
 
   // The tiles' entrance from its start, for a screen that was out of sight while it came
@@ -700,10 +701,14 @@ PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* 
   root->addWidget(m_bar);
 
   auto* body = ui::row(0);
-  auto* grid = new ProductGrid(container, this);
-  grid->onProductTapped = [this](const Product& p) { m_container.read(cartProvider).addProduct(p); };
-  m_grid = grid;
-  body->addWidget(m_grid, 3);
+  const auto makeGrid = [this, body] {
+    auto* grid = new ProductGrid(m_container, this);
+    grid->onProductTapped = [this](const Product& p) { m_container.read(cartProvider).addProduct(p); };
+    m_grid = grid;
+    body->insertWidget(0, grid, 3);
+    // After the bar's cart button, however many widgets were made in between.
+    QWidget::setTabOrder(m_cartButton, grid->firstInTabOrder());
+  };
   m_divider = new VerticalDivider(this);
   body->addWidget(m_divider);
   // The panel's frame holds its room from the start, so the grid's columns are counted
@@ -714,8 +719,11 @@ PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* 
   root->addLayout(body, 1);
   // Made after the grid, the panel's controls come after the tiles as the eye reads them,
   // however many widgets were made in between.
-  const auto ordered = [panel, grid] { QWidget::setTabOrder(grid->lastInTabOrder(), panel->firstInTabOrder()); };
+  const auto ordered = [this, panel] {
+    QWidget::setTabOrder(static_cast<ProductGrid*>(m_grid)->lastInTabOrder(), panel->firstInTabOrder());
+  };
   if (build == Build::AtOnce) {
+    makeGrid();
     panel->build();
     ordered();
     m_panelFilled = true;
@@ -724,6 +732,13 @@ PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* 
     // made inside a shown widget would come in on later turns, one widget at a time.
     panel->hide();
     auto* staged = new StagedBuild(this);
+    // The grid on a turn of its own: with a long list and its chips it was most of the tap.
+    staged->then([this, makeGrid] {
+      makeGrid();
+      m_grid->show();
+      relayout();
+      if (isVisible()) static_cast<ProductGrid*>(m_grid)->focusSearch();
+    });
     for (const auto& part : panel->parts()) {
       staged->then([panel, part] {
         part();
@@ -731,11 +746,11 @@ PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* 
         for (QWidget* made : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) made->ensurePolished();
       });
     }
-    staged->then([this, ordered, grid] {
+    staged->then([this, ordered] {
       m_panelFilled = true;
       relayout();
       ordered();
-      grid->restartEntrance();
+      static_cast<ProductGrid*>(m_grid)->restartEntrance();
     });
   }
 
@@ -774,7 +789,7 @@ void PosScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   relayout();
   // A cashier starts by typing what the customer asks for.
-  static_cast<ProductGrid*>(m_grid)->focusSearch();
+  if (m_grid) static_cast<ProductGrid*>(m_grid)->focusSearch();
 }
 
 void PosScreen::relayout(bool withGrid) {
@@ -784,5 +799,5 @@ void PosScreen::relayout(bool withGrid) {
   m_divider->setVisible(m_wide);
   m_panel->setVisible(m_wide && m_panelFilled);
   m_panel->setFixedWidth(ResponsiveUtils::value(width, 300, 320, 340));
-  if (withGrid) static_cast<ProductGrid*>(m_grid)->updateMetrics();
+  if (withGrid && m_grid) static_cast<ProductGrid*>(m_grid)->updateMetrics();
 }

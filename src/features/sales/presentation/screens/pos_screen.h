@@ -17,9 +17,9 @@ class QToolButton;
 class PosScreen : public QWidget {
   Q_OBJECT
  public:
-  // Built at once, or over turns as the shell builds it (StagedBuild): the bar, the grid
-  // and the cart panel's frame at once, the panel's contents a part a turn after, so
-  // that no turn of opening the screen holds the loop for a frame.
+  // Built at once, or over turns as the shell builds it (StagedBuild): the bar and the
+  // cart panel's frame at once, the grid on the next turn, the panel's contents a part a
+  // turn after, so that no turn of opening the screen holds the loop for a frame.
   enum class Build { AtOnce, OverTurns };
 
   explicit PosScreen(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
@@ -41,7 +41,7 @@ class PosScreen : public QWidget {
   QWidget* m_bar;             // narrow layout only
   QToolButton* m_cartButton;  // in the bar
   QLabel* m_badge;
-  QWidget* m_grid;
+  QWidget* m_grid = nullptr;  // built over turns, made on the turn after the tap
   QWidget* m_divider;
   QWidget* m_panel;  // the side panel of the wide layout
   state::ProviderSubscription m_cartSub;
