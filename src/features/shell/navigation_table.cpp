@@ -29,7 +29,8 @@ std::vector<ShellEntry> buildTable() {
   // One row per screen, in ShellScreen order.
   return {
       {ShellScreen::Dashboard, "Dashboard", line(Chart2), line(Chart21), always, screen<DashboardScreen>},
-      {ShellScreen::Pos, "POS", line(Shop), line(Shop), sale, screen<PosScreen>},
+      {ShellScreen::Pos, "POS", line(Shop), line(Shop), sale,
+       [](state::ProviderContainer& c) -> QWidget* { return new PosScreen(c, PosScreen::Build::OverTurns); }},
       {ShellScreen::Sales, "Sales", line(Receipt2), line(Receipt2), sale, screen<SalesHistoryScreen>},
       {ShellScreen::Products, "Products", line(Box1), line(Box1), "products", screen<ProductsScreen>},
       {ShellScreen::Stock, "Stock", line(BoxAdd), line(BoxAdd), "stock", screen<StockScreen>},

@@ -58,7 +58,8 @@ Json catalogue() {
 struct Screen {
   // `hostWidth` above `width` puts the screen beside a filler in a window that wide, as
   // the shell puts it beside its rail.
-  explicit Screen(int width, int height = 760, bool signedIn = false, int hostWidth = 0, Json products = catalogue()) {
+  explicit Screen(int width, int height = 760, bool signedIn = false, int hostWidth = 0, Json products = catalogue(),
+                  PosScreen::Build build = PosScreen::Build::AtOnce) {
     if (signedIn) {
       h.fake.enqueue(FakeHttpService::json(
           200, Json{{"user", {{"id", "u1"}, {"email", "a@shop.test"}}}, {"accessToken", "t"}, {"refreshToken", "r"}}));
@@ -74,7 +75,7 @@ struct Screen {
     container = h.container();
     held.push_back(container->listen(
         productsProvider, [](auto&) {}, false));
-    screen = std::make_unique<PosScreen>(*container);
+    screen = std::make_unique<PosScreen>(*container, build);
     if (hostWidth > width) {
       host = std::make_unique<QWidget>();
       auto* row = new QHBoxLayout(host.get());
@@ -472,6 +473,44 @@ class PosScreenTest : public QObject {
     QCOMPARE(s.container->read(productsProvider).find(QStringLiteral("milk"))->quantity, 10);
   }
 
+  // Built over turns as the shell builds it, the screen shows what one built at once
+  // shows, and Tab passes through its controls in the same order: the cart panel made a
+  // turn later still comes after the tiles, and nothing of it is missing from the picture.
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("wide, the cart beside the grid") << 1280;
+    QTest::newRow("narrow, the cart in a sheet") << 480;
+  }
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce() {
+    QFETCH(int, width);
+    // A caret that blinks would make the two pictures differ by the moment each is taken.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto take = [width](PosScreen::Build build, QImage& picture, QStringList& chain) {
+      Screen s(width, 800, false, 0, catalogue(), build);
+      QVERIFY(testenv::whole(s.screen.get()));
+      QVERIFY(testenv::settled(s.window()));
+      s.cart().addProduct(*s.container->read(productsProvider).find(QStringLiteral("milk")));
+      QVERIFY(testenv::settled(s.window()));
+      picture = s.screen->grab().toImage();
+      for (QWidget* w = s.screen->nextInFocusChain(); w && w != s.screen.get(); w = w->nextInFocusChain()) {
+        if (s.screen->isAncestorOf(w) && w->isVisibleTo(s.screen.get()) && (w->focusPolicy() & Qt::TabFocus))
+          chain << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName();
+      }
+    };
+    QImage atOnce, overTurns;
+    QStringList atOnceChain, overTurnsChain;
+    take(PosScreen::Build::AtOnce, atOnce, atOnceChain);
+    take(PosScreen::Build::OverTurns, overTurns, overTurnsChain);
+    QApplication::setCursorFlashTime(flash);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!atOnce.isNull());
+    QVERIFY(atOnce == overTurns);
+    QVERIFY(atOnceChain.contains(QStringLiteral("QListView/posProductGrid")));
+    if (width > 800) QVERIFY(atOnceChain.contains(QStringLiteral("QPushButton/payNowButton")));
+    QCOMPARE(overTurnsChain, atOnceChain);
+  }
+
   void theScreenReadsWellWideAndNarrowInBothThemes_data() {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<int>("width");
@@ -488,7 +527,9 @@ class PosScreenTest : public QObject {
     QFETCH(int, width);
     QFETCH(int, columns);
     AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
-    Screen s(width, 800);
+    // Built as the shell builds it.
+    Screen s(width, 800, false, 0, catalogue(), PosScreen::Build::OverTurns);
+    QVERIFY(testenv::whole(s.screen.get()));
     QCoro::waitFor(s.container->read(settingsProvider).setTaxRate(16));
     QCoro::waitFor(s.container->read(settingsProvider).setTaxEnabled(true));
     s.tap(s.rowOf(QStringLiteral("Milk 500ml")));

@@ -22,6 +22,7 @@
 #include "shared/widgets/clear_button.h"
 #include "shared/widgets/count_up_text.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QAction>
@@ -188,6 +189,16 @@ class ProductGrid : public QWidget {
   }
 
   void focusSearch() { m_search->setFocus(Qt::OtherFocusReason); }
+  // The search, the first of the grid that Tab reaches, and the tiles, the last.
+  [[nodiscard]] QWidget* firstInTabOrder() const { return m_search; }
+  [[nodiscard]] QWidget* lastInTabOrder() const { return m_view; }
+
+  // The tiles' entrance from its start, for a screen that was out of sight while it came
+  // together: its first rows had entered behind the picture of the screen before, and
+  // the first paint drew them all.
+  void restartEntrance() {
+    if (m_entrance->isRunning()) m_entrance->start(m_view, m_filter->rowCount());
+  }
 
   void updateMetrics() {
     const int window = windowWidthOf(this);
@@ -399,13 +410,37 @@ class TotalRow : public QWidget {
   QLabel* m_amount;
 };
 
+// Its frame first, its contents with build(): beside the grid it is made whole on the
+// screen's next turn.
 class CartPanel : public QFrame {
  public:
   CartPanel(state::ProviderContainer& container, bool inSheet, QWidget* parent = nullptr)
       : QFrame(parent), m_container(container) {
     setObjectName(inSheet ? QStringLiteral("cartSheetPanel") : QStringLiteral("cartPanel"));
     setProperty("surface", true);
-    auto* root = ui::column(0, this);
+  }
+
+  // Its contents a part at a time, in the order the eye reads them; build() makes them
+  // all.
+  [[nodiscard]] QList<std::function<void()>> parts() {
+    return {[this] { buildHeader(); }, [this] { buildCustomerRow(); }, [this] { buildLines(); },
+            [this] {
+              buildTotals();
+              watch();
+            }};
+  }
+  void build() {
+    for (const auto& part : parts()) part();
+  }
+
+  // Where Tab comes in: the header's Clear, then the customer, the lines and the two ways
+  // to pay (renderLines).
+  [[nodiscard]] QWidget* firstInTabOrder() const { return m_clear; }
+
+ private:
+  void buildHeader() {
+    m_root = ui::column(0, this);
+    QVBoxLayout* root = m_root;
     root->setContentsMargins(0, 0, 0, 0);
 
     // Header.
@@ -424,8 +459,10 @@ class CartPanel : public QFrame {
     header->addWidget(m_clear);
     root->addLayout(header);
     root->addWidget(divider(this));
+  }
 
-    // Customer row.
+  void buildCustomerRow() {
+    QVBoxLayout* root = m_root;
     auto* customer = new ClickableRow([this] { showCustomerSearch(); }, this);
     m_customerRow = customer;
     customer->setObjectName(QStringLiteral("cartCustomerRow"));
@@ -448,8 +485,11 @@ class CartPanel : public QFrame {
     customerRow->addWidget(iconLabel(kChevron, 18, AppTheme::current().colors().mutedText, customer));
     root->addWidget(customer);
     root->addWidget(divider(this));
+  }
 
-    // Lines, or the empty cart.
+  // The lines, or the empty cart.
+  void buildLines() {
+    QVBoxLayout* root = m_root;
     m_body = new QStackedWidget(this);
     auto* empty = new QWidget(m_body);
     empty->setObjectName(QStringLiteral("emptyCart"));
@@ -471,8 +511,11 @@ class CartPanel : public QFrame {
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
     root->addWidget(m_body, 1);
+  }
 
-    // Totals and the two ways to pay.
+  // The totals and the two ways to pay.
+  void buildTotals() {
+    QVBoxLayout* root = m_root;
     m_totals = new QWidget(this);
     m_totals->setObjectName(QStringLiteral("cartTotals"));
     auto* totals = ui::column(ui::kGap, m_totals);
@@ -503,7 +546,9 @@ class CartPanel : public QFrame {
     buttons->addWidget(m_pay, 20);
     totals->addLayout(buttons);
     root->addWidget(m_totals);
+  }
 
+  void watch() {
     connect(m_clear, &QPushButton::clicked, this, [this] { m_container.read(cartProvider).clear(); });
     connect(m_credit, &QPushButton::clicked, this, [this] { CheckoutFlow::credit(this, m_container); });
     connect(m_pay, &QPushButton::clicked, this, [this] { CheckoutFlow::payNow(this, m_container); });
@@ -515,7 +560,6 @@ class CartPanel : public QFrame {
     });
   }
 
- private:
   void render(const CartState& cart) {
     m_title->setText(QStringLiteral("Cart (") + QString::number(cart.itemCount()) + u')');
     m_clear->setVisible(!cart.isEmpty());
@@ -613,6 +657,7 @@ class CartPanel : public QFrame {
 
   state::ProviderContainer& m_container;
   AppSettings m_settings;
+  QVBoxLayout* m_root = nullptr;
   QLabel* m_title;
   QPushButton* m_clear;
   QLabel* m_customer;
@@ -631,7 +676,8 @@ class CartPanel : public QFrame {
 
 }  // namespace
 
-PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
+PosScreen::PosScreen(state::ProviderContainer& container, Build build, QWidget* parent)
+    : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("posScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* root = ui::column(0, this);
@@ -655,15 +701,58 @@ PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWi
   root->addWidget(m_bar);
 
   auto* body = ui::row(0);
-  auto* grid = new ProductGrid(container, this);
-  grid->onProductTapped = [this](const Product& p) { m_container.read(cartProvider).addProduct(p); };
-  m_grid = grid;
-  body->addWidget(m_grid, 3);
+  const auto makeGrid = [this, body] {
+    auto* grid = new ProductGrid(m_container, this);
+    grid->onProductTapped = [this](const Product& p) { m_container.read(cartProvider).addProduct(p); };
+    m_grid = grid;
+    body->insertWidget(0, grid, 3);
+    // After the bar's cart button, however many widgets were made in between.
+    QWidget::setTabOrder(m_cartButton, grid->firstInTabOrder());
+  };
   m_divider = new VerticalDivider(this);
   body->addWidget(m_divider);
-  m_panel = new CartPanel(container, false, this);
+  // The panel's frame holds its room from the start, so the grid's columns are counted
+  // once, at the width they keep.
+  auto* panel = new CartPanel(container, false, this);
+  m_panel = panel;
   body->addWidget(m_panel);
   root->addLayout(body, 1);
+  // Made after the grid, the panel's controls come after the tiles as the eye reads them,
+  // however many widgets were made in between.
+  const auto ordered = [this, panel] {
+    QWidget::setTabOrder(static_cast<ProductGrid*>(m_grid)->lastInTabOrder(), panel->firstInTabOrder());
+  };
+  if (build == Build::AtOnce) {
+    makeGrid();
+    panel->build();
+    ordered();
+    m_panelFilled = true;
+  } else {
+    // Filled hidden, a part a turn, each polished in its turn, and shown whole: what is
+    // made inside a shown widget would come in on later turns, one widget at a time.
+    panel->hide();
+    auto* staged = new StagedBuild(this);
+    // The grid on a turn of its own: with a long list and its chips it was most of the tap.
+    staged->then([this, makeGrid] {
+      makeGrid();
+      m_grid->show();
+      relayout();
+      if (isVisible()) static_cast<ProductGrid*>(m_grid)->focusSearch();
+    });
+    for (const auto& part : panel->parts()) {
+      staged->then([panel, part] {
+        part();
+        // The panel itself was polished before: its new parts are polished one by one.
+        for (QWidget* made : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) made->ensurePolished();
+      });
+    }
+    staged->then([this, ordered] {
+      m_panelFilled = true;
+      relayout();
+      ordered();
+      static_cast<ProductGrid*>(m_grid)->restartEntrance();
+    });
+  }
 
   connect(m_cartButton, &QToolButton::clicked, this, &PosScreen::showCartSheet);
   m_cartSub = m_container.listen(cartProvider, [this](CartNotifier& cart) {
@@ -673,7 +762,10 @@ PosScreen::PosScreen(state::ProviderContainer& container, QWidget* parent) : QWi
     m_badge->move(m_cartButton->width() - m_badge->width() - 2, 2);
     m_badge->setVisible(count > 0);
   });
-  relayout();
+  // The grid's cells wait for the screen's size: counted here, before the screen has it,
+  // the first batch of a long list's rows was laid out twice in the tap that opens it,
+  // once at a size it never shows.
+  relayout(/*withGrid=*/false);
 }
 
 PosScreen::~PosScreen() = default;
@@ -683,7 +775,9 @@ void PosScreen::showCartSheet() {
   options.initialFraction = 0.85;
   options.minFraction = 0.5;
   options.maxFraction = 0.95;
-  BottomSheet::open(window(), new CartPanel(m_container, true), options);
+  auto* panel = new CartPanel(m_container, true);
+  panel->build();
+  BottomSheet::open(window(), panel, options);
 }
 
 void PosScreen::resizeEvent(QResizeEvent* event) {
@@ -695,15 +789,15 @@ void PosScreen::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   relayout();
   // A cashier starts by typing what the customer asks for.
-  static_cast<ProductGrid*>(m_grid)->focusSearch();
+  if (m_grid) static_cast<ProductGrid*>(m_grid)->focusSearch();
 }
 
-void PosScreen::relayout() {
+void PosScreen::relayout(bool withGrid) {
   const int width = windowWidthOf(this);
   m_wide = width > kNarrowUpTo;
   m_bar->setVisible(!m_wide);
   m_divider->setVisible(m_wide);
-  m_panel->setVisible(m_wide);
+  m_panel->setVisible(m_wide && m_panelFilled);
   m_panel->setFixedWidth(ResponsiveUtils::value(width, 300, 320, 340));
-  static_cast<ProductGrid*>(m_grid)->updateMetrics();
+  if (withGrid && m_grid) static_cast<ProductGrid*>(m_grid)->updateMetrics();
 }

@@ -17,7 +17,12 @@ class QToolButton;
 class PosScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit PosScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  // Built at once, or over turns as the shell builds it (StagedBuild): the bar and the
+  // cart panel's frame at once, the grid on the next turn, the panel's contents a part a
+  // turn after, so that no turn of opening the screen holds the loop for a frame.
+  enum class Build { AtOnce, OverTurns };
+
+  explicit PosScreen(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
   ~PosScreen() override;
 
   // Whether the cart stands beside the grid (the window is wider than 800).
@@ -30,15 +35,16 @@ class PosScreen : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void relayout();
+  void relayout(bool withGrid = true);
 
   state::ProviderContainer& m_container;
   QWidget* m_bar;             // narrow layout only
   QToolButton* m_cartButton;  // in the bar
   QLabel* m_badge;
-  QWidget* m_grid;
+  QWidget* m_grid = nullptr;  // built over turns, made on the turn after the tap
   QWidget* m_divider;
-  QWidget* m_panel;           // the side panel of the wide layout
+  QWidget* m_panel;  // the side panel of the wide layout
   state::ProviderSubscription m_cartSub;
   bool m_wide = false;
+  bool m_panelFilled = false;  // built over turns, the panel is shown once it is whole
 };

@@ -107,16 +107,24 @@ void PosTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const auto* filter = qobject_cast<const PosProductFilter*>(index.model());
   const Product* product = filter ? filter->productAt(index) : nullptr;
   if (!product) return;
+  const Entrance::Frame f = m_entrance ? m_entrance->frame(index.row()) : Entrance::Frame{};
+  // A tile yet to enter is drawn at no opacity, which leaves every pixel as it was: at the
+  // screen's first paint that is most of the grid, and shaping and filling it all cost
+  // that paint a frame. Its picture is asked for all the same, to be there when it enters.
+  if (f.opacity <= 0) {
+    if (product->imagePath && NetworkImageLoader::isLoadable(*product->imagePath) && m_loader) {
+      if (const auto image = m_loader->cached(*product->imagePath); !image || image->isNull())
+        requestImage(*product->imagePath);
+    }
+    return;
+  }
   const ThemeColors& c = AppTheme::current().colors();
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   QRectF card = QRectF(cardRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
-  if (m_entrance) {
-    const Entrance::Frame f = m_entrance->frame(index.row());
-    painter->setOpacity(f.opacity);
-    card.translate(f.offset.x() * card.width(), f.offset.y() * card.height());
-  }
+  painter->setOpacity(f.opacity);
+  card.translate(f.offset.x() * card.width(), f.offset.y() * card.height());
   const bool hovered = option.state & QStyle::State_MouseOver;
   QPainterPath shape;
   shape.addRoundedRect(card, kRadius, kRadius);
@@ -144,8 +152,8 @@ void PosTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const QString price = Formatters::currency(product->sellingPrice);
   const bool priceOnOneLine = moneytext::fit(price, priceFont, QSize(textWidth, priceMetrics.height())).shown();
   const int priceHeight = priceMetrics.height() + (priceOnOneLine ? 0 : priceMetrics.lineSpacing());
-  const int textHeight = kPad + int(nameLines.size()) * nameMetrics.height() + 4 + priceHeight + 4 +
-                         stockMetrics.height() + kPad;
+  const int textHeight =
+      kPad + int(nameLines.size()) * nameMetrics.height() + 4 + priceHeight + 4 + stockMetrics.height() + kPad;
 
   // The picture area: what is left above the text.
   const QRectF picture(card.left(), card.top(), card.width(), std::max(0.0, card.height() - textHeight));
