@@ -375,6 +375,9 @@ BENCH_CHILD("scale", [](const QStringList& args) {
     profile(true);
     QCoro::waitFor(notifier.refresh());
     profile(false);
+    // The refresh returns once the notifier holds the new list; the screens showing it work
+    // their rows out on workers and take them afterwards, and that is the user's wait too.
+    settleMemory(s.api);
     print(key, watch.worstMs());
     print(key + QStringLiteral("_changed"), notifier.etag() != before ? 1 : 0);
   };
