@@ -1,9 +1,11 @@
 #include "features/sales/presentation/widgets/sale_filter_model.h"
 
 #include "core/utils/async.h"
+#include "data/repositories/record_notifier.h"
 #include "features/sales/presentation/widgets/sale_list_model.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <array>
 
@@ -128,7 +130,11 @@ QCoro::Task<void> SaleFilterGroup::refilterOnWorker(quint64 generation) {
   // the worker whatever the screen is given meanwhile; the tabs show the rows with them.
   // What changed from the rows each tab shows is worked out there too: comparing the ids
   // of tens of thousands of rows held the window up.
-  const SaleListModel::Shown shown = m_model->shown();
+  SaleListModel::Shown shown = m_model->shown();
+  // The lists this pass holds may outlive the screen's hold on them: the last hold on a
+  // long list of sales, let go of here, freed 200,000 of them on the event loop (20 to
+  // 60 ms after a sales 200 at a shop four times a real one's size). They go on a worker.
+  const auto letShownGo = qScopeGuard([&shown] { records::releaseOnWorker(std::move(shown)); });
   // The shown tab's rows first, on their own, then the other tabs' in one pass: the rows
   // on screen come as soon as one tab's pass allows, and no other pass competes with it.
   QList<SaleFilterModel*> front;
@@ -147,6 +153,7 @@ QCoro::Task<void> SaleFilterGroup::refilterOnWorker(quint64 generation) {
       filters.append(tab->m_filter);
       before.append({tab->m_shown.sales(), tab->m_rows});
     }
+    const auto letBeforeGo = qScopeGuard([&before] { records::releaseOnWorker(std::exchange(before, {})); });
     struct Worked {
       QList<QList<int>> rows;
       QList<SaleFilterModel::RowChange> changes;
