@@ -59,4 +59,13 @@ bool whole(const QWidget* widget, std::chrono::milliseconds timeout) {
   return waitUntil([widget] { return !StagedBuild::stillBuilding(widget); }, timeout);
 }
 
+QStringList tabChain(QWidget* root) {
+  QStringList chain;
+  for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+    if (root->isAncestorOf(w) && w->isVisibleTo(root) && (w->focusPolicy() & Qt::TabFocus))
+      chain << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName();
+  }
+  return chain;
+}
+
 }  // namespace testenv

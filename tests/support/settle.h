@@ -7,6 +7,7 @@
 //   QVERIFY(testenv::settled(window));
 //   window->grab().save(path);
 #include <QObject>
+#include <QStringList>
 
 class AppNavigator;
 class QWidget;
@@ -21,6 +22,10 @@ namespace testenv {
 
 // True once `widget` is whole: every turn of its building (StagedBuild) has run.
 [[nodiscard]] bool whole(const QWidget* widget, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+// The controls Tab passes through under `root`, in order, each as "Class/objectName": a
+// screen built over turns is held to one built at once by this and its picture.
+[[nodiscard]] QStringList tabChain(QWidget* root);
 
 // A screen left before its last turn, as a tab left at once: pushes `screen` over the
 // navigator's page (which it needs, to go back to), pops it after `turns` turns of the

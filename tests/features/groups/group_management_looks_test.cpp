@@ -117,10 +117,7 @@ class GroupManagementLooksTest : public QObject {
       QCOMPARE(bool(p.screen->settingsForm()), admin);
       QVERIFY(testenv::settled(&p.window));
       picture = p.window.grab().toImage();
-      for (QWidget* w = p.screen->nextInFocusChain(); w && w != p.screen; w = w->nextInFocusChain()) {
-        if (p.screen->isAncestorOf(w) && w->isVisibleTo(p.screen) && (w->focusPolicy() & Qt::TabFocus))
-          chain << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName();
-      }
+      chain = testenv::tabChain(p.screen);
     };
     QImage atOnce, overTurns;
     QStringList atOnceChain, overTurnsChain;

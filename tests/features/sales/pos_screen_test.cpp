@@ -493,10 +493,7 @@ class PosScreenTest : public QObject {
       s.cart().addProduct(*s.container->read(productsProvider).find(QStringLiteral("milk")));
       QVERIFY(testenv::settled(s.window()));
       picture = s.screen->grab().toImage();
-      for (QWidget* w = s.screen->nextInFocusChain(); w && w != s.screen.get(); w = w->nextInFocusChain()) {
-        if (s.screen->isAncestorOf(w) && w->isVisibleTo(s.screen.get()) && (w->focusPolicy() & Qt::TabFocus))
-          chain << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName();
-      }
+      chain = testenv::tabChain(s.screen.get());
     };
     QImage atOnce, overTurns;
     QStringList atOnceChain, overTurnsChain;

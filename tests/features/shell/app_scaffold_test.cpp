@@ -356,10 +356,7 @@ class AppScaffoldTest : public QObject {
       QTRY_VERIFY(shell->currentScreen());
       QVERIFY(testenv::settled(h.window.get()));
       picture = h.window->grab().toImage();
-      for (QWidget* w = shell->nextInFocusChain(); w && w != shell; w = w->nextInFocusChain()) {
-        if (shell->isAncestorOf(w) && w->isVisibleTo(shell) && (w->focusPolicy() & Qt::TabFocus))
-          chain << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('/') + w->objectName();
-      }
+      chain = testenv::tabChain(shell);
     };
     QImage atOnce, overTurns;
     QStringList atOnceChain, overTurnsChain;
