@@ -47,6 +47,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // A signed-in member's window: a navigator holding the chat screen, alone or beside a
@@ -635,7 +637,8 @@ class ChatScreenTest : public QObject {
     const QString settings = QStringLiteral("/groups/") + client.shopId(token) + QStringLiteral("/settings");
     const auto setImage = [&](const QString& image) {
       return client
-          .send("PUT", settings, Json{{"name", ServiceFixture::businessGroupName().toStdString()}, {"image", image.toStdString()}},
+          .send("PUT", settings,
+                Json{{"name", ServiceFixture::businessGroupName().toStdString()}, {"image", image.toStdString()}},
                 token)
           .status;
     };
@@ -668,6 +671,14 @@ class ChatScreenTest : public QObject {
     Window w(*m_service, ServiceFixture::demoEmail(), QSize(1280, 800));
     QTRY_VERIFY(w.find<QWidget>(QStringLiteral("accountsStrip")) &&
                 w.find<QWidget>(QStringLiteral("accountsStrip"))->isVisible());
+    // The tiles are made as the strip shows and shown on a later turn, which polishes them:
+    // their looks are read once they are on screen, as they are painted.
+    QTRY_VERIFY([&] {
+      const auto labels =
+          w.find<QWidget>(QStringLiteral("accountsStrip"))->findChildren<QLabel*>(QStringLiteral("accountLabel"));
+      return labels.size() == 2 &&
+             std::all_of(labels.cbegin(), labels.cend(), [](QLabel* l) { return l->isVisible(); });
+    }());
     QStringList seen;
     for (QLabel* label : w.find<QWidget>(QStringLiteral("accountsStrip"))->findChildren<QLabel*>()) {
       const bool savings = label->text() == QStringLiteral("Savings");
