@@ -6,6 +6,7 @@
 #include "bench/bench.h"
 #include "bench/plain_figures.h"
 #include "bench/reports_shop.h"
+#include "bench/stall_watch.h"
 #include "core/documents/document_fonts.h"
 #include "core/services/printing_service.h"
 #include "core/theme/app_fonts.h"
@@ -89,47 +90,6 @@ BENCH_FIGURE("reports.figures", [](bench::Report& r) {
       [&] { sink = double(plain::categoryCards(s.expenses, s.incomes).size()); });
   (void)sink;
 });
-
-// The longest gap between the turns of a 1 ms timer while it runs.
-class StallWatch {
- public:
-  StallWatch() {
-    m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      const double now = double(m_clock.nsecsElapsed()) / 1e6;
-      m_worst = std::max(m_worst, now - m_last);
-      m_last = now;
-    });
-    m_clock.start();
-    m_timer.start();
-  }
-  [[nodiscard]] double worstMs() const { return m_worst; }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  double m_last = 0;
-  double m_worst = 0;
-};
-
-// Runs the event loop until `done` holds or `timeoutMs` pass, checking every millisecond.
-// QTest::qWaitFor sleeps 10 ms between its turns of the loop, which a stall probe would
-// count as a stall of the screen.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  poll.setTimerType(Qt::PreciseTimer);
-  poll.setInterval(1);
-  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  poll.start();
-  loop.exec();
-  return done();
-}
 
 bool settled(QWidget* report) {
   if (auto* v = qobject_cast<CardReportView*>(report)) return !v->computing();

@@ -133,9 +133,10 @@ bool answersIn(ApiService& api) {
 // ends late asks again, and the walk itself takes a while).
 constexpr int kSettleMs = int(heap::kQuietPeriod.count()) + 500;
 void settleMemory(ApiService& api) {
-  (void)QTest::qWaitFor([&] { return answersIn(api); }, 120'000);
-  QTest::qWait(kSettleMs);
-  (void)QTest::qWaitFor([] { return !heap::releasePending(); }, 20'000);
+  // On a plain event loop: a refresh's stall probe runs through it.
+  (void)spinUntil([&] { return answersIn(api); }, 120'000);
+  spinFor(kSettleMs);
+  (void)spinUntil([] { return !heap::releasePending(); }, 20'000);
 }
 
 // The requests the client's network access sends, and the body bytes that come back.

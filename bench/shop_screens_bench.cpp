@@ -237,7 +237,7 @@ BENCH_FIGURE("shop.screens", [](bench::Report& r) {
       std::unique_ptr<QWidget> screen(entry.factory(*shop.container));
       screen->resize(1280, 800);
       screen->show();
-      QTest::qWait(500);
+      spinFor(500);
       stalls << watch.worstMs();
     }
     std::sort(stalls.begin(), stalls.end());
