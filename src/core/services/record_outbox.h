@@ -111,7 +111,7 @@ class RecordOutbox : public QObject {
   // The mark of the last list a reader ("customers") applied for a group, kept in the same
   // file so it matches that reader's cached list after a restart; none before the first.
   // Its write is committed without waiting for the disk (a list is applied on the event
-  // loop, and a full sync there held it 10 to 170 ms): it outlives a crash of the
+  // loop, and a full sync there held it 15 to 85 ms): it outlives a crash of the
   // application, and a crash of the machine can only take it back to an earlier mark, as
   // the cached list it goes with (written later, on the cache's thread) can be; every
   // record's write after it syncs it with itself.
