@@ -15,7 +15,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace bench {
 
@@ -195,12 +198,22 @@ namespace {
 
 // With VARNOK_BENCH_SLOW_EVENTS=<ms>, every event whose delivery (with all it ran, nested
 // events included) held the loop at least that long is written to standard error with its
-// type and receiver: what a stall figure is made of, told without a profiler.
+// type and receiver: what a stall figure is made of, told without a profiler. Beside its
+// wall time each gives the loop thread's processor time in it and its time waiting to run
+// (the kernel's schedstat), and when it began (CLOCK_MONOTONIC, as `perf record -k
+// CLOCK_MONOTONIC` stamps its samples): an event long in wall time but short in both was
+// the thread asleep (a sync to disk, a lock), one long in the wait was the machine's load.
 class TimedApplication : public QApplication {
  public:
   TimedApplication(int& argc, char** argv) : QApplication(argc, argv) {
     m_thresholdMs = qEnvironmentVariableIntValue("VARNOK_BENCH_SLOW_EVENTS");
+    if (m_thresholdMs > 0) m_schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
   }
+  ~TimedApplication() override {
+    if (m_schedstat >= 0) ::close(m_schedstat);
+  }
+  TimedApplication(const TimedApplication&) = delete;
+  TimedApplication& operator=(const TimedApplication&) = delete;
 
   bool notify(QObject* receiver, QEvent* event) override {
     // Only the event loop's own deliveries: the network's and the workers' threads deliver
@@ -224,6 +237,7 @@ class TimedApplication : public QApplication {
               (o->objectName().isEmpty() ? QString() : u'#' + o->objectName());
       if (o->isWidgetType()) break;
     }
+    const Sched before = sched();
     QElapsedTimer t;
     t.start();
     ++m_depth;
@@ -234,14 +248,38 @@ class TimedApplication : public QApplication {
       if (ms > watch->ms())
         watch->seen(ms, QStringLiteral("type %1 to %2").arg(type).arg(name.isEmpty() ? QString::fromLatin1(className) : name));
     }
-    if (m_thresholdMs > 0 && ms >= m_thresholdMs)
-      std::fprintf(stderr, "slow event %7.1f ms: type %d to %s\n", ms, type, qPrintable(name));
+    if (m_thresholdMs > 0 && ms >= m_thresholdMs) {
+      const Sched after = sched();
+      std::fprintf(stderr,
+                   "slow event %7.1f ms (on the processor %.1f, waiting to run %.1f) at %.3f s: type %d to %s\n", ms,
+                   after.runMs - before.runMs, after.waitMs - before.waitMs, double(t.msecsSinceReference()) / 1e3,
+                   type, qPrintable(name));
+    }
     return done;
   }
 
  private:
+  struct Sched {
+    double runMs = 0;
+    double waitMs = 0;
+  };
+  // The loop thread's time on the processor and waiting for it so far; zeros when the
+  // kernel keeps no such figures.
+  [[nodiscard]] Sched sched() const {
+    if (m_schedstat < 0) return {};
+    char text[96];
+    const ssize_t n = ::pread(m_schedstat, text, sizeof text - 1, 0);
+    if (n <= 0) return {};
+    text[n] = 0;
+    char* end = nullptr;
+    const double run = std::strtod(text, &end);
+    const double wait = std::strtod(end, nullptr);
+    return {run / 1e6, wait / 1e6};
+  }
+
   int m_thresholdMs = 0;
   int m_depth = 0;
+  int m_schedstat = -1;
 };
 
 }  // namespace

@@ -111,7 +111,9 @@ QWidget* screenOf(AuthWrapper& gate) {
   return shell ? shell->currentScreen() : nullptr;
 }
 
-BENCH_CHILD("visits", [](const QStringList&) {
+// With the argument "first-load" the session ends after the first load: its figure alone,
+// for runs enough to see its slowest.
+BENCH_CHILD("visits", [](const QStringList& args) {
   Motion::ScopedMotion motion(true);
   AppFonts::load();
   AppTheme::apply(AppTheme::light());
@@ -161,6 +163,7 @@ BENCH_CHILD("visits", [](const QStringList&) {
     Settle settle(network);
     QElapsedTimer clock;
     clock.start();
+    std::fprintf(stderr, "the first load begins\n");
     QTest::keyClick(gate->currentChild(), Qt::Key_0);
     const double total = settle.wait([&] { return screenOf(*gate) != nullptr; });
     if (total < 0) return 1;
@@ -168,6 +171,7 @@ BENCH_CHILD("visits", [](const QStringList&) {
     print(QStringLiteral("first_load_longest_ms"), longest.ms());
     std::fprintf(stderr, "first load's longest event: %s\n", qPrintable(longest.what()));
   }
+  if (args.value(0) == QLatin1String("first-load")) return 0;
   auto* shell = qobject_cast<AppScaffold*>(gate->currentChild());
   auto* rail = shell ? shell->findChild<shell::NavRail*>() : nullptr;
   if (!rail) return 1;

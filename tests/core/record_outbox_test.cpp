@@ -7,6 +7,7 @@
 #include "core/utils/lifecycle_aware_polling.h"
 #include "support/fake_http_service.h"
 #include "support/full_outbox.h"
+#include "support/held_workers.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
@@ -16,6 +17,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace std::chrono_literals;
 using outbox::Outcome;
@@ -137,6 +140,48 @@ class RecordOutboxTest : public QObject {
     QCOMPARE(asText(rows.at(0).record.local), asText(Json({{"id", "s1"}})));
   }
 
+  // A file made ahead on a worker: a record added at once waits for it (or makes it, when
+  // every worker is busy), is on disk, and the file is the user's alone, in its log mode.
+  void aFileMadeAheadTakesARecordAddedAtOnce_data() {
+    QTest::addColumn<bool>("workersBusy");
+    QTest::newRow("a worker free") << false;
+    QTest::newRow("every worker busy") << true;
+  }
+  void aFileMadeAheadTakesARecordAddedAtOnce() {
+    QFETCH(bool, workersBusy);
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("support"));  // not made yet
+    {
+      std::optional<HeldWorkers> held;
+      if (workersBusy) held.emplace();
+      RecordOutbox box(folder);
+      box.prepareAhead();
+      box.add(sale(QStringLiteral("s1")));
+      box.setReaderMark(QStringLiteral("customers"), QStringLiteral("g1"), 3);
+    }
+    const QString file = QDir(folder).filePath(RecordOutbox::fileName());
+    QCOMPARE(QFile::permissions(file) & ~(QFile::ReadUser | QFile::WriteUser), QFile::ReadOwner | QFile::WriteOwner);
+    RecordOutbox reopened(folder);
+    QCOMPARE(reopened.pending(QStringLiteral("u1"), QStringLiteral("g1")).size(), 1);
+    QCOMPARE(reopened.readerMark(QStringLiteral("customers"), QStringLiteral("g1")), std::optional<qint64>(3));
+    QSqlQuery mode(QSqlDatabase::database(reopened.connectionName(), false));
+    QVERIFY(mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next());
+    QCOMPARE(mode.value(0).toString(), QStringLiteral("wal"));
+  }
+
+  // The reader mark is committed without a full sync; the records written after it are
+  // not: the connection is back to a full sync once the mark is written.
+  void recordsStayFullySyncedAfterAReaderMark() {
+    QTemporaryDir dir;
+    RecordOutbox box(dir.path());
+    box.setReaderMark(QStringLiteral("customers"), QStringLiteral("g1"), 5);
+    box.setReaderMark(QStringLiteral("customers"), QStringLiteral("g1"), 6);
+    QSqlQuery sync(QSqlDatabase::database(box.connectionName(), false));
+    QVERIFY(sync.exec(QStringLiteral("PRAGMA synchronous")) && sync.next());
+    QCOMPARE(sync.value(0).toInt(), 2);  // FULL
+    QCOMPARE(box.readerMark(QStringLiteral("customers"), QStringLiteral("g1")), std::optional<qint64>(6));
+  }
+
   void anOutboxThatCannotBeWrittenThrowsInsteadOfPretending() {
     QTemporaryDir dir;
     QFile blocker(dir.filePath(QStringLiteral("file")));
@@ -182,15 +227,20 @@ class RecordOutboxTest : public QObject {
 
   // A file found damaged as it opens is set aside, what can still be read of it is kept
   // in a fresh one (and sent from there), and the damage waits to be told, once.
+  // Asked to make its file ahead, an outbox leaves a file already there to the open.
   void aDamagedFileIsSetAsideKeepingWhatCanBeRead_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("kept");
-    QTest::newRow("emptied beside its log") << QStringLiteral("emptied") << 2;
-    QTest::newRow("not a database") << QStringLiteral("garbage") << 0;
+    QTest::addColumn<bool>("ahead");
+    QTest::newRow("emptied beside its log") << QStringLiteral("emptied") << 2 << false;
+    QTest::newRow("not a database") << QStringLiteral("garbage") << 0 << false;
+    QTest::newRow("emptied beside its log, made ahead") << QStringLiteral("emptied") << 2 << true;
+    QTest::newRow("not a database, made ahead") << QStringLiteral("garbage") << 0 << true;
   }
   void aDamagedFileIsSetAsideKeepingWhatCanBeRead() {
     QFETCH(QString, damage);
     QFETCH(int, kept);
+    QFETCH(bool, ahead);
     QTemporaryDir first;
     QTemporaryDir second;
     const QString file = QDir(second.path()).filePath(RecordOutbox::fileName());
@@ -221,6 +271,7 @@ class RecordOutboxTest : public QObject {
 
     RecordOutbox box(second.path());
     QSignalSpy told(&box, &RecordOutbox::damaged);
+    if (ahead) box.prepareAhead();  // the open waits for anything it started
     QVERIFY(box.openNow());
     QCOMPARE(told.count(), 1);
     QVERIFY(box.damage());

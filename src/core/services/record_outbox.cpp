@@ -1,5 +1,6 @@
 #include "core/services/record_outbox.h"
 
+#include "core/utils/async.h"
 #include "core/utils/clock.h"
 #include "core/utils/log.h"
 #include "core/utils/private_files.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 
 #include <atomic>
@@ -218,6 +220,28 @@ KeptRows readKept(const QString& aside, const QString& connectionBase) {
   return kept;
 }
 
+// Makes a new outbox file at `path` in its log mode, with its tables, through a
+// connection of its own on the calling thread. Never throws: the open does the same again
+// and tells what fails.
+void prepareNewFile(const QString& folder, const QString& path, const QString& connection) {
+  if (!privatefiles::makeFolder(folder) || !privatefiles::makeFile(path)) return;
+  {
+    auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    if (db.open()) {
+      QSqlQuery q(db);
+      if (q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && q.exec(QStringLiteral("PRAGMA synchronous=FULL")) &&
+          db.transaction()) {
+        const bool made = q.exec(QString::fromUtf8(kSchema)) && q.exec(QString::fromUtf8(kReaderSchema));
+        if (!made || !db.commit()) db.rollback();
+      }
+      q.finish();
+      db.close();
+    }
+  }
+  QSqlDatabase::removeDatabase(connection);
+}
+
 }  // namespace
 
 RecordOutbox::RecordOutbox(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder)) {
@@ -226,6 +250,7 @@ RecordOutbox::RecordOutbox(QString folder, QObject* parent) : QObject(parent), m
 }
 
 RecordOutbox::~RecordOutbox() {
+  m_preparing.waitForFinished();
   if (QSqlDatabase::contains(m_connectionName)) {
     {
       auto db = QSqlDatabase::database(m_connectionName, false);
@@ -241,10 +266,28 @@ RecordOutbox& RecordOutbox::instance() {
   return *s_instance;
 }
 
+QString RecordOutbox::folderPath() const {
+  return m_folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : m_folder;
+}
+
+void RecordOutbox::prepareAhead() {
+  if (m_open || m_preparedAhead) return;
+  m_preparedAhead = true;
+  const QString folder = folderPath();
+  if (folder.isEmpty()) return;
+  const QString path = QDir(folder).filePath(fileName());
+  if (QFileInfo::exists(path) || QFileInfo::exists(path + QStringLiteral("-wal"))) return;
+  m_preparing =
+      QtConcurrent::run(async::workers(), [folder, path, connection = m_connectionName + QStringLiteral("-ahead")] {
+        prepareNewFile(folder, path, connection);
+      });
+}
+
 void RecordOutbox::open() {
   if (m_open) return;
-  QString folder = m_folder;
-  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  // A file being made ahead is finished first (or made here, when no worker took it yet).
+  m_preparing.waitForFinished();
+  const QString folder = folderPath();
   if (folder.isEmpty()) throw OutboxError("no application-support folder for the outbox");
   if (!privatefiles::makeFolder(folder)) throw OutboxError(("cannot create " + folder).toStdString());
 
@@ -495,14 +538,24 @@ std::optional<qint64> RecordOutbox::readerMark(const QString& reader, const QStr
 
 void RecordOutbox::setReaderMark(const QString& reader, const QString& groupId, qint64 mark) {
   requireOpen();
-  QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+  auto db = QSqlDatabase::database(m_connectionName, false);
+  QSqlQuery sync(db);
+  // This commit alone is not waited for on disk; the records' own stay fully synced.
+  if (!sync.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
+    throwSqlFailure(QStringLiteral("outbox write failed"), sync.lastError());
+  QSqlQuery q(db);
   q.prepare(
       QStringLiteral("INSERT INTO reader_marks (reader, group_id, mark) VALUES (?, ?, ?) "
                      "ON CONFLICT(reader, group_id) DO UPDATE SET mark = excluded.mark"));
   q.addBindValue(reader);
   q.addBindValue(groupId);
   q.addBindValue(mark);
-  if (!q.exec()) throwSqlFailure(QStringLiteral("outbox write failed"), q.lastError());
+  const bool written = q.exec();
+  const QSqlError error = q.lastError();
+  q.finish();
+  if (!sync.exec(QStringLiteral("PRAGMA synchronous=FULL")))
+    throwSqlFailure(QStringLiteral("outbox write failed"), sync.lastError());
+  if (!written) throwSqlFailure(QStringLiteral("outbox write failed"), error);
 }
 
 std::optional<OutboxEntry> RecordOutbox::entry(const QString& id) {

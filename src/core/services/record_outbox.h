@@ -26,6 +26,7 @@
 #include "core/state/provider.h"
 #include "core/utils/json.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -109,6 +110,11 @@ class RecordOutbox : public QObject {
   [[nodiscard]] QList<OutboxEntry> unseenSince(const QStringList& kinds, const QString& groupId, qint64 mark);
   // The mark of the last list a reader ("customers") applied for a group, kept in the same
   // file so it matches that reader's cached list after a restart; none before the first.
+  // Its write is committed without waiting for the disk (a list is applied on the event
+  // loop, and a full sync there held it 15 to 85 ms): it outlives a crash of the
+  // application, and a crash of the machine can only take it back to an earlier mark, as
+  // the cached list it goes with (written later, on the cache's thread) can be; every
+  // record's write after it syncs it with itself.
   [[nodiscard]] std::optional<qint64> readerMark(const QString& reader, const QString& groupId);
   void setReaderMark(const QString& reader, const QString& groupId, qint64 mark);
 
@@ -121,6 +127,13 @@ class RecordOutbox : public QObject {
   // Opens the file now rather than at first use (so a damaged one is found while the
   // window can say so); false, and logged, when it cannot be opened.
   bool openNow();
+  // When there is no file yet, makes it on a worker, in its log mode and with its tables,
+  // ahead of its first use: a new file's first commits each wait for the disk (10 to
+  // 110 ms on a busy one), and its first use is on the event loop, as the first lists
+  // after the PIN are made. An open meanwhile waits for it. Any file already there (a
+  // damaged one, an emptied one beside its log) is left to the open, which alone sets
+  // one aside; what goes wrong here is done again, and told, by the open.
+  void prepareAhead();
   // Set when the file was found damaged on opening, until taken: the one who tells the
   // user takes it, so it is told once.
   [[nodiscard]] const std::optional<OutboxDamage>& damage() const { return m_damage; }
@@ -149,9 +162,13 @@ class RecordOutbox : public QObject {
   [[nodiscard]] QList<OutboxEntry> select(const QString& where, const QVariantList& values);
   void updateRow(const QString& id, const QString& assignments, const QVariantList& values);
 
+  [[nodiscard]] QString folderPath() const;
+
   QString m_folder;
   QString m_connectionName;
   bool m_open = false;
+  bool m_preparedAhead = false;
+  QFuture<void> m_preparing;
   std::optional<OutboxDamage> m_damage;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/providers/auth_provider.h"
 #include "core/services/pin_service.h"
+#include "core/services/record_outbox.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/attempt.h"
@@ -220,6 +221,9 @@ void AuthWrapper::build() {
     auto& flag = m_container.read(pinSetProvider);
     flag.watched();
     pin = flag.flag();
+    // The shell's first lists open the outbox on the event loop: a file not made yet is
+    // made on a worker meanwhile (while the PIN is typed), not in their first turn.
+    if (RecordOutbox* outbox = m_container.read(recordOutboxProvider)) outbox->prepareAhead();
   }
   const QString key = chooseKey(session, pin, m_justSignedIn, m_unlocked);
   // The shell costs more to build and paint than a frame allows: it comes together under
