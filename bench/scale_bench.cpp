@@ -293,7 +293,8 @@ BENCH_CHILD("scale", [](const QStringList& args) {
   auto& stockOut = hold(stockOutProvider);
   auto& customers = hold(customersProvider);
   auto& sales = hold(salesProvider);
-  const bool loaded = QTest::qWaitFor(
+  // Waited for on a plain event loop, as the probe's figure is the loop's alone.
+  const bool loaded = spinUntil(
       [&] {
         return products.state().size() >= 10'000 * scale && stockIn.loaded() && stockOut.loaded() &&
                customers.state().size() >= 2'000 * scale && sales.state().size() >= 50'000 * scale;
@@ -301,7 +302,7 @@ BENCH_CHILD("scale", [](const QStringList& args) {
       300'000);
   if (!loaded) return 1;
   print(QStringLiteral("load_all_ms"), double(loadClock.elapsed()));
-  QTest::qWait(300);  // the cross-fade and the entrance of what arrived
+  spinFor(300);  // the cross-fade and the entrance of what arrived
   loading.stop();
   print(QStringLiteral("stall_loading_ms"), loading.worstMs());
   if (args.value(1) == QLatin1String("first-load")) return 0;

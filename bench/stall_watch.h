@@ -2,9 +2,11 @@
 // How late a 4 ms probe timer fires while it runs: the longest the event loop was busy
 // with something else, so the longest a frame or a keystroke waited.
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 class StallWatch {
  public:
@@ -38,3 +40,27 @@ class StallWatch {
   double m_last = 0;
   double m_worst = 0;
 };
+
+// Runs the event loop until `done` holds or `timeoutMs` pass, checking every millisecond:
+// the wait to use while a probe runs. QTest::qWaitFor (and qWait) sleep 10 ms between
+// their passes of the loop, and the probe counted that sleep as the loop held up: up to
+// 10 ms of each stall it gave was the bench's own, which the application never has.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer poll;
+  poll.setTimerType(Qt::PreciseTimer);
+  poll.setInterval(1);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  poll.start();
+  loop.exec();
+  return done();
+}
+
+// Runs the event loop for `ms`, as spinUntil does.
+inline void spinFor(int ms) {
+  (void)spinUntil([] { return false; }, ms);
+}
