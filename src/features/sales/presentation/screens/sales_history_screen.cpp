@@ -111,8 +111,13 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, Buil
   // Each part is shown, so polished, in its own turn: what is made inside a shown widget
   // would otherwise come in on later turns, a widget at a time.
   auto* staged = new StagedBuild(this);
-  for (const auto& part : parts) {
-    staged->then([this, part] {
+  // Nor is it painted until it is whole: each part shown would have the window paint
+  // what stands over the screen meanwhile (the content host's picture of the screen
+  // before, or the sign-in gate's), the picture again at every turn. A screen in a
+  // window of its own is painted as it comes.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    staged->then([this, part = parts[i], first = i == 0] {
+      if (first && !isWindow()) setUpdatesEnabled(false);
       part();
       for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
@@ -124,6 +129,7 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, Buil
       }
     });
   }
+  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
 }
 
 void SalesHistoryScreen::buildSearchRow(QBoxLayout* controls) {
