@@ -3,8 +3,8 @@
 namespace saleshistory {
 
 Outstanding::Outstanding(const QList<Customer>& customers) {
-  // Made on the event loop each time a history screen is built: room for every customer
-  // at once rather than growing through a dozen rehashes of thousands.
+  // Made once per customers list (on a worker for a long one): room for every customer at
+  // once rather than growing through a dozen rehashes of thousands.
   m_byId.reserve(customers.size());
   m_byLowerName.reserve(customers.size());
   for (const Customer& c : customers) {

@@ -31,7 +31,10 @@ std::vector<ShellEntry> buildTable() {
       {ShellScreen::Dashboard, "Dashboard", line(Chart2), line(Chart21), always, screen<DashboardScreen>},
       {ShellScreen::Pos, "POS", line(Shop), line(Shop), sale,
        [](state::ProviderContainer& c) -> QWidget* { return new PosScreen(c, PosScreen::Build::OverTurns); }},
-      {ShellScreen::Sales, "Sales", line(Receipt2), line(Receipt2), sale, screen<SalesHistoryScreen>},
+      {ShellScreen::Sales, "Sales", line(Receipt2), line(Receipt2), sale,
+       [](state::ProviderContainer& c) -> QWidget* {
+         return new SalesHistoryScreen(c, SalesHistoryScreen::Build::OverTurns);
+       }},
       {ShellScreen::Products, "Products", line(Box1), line(Box1), "products", screen<ProductsScreen>},
       {ShellScreen::Stock, "Stock", line(BoxAdd), line(BoxAdd), "stock", screen<StockScreen>},
       {ShellScreen::Customers, "Customers", line(People), line(People), "customers", screen<CustomersScreen>},

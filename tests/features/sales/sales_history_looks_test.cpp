@@ -7,10 +7,12 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
+#include "features/shell/presentation/widgets/content_host.h"
 #include "shared/widgets/date_range_picker.h"
 #include "support/settle.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -74,6 +76,62 @@ class SalesHistoryLooksTest : public QObject {
     testenv::saveShot(s.window.get(), QStringLiteral("sales_history_overdue") + suffix(dark, width));
   }
 
+  // Built over turns as the shell builds it, the screen shows what one built at once
+  // shows, and Tab passes through its controls in the same order: in the shell's content
+  // host, over the picture of the screen before it, and in a window of its own.
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("inShell");
+    QTest::newRow("wide, in the shell") << 1280 << true;
+    QTest::newRow("narrow, in the shell") << 420 << true;
+    QTest::newRow("wide, in a window of its own") << 1280 << false;
+    QTest::newRow("narrow, in a window of its own") << 420 << false;
+  }
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce() {
+    QFETCH(int, width);
+    QFETCH(bool, inShell);
+    // A caret that blinks would make the two pictures differ by the moment each is taken.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    // One container for both, so that both show the same sales at the same moment.
+    Harness s(QSize(width, 760));
+    const auto take = [&](SalesHistoryScreen::Build build, QImage& picture, QStringList& chain) {
+      std::unique_ptr<QWidget> window;
+      SalesHistoryScreen* screen = nullptr;
+      if (inShell) {
+        auto host = std::make_unique<shell::ContentHost>();
+        host->resize(width, 760);
+        host->show();
+        host->showScreen(0, [] { return new QWidget; });
+        QVERIFY(testenv::settled(host.get()));
+        host->showScreen(1, [&] { return screen = new SalesHistoryScreen(*s.container, build); });
+        window = std::move(host);
+      } else {
+        screen = new SalesHistoryScreen(*s.container, build);
+        window.reset(screen);
+        screen->resize(width, 760);
+        screen->show();
+      }
+      QVERIFY(testenv::whole(screen));
+      QVERIFY(testenv::settled(window.get()));
+      QCOMPARE(screen->tab(0)->rowCount(), 5);
+      picture = screen->grab().toImage();
+      chain = testenv::tabChain(screen);
+    };
+    QImage atOnce, overTurns;
+    QStringList atOnceChain, overTurnsChain;
+    take(SalesHistoryScreen::Build::AtOnce, atOnce, atOnceChain);
+    take(SalesHistoryScreen::Build::OverTurns, overTurns, overTurnsChain);
+    QApplication::setCursorFlashTime(flash);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!atOnce.isNull());
+    QVERIFY(atOnce == overTurns);
+    for (const char* part : {"QLineEdit/salesSearchField", "QPushButton/periodButton", "QPushButton/preset_all",
+                             "QTabBar/salesTabs", "PaddedListView/allSalesList"})
+      QVERIFY2(atOnceChain.contains(QLatin1String(part)), part);
+    QCOMPARE(overTurnsChain, atOnceChain);
+  }
+
   void theDetailsFitTheirDialog_data() { themes(); }
   void theDetailsFitTheirDialog() {
     QFETCH(bool, dark);
@@ -82,8 +140,10 @@ class SalesHistoryLooksTest : public QObject {
     Harness s(QSize(width, 760));
     Sale sale = localSale(QStringLiteral("w1"), QStringLiteral("Wairimu Kamau"), 1200, SaleType::credit);
     sale.items.append(SaleItem{.productId = QStringLiteral("p2"),
-                               .productName = QStringLiteral("Pishori Rice 1kg, premium long grain"), .quantity = 12,
-                               .unitPrice = 180, .costPrice = 150});
+                               .productName = QStringLiteral("Pishori Rice 1kg, premium long grain"),
+                               .quantity = 12,
+                               .unitPrice = 180,
+                               .costPrice = 150});
     sale.subtotal = 3360;
     sale.taxRate = 0.16;
     sale.taxAmount = 537.6;
@@ -108,7 +168,8 @@ class SalesHistoryLooksTest : public QObject {
     QFETCH(int, width);
     AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
     Harness s(QSize(width, 760));
-    DateRangePicker::Options o{.firstDate = QDate(2020, 1, 1), .lastDate = QDate(2024, 3, 20),
+    DateRangePicker::Options o{.firstDate = QDate(2020, 1, 1),
+                               .lastDate = QDate(2024, 3, 20),
                                .initialRange = DateRange{QDate(2024, 3, 4), QDate(2024, 3, 9)},
                                .primary = AppColors::brandBlue};
     auto task = DateRangePicker::pick(s.window.get(), o);

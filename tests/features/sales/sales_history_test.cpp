@@ -252,6 +252,82 @@ class SalesHistoryTest : public QObject {
     QCOMPARE(owedBy({}), 1200.0);  // no customers: what the sale itself still owes
   }
 
+  // The debts of a long customers list are worked out on a worker: until they come, a row
+  // shows what it showed before that list came, whole; of two lists only the newer one's
+  // debts are shown, whichever comes first. A model's first list, having none before
+  // it, is worked out at once.
+  void aLongCustomersListsDebtsComeFromAWorkerTheNewestWinning() {
+    const auto customers = [](double bobOwes, qsizetype count) {
+      QList<Customer> list{Customer{.id = QStringLiteral("b1"),
+                                    .name = QStringLiteral("Bob Otieno"),
+                                    .phone = {},
+                                    .email = {},
+                                    .address = {},
+                                    .creditLimit = 0,
+                                    .totalDebt = bobOwes}};
+      for (qsizetype i = 1; i < count; ++i)
+        list.append(Customer{.id = QStringLiteral("c%1").arg(i),
+                             .name = QStringLiteral("Customer %1").arg(i),
+                             .phone = {},
+                             .email = {},
+                             .address = {},
+                             .creditLimit = 0,
+                             .totalDebt = 10});
+      return list;
+    };
+    const qsizetype longList = SaleListModel::kWorkerCustomers;
+    Sale s = localSale(QStringLiteral("s"), QStringLiteral("Bob Otieno"), 1200, SaleType::credit);
+    s.customerId = QStringLiteral("b1");
+    SaleListModel model;
+    model.setSales({s});
+    QList<QPair<double, QString>> seen;  // every figure and badge the row showed
+    const auto shown = [&] {
+      const QModelIndex row = model.index(0);
+      return qMakePair(row.data(SaleListModel::OutstandingRole).toDouble(),
+                       row.data(SaleListModel::BadgeRole).toString());
+    };
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { seen.append(shown()); });
+    const auto waitForWorkers = [] {
+      async::workers()->waitForDone();
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+
+    model.setCustomers(customers(5000, longList));
+    QCOMPARE(shown(), qMakePair(5000.0, QStringLiteral("CREDIT")));
+    {
+      HeldWorkers held;
+      model.setCustomers(customers(0, longList));  // Bob has paid
+      QCOMPARE(shown(), qMakePair(5000.0, QStringLiteral("CREDIT")));
+    }
+    QTRY_COMPARE(shown(), qMakePair(0.0, QStringLiteral("PAID")));
+
+    // The older list's debts come after the newer one's: a short list, at once.
+    {
+      HeldWorkers held;
+      model.setCustomers(customers(700, longList));
+      model.setCustomers(customers(40, 2));
+      QCOMPARE(shown(), qMakePair(40.0, QStringLiteral("CREDIT")));
+    }
+    waitForWorkers();
+    QCOMPARE(shown(), qMakePair(40.0, QStringLiteral("CREDIT")));
+
+    // Two long lists on their workers: the newer one's, however they end.
+    {
+      HeldWorkers held;
+      model.setCustomers(customers(800, longList));
+      model.setCustomers(customers(90, longList));
+      QCOMPARE(shown(), qMakePair(40.0, QStringLiteral("CREDIT")));
+    }
+    QTRY_COMPARE(shown(), qMakePair(90.0, QStringLiteral("CREDIT")));
+    waitForWorkers();
+    QCOMPARE(shown(), qMakePair(90.0, QStringLiteral("CREDIT")));
+    const QList<QPair<double, QString>> expected{{5000.0, QStringLiteral("CREDIT")},
+                                                 {0.0, QStringLiteral("PAID")},
+                                                 {40.0, QStringLiteral("CREDIT")},
+                                                 {90.0, QStringLiteral("CREDIT")}};
+    QCOMPARE(seen, expected);  // never an older list's, nor any figure between
+  }
+
   void theModelHoldsUpUnderTheTester() {
     SaleListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

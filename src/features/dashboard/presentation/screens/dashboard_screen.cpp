@@ -795,7 +795,7 @@ QCoro::Task<void> DashboardScreen::openSalesHistory() {
   auto* column = ui::column(0, page);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(new PageAppBar(QStringLiteral("Sales History"), page));
-  auto* history = new SalesHistoryScreen(m_container, page);
+  auto* history = new SalesHistoryScreen(m_container, SalesHistoryScreen::Build::AtOnce, page);
   if (auto* inner = history->findChild<QLabel*>(QStringLiteral("salesHistoryTitle"))) inner->hide();
   column->addWidget(history, 1);
   co_await navigator->push(page, slideRoute());

@@ -21,6 +21,7 @@
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/row_actions.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QAction>
@@ -31,6 +32,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+
+#include <functional>
 
 namespace {
 
@@ -76,7 +79,7 @@ class OverdueDot : public QWidget {
 
 }  // namespace
 
-SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWidget* parent)
+SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, Build build, QWidget* parent)
     : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("salesHistoryScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -84,10 +87,52 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   root->setContentsMargins(0, 0, 0, 0);
 
   root->addLayout(ui::titleBar(QStringLiteral("Sales History"), QStringLiteral("salesHistoryTitle")));
-
-  // The search and the period button.
+  // The search, the period button, the chips and the tabs.
   auto* controls = ui::column(ui::kGap);
   controls->setContentsMargins(ui::kGapLarge, ui::kGapSmall, ui::kGapLarge, 0);
+  root->addLayout(controls);
+
+  m_model = new SaleListModel(this);
+  m_entrance = new StaggeredEntrance(Entrance::salesHistory(), this);
+  // The four tabs work their rows out together, the shown one's first over a long list.
+  m_filters = new SaleFilterGroup(this);
+  m_filters->setSalesModel(m_model);
+  for (int i = 0; i < kTabCount; ++i) buildTab(i);
+
+  const std::array<std::function<void()>, 5> parts{
+      [this, controls] { buildSearchRow(controls); }, [this, controls] { buildChips(controls); },
+      [this, controls] { buildTabBar(controls); }, [this, root] { buildFirstList(root); }, [this] { watchLists(); }};
+  if (build == Build::AtOnce) {
+    for (const auto& part : parts) part();
+    return;
+  }
+  // Built at once, in the shell's last turn beneath the picture of what was there, the
+  // screen held the loop 8 to 10 ms with no part of it over 3 ms, besides its first show.
+  // Each part is shown, so polished, in its own turn: what is made inside a shown widget
+  // would otherwise come in on later turns, a widget at a time.
+  auto* staged = new StagedBuild(this);
+  // Nor is it painted until it is whole: each part shown would have the window paint
+  // what stands over the screen meanwhile (the content host's picture of the screen
+  // before, or the sign-in gate's), the picture again at every turn. A screen in a
+  // window of its own is painted as it comes.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    staged->then([this, part = parts[i], first = i == 0] {
+      if (first && !isWindow()) setUpdatesEnabled(false);
+      part();
+      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        if (isVisible()) {
+          made->show();
+        } else {
+          made->ensurePolished();
+        }
+      }
+    });
+  }
+  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+}
+
+void SalesHistoryScreen::buildSearchRow(QBoxLayout* controls) {
   auto* searchRow = ui::row(ui::kGap);
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("salesSearchField"));
@@ -103,7 +148,15 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_periodButton->setIconSize(QSize(16, 16));
   searchRow->addWidget(m_periodButton);
   controls->addLayout(searchRow);
+  connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    m_query = text;
+    refilter();
+  });
+  connect(m_periodButton, &QPushButton::clicked, this,
+          [this] { async::start(pickDateRange(), QStringLiteral("Sales period picker")); });
+}
 
+void SalesHistoryScreen::buildChips(QBoxLayout* controls) {
   // The preset chips, scrolling sideways when the window is narrow.
   auto* chips = new ChipStrip(QStringLiteral("presetStrip"), this);
   for (size_t i = 0; i < kPresets.size(); ++i) {
@@ -115,7 +168,9 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   }
   chips->finish();
   controls->addWidget(chips);
+}
 
+void SalesHistoryScreen::buildTabBar(QBoxLayout* controls) {
   // The tabs; the overdue one carries a red dot while it has sales.
   m_tabBar = new QTabBar(this);
   m_tabBar->setObjectName(QStringLiteral("salesTabs"));
@@ -128,27 +183,17 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, QWid
   m_overdueDot->setFixedSize(6, 6);
   m_tabBar->setTabButton(3, QTabBar::RightSide, m_overdueDot);
   controls->addWidget(m_tabBar, 0, Qt::AlignLeft);
-  root->addLayout(controls);
+}
 
-  m_model = new SaleListModel(this);
-  m_entrance = new StaggeredEntrance(Entrance::salesHistory(), this);
+void SalesHistoryScreen::buildFirstList(QBoxLayout* root) {
   m_pages = new QStackedWidget(this);
-  // The four tabs work their rows out together, the shown one's first over a long list.
-  m_filters = new SaleFilterGroup(this);
-  m_filters->setSalesModel(m_model);
-  for (int i = 0; i < kTabCount; ++i) buildTab(i);
   root->addWidget(m_pages, 1);
   // Only the shown tab's list is built with the screen; the others when first chosen.
   showTab(0);
-
   connect(m_tabBar, &QTabBar::currentChanged, this, &SalesHistoryScreen::showTab);
-  connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-    m_query = text;
-    refilter();
-  });
-  connect(m_periodButton, &QPushButton::clicked, this,
-          [this] { async::start(pickDateRange(), QStringLiteral("Sales period picker")); });
+}
 
+void SalesHistoryScreen::watchLists() {
   m_customersSub = m_container.listen(customersProvider, [this](CustomersNotifier& customers) {
     m_model->setCustomers(customers.state());
     render();
@@ -258,6 +303,7 @@ void SalesHistoryScreen::refilter() {
 }
 
 void SalesHistoryScreen::render() {
+  if (!m_pages) return;  // still coming together: the first list's part renders it all
   const QDateTime now = clock_::now();
   for (int i = 0; i < kTabCount; ++i) {
     const Tab& t = m_tabs[static_cast<size_t>(i)];

@@ -10,6 +10,10 @@
 // filter without a pause: over a long history the tabs' rows are worked out on a worker,
 // the shown tab's first and then the other three's in one pass, so the screen paints at
 // once and its counts come when they are known.
+//
+// The shell builds it over turns (StagedBuild): the title bar with the screen, then the
+// search row, the chips, the tabs and the first tab's list a turn each, then the lists
+// watched, so that no turn of opening it holds the loop for a frame.
 #include "core/state/provider.h"
 #include "data/models/sale.h"
 #include "features/sales/providers/sales_history_filter.h"
@@ -22,6 +26,7 @@
 #include <optional>
 
 class PaddedListView;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -38,8 +43,10 @@ class SalesHistoryScreen : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kTabCount = 4;
+  enum class Build { AtOnce, OverTurns };
 
-  explicit SalesHistoryScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  explicit SalesHistoryScreen(state::ProviderContainer& container, Build build = Build::AtOnce,
+                              QWidget* parent = nullptr);
 
   [[nodiscard]] SaleListModel* model() const { return m_model; }
   [[nodiscard]] SaleFilterModel* tab(int i) const { return m_tabs[static_cast<size_t>(i)].filter; }
@@ -66,6 +73,12 @@ class SalesHistoryScreen : public QWidget {
     QStackedWidget* states = nullptr;  // the list, or "No sales found"; none until first shown
   };
 
+  // The parts the screen is made of, in the order the eye and the keyboard meet them.
+  void buildSearchRow(QBoxLayout* controls);
+  void buildChips(QBoxLayout* controls);
+  void buildTabBar(QBoxLayout* controls);
+  void buildFirstList(QBoxLayout* root);
+  void watchLists();
   void buildTab(int i);
   // Builds the list of tab `i` the first time it is needed.
   Tab& page(int i);
@@ -91,13 +104,13 @@ class SalesHistoryScreen : public QWidget {
   SaleFilterGroup* m_filters;  // Owned (child): the tabs' filters, worked out together
   StaggeredEntrance* m_entrance;
   std::array<Tab, kTabCount> m_tabs;
-  QLineEdit* m_search;
-  QPushButton* m_periodButton;
+  QLineEdit* m_search = nullptr;
+  QPushButton* m_periodButton = nullptr;
   std::array<QPushButton*, 5> m_chips{};
   // The looks last given, so that they are set again only when they change.
   std::optional<bool> m_periodActive;
   QColor m_periodIconColour;
-  QTabBar* m_tabBar;
-  QWidget* m_overdueDot;
-  QStackedWidget* m_pages;
+  QTabBar* m_tabBar = nullptr;
+  QWidget* m_overdueDot = nullptr;
+  QStackedWidget* m_pages = nullptr;  // made last: until then there is nothing to render
 };

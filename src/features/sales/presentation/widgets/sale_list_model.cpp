@@ -1,24 +1,42 @@
 #include "features/sales/presentation/widgets/sale_list_model.h"
 
+#include "core/utils/async.h"
 #include "core/utils/formatters.h"
 #include "data/repositories/record_notifier.h"
 
+#include <QPointer>
+
+#include <optional>
 #include <utility>
 
 namespace {
 
-// The debts of a customers list, worked out once per list: the shell builds the history
-// afresh at every visit, over the same list, and reading 2,000 customers' debts was near
-// a fifth of its constructor. The list is kept with them, so a list that changed (or a
-// new one at the old one's address) is never taken for it.
+// The debts of the last customers list worked out: the shell builds the history afresh
+// at every visit, over the same list, and reading 2,000 customers' debts was near a fifth
+// of its constructor. The list is kept with them, so a list that changed (or a new one at
+// the old one's address) is never taken for it.
+struct LastDebts {
+  QList<Customer> customers;
+  saleshistory::Outstanding debts{{}};
+};
+LastDebts& lastDebts() {
+  static LastDebts last;
+  return last;
+}
+
+bool debtsKnownOf(const QList<Customer>& customers) {
+  return !customers.isEmpty() && customers.isSharedWith(lastDebts().customers);
+}
+
+void rememberDebts(const QList<Customer>& customers, const saleshistory::Outstanding& debts) {
+  LastDebts& last = lastDebts();
+  last.customers = customers;
+  last.debts = debts;
+}
+
 saleshistory::Outstanding debtsOf(const QList<Customer>& customers) {
-  static QList<Customer> last;
-  static saleshistory::Outstanding lastDebts{{}};
-  if (customers.isEmpty() || !customers.isSharedWith(last)) {
-    lastDebts = saleshistory::Outstanding(customers);
-    last = customers;
-  }
-  return lastDebts;
+  if (!debtsKnownOf(customers)) rememberDebts(customers, saleshistory::Outstanding(customers));
+  return lastDebts().debts;
 }
 
 // A list replaced here may be the last hold on it (the tabs keep the list their rows were
@@ -49,15 +67,64 @@ void SaleListModel::setSales(QList<Sale> sales, QHash<QString, Delivery> deliver
 }
 
 void SaleListModel::show(Shown shown) {
+  // Shown as it is, the model takes no debts worked out meanwhile.
+  ++m_debtsGeneration;
+  m_debtsOnWay = false;
+  m_debtsOf = {};
   letGo(std::exchange(m_sales, std::move(shown.sales)));
   m_owed = std::move(shown.owed);
   m_deliveries = std::move(shown.deliveries);
 }
 
 void SaleListModel::setCustomers(const QList<Customer>& customers) {
-  saleshistory::Outstanding owed = debtsOf(customers);
-  if (owed == m_owed) return;
-  m_owed = std::move(owed);
+  // The list whose debts a worker is working out already: they will do.
+  if (m_debtsOnWay && customers.isSharedWith(m_debtsOf)) return;
+  const quint64 generation = ++m_debtsGeneration;  // debts on their way for an older list are dropped
+  m_debtsOnWay = false;
+  m_debtsOf = {};
+  if (!m_debtsGiven || customers.size() < kWorkerCustomers || debtsKnownOf(customers)) {
+    // A model given its first list has no debts of a list before to show meanwhile:
+    // what it would show is what each sale itself still owes, not its customer's debt.
+    m_debtsGiven = true;
+    saleshistory::Outstanding owed = debtsOf(customers);
+    if (owed == m_owed) return;
+    m_owed = std::move(owed);
+    if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+    return;
+  }
+  m_debtsOnWay = true;
+  m_debtsOf = customers;
+  async::start(workOutDebts(customers, generation), QStringLiteral("The sales history's debts"));
+}
+
+QCoro::Task<void> SaleListModel::workOutDebts(QList<Customer> customers, quint64 generation) {
+  QPointer<SaleListModel> self(this);
+  struct Worked {
+    saleshistory::Outstanding owed{{}};
+    bool same = false;  // as the debts shown when the work began, which only a newer list changes
+  };
+  // Whether they differ from those shown is told there too: comparing two tables of
+  // thousands of customers is a pass over them.
+  auto work = async::compute([customers, shown = m_owed] {
+    Worked w{saleshistory::Outstanding(customers)};
+    w.same = w.owed == shown;
+    return w;
+  });
+  Worked worked = co_await std::move(work);
+  if (!self || generation != m_debtsGeneration) {
+    records::releaseOnWorker(std::optional(std::move(worked.owed)));
+    co_return;
+  }
+  m_debtsOnWay = false;
+  m_debtsOf = {};
+  rememberDebts(customers, worked.owed);
+  if (!worked.same) showDebts(std::move(worked.owed));
+}
+
+void SaleListModel::showDebts(saleshistory::Outstanding owed) {
+  // The debts shown before are let go of on a worker: freeing thousands of customers'
+  // entries is a pass over them too (the tabs may hold them still; the last hold frees).
+  records::releaseOnWorker(std::optional(std::exchange(m_owed, std::move(owed))));
   if (!m_sales.isEmpty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 

@@ -4,6 +4,10 @@
 // built afresh over 50,000 lines paints at once); what a row owes is read from the
 // customers' debts, looked up by id or name, when the row is asked for.
 //
+// The debts of a long customers list are worked out on a worker, the newest list's
+// winning; until they come the rows show the debts of the list before, whole, as they
+// did before that list came.
+//
 // A sale this device made that the service has not yet taken carries its delivery: it
 // waits to be sent, was refused, or was just sent and is not yet in a fetched list. Such
 // rows are the device's own copy, so they are never offered "Mark as Paid".
@@ -12,6 +16,7 @@
 #include "features/sales/providers/sales_history_filter.h"
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -40,6 +45,10 @@ class SaleListModel : public QAbstractListModel {
     QString error;
   };
 
+  // From this many customers on, a list's debts are worked out on a worker: 8,000 of them
+  // held the event loop 7 to 14 ms at every change of the list.
+  static constexpr qsizetype kWorkerCustomers = 1'000;
+
   explicit SaleListModel(QObject* parent = nullptr);
 
   // `deliveries` holds only this device's rows, by sale id.
@@ -55,6 +64,10 @@ class SaleListModel : public QAbstractListModel {
   [[nodiscard]] Shown shown() const { return {m_sales, m_owed, m_deliveries}; }
   // Shows `shown` as it is, without signals: for a model no view reads directly.
   void show(Shown shown);
+  // The debts the rows show are those of `customers`: at once for a short list, the list
+  // the model was given first, or one whose debts were worked out already (the shell
+  // builds the screen afresh at every visit, over the same list); otherwise once a worker
+  // has worked them out, unless a newer list came meanwhile.
   void setCustomers(const QList<Customer>& customers);
 
   [[nodiscard]] const Sale& saleAt(int row) const { return m_sales.at(row); }
@@ -75,7 +88,14 @@ class SaleListModel : public QAbstractListModel {
   [[nodiscard]] static QString deliveryText(SaleDelivery state, const QString& error);
 
  private:
+  void showDebts(saleshistory::Outstanding owed);
+  QCoro::Task<void> workOutDebts(QList<Customer> customers, quint64 generation);
+
   QList<Sale> m_sales;  // shared with the notifier's state: only ever read
   saleshistory::Outstanding m_owed{{}};
   QHash<QString, Delivery> m_deliveries;
+  bool m_debtsGiven = false;      // a customers list was given
+  bool m_debtsOnWay = false;      // the last list's debts are being worked out
+  QList<Customer> m_debtsOf;      // the list whose debts are being worked out
+  quint64 m_debtsGeneration = 0;  // of the newest list; an older list's debts are dropped
 };
