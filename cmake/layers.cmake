@@ -26,10 +26,16 @@
 #                     a loadable module that the player opens at its first play; linked
 #                     by nothing, it links Qt alone and reads only that header (in
 #                     varnok_base, as it needs no code of ours)
+#   varnok_network    the network module: Qt Network behind core/services/network_api.h,
+#                     a loadable module loaded on a thread after the first frame and
+#                     awaited by the first request (core/services/network_module.h); like
+#                     the voice-note module it links Qt alone and reads only that header
 #
 # varnok_base, varnok_records, varnok_services and every _data target (and the ledger)
-# are the non-UI targets: they link Qt Core, Gui, Network, Sql and Concurrent, QCoro,
-# qtkeychain and nlohmann-json only, so `#include <QWidget>` there does not compile. The
+# are the non-UI targets: they link Qt Core, Gui, Sql and Concurrent, QCoro,
+# qtkeychain and nlohmann-json only, so `#include <QWidget>` there does not compile. They
+# see Qt Network's headers (network_failure.h reads its error codes) but do not link it:
+# a call into it is a link error, so only the network module loads Qt Network. The
 # screens' targets link Qt Widgets (and Svg) on top. A service that needs a
 # dialog asks through an interface the UI target registers at start-up
 # (core/widgets/screen_services.h).
@@ -49,6 +55,9 @@ set(VARNOK_TARGET_RULES
   # Qt Multimedia alone and reads no code of ours beyond that header.
   "^platform/multimedia_audio_backend\\.=varnok_audio"
   "^platform/audio_backend\\.h=varnok_base"
+  # The network module and the one header it shares with the application.
+  "^src/core/services/qt_network_module\\.=varnok_network"
+  "^src/core/services/network_api\\.h=varnok_base"
   "^src/shared/=varnok_ui"
   # The failure types sit beside the client that throws them, but the utilities under
   # every target read and throw them too (the JSON readers' FormatError and TypeError,
@@ -72,6 +81,7 @@ set(VARNOK_USES_varnok_services varnok_records)
 set(VARNOK_USES_varnok_ui varnok_services)
 set(VARNOK_USES_varnok_app varnok_feature_shell varnok_feature_auth)
 set(VARNOK_USES_varnok_audio varnok_base)
+set(VARNOK_USES_varnok_network varnok_base)
 
 # Between features (screens: varnok_feature_<name>; data: varnok_feature_<name>_data).
 set(VARNOK_USES_varnok_ledger                    # the cart's tax, the products sold, the sales report reloaded after a payment
@@ -226,7 +236,7 @@ endfunction()
 
 # The targets that hold no widget: no Qt Widgets on their link line.
 function(varnok_is_ui target out)
-  if(target MATCHES "^varnok_(base|records|services|ledger|audio)$" OR target MATCHES "^varnok_feature_.+_data$")
+  if(target MATCHES "^varnok_(base|records|services|ledger|audio|network)$" OR target MATCHES "^varnok_feature_.+_data$")
     set(${out} FALSE PARENT_SCOPE)
   else()
     set(${out} TRUE PARENT_SCOPE)

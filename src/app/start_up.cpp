@@ -2,13 +2,10 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_service.h"
+#include "core/services/network_module.h"
 #include "core/theme/app_fonts.h"
 #include "core/utils/async.h"
 #include "core/utils/log.h"
-
-#include <QSslConfiguration>
-#include <QSslSocket>
-#include <QtConcurrent>
 
 namespace {
 
@@ -38,14 +35,10 @@ QCoro::Task<void> runStartUp(StartUpSteps steps) {
 
 void prepareAfterFirstFrame() {
   AppFonts::loadInBackground();
-  // Loads the TLS plugin and the library under it and initialises them, then makes the
-  // default TLS configuration (a context made to list the ciphers, the system's
+  // Loads the network module (Qt Network and what it brings) on a worker, which the first
+  // request awaits; then, on a worker too, the TLS plugin and the library under it, and
+  // the default TLS configuration (a context made to list the ciphers, the system's
   // certificate folder read), which a request's first look at its configuration made on
-  // the event loop otherwise: most of the update check's first request, some 4 ms
-  // quiet. Both are made once per process, under the TLS backend's own lock; nobody
-  // waits for them.
-  (void)QtConcurrent::run(async::workers(), [] {
-    (void)QSslSocket::supportsSsl();
-    (void)QSslConfiguration::defaultConfiguration();
-  });
+  // the event loop otherwise: most of the update check's first request, some 4 ms quiet.
+  net::startLoading(/*warmUpTls=*/true);
 }

@@ -43,7 +43,7 @@ int runChild(int argc, char** argv) {
   if (!ca.open(QIODevice::ReadOnly)) return childFails("no certificate");
 
   UpdateService::Options options;
-  options.trustedCertificates = QSslCertificate::fromData(ca.readAll(), QSsl::Pem);
+  options.trustedCertificates = {ca.readAll()};
   const QString downloads = qEnvironmentVariable("VARNOK_TEST_DOWNLOADS");
   options.downloadsFolder = [downloads] { return downloads; };
   // The platform's own launcher and the real end of the application.

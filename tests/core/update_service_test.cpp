@@ -110,7 +110,7 @@ struct Rig {
   explicit Rig(UpdateService::Options tweak = {}) {
     loadEnvironment(host.manifestUrl());
     UpdateService::Options options = std::move(tweak);
-    if (options.trustedCertificates.isEmpty()) options.trustedCertificates = {UpdateHost::certificate()};
+    if (options.trustedCertificates.isEmpty()) options.trustedCertificates = {UpdateHost::certificate().toPem()};
     if (!options.packageInfo) options.packageInfo = [this] { return installed; };
     if (!options.downloadsFolder) options.downloadsFolder = [this] { return downloads.path(); };
     options.launcher = launcher;
@@ -529,7 +529,7 @@ class UpdateServiceTest : public QObject {
   void theFolderIsDownloadsElseTheTemporaryFolder() {
     // The platform's Downloads folder, made when it is missing.
     {
-      UpdateService system({.trustedCertificates = {UpdateHost::certificate()}});
+      UpdateService system({.trustedCertificates = {UpdateHost::certificate().toPem()}});
       QCOMPARE(system.targetFolder(), QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
     }
     QTemporaryDir temp;

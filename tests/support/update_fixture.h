@@ -59,7 +59,7 @@ struct Fixture {
   explicit Fixture(QSize windowSize = QSize(900, 700), UpdateService::Options tweak = {}) {
     pointManifestAt(host.manifestUrl());
     UpdateService::Options options = std::move(tweak);
-    options.trustedCertificates = {UpdateHost::certificate()};
+    options.trustedCertificates = {UpdateHost::certificate().toPem()};
     options.packageInfo = [] { return PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("17")}; };
     options.downloadsFolder = [this] { return downloads.path(); };
     options.launcher = launcher;

@@ -7,7 +7,7 @@
 //   UpdateHost host;
 //   host.serveManifest({{"latestBuild", 18}, {"windows", {{"url", host.url("/Varnok.exe")}, ...}}});
 //   host.serve("/Varnok.exe", UpdateHost::file(bytes).withoutLength());
-//   UpdateService service({.trustedCertificates = {UpdateHost::certificate()}, ...});
+//   UpdateService service({.trustedCertificates = {UpdateHost::certificate().toPem()}, ...});
 //   ... host.requests().at(0).header("Cookie") ...
 //
 // Each answer closes its connection. A path that was not served answers 404.

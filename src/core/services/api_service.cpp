@@ -2,26 +2,22 @@
 
 #include "core/constants/api_constants.h"
 #include "core/services/api_errors.h"
+#include "core/services/network_api.h"
 #include "core/services/network_failure.h"
+#include "core/services/network_module.h"
 #include "core/services/preferences.h"
 #include "core/utils/async.h"
 #include "core/utils/attempt.h"
+#include "core/utils/completion.h"
 #include "core/utils/friendly_error.h"
 #include "core/utils/heap.h"
 #include "core/utils/log.h"
 #include "core/utils/tick_source.h"
 
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 #include <cstring>
@@ -43,14 +39,6 @@ namespace {
 const QString kAccessTokenKey = QStringLiteral("access_token");
 const QString kRefreshTokenKey = QStringLiteral("refresh_token");
 const QString kUserJsonKey = QStringLiteral("user_json");
-
-// The client keeps no cookies at all, so nothing of one session reaches the next.
-class NoCookieJar : public QNetworkCookieJar {
- public:
-  using QNetworkCookieJar::QNetworkCookieJar;
-  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
 
 class Settled : public QObject {
   Q_OBJECT
@@ -124,7 +112,7 @@ class BodyIntake {
     m_mapping = async::compute([block = m_block] { heap::mapInAdvance(block->data(), size_t(block->capacity())); });
   }
 
-  void take(QNetworkReply* reply, qint64 available) {
+  void take(QIODevice* reply, qint64 available) {
     if (available <= 0) return;
     if (m_block && m_received + available <= m_expected) {
       QByteArray piece = reply->read(available);
@@ -174,36 +162,41 @@ class BodyIntake {
 // memory and freeze the window while it is parsed. The body is taken as it arrives
 // (BodyIntake); the network thread hands it over at most kReadPieceBytes at a time, the
 // next piece once this one is taken.
-QCoro::Task<ApiResponse> finish(QNetworkReply* raw, qint64 limit) {
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
-  reply->setReadBufferSize(kReadPieceBytes);
+QCoro::Task<ApiResponse> finish(const net::NetworkApi& api, QIODevice* raw, qint64 limit) {
+  std::unique_ptr<QIODevice, DeleteLater> reply(raw);
+  api.setReadBufferSize(reply.get(), kReadPieceBytes);
   bool tooLarge = false;
   BodyIntake intake;
-  const auto take = [r = reply.get(), limit, &tooLarge, &intake] {
+  const auto take = [&api, r = reply.get(), limit, &tooLarge, &intake] {
     if (tooLarge) return;
-    const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
+    const std::optional<qint64> declared = api.declaredLength(r);
     const qint64 available = r->bytesAvailable();
-    if ((declared.isValid() && declared.toLongLong() > limit) || intake.received() + available > limit) {
+    if ((declared && *declared > limit) || intake.received() + available > limit) {
       tooLarge = true;
-      r->abort();
+      api.abort(r);
       return;
     }
-    if (declared.isValid()) intake.expect(declared.toLongLong());
+    if (declared) intake.expect(*declared);
     intake.take(r, available);
   };
-  const auto onHead = QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
+  const auto onHead = api.onHead(reply.get(), reply.get(), take);
   const auto onBytes = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), take);
-  if (!reply->isFinished()) co_await reply.get();
+  if (!api.isFinished(reply.get())) {
+    auto finished = Completion<bool>::create();
+    const auto onEnd = api.onFinished(reply.get(), reply.get(), [finished] { finished->complete(true); });
+    co_await Completion<bool>::wait(finished);
+    QObject::disconnect(onEnd);
+  }
   QObject::disconnect(onHead);
   QObject::disconnect(onBytes);
   take();
   QByteArray body = co_await intake.gathered();
   if (tooLarge) throw AnswerTooLargeError("the answer is larger than " + std::to_string(limit) + " bytes");
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (status.isValid() && status.toInt() > 0 && isHttpStatusError(reply->error())) {
-    co_return ApiResponse{status.toInt(), std::move(body), reply->rawHeader("ETag")};
-  }
-  throwNetworkFailure(reply->error(), reply->errorString());
+  const int status = api.status(reply.get());
+  const auto error = QNetworkReply::NetworkError(api.error(reply.get()));
+  if (status > 0 && isHttpStatusError(error))
+    co_return ApiResponse{status, std::move(body), api.rawHeader(reply.get(), "ETag")};
+  throwNetworkFailure(error, reply->errorString());
 }
 
 // The body of a write that carries no Idempotency-Key. Qt sends a request again by itself
@@ -239,24 +232,18 @@ QString label(const QByteArray& verb, const QString& path) {
   return QString::fromLatin1(verb) + u' ' + path.section(u'?', 0, 0);
 }
 
-// Quotes and line breaks in a part's name would end the header early.
-QByteArray dispositionValue(const QString& text) {
-  QByteArray bytes = text.toUtf8();
-  bytes.replace("\"", "%22").replace("\r", "%0D").replace("\n", "%0A");
-  return bytes;
-}
-
 }  // namespace
 
 struct ApiService::Call {
   bool abandoned = false;
-  QPointer<QNetworkReply> reply;  // the request under way, if any
+  QPointer<QIODevice> reply;             // the request under way, if any
+  const net::NetworkApi* api = nullptr;  // the module that sent it
 
   // The time limit passed: the request goes (its connection is freed) and no other is
   // sent for this call.
   void abandon() {
     abandoned = true;
-    if (reply) reply->abort();
+    if (reply && api) api->abort(reply);
   }
 };
 
@@ -264,16 +251,19 @@ const state::Provider<ApiService*> apiServiceProvider{"apiService",
                                                       [](state::Ref&) { return &ApiService::instance(); }};
 
 ApiService::ApiService(std::unique_ptr<SecretStore> secrets, Options options, QObject* parent)
-    : QObject(parent),
-      m_secrets(std::move(secrets)),
-      m_options(options),
-      m_network(new QNetworkAccessManager(this)),
-      m_writes(new QNetworkAccessManager(this)) {
-  for (QNetworkAccessManager* manager : {m_network, m_writes}) {
-    // Qt would carry the key and the bearer token along a redirect to another host.
-    manager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    manager->setCookieJar(new NoCookieJar(manager));
+    : QObject(parent), m_secrets(std::move(secrets)), m_options(options) {
+  // Made now when the module is loaded already, else at the first request.
+  if (const net::NetworkApi* api = net::loaded()) (void)access(*api, false);
+}
+
+QObject* ApiService::access(const net::NetworkApi& api, bool writes) {
+  if (!m_network) {
+    // Qt would carry the key and the bearer token along a redirect to another host. The
+    // client keeps no cookies at all, so nothing of one session reaches the next.
+    m_network = api.makeAccess(this, {.redirects = net::Redirects::SameOrigin});
+    m_writes = api.makeAccess(this, {.redirects = net::Redirects::SameOrigin});
   }
+  return writes ? m_writes : m_network;
 }
 
 ApiService::~ApiService() = default;
@@ -441,39 +431,33 @@ QCoro::Task<ApiResponse> ApiService::jsonSequence(QByteArray verb, QString path,
 QCoro::Task<ApiResponse> ApiService::sendJson(QByteArray verb, QUrl url, Headers headers, std::optional<Json> body,
                                               std::shared_ptr<Call> call) {
   if (call && call->abandoned) throw TimeoutError("the call was abandoned");
-  QNetworkRequest request(url);
+  QPointer<ApiService> self(this);
+  const net::NetworkApi& api = *co_await net::module();
+  if (!self) throw HttpClientError("the client was ended");
+  if (call && call->abandoned) throw TimeoutError("the call was abandoned");
+  net::Request request;
+  request.verb = verb;
+  request.url = url;
   bool keyed = false;
-  for (const auto& [name, value] : headers) {
-    request.setRawHeader(name, value);
+  for (auto& [name, value] : headers) {
     keyed = keyed || name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0;
+    request.headers.emplace_back(std::move(name), std::move(value));
   }
-  QNetworkReply* reply = nullptr;
-  if (verb == "GET") {
-    reply = m_network->get(request);
-  } else if (keyed) {
-    // Qt may send this again by itself; the service answers a repeat of the key with
-    // its first answer.
-    const QByteArray data = body ? json::dump(*body) : QByteArray();
-    if (verb == "DELETE") {
-      reply = m_writes->deleteResource(request);
+  if (verb != "GET") {
+    if (keyed) {
+      // Qt may send this again by itself; the service answers a repeat of the key with
+      // its first answer.
+      request.data = body ? json::dump(*body) : QByteArray();
     } else {
-      reply = verb == "PUT" ? m_writes->put(request, data) : m_writes->post(request, data);
+      request.once = new BodyReadOnce(body ? json::dump(*body) : QByteArray());
     }
-  } else {
-    auto* once = new BodyReadOnce(body ? json::dump(*body) : QByteArray());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, once->size());
-    if (verb == "POST") {
-      reply = m_writes->post(request, once);
-    } else if (verb == "PUT") {
-      reply = m_writes->put(request, once);
-    } else {
-      reply = m_writes->sendCustomRequest(request, verb, once);
-    }
-    once->setParent(reply);
   }
-  if (call) call->reply = reply;
-  co_return co_await finish(reply, verb == "GET" ? m_options.maxListingBytes : m_options.maxRecordBytes);
+  QIODevice* reply = api.send(access(api, verb != "GET"), request);
+  if (call) {
+    call->reply = reply;
+    call->api = &api;
+  }
+  co_return co_await finish(api, reply, verb == "GET" ? m_options.maxListingBytes : m_options.maxRecordBytes);
 }
 
 // ---- photo upload ----
@@ -501,29 +485,23 @@ QCoro::Task<ApiResponse> ApiService::sendUpload(FieldList fields, QString filePa
     throw std::runtime_error(("Cannot open " + filePath + ": " + file->errorString()).toStdString());
   }
 
-  auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-  for (const auto& [name, value] : fields) {
-    QHttpPart part;
-    part.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(name) + '"');
-    part.setBody(value.toUtf8());
-    multipart->append(part);
-  }
-  QHttpPart filePart;
-  filePart.setRawHeader("Content-Disposition", "form-data; name=\"file\"; filename=\"" +
-                                                   dispositionValue(QFileInfo(filePath).fileName()) + '"');
-  filePart.setRawHeader("Content-Type", "application/octet-stream");
-  filePart.setBodyDevice(file.get());
-  file.release()->setParent(multipart);  // streamed, and closed with the multipart
-  multipart->append(filePart);
-
-  QNetworkRequest request(url);
-  request.setRawHeader("X-API-Key", ApiConstants::apiKey().toUtf8());
-  if (m_accessToken) request.setRawHeader("Authorization", "Bearer " + m_accessToken->toUtf8());
-  request.setRawHeader("Accept", "application/json");
-  QNetworkReply* reply = m_writes->post(request, multipart);
-  multipart->setParent(reply);
+  QPointer<ApiService> self(this);
+  const net::NetworkApi& api = *co_await net::module();
+  if (!self) throw HttpClientError("the client was ended");
+  if (call->abandoned) throw TimeoutError("the call was abandoned");
+  net::Request request;
+  request.verb = "POST";
+  request.url = url;
+  request.headers.emplace_back("X-API-Key", ApiConstants::apiKey().toUtf8());
+  if (m_accessToken) request.headers.emplace_back("Authorization", "Bearer " + m_accessToken->toUtf8());
+  request.headers.emplace_back("Accept", "application/json");
+  request.formFields = std::move(fields);
+  request.formFileName = QFileInfo(filePath).fileName();
+  request.formFile = file.release();  // streamed, and closed with the form
+  QIODevice* reply = api.send(access(api, true), request);
   call->reply = reply;
-  co_return co_await finish(reply, m_options.maxRecordBytes);
+  call->api = &api;
+  co_return co_await finish(api, reply, m_options.maxRecordBytes);
 }
 
 // ---- token refresh ----

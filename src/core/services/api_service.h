@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
-class QNetworkAccessManager;
+namespace net {
+class NetworkApi;
+}
 
 struct ApiResponse {
   int status = 0;
@@ -152,10 +154,12 @@ class ApiService : public QObject {
 
   std::unique_ptr<SecretStore> m_secrets;
   Options m_options;
-  QNetworkAccessManager* m_network;  // Owned (child). Listings.
-  // Owned (child). Writes and sign-in: a connection pool of their own, so a sale never
-  // waits for a connection behind slow listings.
-  QNetworkAccessManager* m_writes;
+  // The network module's accesses, both made at the first request, or with the client
+  // when the module is loaded already (network_module.h). Owned (children). m_network for listings; m_writes for writes and sign-in, a connection
+  // pool of their own, so a sale never waits for a connection behind slow listings.
+  [[nodiscard]] QObject* access(const net::NetworkApi& api, bool writes);
+  QObject* m_network = nullptr;
+  QObject* m_writes = nullptr;
   std::optional<QString> m_accessToken;
   std::optional<QString> m_refreshToken;
   std::optional<UserSession> m_user;

@@ -5,20 +5,17 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkRequest>
+#include <QNetworkReply>
 
 namespace updatefiles {
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
-int statusOf(const QNetworkReply* reply) {
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  return status.isValid() ? status.toInt() : 0;
-}
+int statusOf(const net::NetworkApi& api, const QIODevice* reply) { return api.status(reply); }
 
-std::exception_ptr transportFailure(const QNetworkReply* reply) {
+std::exception_ptr transportFailure(const net::NetworkApi& api, const QIODevice* reply) {
   try {
-    throwNetworkFailure(reply->error(), reply->errorString());
+    throwNetworkFailure(QNetworkReply::NetworkError(api.error(reply)), reply->errorString());
   } catch (...) {
     return std::current_exception();
   }
@@ -30,26 +27,26 @@ std::runtime_error error(const QString& what, const QString& path, const QString
 
 }  // namespace updatefiles
 
-InstallerDownload::InstallerDownload(QNetworkReply* reply, UpdateAsset asset, QString folder,
+InstallerDownload::InstallerDownload(const net::NetworkApi& api, QIODevice* reply, UpdateAsset asset, QString folder,
                                      std::chrono::milliseconds timeout, qint64 maxBytes,
                                      std::function<void(double)> report)
-    : m_reply(reply), m_asset(std::move(asset)), m_folder(std::move(folder)), m_timeout(timeout), m_maxBytes(maxBytes),
-      m_report(std::move(report)) {
+    : m_api(api), m_reply(reply), m_asset(std::move(asset)), m_folder(std::move(folder)), m_timeout(timeout),
+      m_maxBytes(maxBytes), m_report(std::move(report)) {
   m_timer.setSingleShot(true);
   connect(&m_timer, &QTimer::timeout, this, &InstallerDownload::onSilence);
-  connect(reply, &QNetworkReply::metaDataChanged, this, &InstallerDownload::onHead);
-  connect(reply, &QNetworkReply::readyRead, this, &InstallerDownload::onData);
-  connect(reply, &QNetworkReply::finished, this, &InstallerDownload::onFinished);
+  api.onHead(reply, this, [this] { onHead(); });
+  connect(reply, &QIODevice::readyRead, this, &InstallerDownload::onData);
+  api.onFinished(reply, this, [this] { onFinished(); });
   connect(reply, &QObject::destroyed, this,
           [this] { fail(std::make_exception_ptr(HttpClientError("the download was ended before it finished"))); });
   // Bounded, so a fast server cannot pile the body up in memory ahead of the disk.
-  reply->setReadBufferSize(qint64(1) << 20);
+  api.setReadBufferSize(reply, qint64(1) << 20);
   m_timer.start(m_timeout);
 }
 
 void InstallerDownload::onHead() {
   if (m_ended || m_headSeen || !m_reply) return;
-  const int status = updatefiles::statusOf(m_reply);
+  const int status = updatefiles::statusOf(m_api, m_reply);
   if (status == 0) return;
   // A redirect Qt follows by itself (only to HTTPS: the manager refuses less safe ones);
   // one it does not follow ends the reply and is judged there.
@@ -64,8 +61,8 @@ void InstallerDownload::onHead() {
         PlainError(QStringLiteral("Download failed (") + QString::number(status) + QStringLiteral(")."))));
     return;
   }
-  const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-  m_expected = length.isValid() ? std::max<qint64>(0, length.toLongLong()) : 0;
+  const std::optional<qint64> length = m_api.declaredLength(m_reply);
+  m_expected = length ? std::max<qint64>(0, *length) : 0;
   if (m_expected > m_maxBytes) {
     fail(std::make_exception_ptr(PlainError(UpdateService::kTooLargeText)));
     return;
@@ -111,14 +108,15 @@ void InstallerDownload::onData() {
 
 void InstallerDownload::onFinished() {
   if (m_ended || !m_reply) return;
-  if (m_reply->error() != QNetworkReply::NoError && !isHttpStatusError(m_reply->error())) {
-    fail(updatefiles::transportFailure(m_reply));
+  const auto error = QNetworkReply::NetworkError(m_api.error(m_reply));
+  if (error != QNetworkReply::NoError && !isHttpStatusError(error)) {
+    fail(updatefiles::transportFailure(m_api, m_reply));
     return;
   }
   onData();
   if (m_ended) return;
   if (!m_headSeen) {
-    const int status = updatefiles::statusOf(m_reply);
+    const int status = updatefiles::statusOf(m_api, m_reply);
     fail(status > 0 ? std::make_exception_ptr(PlainError(QStringLiteral("Download failed (") + QString::number(status) +
                                                          QStringLiteral(").")))
                     : std::make_exception_ptr(HttpClientError("the download ended without an answer")));
@@ -154,7 +152,7 @@ void InstallerDownload::fail(std::exception_ptr failure) {
   }
   m_ended = true;  // before abort(), whose finished() comes back here
   // A reply that already carries an error (a 404) must not be given a second one.
-  if (m_reply && m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError) m_reply->abort();
+  if (m_reply && !m_api.isFinished(m_reply) && m_api.error(m_reply) == QNetworkReply::NoError) m_api.abort(m_reply);
   finish(Result{std::nullopt, failure});
 }
 

@@ -5,18 +5,19 @@
 // installer's name. Any failure (a status, a time-out, a broken transfer, a size past the
 // limit, a mismatch) removes the temporary file, so nothing of the transfer stays.
 //
-//   auto* job = new InstallerDownload(reply, asset, folder, 30s, 1 << 30, report);
+//   auto* job = new InstallerDownload(api, reply, asset, folder, 30s, 1 << 30, report);
 //   const InstallerDownload::Result r = co_await Completion<InstallerDownload::Result>::wait(job->done);
 //   job->deleteLater();
 //
 // Every handler runs to its end before `done` is completed from it, so whoever awaits may
 // let the object go (later) as soon as it resumes, but not delete it at once.
 #include "core/models/update_info.h"
+#include "core/services/network_api.h"
 #include "core/services/update_service.h"
 #include "core/utils/completion.h"
 
 #include <QCryptographicHash>
-#include <QNetworkReply>
+#include <QIODevice>
 #include <QObject>
 #include <QPointer>
 #include <QSaveFile>
@@ -34,9 +35,9 @@ namespace updatefiles {
 
 [[nodiscard]] bool isSuccess(int status);
 // The reply's HTTP status, 0 when it has none.
-[[nodiscard]] int statusOf(const QNetworkReply* reply);
+[[nodiscard]] int statusOf(const net::NetworkApi& api, const QIODevice* reply);
 // Qt's error for a transport failure, as one of our failure types (api_errors.h).
-[[nodiscard]] std::exception_ptr transportFailure(const QNetworkReply* reply);
+[[nodiscard]] std::exception_ptr transportFailure(const net::NetworkApi& api, const QIODevice* reply);
 // A file-system failure. Its text names its kind, so friendlyError gives the caller's own
 // sentence rather than the system's wording.
 [[nodiscard]] std::runtime_error error(const QString& what, const QString& path, const QString& cause);
@@ -51,8 +52,8 @@ class InstallerDownload : public QObject {
   };
 
   // `timeout` covers the head and then every gap between two chunks.
-  InstallerDownload(QNetworkReply* reply, UpdateAsset asset, QString folder, std::chrono::milliseconds timeout,
-                    qint64 maxBytes, std::function<void(double)> report);
+  InstallerDownload(const net::NetworkApi& api, QIODevice* reply, UpdateAsset asset, QString folder,
+                    std::chrono::milliseconds timeout, qint64 maxBytes, std::function<void(double)> report);
 
   std::shared_ptr<Completion<Result>> done = Completion<Result>::create();
 
@@ -65,7 +66,8 @@ class InstallerDownload : public QObject {
   void fail(std::exception_ptr failure);
   void finish(Result result);
 
-  QPointer<QNetworkReply> m_reply;
+  const net::NetworkApi& m_api;
+  QPointer<QIODevice> m_reply;
   UpdateAsset m_asset;
   QString m_folder;
   std::chrono::milliseconds m_timeout;

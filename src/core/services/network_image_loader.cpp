@@ -1,5 +1,7 @@
 #include "core/services/network_image_loader.h"
 
+#include "core/services/network_module.h"
+#include "core/utils/async.h"
 #include "core/utils/completion.h"
 #include "core/utils/log.h"
 #include "core/utils/private_files.h"
@@ -7,25 +9,12 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
 namespace {
-
-// Pictures carry no session: whatever a picture host sets is dropped.
-class NoCookies : public QNetworkCookieJar {
- public:
-  using QNetworkCookieJar::QNetworkCookieJar;
-  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-};
 
 QCoro::Task<QImage> awaitImage(std::shared_ptr<Completion<QImage>> done) {
   co_return co_await Completion<QImage>::wait(std::move(done));
@@ -36,9 +25,7 @@ QCoro::Task<QImage> ready(QImage image) { co_return image; }
 }  // namespace
 
 NetworkImageLoader::NetworkImageLoader(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this)) {
-  m_network->setCookieJar(new NoCookies(m_network));
-  m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    : QObject(parent), m_options(std::move(options)) {
   QString folder = m_options.cacheDirectory;
   if (folder.isEmpty()) {
     const QString appCache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -48,10 +35,7 @@ NetworkImageLoader::NetworkImageLoader(Options options, QObject* parent)
     folder = appCache + QStringLiteral("/images");
   }
   privatefiles::makeFolder(folder);
-  auto* disk = new QNetworkDiskCache(m_network);
-  disk->setCacheDirectory(folder);
-  disk->setMaximumCacheSize(m_options.diskCacheBytes);
-  m_network->setCache(disk);
+  m_cacheFolder = folder;
   m_memory.setMaxCost(m_options.memoryCacheKilobytes);
 }
 
@@ -85,40 +69,55 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString address) {
   address = address.trimmed();
   if (!isLoadable(address)) return ready(QImage());
   if (const QImage* image = m_memory.object(address)) return ready(*image);
-  if (!m_pending.contains(address)) {
-    m_pending.insert(address, Completion<QImage>::create());
-    fetch(address);
+  if (const auto pending = m_pending.constFind(address); pending != m_pending.cend()) return awaitImage(*pending);
+  auto done = Completion<QImage>::create();
+  m_pending.insert(address, done);
+  // The fetch may end before it returns (the network module could not be had).
+  async::start(fetch(address), QStringLiteral("Image load"));
+  return awaitImage(std::move(done));
+}
+
+QCoro::Task<void> NetworkImageLoader::fetch(QString address) {
+  QPointer<NetworkImageLoader> self(this);
+  const net::NetworkApi* api = nullptr;
+  try {
+    api = co_await net::module();
+  } catch (const std::exception& e) {
+    if (!self) co_return;
+    devlog::write(QStringLiteral("Image load failed: ") + QString::fromUtf8(e.what()));
+    finish(address, nullptr, 0, true);
+    co_return;
   }
-  return awaitImage(m_pending.value(address));
-}
-
-void NetworkImageLoader::fetch(const QString& address) {
-  QNetworkRequest request{QUrl(address, QUrl::StrictMode)};
-  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-  request.setMaximumRedirectsAllowed(m_options.maxRedirects);
-  request.setTransferTimeout(static_cast<int>(m_options.timeout.count()));
-  QNetworkReply* reply = m_network->get(request);
+  if (!self) co_return;
+  // Pictures carry no session: whatever a picture host sets is dropped. Each redirect is
+  // asked below.
+  if (!m_network) {
+    m_network = api->makeAccess(this, {.redirects = net::Redirects::Asked,
+                                       .diskCacheFolder = m_cacheFolder,
+                                       .diskCacheBytes = m_options.diskCacheBytes});
+  }
+  net::Request request;
+  request.url = QUrl(address, QUrl::StrictMode);
+  request.preferCache = true;
+  request.noCookies = true;
+  request.maxRedirects = m_options.maxRedirects;
+  request.transferTimeoutMs = static_cast<int>(m_options.timeout.count());
+  QIODevice* reply = api->send(m_network, request);
   // A redirect may not lead away from the web (to a local file, say).
-  connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-    if (isLoadable(target)) {
-      Q_EMIT reply->redirectAllowed();
-    } else {
-      reply->abort();
-    }
+  api->onRedirected(reply, reply, [](const QUrl& target) { return isLoadable(target); });
+  api->onProgress(reply, reply, [api, reply, limit = m_options.maxDownloadBytes](qint64 received, qint64 total) {
+    if (received > limit || total > limit) api->abort(reply);
   });
-  connect(reply, &QNetworkReply::downloadProgress, reply, [reply, limit = m_options.maxDownloadBytes](qint64 received, qint64 total) {
-    if (received > limit || total > limit) reply->abort();
-  });
-  connect(reply, &QNetworkReply::finished, this, [this, address, reply] { finish(address, reply); });
+  api->onFinished(reply, this,
+                  [this, api, address, reply] { finish(address, reply, api->status(reply), api->error(reply) != 0); });
 }
 
-void NetworkImageLoader::finish(const QString& address, QNetworkReply* reply) {
-  reply->deleteLater();
+void NetworkImageLoader::finish(const QString& address, QIODevice* reply, int status, bool failed) {
+  if (reply) reply->deleteLater();
   QImage image;
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+  if (!reply) {
+    // The network module could not be had: told in the log already.
+  } else if (!failed && status >= 200 && status < 300) {
     QByteArray bytes = reply->readAll();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);

@@ -1,6 +1,6 @@
 #pragma once
 // The one loader of pictures from the network (avatars, group pictures, chat images):
-// http and https addresses only, through its own QNetworkAccessManager (so the service
+// http and https addresses only, through its own access of the network module (so the service
 // key and bearer token are never sent with them, and no cookies are kept), a disk cache
 // in the application's cache folder, and decoded pictures kept in memory. Requests for
 // one address share one download.
@@ -20,8 +20,7 @@
 
 template <class T>
 class Completion;
-class QNetworkAccessManager;
-class QNetworkReply;
+class QIODevice;
 class QUrl;
 
 class NetworkImageLoader : public QObject {
@@ -54,11 +53,12 @@ class NetworkImageLoader : public QObject {
   [[nodiscard]] int pendingCount() const { return static_cast<int>(m_pending.size()); }
 
  private:
-  void fetch(const QString& address);
-  void finish(const QString& address, QNetworkReply* reply);
+  [[nodiscard]] QCoro::Task<void> fetch(QString address);
+  void finish(const QString& address, QIODevice* reply, int status, bool failed);
 
   Options m_options;
-  QNetworkAccessManager* m_network;  // Owned (child).
+  QString m_cacheFolder;
+  QObject* m_network = nullptr;  // Owned (child); made at the first load.
   QCache<QString, QImage> m_memory;
   QHash<QString, std::shared_ptr<Completion<QImage>>> m_pending;
 };

@@ -4,6 +4,7 @@
 #include "core/services/api_errors.h"
 #include "core/services/installer_download.h"
 #include "core/services/network_failure.h"
+#include "core/services/network_module.h"
 #include "core/utils/async.h"
 #include "core/utils/completion.h"
 #include "platform/installer_launcher.h"
@@ -12,13 +13,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -26,14 +22,6 @@
 #include <vector>
 
 namespace {
-
-// The update requests carry no cookie, in either direction.
-class NoCookieJar : public QNetworkCookieJar {
- public:
-  using QNetworkCookieJar::QNetworkCookieJar;
-  QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-  bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
 
 struct DeleteLater {
   void operator()(QObject* o) const {
@@ -64,12 +52,12 @@ FileDigest sha256OfFile(const QString& path) {
 enum class Ending { Finished, TimedOut, Gone };
 
 // Waits for `reply` to finish within `limit`.
-QCoro::Task<Ending> finishWithin(QNetworkReply* reply, std::chrono::milliseconds limit) {
+QCoro::Task<Ending> finishWithin(const net::NetworkApi& api, QIODevice* reply, std::chrono::milliseconds limit) {
   auto ended = Completion<Ending>::create();
   QTimer timer;
   timer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, reply, [ended] { ended->complete(Ending::TimedOut); });
-  QObject::connect(reply, &QNetworkReply::finished, reply, [ended] { ended->complete(Ending::Finished); });
+  api.onFinished(reply, reply, [ended] { ended->complete(Ending::Finished); });
   QObject::connect(reply, &QObject::destroyed, &timer, [ended] { ended->complete(Ending::Gone); });
   timer.start(limit);
   co_return co_await Completion<Ending>::wait(ended);
@@ -107,11 +95,7 @@ struct UpdateService::Running {
 const state::Provider<UpdateService*> updateServiceProvider{"updateService",
                                                             [](state::Ref&) { return &UpdateService::instance(); }};
 
-UpdateService::UpdateService(Options options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this)) {
-  // Starting from HTTPS, this refuses every redirect to plain HTTP.
-  m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-  m_network->setCookieJar(new NoCookieJar(m_network));
+UpdateService::UpdateService(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {
   if (!m_options.launcher) m_options.launcher = makePlatformInstallerLauncher();
 }
 
@@ -125,7 +109,8 @@ UpdateService& UpdateService::instance() {
   static auto* service = [] {
     Options options;
     if (const QString file = ApiConstants::updateCaCertificatesFile(); !file.isEmpty()) {
-      options.trustedCertificates = QSslCertificate::fromPath(file, QSsl::Pem);
+      // Read as PEM by the network module; a file that cannot be read trusts nothing more.
+      if (QFile pem(file); pem.open(QIODevice::ReadOnly)) options.trustedCertificates = {pem.readAll()};
     }
     return new UpdateService(std::move(options), nullptr);
   }();
@@ -155,17 +140,23 @@ QString UpdateService::targetFolder() const {
 
 namespace {
 
-QNetworkRequest updateRequest(const QUrl& address, const QList<QSslCertificate>& trusted) {
-  QNetworkRequest request(address);
-  if (!trusted.isEmpty()) {
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(trusted);
-    request.setSslConfiguration(tls);
-  }
+net::Request updateRequest(const QUrl& address, const QList<QByteArray>& trusted) {
+  net::Request request;
+  request.url = address;
+  request.caCertificates = trusted;
   return request;
 }
 
 }  // namespace
+
+QCoro::Task<QObject*> UpdateService::access() {
+  QPointer<UpdateService> self(this);
+  const net::NetworkApi& api = *co_await net::module();
+  if (!self) throw HttpClientError("the update service was ended");
+  // Starting from HTTPS, this refuses every redirect to plain HTTP; no cookie is kept.
+  if (!m_network) m_network = api.makeAccess(this, {.redirects = net::Redirects::NoLessSafe});
+  co_return m_network;
+}
 
 QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate() {
   const PackageInfo package = packageInfo();
@@ -173,25 +164,27 @@ QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate() {
   const QUrl address = manifestUri();
   requireHttps(address, "update manifest");
 
-  std::unique_ptr<QNetworkReply, DeleteLater> reply(
-      m_network->get(updateRequest(address, m_options.trustedCertificates)));
-  QPointer<QNetworkReply> watched(reply.get());
+  QObject* const network = co_await access();
+  const net::NetworkApi& api = *net::loaded();
+  std::unique_ptr<QIODevice, DeleteLater> reply(
+      api.send(network, updateRequest(address, m_options.trustedCertificates)));
+  QPointer<QIODevice> watched(reply.get());
   // The reply holds at most one byte more than the limit, so a manifest past it is told
   // by the bytes waiting and never piles up behind them.
   const qint64 limit = std::max<qint64>(m_options.maxManifestBytes, 0);
-  reply->setReadBufferSize(limit + 1);
+  api.setReadBufferSize(reply.get(), limit + 1);
   bool tooLarge = false;
-  const auto measure = [r = reply.get(), limit, &tooLarge] {
+  const auto measure = [&api, r = reply.get(), limit, &tooLarge] {
     if (tooLarge) return;
-    const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
-    if ((declared.isValid() && declared.toLongLong() > limit) || r->bytesAvailable() > limit) {
+    const std::optional<qint64> declared = api.declaredLength(r);
+    if ((declared && *declared > limit) || r->bytesAvailable() > limit) {
       tooLarge = true;
-      r->abort();
+      api.abort(r);
     }
   };
-  const auto onHead = connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), measure);
+  const auto onHead = api.onHead(reply.get(), reply.get(), measure);
   const auto onBytes = connect(reply.get(), &QIODevice::readyRead, reply.get(), measure);
-  const Ending ending = co_await finishWithin(reply.get(), m_options.checkTimeout);
+  const Ending ending = co_await finishWithin(api, reply.get(), m_options.checkTimeout);
   if (ending == Ending::Gone || !watched) {
     (void)reply.release();
     throw HttpClientError("the update check was ended before it finished");
@@ -199,18 +192,18 @@ QCoro::Task<UpdateCheckResult> UpdateService::checkForUpdate() {
   disconnect(onHead);
   disconnect(onBytes);
   if (tooLarge) {
-    const int status = updatefiles::statusOf(reply.get());
+    const int status = updatefiles::statusOf(api, reply.get());
     if (status != 0 && !updatefiles::isSuccess(status))
       throw PlainError(QStringLiteral("Update check failed (") + QString::number(status) + QStringLiteral(")."));
     throw FormatError("the update manifest is larger than " + std::to_string(limit) + " bytes");
   }
   if (ending == Ending::TimedOut) {
-    reply->abort();
+    api.abort(reply.get());
     throw TimeoutError("no update manifest within " + std::to_string(m_options.checkTimeout.count()) + " ms");
   }
-  const int status = updatefiles::statusOf(reply.get());
-  if (status == 0 || !isHttpStatusError(reply->error()))
-    std::rethrow_exception(updatefiles::transportFailure(reply.get()));
+  const int status = updatefiles::statusOf(api, reply.get());
+  if (status == 0 || !isHttpStatusError(QNetworkReply::NetworkError(api.error(reply.get()))))
+    std::rethrow_exception(updatefiles::transportFailure(api, reply.get()));
   if (!updatefiles::isSuccess(status))
     throw PlainError(QStringLiteral("Update check failed (") + QString::number(status) + QStringLiteral(")."));
 
@@ -258,12 +251,14 @@ QCoro::Task<DownloadedUpdate> UpdateService::downloadUpdate(UpdateInfo update, P
 QCoro::Task<DownloadedUpdate> UpdateService::transfer(UpdateAsset asset, std::shared_ptr<Running> running) {
   const QUrl address(asset.url());
   requireHttps(address, "update package");
-  QNetworkReply* reply = m_network->get(updateRequest(address, m_options.trustedCertificates));
-  std::unique_ptr<QNetworkReply, DeleteLater> ownedReply(reply);
+  QObject* const network = co_await access();
+  const net::NetworkApi& api = *net::loaded();
+  QIODevice* reply = api.send(network, updateRequest(address, m_options.trustedCertificates));
+  std::unique_ptr<QIODevice, DeleteLater> ownedReply(reply);
   std::unique_ptr<InstallerDownload, DeleteLater> job(
-      new InstallerDownload(reply, std::move(asset), targetFolder(), m_options.downloadTimeout,
+      new InstallerDownload(api, reply, std::move(asset), targetFolder(), m_options.downloadTimeout,
                             m_options.maxDownloadBytes, [running](double fraction) { running->report(fraction); }));
-  QPointer<QNetworkReply> watched(reply);
+  QPointer<QIODevice> watched(reply);
   const InstallerDownload::Result result = co_await Completion<InstallerDownload::Result>::wait(job->done);
   if (!watched) (void)ownedReply.release();  // already gone with the manager
   if (result.failure) std::rethrow_exception(result.failure);

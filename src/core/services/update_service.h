@@ -28,10 +28,10 @@
 #include "core/models/update_info.h"
 #include "core/state/provider.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -41,7 +41,6 @@
 #include <optional>
 
 class InstallerLauncher;
-class QNetworkAccessManager;
 
 // The installed application: its version text and its build-number text.
 struct PackageInfo {
@@ -90,8 +89,8 @@ class UpdateService : public QObject {
     std::chrono::milliseconds downloadTimeout{30000};
     // An installer larger than this is refused.
     qint64 maxDownloadBytes = qint64(1) << 30;
-    // Certificates trusted besides the system's (the tests' own update host).
-    QList<QSslCertificate> trustedCertificates;
+    // Certificates (PEM) trusted besides the system's (the tests' own update host).
+    QList<QByteArray> trustedCertificates;
     // The installed package; the build's own when empty.
     std::function<PackageInfo()> packageInfo;
     // The Downloads folder, or empty when the platform has none (the temporary folder is
@@ -141,7 +140,10 @@ class UpdateService : public QObject {
   [[nodiscard]] QCoro::Task<DownloadedUpdate> transfer(UpdateAsset asset, std::shared_ptr<Running> running);
 
   Options m_options;
-  QNetworkAccessManager* m_network;  // Owned (child).
+  // The network module's access, made at the first request (network_module.h). Owned
+  // (child).
+  [[nodiscard]] QCoro::Task<QObject*> access();
+  QObject* m_network = nullptr;
   std::shared_ptr<Running> m_running;
 };
 

@@ -68,7 +68,7 @@ struct Hub {
     if (package) {
       // The fixture's service with another installed package.
       UpdateService::Options options;
-      options.trustedCertificates = {UpdateHost::certificate()};
+      options.trustedCertificates = {UpdateHost::certificate().toPem()};
       options.packageInfo = std::move(package);
       updates.service = std::make_unique<UpdateService>(std::move(options));
     }
