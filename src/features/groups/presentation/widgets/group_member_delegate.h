@@ -34,6 +34,9 @@ class GroupMemberDelegate : public CardRowDelegate, public RowActionSource {
   [[nodiscard]] Layout layoutOf(const QModelIndex& index, const QRect& itemRect) const;
   // Whether a row of this width puts the drop-down under the name.
   [[nodiscard]] static bool roleBelow(int width);
+  // Starts reading the drop-down's arrows on a worker, at `ratio` (the screen's device
+  // pixel ratio), for the first paint of a card that has them; once a process.
+  static void prepareArrows(qreal ratio);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
