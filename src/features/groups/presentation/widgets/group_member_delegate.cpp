@@ -122,9 +122,17 @@ void GroupMemberDelegate::prepareArrows(qreal ratio) {
   async::start(readArrowsOnWorker(ratio), QStringLiteral("The member cards' arrows"));
 }
 
-bool GroupMemberDelegate::roleBelow(int width) {
+int GroupMemberDelegate::roleWidthFor(const QFont& base) const {
+  if (m_roleWidth < 0 || base != m_roleWidthFont) {
+    m_roleWidthFont = base;
+    m_roleWidth = roleWidth(base);
+  }
+  return m_roleWidth;
+}
+
+bool GroupMemberDelegate::roleBelow(int width) const {
   const int beside =
-      kLeft + kAvatar + kGapBeside + kNameRoom + kGapBeside + roleWidth(QFont()) + kGapBeside + kRemove + kRight;
+      kLeft + kAvatar + kGapBeside + kNameRoom + kGapBeside + roleWidthFor(QFont()) + kGapBeside + kRemove + kRight;
   return width < beside;
 }
 
@@ -154,7 +162,7 @@ GroupMemberDelegate::Layout GroupMemberDelegate::layoutOf(const QModelIndex& ind
   if (index.data(GroupMembersModel::EditableRole).toBool()) {
     l.remove = QRect(right - kRemove, lineMiddle - kRemove / 2, kRemove, kRemove);
     right = l.remove.left() - kGapBeside;
-    const int width = roleWidth(base);
+    const int width = roleWidthFor(base);
     if (roleBelow(l.card.width())) {
       l.role = QRect(l.avatar.right() + 1 + kGapBeside, lineTop + kAvatar + ui::kGap, width, kRoleHeight);
     } else {
