@@ -26,7 +26,7 @@ namespace groupstest {
 class GroupPage {
  public:
   GroupPage(const ServiceFixture& service, const QString& email, QSize size = QSize(1280, 900),
-            GroupManagementScreen::Build build = GroupManagementScreen::Build::FormNextTurn)
+            GroupManagementScreen::Build build = GroupManagementScreen::Build::OverTurns)
       : session(service, email) {
     if (!session.activate(ServiceFixture::businessGroupName())) qFatal("the demo shop is not there");
     // The listing brings the members; wait for the details too, so nothing lands later.

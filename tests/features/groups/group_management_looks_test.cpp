@@ -11,7 +11,9 @@
 #include "support/settle.h"
 #include "support/test_main.h"
 
+#include <QIcon>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -97,7 +99,7 @@ class GroupManagementLooksTest : public QObject {
     GroupPage::saveShot(body, name + QStringLiteral("-full"));
   }
 
-  // The admin's form comes on the turn after the page: the page then shows what one built
+  // The admin's form comes some turns after the page: the page then shows what one built
   // at once shows, and the keyboard passes through its parts in the same order.
   void aPageBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
     QTest::addColumn<int>("width");
@@ -123,7 +125,7 @@ class GroupManagementLooksTest : public QObject {
     QStringList atOnceChain, overTurnsChain;
     take(GroupManagementScreen::Build::AtOnce, atOnce, atOnceChain);
     if (QTest::currentTestFailed()) return;
-    take(GroupManagementScreen::Build::FormNextTurn, overTurns, overTurnsChain);
+    take(GroupManagementScreen::Build::OverTurns, overTurns, overTurnsChain);
     if (QTest::currentTestFailed()) return;
     QVERIFY(!atOnce.isNull());
     QVERIFY(atOnce == overTurns);
@@ -147,6 +149,44 @@ class GroupManagementLooksTest : public QObject {
     QVERIFY(alone.settingsForm() && alone.settingsForm()->isVisible());
     QVERIFY(hidden.settingsForm());
     QVERIFY(alone.findChild<QWidget*>(QStringLiteral("groupSettingsSection"))->isVisible());
+  }
+
+  // The drop-downs' arrow, read from the theme's picture on a worker, is painted as an
+  // icon of that picture paints it, at its place on every card that has a drop-down.
+  void theDropDownsArrowIsTheThemesPicture_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+  }
+  void theDropDownsArrowIsTheThemesPicture() {
+    QFETCH(bool, dark);
+    AppTheme::apply(dark ? AppTheme::dark() : AppTheme::light());
+    Motion::ScopedMotion still(false);
+    GroupPage p(*m_service, ServiceFixture::demoEmail());
+    QVERIFY(testenv::settled(&p.window));
+    GroupMembersList* list = p.members();
+    const QImage shown = list->view()->viewport()->grab().toImage();
+    const QIcon theme(dark ? QStringLiteral(":/theme/chevron-down-dark.svg")
+                           : QStringLiteral(":/theme/chevron-down-light.svg"));
+    int arrows = 0;
+    for (int row = 0; row < list->count(); ++row) {
+      const QModelIndex index = list->model()->index(row);
+      if (!index.data(GroupMembersModel::EditableRole).toBool()) continue;
+      const QRect role = list->layoutOf(index.data(GroupMembersModel::IdRole).toString()).role;
+      const QRect arrow(role.right() - 21, role.center().y() - 7, 14, 14);
+      // The field as it shows beside the arrow, then the icon over it.
+      QImage field(arrow.size(), shown.format());
+      field.fill(shown.pixelColor(arrow.left() - 2, arrow.center().y()));
+      QImage expected = field.copy();
+      QPainter painter(&expected);
+      theme.paint(&painter, expected.rect());
+      painter.end();
+      const QImage painted = shown.copy(arrow);
+      QVERIFY(painted != field);
+      QCOMPARE(painted, expected);
+      ++arrows;
+    }
+    QCOMPARE(arrows, 7);
   }
 
   void theBannerAndTheSavingButtonReadWell_data() {

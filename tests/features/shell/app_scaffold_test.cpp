@@ -15,6 +15,7 @@
 #include "support/test_main.h"
 
 #include <QAccessible>
+#include <QAnimationDriver>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -150,6 +151,19 @@ class StagedScreen : public QWidget {
       });
   }
   ~StagedScreen() override { --g_stagedAlive; }
+};
+
+// Animations that step only when told, by a frame's time a step.
+class SteppedAnimations : public QAnimationDriver {
+ public:
+  void step() {
+    m_elapsed += 16;
+    advanceAnimation();
+  }
+  [[nodiscard]] qint64 elapsed() const override { return m_elapsed; }
+
+ private:
+  qint64 m_elapsed = 0;
 };
 
 // Counts the paint events of the widgets it watches.
@@ -745,6 +759,31 @@ class AppScaffoldTest : public QObject {
     QTRY_VERIFY(!content->isFading());
     QTRY_VERIFY(painted.count > 0);
     QCOMPARE(screen->findChildren<QLabel*>(QStringLiteral("stagedPart")).size(), 3);
+  }
+
+  // Once whole, the screen is first painted at the fade's first step, never in the turn
+  // of its last one (which would paint it whole beneath a picture still covering it).
+  void aWholeScreenIsFirstPaintedAtTheFadesFirstStep() {
+    Motion::ScopedMotion on(true);
+    Harness h;
+    ScreenRegistry::setFactory(ShellScreen::Reports, [](state::ProviderContainer&) { return new StagedScreen; });
+    const auto restore = qScopeGuard([] { ScreenRegistry::setFactory(ShellScreen::Reports, {}); });
+    h.openShell();
+    QVERIFY(testenv::settled(h.window.get()));
+    auto* content = h.shell->findChild<shell::ContentHost*>(QStringLiteral("shellContent"));
+    SteppedAnimations animations;
+    animations.install();
+    const auto uninstall = qScopeGuard([&] { animations.uninstall(); });
+    click(h.find(QStringLiteral("railDestination_8")));
+    QWidget* screen = h.shell->currentScreen();
+    PaintCounter painted;
+    painted.watch(screen);
+    QTRY_VERIFY(!StagedBuild::stillBuilding(screen));
+    for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+    QVERIFY(content->isFading());
+    QCOMPARE(painted.count, 0);
+    animations.step();
+    QTRY_VERIFY(painted.count > 0);
   }
 
   // Leaving a screen before its last turn: it builds nothing more, goes, and the next

@@ -292,8 +292,12 @@ GroupManagementScreen::GroupManagementScreen(state::ProviderContainer& container
   m_groups = m_container.listen(groupProvider, [this](GroupNotifier&) { render(); });
   if (m_formDue) return;
   // Whoever shows the page (the shell's content host, a test) waits for it to be whole;
-  // a page left before this turn needs no form.
+  // a page left before these turns needs no form. The first turn makes nothing: it ends
+  // with the frame the tap changed painted (the tab strip, the last screen's picture
+  // held over this page), which would otherwise be the page's first whole paint, in the
+  // form's turn.
   auto* staged = new StagedBuild(this);
+  staged->then([] {});
   staged->then([this] {
     m_formDue = true;
     render();

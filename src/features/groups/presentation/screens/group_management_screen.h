@@ -27,13 +27,16 @@ class QStackedWidget;
 class GroupManagementScreen : public QWidget {
   Q_OBJECT
  public:
-  // The admin's settings form is made on the turn after the page (StagedBuild): built in
-  // the page's own turn, with the group's card and the members, it held the first visit
-  // past a frame. AtOnce makes it with the page, for tests to hold the two ways to the
+  // OverTurns (StagedBuild): the page (the group's card, the members) as it is made; the
+  // turn after it makes nothing and ends with the tap's frame painted (under the last
+  // screen's picture); the admin's settings form comes on the turn after that, so that
+  // the page's first whole paint, when the picture lets go of it, is not in the same turn
+  // as the tap's work. Built in the page's own turn, the form held the first visit past
+  // a frame. AtOnce makes it all with the page, for tests to hold the two ways to the
   // same page.
-  enum class Build { FormNextTurn, AtOnce };
+  enum class Build { OverTurns, AtOnce };
 
-  explicit GroupManagementScreen(state::ProviderContainer& container, Build build = Build::FormNextTurn,
+  explicit GroupManagementScreen(state::ProviderContainer& container, Build build = Build::OverTurns,
                                  QWidget* parent = nullptr);
   ~GroupManagementScreen() override;
 

@@ -4,6 +4,7 @@
 #include "core/theme/app_fonts.h"
 #include "core/theme/app_icons.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/async.h"
 #include "features/groups/presentation/widgets/group_avatar.h"
 #include "features/groups/presentation/widgets/group_members_list.h"
 #include "features/groups/presentation/widgets/group_members_model.h"
@@ -13,12 +14,14 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -59,6 +62,48 @@ int roleWidth(const QFont& base) {
   return kRoleTextLeft + widest + kRoleArrowRoom;
 }
 
+constexpr int kArrow = 14;  // the drop-down's arrow, across and down
+
+// The drop-down's arrow is the theme's own picture, the one its sheet gives the
+// drop-downs, read through Qt's image plugins at the size it is drawn, in both themes.
+// Made an icon in the first paint of the cards it cost some milliseconds (the first icon
+// made from a file lists Qt's icon engines and loads one); it is read on a worker when
+// the first cards that have it are shown, and one asked for before the worker is done is
+// read where it is asked. Drawn as the image, it gives the icon's pixels.
+struct Arrows {
+  qreal ratio = 0;
+  QImage light;
+  QImage dark;
+};
+
+QImage readArrow(bool dark, qreal ratio) {
+  QImageReader reader(dark ? QStringLiteral(":/theme/chevron-down-dark.svg")
+                           : QStringLiteral(":/theme/chevron-down-light.svg"));
+  reader.setScaledSize((QSizeF(kArrow, kArrow) * ratio).toSize());
+  QImage image = reader.read();
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
+Arrows readArrows(qreal ratio) { return {ratio, readArrow(false, ratio), readArrow(true, ratio)}; }
+
+std::shared_ptr<Arrows>& arrows() {
+  static std::shared_ptr<Arrows> held;
+  return held;
+}
+
+QCoro::Task<void> readArrowsOnWorker(qreal ratio) {
+  auto reading = async::compute([ratio] { return readArrows(ratio); });
+  Arrows read = co_await std::move(reading);
+  if (!arrows()) arrows() = std::make_shared<Arrows>(std::move(read));
+}
+
+const QImage& arrowFor(bool dark, qreal ratio) {
+  std::shared_ptr<Arrows>& held = arrows();
+  if (!held || held->ratio != ratio) held = std::make_shared<Arrows>(readArrows(ratio));
+  return dark ? held->dark : held->light;
+}
+
 // The part of the viewport under the pointer, for the parts that shade when hovered.
 QPoint pointerIn(const QStyleOptionViewItem& option) {
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
@@ -70,9 +115,24 @@ QPoint pointerIn(const QStyleOptionViewItem& option) {
 
 GroupMemberDelegate::GroupMemberDelegate(QObject* parent) : CardRowDelegate(kTopBottom * 2 + kAvatar, parent) {}
 
-bool GroupMemberDelegate::roleBelow(int width) {
+void GroupMemberDelegate::prepareArrows(qreal ratio) {
+  static bool started = false;
+  if (started || arrows()) return;
+  started = true;
+  async::start(readArrowsOnWorker(ratio), QStringLiteral("The member cards' arrows"));
+}
+
+int GroupMemberDelegate::roleWidthFor(const QFont& base) const {
+  if (m_roleWidth < 0 || base != m_roleWidthFont) {
+    m_roleWidthFont = base;
+    m_roleWidth = roleWidth(base);
+  }
+  return m_roleWidth;
+}
+
+bool GroupMemberDelegate::roleBelow(int width) const {
   const int beside =
-      kLeft + kAvatar + kGapBeside + kNameRoom + kGapBeside + roleWidth(QFont()) + kGapBeside + kRemove + kRight;
+      kLeft + kAvatar + kGapBeside + kNameRoom + kGapBeside + roleWidthFor(QFont()) + kGapBeside + kRemove + kRight;
   return width < beside;
 }
 
@@ -102,7 +162,7 @@ GroupMemberDelegate::Layout GroupMemberDelegate::layoutOf(const QModelIndex& ind
   if (index.data(GroupMembersModel::EditableRole).toBool()) {
     l.remove = QRect(right - kRemove, lineMiddle - kRemove / 2, kRemove, kRemove);
     right = l.remove.left() - kGapBeside;
-    const int width = roleWidth(base);
+    const int width = roleWidthFor(base);
     if (roleBelow(l.card.width())) {
       l.role = QRect(l.avatar.right() + 1 + kGapBeside, lineTop + kAvatar + ui::kGap, width, kRoleHeight);
     } else {
@@ -211,10 +271,8 @@ void GroupMemberDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QString label = GroupRole::label(index.data(GroupMembersModel::RoleCodeRole).toString());
     painter->drawText(l.roleText, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(role).elidedText(label, Qt::ElideRight, l.roleText.width()));
-    static const QIcon light(QStringLiteral(":/theme/chevron-down-light.svg"));
-    static const QIcon dark(QStringLiteral(":/theme/chevron-down-dark.svg"));
-    const QRect arrow(l.role.right() - 21, l.role.center().y() - 7, 14, 14);
-    (theme.isDark() ? dark : light).paint(painter, arrow);
+    const QRect arrow(l.role.right() - 21, l.role.center().y() - 7, kArrow, kArrow);
+    painter->drawImage(arrow, arrowFor(theme.isDark(), painter->device()->devicePixelRatioF()));
 
     if (l.remove.contains(pointer)) {
       painter->setPen(Qt::NoPen);

@@ -10,6 +10,7 @@
 #include "shared/widgets/card_row_delegate.h"
 #include "shared/widgets/row_actions.h"
 
+#include <QFont>
 #include <QRect>
 
 class GroupMemberDelegate : public CardRowDelegate, public RowActionSource {
@@ -33,7 +34,10 @@ class GroupMemberDelegate : public CardRowDelegate, public RowActionSource {
 
   [[nodiscard]] Layout layoutOf(const QModelIndex& index, const QRect& itemRect) const;
   // Whether a row of this width puts the drop-down under the name.
-  [[nodiscard]] static bool roleBelow(int width);
+  [[nodiscard]] bool roleBelow(int width) const;
+  // Starts reading the drop-down's arrows on a worker, at `ratio` (the screen's device
+  // pixel ratio), for the first paint of a card that has them; once a process.
+  static void prepareArrows(qreal ratio);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -53,4 +57,12 @@ class GroupMemberDelegate : public CardRowDelegate, public RowActionSource {
                    const QModelIndex& index) override;
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
+
+ private:
+  // The drop-down's width for the cards' font, measured once a font: every row's height
+  // and every card's paint ask for it, and each measure shaped the six roles' labels.
+  [[nodiscard]] int roleWidthFor(const QFont& base) const;
+
+  mutable QFont m_roleWidthFont;
+  mutable int m_roleWidth = -1;
 };

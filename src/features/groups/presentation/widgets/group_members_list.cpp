@@ -64,6 +64,7 @@ GroupMembersList::GroupMembersList(QWidget* parent) : QWidget(parent) {
 }
 
 void GroupMembersList::setGroup(const BusinessGroup& group, bool adminView) {
+  if (adminView) GroupMemberDelegate::prepareArrows(devicePixelRatioF());
   m_model->setGroup(group, adminView);
   const int rows = m_model->rowCount();
   m_view->setVisible(rows > 0);

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace shell {
 
 namespace {
@@ -32,6 +31,9 @@ class Snapshot : public QWidget {
   }
   void setOpacity(qreal o) {
     m_opacity = o;
+    // A held picture stays opaque while it covers the screen whole: the screen beneath
+    // is first painted at the fade's first step, not in the turn that made it whole.
+    if (o < 1.0) setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
   }
 
@@ -197,8 +199,8 @@ void ContentHost::awaitWholeScreen(int turnsLeft) {
 void ContentHost::fadeSnapshot() {
   QPointer<Snapshot> guarded(static_cast<Snapshot*>(m_snapshot.data()));
   if (!guarded) return;
-  guarded->setAttribute(Qt::WA_OpaquePaintEvent, false);
   if (!Motion::enabled()) {
+    guarded->setAttribute(Qt::WA_OpaquePaintEvent, false);
     guarded->deleteLater();
     return;
   }
