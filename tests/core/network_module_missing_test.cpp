@@ -1,8 +1,8 @@
-#include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/network_image_loader.h"
 #include "core/services/network_module.h"
 #include "support/fake_http_service.h"
+#include "support/request_outcome.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
@@ -12,16 +12,6 @@
 namespace {
 
 const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
-
-// A sentence for a failure, or the answer's status.
-QCoro::Task<QString> outcomeOf(QCoro::Task<ApiResponse> task) {
-  try {
-    const ApiResponse response = co_await task;
-    co_return QString::number(response.status);
-  } catch (const ApiException& e) {
-    co_return e.message();
-  }
-}
 
 }  // namespace
 
@@ -40,8 +30,8 @@ class MissingNetworkModuleTest : public QObject {
     testenv::pointEnvironmentAt(fake.baseUrl());
     ApiService api(std::make_unique<MemorySecretStore>());
     for (int i = 0; i < 2; ++i) {
-      QCOMPARE(QCoro::waitFor(outcomeOf(api.get(QStringLiteral("/health")))), kUnreachable);
-      QCOMPARE(QCoro::waitFor(outcomeOf(api.post(QStringLiteral("/sales"), Json::object()))), kUnreachable);
+      QCOMPARE(QCoro::waitFor(testenv::outcomeOf(api.get(QStringLiteral("/health")))), kUnreachable);
+      QCOMPARE(QCoro::waitFor(testenv::outcomeOf(api.post(QStringLiteral("/sales"), Json::object()))), kUnreachable);
     }
     QCOMPARE(QCoro::waitFor(api.signIn(QStringLiteral("ann@shop.test"), QStringLiteral("pw"))),
              std::optional<QString>(kUnreachable));

@@ -1,8 +1,8 @@
-#include "core/services/api_errors.h"
 #include "core/services/api_service.h"
 #include "core/services/network_image_loader.h"
 #include "core/services/network_module.h"
 #include "support/fake_http_service.h"
+#include "support/request_outcome.h"
 #include "support/test_environment.h"
 #include "support/test_main.h"
 
@@ -10,22 +10,6 @@
 #include <QCoroTask>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-namespace {
-
-const QString kUnreachable = QStringLiteral("Could not reach the server. Check your connection and try again.");
-
-// A sentence for a failure, or the answer's status.
-QCoro::Task<QString> outcomeOf(QCoro::Task<ApiResponse> task) {
-  try {
-    const ApiResponse response = co_await task;
-    co_return QString::number(response.status);
-  } catch (const ApiException& e) {
-    co_return e.message();
-  }
-}
-
-}  // namespace
 
 // The network module as the application has it: read from the program's own folder (the
 // build copies it beside every test, as beside varnok) by the first request, which waits
@@ -43,9 +27,9 @@ class NetworkModuleTest : public QObject {
     fake.enqueue(FakeHttpService::json(200, Json::array()));
     ApiService api(std::make_unique<MemorySecretStore>());
     // Two calls sent before anything loaded the module: both wait, neither fails.
-    QCoro::Task<QString> first = outcomeOf(api.get(QStringLiteral("/health")));
+    QCoro::Task<QString> first = testenv::outcomeOf(api.get(QStringLiteral("/health")));
     fake.enqueue(FakeHttpService::json(201, Json::array()));
-    QCoro::Task<QString> second = outcomeOf(api.get(QStringLiteral("/health")));
+    QCoro::Task<QString> second = testenv::outcomeOf(api.get(QStringLiteral("/health")));
     QCOMPARE(QCoro::waitFor(std::move(first)), QStringLiteral("200"));
     QCOMPARE(QCoro::waitFor(std::move(second)), QStringLiteral("201"));
     QVERIFY(net::loaded());
