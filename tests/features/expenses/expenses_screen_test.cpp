@@ -12,6 +12,7 @@
 #include "shared/widgets/empty_state.h"
 #include "shared/widgets/text_prompt_dialog.h"
 #include "support/held_workers.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
 #include <QComboBox>
@@ -121,8 +122,10 @@ class ExpensesScreenTest : public QObject {
     QVERIFY(!probe.isDetached());
     {
       HeldWorkers held;
-      if (replaced) model->setRows({});
-      else model.reset();
+      if (replaced)
+        model->setRows({});
+      else
+        model.reset();
       QCOMPARE(probe.isDetached(), !onWorker);
     }
     QTRY_VERIFY(probe.isDetached());
@@ -172,6 +175,22 @@ class ExpensesScreenTest : public QObject {
     auto* empty = s.shown<EmptyState>(QStringLiteral("incomeEmptyState"));
     QCOMPARE(empty->title(), QStringLiteral("No income recorded"));
     QCOMPARE(empty->message(), QStringLiteral("Tap + to add your first income entry"));
+  }
+
+  // A screen left before its last turn (a tab left at once) builds nothing more and goes
+  // whole, at whichever turn it is left.
+  void aScreenLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2, 3, 4, 5}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void aScreenLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    ScreenHarness s;
+    s.h.store.expenses = {expense("1", "Rent", 25000)};
+    s.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    QVERIFY(testenv::leftWhileBuilding(*s.window, new ExpensesScreen(*s.container, ExpensesScreen::Build::OverTurns),
+                                       turns));
+    QVERIFY(!s.find<QWidget>(QStringLiteral("expensesScreen")));
   }
 
   void aLongListGetsItsCardsFromAWorkerAndNeverShowsEmptyMeanwhile() {

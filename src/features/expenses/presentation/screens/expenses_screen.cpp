@@ -18,8 +18,8 @@
 #include "features/expenses/presentation/widgets/money_entry_delegate.h"
 #include "features/expenses/presentation/widgets/money_entry_list_model.h"
 #include "features/expenses/providers/expenses_provider.h"
-#include "features/expenses/providers/money_entries_notifier.h"
 #include "features/expenses/providers/income_provider.h"
+#include "features/expenses/providers/money_entries_notifier.h"
 #include "features/reports/presentation/screens/report_preview_screen.h"
 #include "features/reports/services/report_pdf_service.h"
 #include "shared/widgets/chip_strip.h"
@@ -28,6 +28,7 @@
 #include "shared/widgets/list_preset.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QFrame>
@@ -41,6 +42,8 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <array>
 
 namespace {
 
@@ -227,7 +230,7 @@ class Spinner : public QWidget {
 
 void ExpensesScreen::setReportOpener(ReportOpener opener) { openerSeam() = std::move(opener); }
 
-ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* parent)
+ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, Build build, QWidget* parent)
     : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("expensesScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -245,7 +248,44 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   m_reportSpinner->hide();
   bar->addWidget(m_reportSpinner);
   root->addLayout(bar);
+  connect(m_reportButton, &QToolButton::clicked, this,
+          [this] { async::start(openPdfPreview(), QStringLiteral("Expenses report")); });
 
+  const std::array<std::function<void()>, 6> parts{
+      [this, root] { buildTabs(root); }, [this, root] { buildCards(root); }, [this, root] { buildExpensesPage(root); },
+      [this] { buildIncomePage(); },     [this] { buildAddButton(); },       [this] { watchLists(); }};
+  if (build == Build::AtOnce) {
+    for (const auto& part : parts) part();
+    return;
+  }
+  // Built at once, in the shell's last turn beneath the picture of what was there, the
+  // screen held the loop for more than a frame with no part of it over a few ms. Each
+  // part is shown, so polished, in its own turn: what is made inside a shown widget
+  // would otherwise come in on later turns, a widget at a time (the category chips, made
+  // inside the shown strip when the lists are watched, among them).
+  auto* staged = new StagedBuild(this);
+  // Nor is it painted until it is whole: each part shown would have the window paint
+  // what stands over the screen meanwhile (the content host's picture of the screen
+  // before), the picture again at every turn. A screen in a window of its own is painted
+  // as it comes.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    staged->then([this, part = parts[i], first = i == 0] {
+      if (first && !isWindow()) setUpdatesEnabled(false);
+      part();
+      for (QWidget* made : findChildren<QWidget*>()) {
+        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        if (made->parentWidget()->isVisible()) {
+          made->show();
+        } else {
+          made->ensurePolished();
+        }
+      }
+    });
+  }
+  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+}
+
+void ExpensesScreen::buildTabs(QBoxLayout* root) {
   m_tabs = new QTabBar(this);
   m_tabs->setObjectName(QStringLiteral("expensesTabs"));
   m_tabs->addTab(QStringLiteral("Expenses"));
@@ -257,8 +297,10 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   tabRow->setContentsMargins(ui::margins(ui::kGapLarge, 0));
   tabRow->addWidget(m_tabs, 1);
   root->addLayout(tabRow);
+  connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
+}
 
-  // The three cards.
+void ExpensesScreen::buildCards(QBoxLayout* root) {
   m_cards = ui::row(ui::kGap);
   m_cards->setContentsMargins(ui::margins(ui::kGapLarge, ui::kGapMedium));
   m_cards->addWidget(financeCard(AppIcons::material(QStringLiteral("arrow_upward")), QStringLiteral("Total Expenses"),
@@ -271,7 +313,12 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
                                  QStringLiteral("Net Balance"), QStringLiteral("netBalanceCard"), &m_netBalance, this),
                      1);
   root->addLayout(m_cards);
+  // Made after the screen was given its size (built over turns), the cards fit it now:
+  // its resize came before them.
+  if (testAttribute(Qt::WA_Resized)) fitCards();
+}
 
+void ExpensesScreen::buildExpensesPage(QBoxLayout* root) {
   // The two tabs' contents.
   m_pages = new QStackedWidget(this);
   m_expenseModel = new MoneyEntryListModel(this);
@@ -298,7 +345,11 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   m_expensesBody->addWidget(m_expensesEmpty);
   expensesColumn->addWidget(m_expensesBody, 1);
   m_pages->addWidget(expensesPage);
+  root->addWidget(m_pages, 1);
+  connectOpening(m_expenseList, false);
+}
 
+void ExpensesScreen::buildIncomePage() {
   m_incomeBody = new QStackedWidget(m_pages);
   m_incomeList = entryList(QStringLiteral("incomeList"), m_incomeModel, m_incomeBody);
   m_incomeEmpty = new EmptyState(kIncomeEmptyIcon, QStringLiteral("No income recorded"),
@@ -307,42 +358,49 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, QWidget* par
   m_incomeBody->addWidget(m_incomeList);
   m_incomeBody->addWidget(m_incomeEmpty);
   m_pages->addWidget(m_incomeBody);
-  root->addWidget(m_pages, 1);
+  // Hidden behind the expenses page, it is polished now as it is with the screen built at
+  // once, not in the tap that first shows it.
+  m_incomeBody->ensurePolished();
+  connectOpening(m_incomeList, true);
+}
 
+void ExpensesScreen::buildAddButton() {
   m_fab = new FloatingAddButton(QStringLiteral("Add Expense"), this);
   m_fab->setObjectName(QStringLiteral("addEntryButton"));
-
-  connect(m_tabs, &QTabBar::currentChanged, this, [this] { render(); });
   connect(m_fab, &QToolButton::clicked, this, [this] { async::start(openAddForm(), QStringLiteral("Add entry")); });
-  connect(m_reportButton, &QToolButton::clicked, this,
-          [this] { async::start(openPdfPreview(), QStringLiteral("Expenses report")); });
-  auto open = [this](PaddedListView* list, bool income) {
-    auto show = [this, income](const QModelIndex& index) {
-      const QString id = index.data(MoneyEntryListModel::IdRole).toString();
-      if (income) {
-        for (const Income& i : m_container.read(incomeProvider).state())
-          if (i.id == id) return async::start(showIncome(i), QStringLiteral("Income details"));
-      } else {
-        for (const Expense& e : m_container.read(expensesProvider).state())
-          if (e.id == id) return async::start(showExpense(e), QStringLiteral("Expense details"));
-      }
-    };
-    connect(list, &QListView::clicked, this, show);
-    connect(list, &QListView::activated, this, show);
-  };
-  open(m_expenseList, false);
-  open(m_incomeList, true);
+}
 
+void ExpensesScreen::connectOpening(PaddedListView* list, bool income) {
+  auto show = [this, income](const QModelIndex& index) {
+    const QString id = index.data(MoneyEntryListModel::IdRole).toString();
+    if (income) {
+      for (const Income& i : m_container.read(incomeProvider).state())
+        if (i.id == id) return async::start(showIncome(i), QStringLiteral("Income details"));
+    } else {
+      for (const Expense& e : m_container.read(expensesProvider).state())
+        if (e.id == id) return async::start(showExpense(e), QStringLiteral("Expense details"));
+    }
+  };
+  connect(list, &QListView::clicked, this, show);
+  connect(list, &QListView::activated, this, show);
+}
+
+void ExpensesScreen::watchLists() {
+  // Both in one turn: the lists are disposed of on the turn after the last listener goes,
+  // and render() reads both.
+  m_watching = true;
   // The cards and the chips are made when a list changes; render() sets the rest.
   m_expensesSub = m_container.listen(expensesProvider, [this](ExpensesNotifier& expenses) {
-    fillRows(false, [list = expenses.state(), marks = expenses.marks()] { return expenseRows(list, marks); },
-             expenses.state().size());
+    fillRows(
+        false, [list = expenses.state(), marks = expenses.marks()] { return expenseRows(list, marks); },
+        expenses.state().size());
     renderChips(expenses.state());
     render();
   });
   m_incomeSub = m_container.listen(incomeProvider, [this](IncomeNotifier& income) {
-    fillRows(true, [list = income.state(), marks = income.marks()] { return incomeRows(list, marks); },
-             income.state().size());
+    fillRows(
+        true, [list = income.state(), marks = income.marks()] { return incomeRows(list, marks); },
+        income.state().size());
     render();
   });
   render();
@@ -353,7 +411,7 @@ ExpensesScreen::~ExpensesScreen() {
   disconnect(m_incomeFailures);
 }
 
-bool ExpensesScreen::incomeTab() const { return m_tabs->currentIndex() == 1; }
+bool ExpensesScreen::incomeTab() const { return m_tabs && m_tabs->currentIndex() == 1; }
 
 void ExpensesScreen::followFailures() {
   auto& expenses = m_container.read(expensesProvider);
@@ -374,6 +432,7 @@ void ExpensesScreen::followFailures() {
 }
 
 void ExpensesScreen::render() {
+  if (!m_watching) return;  // still coming together: watching the lists renders it all
   followFailures();
   const ExpensesNotifier& expenseNotifier = m_container.read(expensesProvider);
   const IncomeNotifier& incomeNotifier = m_container.read(incomeProvider);
@@ -396,7 +455,6 @@ void ExpensesScreen::render() {
   paintCard(findChild<QFrame*>(QStringLiteral("totalExpensesCard")), AppColors::red);
   paintCard(findChild<QFrame*>(QStringLiteral("totalIncomeCard")), AppColors::green);
   paintCard(balanceCard, balance < 0 ? AppColors::red : AppColors::brandBlue);
-
 
   m_expensesBody->setCurrentIndex(expenses.isEmpty() ? 1 : 0);
   m_incomeBody->setCurrentIndex(income.isEmpty() ? 1 : 0);
@@ -470,10 +528,15 @@ void ExpensesScreen::renderChips(const QList<Expense>& expenses) {
   m_chips->finish();
 }
 
-void ExpensesScreen::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+void ExpensesScreen::fitCards() {
+  if (!m_totalExpenses) return;
   const bool narrow = ResponsiveUtils::isMobile(width());
   for (QLabel* value : {m_totalExpenses, m_totalIncome, m_netBalance}) fitCard(value, narrow);
+}
+
+void ExpensesScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitCards();
   render();
 }
 

@@ -6,6 +6,11 @@
 // Adds and deletes are started and not waited for; the lists show them at once. An entry
 // this device has not got onto the service yet says so under its card, and one the
 // service refused says why (money_entries_notifier.h).
+//
+// The shell builds it over turns (StagedBuild): the title bar with the screen, then the
+// tabs, the cards, the expenses page, the income page and the add button a turn each,
+// then the lists watched, so that no turn of opening it holds the loop
+// for a frame.
 #include "core/state/provider.h"
 #include "data/models/expense.h"
 #include "data/models/income.h"
@@ -23,6 +28,7 @@ class ChipStrip;
 class EmptyState;
 class MoneyEntryListModel;
 class PaddedListView;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QStackedWidget;
@@ -38,7 +44,9 @@ class ExpensesScreen : public QWidget {
   using ReportOpener = std::function<QCoro::Task<void>(QWidget* context, state::ProviderContainer& container,
                                                        ReportGenerator generator, QString fileName, QString title)>;
 
-  explicit ExpensesScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  enum class Build { AtOnce, OverTurns };
+
+  explicit ExpensesScreen(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
   ~ExpensesScreen() override;
 
   // Tests put a recording opener here; empty restores the report preview page.
@@ -58,6 +66,17 @@ class ExpensesScreen : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The parts the screen is made of, in the order the eye and the keyboard meet them.
+  void buildTabs(QBoxLayout* root);
+  void buildCards(QBoxLayout* root);
+  void buildExpensesPage(QBoxLayout* root);
+  void buildIncomePage();
+  void buildAddButton();
+  void watchLists();
+  // A list's entry opens its details, on a click or Enter.
+  void connectOpening(PaddedListView* list, bool income);
+  // The cards' figures drop a size in a phone-wide screen.
+  void fitCards();
   void render();
   void renderChips(const QList<Expense>& expenses);
   // Sets a list's cards from `make`: at once for a short list, else on a worker, only the
@@ -82,26 +101,28 @@ class ExpensesScreen : public QWidget {
   const void* m_followedExpenses = nullptr;
   const void* m_followedIncome = nullptr;
   bool m_reportOpening = false;
+  bool m_watching = false;       // the lists are watched: until then there is nothing to render
   quint64 m_expenseRowsRun = 0;  // the newest fill of each list's cards
   quint64 m_incomeRowsRun = 0;
   QStringList m_chipTexts;  // what the category chips say
 
   QToolButton* m_reportButton;
   QWidget* m_reportSpinner;
-  QTabBar* m_tabs;
-  QHBoxLayout* m_cards;
-  QLabel* m_totalExpenses;
-  QLabel* m_totalIncome;
-  QLabel* m_netBalance;
-  QStackedWidget* m_pages;
-  QStackedWidget* m_expensesBody;
-  QStackedWidget* m_incomeBody;
-  ChipStrip* m_chips;
-  PaddedListView* m_expenseList;
-  PaddedListView* m_incomeList;
-  MoneyEntryListModel* m_expenseModel;  // Owned (child).
-  MoneyEntryListModel* m_incomeModel;   // Owned (child).
-  EmptyState* m_expensesEmpty;
-  EmptyState* m_incomeEmpty;
-  QToolButton* m_fab;
+  // The parts after the title bar: none until made.
+  QTabBar* m_tabs = nullptr;
+  QHBoxLayout* m_cards = nullptr;
+  QLabel* m_totalExpenses = nullptr;
+  QLabel* m_totalIncome = nullptr;
+  QLabel* m_netBalance = nullptr;
+  QStackedWidget* m_pages = nullptr;
+  QStackedWidget* m_expensesBody = nullptr;
+  QStackedWidget* m_incomeBody = nullptr;
+  ChipStrip* m_chips = nullptr;
+  PaddedListView* m_expenseList = nullptr;
+  PaddedListView* m_incomeList = nullptr;
+  MoneyEntryListModel* m_expenseModel = nullptr;  // Owned (child).
+  MoneyEntryListModel* m_incomeModel = nullptr;   // Owned (child).
+  EmptyState* m_expensesEmpty = nullptr;
+  EmptyState* m_incomeEmpty = nullptr;
+  QToolButton* m_fab = nullptr;
 };
