@@ -258,9 +258,9 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, Build build,
     for (const auto& part : parts) part();
     return;
   }
-  // Built at once, in the shell's last turn beneath the picture of what was there, the
-  // screen held the loop for more than a frame with no part of it over a few ms. Each
-  // part is shown, so polished, in its own turn: what is made inside a shown widget
+  // Built at once, in the tap that opens its tab, the screen held the loop for more than
+  // a frame at a shop four times a real one's size, with no part of it over a few ms.
+  // Each part is shown, so polished, in its own turn: what is made inside a shown widget
   // would otherwise come in on later turns, a widget at a time (the category chips, made
   // inside the shown strip when the lists are watched, among them).
   auto* staged = new StagedBuild(this);

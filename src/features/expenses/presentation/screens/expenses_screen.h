@@ -9,8 +9,7 @@
 //
 // The shell builds it over turns (StagedBuild): the title bar with the screen, then the
 // tabs, the cards, the expenses page, the income page and the add button a turn each,
-// then the lists watched, so that no turn of opening it holds the loop
-// for a frame.
+// then the lists watched, so that no turn of opening it holds the loop for a frame.
 #include "core/state/provider.h"
 #include "data/models/expense.h"
 #include "data/models/income.h"
