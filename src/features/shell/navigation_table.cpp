@@ -35,8 +35,10 @@ std::vector<ShellEntry> buildTable() {
        [](state::ProviderContainer& c) -> QWidget* {
          return new SalesHistoryScreen(c, SalesHistoryScreen::Build::OverTurns);
        }},
-      {ShellScreen::Products, "Products", line(Box1), line(Box1), "products", screen<ProductsScreen>},
-      {ShellScreen::Stock, "Stock", line(BoxAdd), line(BoxAdd), "stock", screen<StockScreen>},
+      {ShellScreen::Products, "Products", line(Box1), line(Box1), "products",
+       [](state::ProviderContainer& c) -> QWidget* { return new ProductsScreen(c, ProductsScreen::Build::OverTurns); }},
+      {ShellScreen::Stock, "Stock", line(BoxAdd), line(BoxAdd), "stock",
+       [](state::ProviderContainer& c) -> QWidget* { return new StockScreen(c, StockScreen::Build::OverTurns); }},
       {ShellScreen::Customers, "Customers", line(People), line(People), "customers", screen<CustomersScreen>},
       {ShellScreen::Expenses, "Expenses", line(Wallet3), line(Wallet3), "expenses",
        [](state::ProviderContainer& c) -> QWidget* { return new ExpensesScreen(c, ExpensesScreen::Build::OverTurns); }},

@@ -4,15 +4,19 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/async.h"
 #include "features/products/presentation/widgets/product_form_dialog.h"
+#include "features/shell/presentation/widgets/content_host.h"
 #include "features/stock/presentation/screens/stock_screen.h"
+#include "features/stock/providers/stock_provider.h"
 #include "products_harness.h"
+#include "support/settle.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
@@ -182,6 +186,105 @@ class ProductsLooksTest : public QObject {
     auto* out = s.find<QListView>(QStringLiteral("stockOutList"))->viewport();
     QCOMPARE(out->mapTo(s.window.get(), QPoint(0, out->height())).y(), s.window->height());
     testenv::saveShot(s.window.get(), QStringLiteral("stock-out-%1-%2").arg(dark ? "dark" : "light").arg(width));
+  }
+
+  // Built over turns as the shell builds them, each screen shows what one built at once
+  // shows, and Tab passes through its controls in the same order: in the shell's content
+  // host, over the picture of the screen before it, and in a window of its own. Left
+  // before its last turn, it builds nothing more and goes.
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
+    QTest::addColumn<bool>("stock");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("inShell");
+    for (const bool stock : {false, true}) {
+      for (const int width : {1280, 420}) {
+        for (const bool inShell : {true, false}) {
+          const QString name = QStringLiteral("%1, %2, %3")
+                                   .arg(stock ? "stock" : "products", width == 1280 ? "wide" : "narrow",
+                                        inShell ? "in the shell" : "in a window of its own");
+          QTest::newRow(qPrintable(name)) << stock << width << inShell;
+        }
+      }
+    }
+  }
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce() {
+    QFETCH(bool, stock);
+    QFETCH(int, width);
+    QFETCH(bool, inShell);
+    // A caret that blinks would make the two pictures differ by the moment each is taken.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    // One container for both, its lists held loaded, so that both show the same rows:
+    // the products from the store (no group), the stock lines from the service.
+    ScreenHarness s(QSize(width, 800), stock ? std::optional(QStringLiteral("g1")) : std::nullopt);
+    std::vector<state::ProviderSubscription> held;
+    if (stock) {
+      Json both = lines("stockIn");
+      both["stockOut"] = lines("stockOut")["stockOut"];
+      s.h.fake.enqueue(FakeHttpService::json(200, both));
+      s.h.fake.enqueue(FakeHttpService::json(200, both));
+      held.push_back(s.container->listen(
+          stockInProvider, [](auto&) {}, false));
+      held.push_back(s.container->listen(
+          stockOutProvider, [](auto&) {}, false));
+      QTRY_VERIFY(s.container->read(stockInProvider).state().records.size() == 4 &&
+                  s.container->read(stockOutProvider).state().records.size() == 4);
+    } else {
+      auto& categories = s.container->read(categoriesProvider);
+      const Category dairy{.name = QStringLiteral("Dairy")};
+      const Category food{.name = QStringLiteral("Foodstuff")};
+      categories.add(dairy);
+      categories.add(food);
+      s.h.store.products = shelf(dairy.id, food.id);
+      held.push_back(s.container->listen(
+          productsProvider, [](auto&) {}, false));
+      QTRY_COMPARE(s.container->read(productsProvider).state().size(), 7);
+    }
+    const auto make = [&](bool overTurns) -> QWidget* {
+      if (stock)
+        return new StockScreen(*s.container, overTurns ? StockScreen::Build::OverTurns : StockScreen::Build::AtOnce);
+      return new ProductsScreen(*s.container,
+                                overTurns ? ProductsScreen::Build::OverTurns : ProductsScreen::Build::AtOnce);
+    };
+    const auto take = [&](bool overTurns, QImage& picture, QStringList& chain) {
+      std::unique_ptr<QWidget> window;
+      QWidget* screen = nullptr;
+      if (inShell) {
+        auto host = std::make_unique<shell::ContentHost>();
+        host->resize(width, 800);
+        host->show();
+        host->showScreen(0, [] { return new QWidget; });
+        QVERIFY(testenv::settled(host.get()));
+        host->showScreen(1, [&] { return screen = make(overTurns); });
+        window = std::move(host);
+      } else {
+        screen = make(overTurns);
+        window.reset(screen);
+        screen->resize(width, 800);
+        screen->show();
+      }
+      QVERIFY(testenv::whole(screen));
+      QVERIFY(testenv::settled(window.get()));
+      picture = screen->grab().toImage();
+      chain = testenv::tabChain(screen);
+    };
+    QImage atOnce, overTurns;
+    QStringList atOnceChain, overTurnsChain;
+    take(false, atOnce, atOnceChain);
+    take(true, overTurns, overTurnsChain);
+    QApplication::setCursorFlashTime(flash);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!atOnce.isNull());
+    QVERIFY(atOnce == overTurns);
+    const QStringList parts =
+        stock ? QStringList{"QTabBar/stockTabs", "PaddedListView/stockInList", "FloatingAddButton/addStockInButton"}
+              : QStringList{"QToolButton/addProductButton", "QLineEdit/productSearchField",
+                            "QPushButton/chipAll",          "QPushButton/chipOut",
+                            "PaddedListView/productList",   "FloatingAddButton/addProductFab"};
+    for (const QString& part : parts) QVERIFY2(atOnceChain.contains(part), qPrintable(part));
+    QCOMPARE(overTurnsChain, atOnceChain);
+    s.window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    for (const int turns : {0, 1, 2}) QVERIFY(testenv::leftWhileBuilding(*s.window, make(true), turns));
   }
 };
 

@@ -18,6 +18,7 @@
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/row_actions.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QAction>
@@ -28,6 +29,9 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -48,7 +52,7 @@ const Chip kChips[] = {
 
 }  // namespace
 
-ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* parent)
+ProductsScreen::ProductsScreen(state::ProviderContainer& container, Build build, QWidget* parent)
     : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("productsScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -62,10 +66,46 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
                              QStringLiteral("addProductButton"), 24, this);
   bar->addWidget(add);
   root->addLayout(bar);
-
+  connect(add, &QToolButton::clicked, this, [this] { async::start(showProductForm(std::nullopt), "Product form"); });
   // The search field and the chips.
   auto* controls = ui::column(ui::kGap);
   controls->setContentsMargins(ui::kGapLarge, ui::kGapSmall, ui::kGapLarge, ui::kGap);
+  root->addLayout(controls);
+
+  m_model = new ProductListModel(this);
+  m_filter = new ProductFilterModel(this);
+  m_filter->setSourceModel(m_model);
+
+  const std::array<std::function<void()>, 3> parts{[this, controls] { buildControls(controls); },
+                                                   [this, root] { buildList(root); }, [this] { watchLists(); }};
+  if (build == Build::AtOnce) {
+    for (const auto& part : parts) part();
+    return;
+  }
+  // Built at once, in the shell's tap beneath the picture of what was there, the screen
+  // and its first paint ran over a frame in some visits at a shop four times a real
+  // one's size. Each part is shown, so polished, in its own turn, and nothing is painted
+  // until the screen is whole (as the sales history, see there); a screen in a window of
+  // its own is painted as it comes.
+  auto* staged = new StagedBuild(this);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    staged->then([this, part = parts[i], first = i == 0] {
+      if (first && !isWindow()) setUpdatesEnabled(false);
+      part();
+      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        if (isVisible()) {
+          made->show();
+        } else {
+          made->ensurePolished();
+        }
+      }
+    });
+  }
+  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+}
+
+void ProductsScreen::buildControls(QBoxLayout* controls) {
   m_search = new QLineEdit(this);
   m_search->setObjectName(QStringLiteral("productSearchField"));
   m_search->setPlaceholderText(QStringLiteral("Search products..."));
@@ -77,16 +117,13 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
   for (int i = 0; i < 3; ++i) {
     m_chips[i] = chips->addChoice(QString::fromLatin1(kChips[i].label), QString::fromLatin1(kChips[i].objectName),
                                   kChips[i].tone);
-    connect(m_chips[i], &QPushButton::clicked, this, [this, i] { setStockFilter(kChips[i].filter); });
   }
   chips->finish();
   controls->addWidget(chips);
-  root->addLayout(controls);
+}
 
+void ProductsScreen::buildList(QBoxLayout* root) {
   // The list, or the empty state.
-  m_model = new ProductListModel(this);
-  m_filter = new ProductFilterModel(this);
-  m_filter->setSourceModel(m_model);
   m_body = new QStackedWidget(this);
   m_list = new PaddedListView(m_body);
   m_list->setObjectName(QStringLiteral("productList"));
@@ -107,12 +144,15 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
 
   m_fab = new FloatingAddButton(QStringLiteral("Add Product"), this);
   m_fab->setObjectName(QStringLiteral("addProductFab"));
+}
 
+void ProductsScreen::watchLists() {
+  for (int i = 0; i < 3; ++i)
+    connect(m_chips[i], &QPushButton::clicked, this, [this, i] { setStockFilter(kChips[i].filter); });
   connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
     m_filter->setSearchText(text);
     render();
   });
-  connect(add, &QToolButton::clicked, this, [this] { async::start(showProductForm(std::nullopt), "Product form"); });
   connect(m_fab, &QToolButton::clicked, this, [this] { async::start(showProductForm(std::nullopt), "Product form"); });
   connect(m_delegate, &ProductTileDelegate::tileClicked, this, [this](const QModelIndex& index) {
     const int row = m_filter->mapToSource(index).row();
@@ -127,6 +167,10 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
     if (row >= 0) async::start(showAddStockDialog(m_model->productAt(row)), QStringLiteral("Add stock"));
   });
 
+  // The categories first: known before the rows come, they are not announced again over
+  // every row (a change over tens of thousands of rows, which the filter checks row by row).
+  m_categoriesSub = m_container.listen(
+      categoriesProvider, [this](CategoriesNotifier& categories) { m_model->setCategories(categories.state()); });
   m_productsSub = m_container.listen(productsProvider, [this](ProductsNotifier& notifier) {
     follow(notifier);
     // The rows enter once, when the list first has any; later changes stand still.
@@ -135,8 +179,6 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, QWidget* par
     if (first) m_entrance->start(m_list, m_filter->rowCount());
     render();
   });
-  m_categoriesSub = m_container.listen(
-      categoriesProvider, [this](CategoriesNotifier& categories) { m_model->setCategories(categories.state()); });
   setStockFilter(StockFilter::All);
   QTimer::singleShot(0, m_search, [search = QPointer<QLineEdit>(m_search)] {
     if (search) search->setFocus(Qt::OtherFocusReason);
@@ -162,6 +204,7 @@ void ProductsScreen::setStockFilter(StockFilter filter) {
 }
 
 void ProductsScreen::render() {
+  if (!m_body) return;  // not built yet
   const int spacing = static_cast<int>(ResponsiveUtils::spacing(this));
   m_delegate->setSpacing(spacing);
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));

@@ -15,6 +15,7 @@
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 
 #include <QLabel>
@@ -24,6 +25,9 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
+
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -57,7 +61,7 @@ QLabel* centredText(const QString& text, ui::Text role, ui::Tone tone = ui::Tone
 
 }  // namespace
 
-StockScreen::StockScreen(state::ProviderContainer& container, QWidget* parent)
+StockScreen::StockScreen(state::ProviderContainer& container, Build build, QWidget* parent)
     : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("stockScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
@@ -77,12 +81,39 @@ StockScreen::StockScreen(state::ProviderContainer& container, QWidget* parent)
   root->addLayout(bar);
 
   m_pages = new QStackedWidget(this);
-  m_in = buildTab(true);
-  m_out = buildTab(false);
-  m_pages->addWidget(m_in.states);
-  m_pages->addWidget(m_out.states);
   root->addWidget(m_pages, 1);
 
+  const std::array<std::function<void()>, 3> parts{[this] { m_pages->addWidget((m_in = buildTab(true)).states); },
+                                                   [this] { m_pages->addWidget((m_out = buildTab(false)).states); },
+                                                   [this] { watchLists(); }};
+  if (build == Build::AtOnce) {
+    for (const auto& part : parts) part();
+    return;
+  }
+  // Built at once, in the shell's tap beneath the picture of what was there, the screen
+  // and its first paint ran over a frame in some visits at a shop four times a real
+  // one's size. Each part is shown, so polished, in its own turn, and nothing is painted
+  // until the screen is whole (as the sales history, see there); a screen in a window of
+  // its own is painted as it comes.
+  auto* staged = new StagedBuild(this);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    staged->then([this, part = parts[i], first = i == 0] {
+      if (first && !isWindow()) setUpdatesEnabled(false);
+      part();
+      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        if (isVisible()) {
+          made->show();
+        } else {
+          made->ensurePolished();
+        }
+      }
+    });
+  }
+  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+}
+
+void StockScreen::watchLists() {
   m_fab = new FloatingAddButton(QStringLiteral("Add Stock"), this, FloatingAddButton::Shape::Labelled);
   m_fab->setObjectName(QStringLiteral("addStockInButton"));
   connect(m_fab, &QToolButton::clicked, this,
@@ -91,7 +122,8 @@ StockScreen::StockScreen(state::ProviderContainer& container, QWidget* parent)
 
   m_inSub = m_container.listen(stockInProvider, [this](StockInNotifier& n) { renderTab(m_in, n.state()); });
   m_outSub = m_container.listen(stockOutProvider, [this](StockOutNotifier& n) { renderTab(m_out, n.state()); });
-  showTab(0);
+  showTab(m_tabs->currentIndex());
+  padLists();
 }
 
 StockScreen::Tab StockScreen::buildTab(bool in) {
@@ -148,6 +180,11 @@ void StockScreen::showTab(int index) {
 
 void StockScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  padLists();
+}
+
+void StockScreen::padLists() {
+  if (!m_in.list || !m_out.list) return;  // not built yet: padded when they are
   const int padding = static_cast<int>(ResponsiveUtils::padding(this));
   // The list ends with room under its last row for the add button.
   for (PaddedListView* list : {m_in.list, m_out.list}) list->setPadding(QMargins(padding - 8, 0, padding - 8, 80));
@@ -168,16 +205,15 @@ QCoro::Task<void> StockScreen::recordStockIn(QPointer<state::ProviderContainer> 
                                              StockInEntryForm entry) {
   if (!container) co_return;
   const std::optional<QString> failure = co_await container->read(stockInProvider)
-                                         .addStockIn(entry.productId, entry.productName, entry.quantity,
-                                                     entry.buyingPrice, entry.sellingPrice, entry.unit);
+                                             .addStockIn(entry.productId, entry.productName, entry.quantity,
+                                                         entry.buyingPrice, entry.sellingPrice, entry.unit);
   if (!container) co_return;
   if (failure) {
     // The dialog stays with what was typed, so the delivery can be corrected or retried.
     if (dialog)
-      SnackBar::show(dialog,
-                     QStringLiteral("Could not add stock to \"") + entry.productName + QStringLiteral("\": ") +
-                         *failure,
-                     SnackKind::Failure);
+      SnackBar::show(
+          dialog, QStringLiteral("Could not add stock to \"") + entry.productName + QStringLiteral("\": ") + *failure,
+          SnackKind::Failure);
     co_return;
   }
   // The service raised the product's stock; show it as the service now has it.
