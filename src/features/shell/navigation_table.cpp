@@ -39,7 +39,10 @@ std::vector<ShellEntry> buildTable() {
        [](state::ProviderContainer& c) -> QWidget* { return new ProductsScreen(c, ProductsScreen::Build::OverTurns); }},
       {ShellScreen::Stock, "Stock", line(BoxAdd), line(BoxAdd), "stock",
        [](state::ProviderContainer& c) -> QWidget* { return new StockScreen(c, StockScreen::Build::OverTurns); }},
-      {ShellScreen::Customers, "Customers", line(People), line(People), "customers", screen<CustomersScreen>},
+      {ShellScreen::Customers, "Customers", line(People), line(People), "customers",
+       [](state::ProviderContainer& c) -> QWidget* {
+         return new CustomersScreen(c, CustomersScreen::Build::OverTurns);
+       }},
       {ShellScreen::Expenses, "Expenses", line(Wallet3), line(Wallet3), "expenses",
        [](state::ProviderContainer& c) -> QWidget* { return new ExpensesScreen(c, ExpensesScreen::Build::OverTurns); }},
       {ShellScreen::Chat, "Chat", line(Message), line(MessageTick), always, screen<ChatScreen>},

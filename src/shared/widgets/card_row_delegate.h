@@ -15,6 +15,7 @@ class CardRowDelegate : public QStyledItemDelegate {
 
   // The gap between cards (the responsive spacing).
   void setSpacing(int spacing) { m_spacing = spacing; }
+  [[nodiscard]] int spacing() const { return m_spacing; }
   void setEntrance(StaggeredEntrance* entrance);
 
   [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -15,6 +15,7 @@
 #include "features/customers/providers/customers_provider.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "features/sales/providers/sales_provider.h"
+#include "features/shell/presentation/widgets/content_host.h"
 #include "shared/widgets/animated_list_item.h"
 #include "shared/widgets/padded_list_view.h"
 #include "shared/widgets/payment_dialog.h"
@@ -28,6 +29,7 @@
 #include "support/test_main.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -589,6 +591,73 @@ class CustomersScreenTest : public QObject {
                    Route{.transition = Route::Transition::None});
     QCoreApplication::processEvents();
     testenv::saveShot(m_window.get(), QStringLiteral("statement-") + tag);
+  }
+
+  // Built over turns as the shell builds it, the screen shows what one built at once
+  // shows, and Tab passes through its controls in the same order: in the shell's content
+  // host, over the picture of the screen before it, and in a window of its own. Left
+  // before its last turn, it builds nothing more and goes.
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("inShell");
+    for (const int width : {1280, 420}) {
+      for (const bool inShell : {true, false}) {
+        const QString name = QStringLiteral("%1, %2").arg(width == 1280 ? "wide" : "narrow",
+                                                          inShell ? "in the shell" : "in a window of its own");
+        QTest::newRow(qPrintable(name)) << width << inShell;
+      }
+    }
+  }
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce() {
+    QFETCH(int, width);
+    QFETCH(bool, inShell);
+    // A caret that blinks would make the two pictures differ by the moment each is taken.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    // The customers held loaded, so that both screens show the same rows.
+    const state::ProviderSubscription held = m_container->listen(
+        customersProvider, [](auto&) {}, false);
+    QTRY_COMPARE(m_container->read(customersProvider).state().size(), 3);
+    const auto make = [&](bool overTurns) {
+      return new CustomersScreen(*m_container,
+                                 overTurns ? CustomersScreen::Build::OverTurns : CustomersScreen::Build::AtOnce);
+    };
+    const auto take = [&](bool overTurns, QImage& picture, QStringList& chain) {
+      std::unique_ptr<QWidget> window;
+      QWidget* screen = nullptr;
+      if (inShell) {
+        auto host = std::make_unique<shell::ContentHost>();
+        host->resize(width, 800);
+        host->show();
+        host->showScreen(0, [] { return new QWidget; });
+        QVERIFY(testenv::settled(host.get()));
+        host->showScreen(1, [&] { return screen = make(overTurns); });
+        window = std::move(host);
+      } else {
+        screen = make(overTurns);
+        window.reset(screen);
+        screen->resize(width, 800);
+        screen->show();
+      }
+      QVERIFY(testenv::whole(screen));
+      QVERIFY(testenv::settled(window.get()));
+      picture = screen->grab().toImage();
+      chain = testenv::tabChain(screen);
+    };
+    QImage atOnce, overTurns;
+    QStringList atOnceChain, overTurnsChain;
+    take(false, atOnce, atOnceChain);
+    take(true, overTurns, overTurnsChain);
+    QApplication::setCursorFlashTime(flash);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!atOnce.isNull());
+    QVERIFY(atOnce == overTurns);
+    for (const char* part : {"QToolButton/addCustomerButton", "QTabBar/customerTabs", "QLineEdit/customerSearchField",
+                             "PaddedListView/customerList", "FloatingAddButton/addCustomerFab"})
+      QVERIFY2(atOnceChain.contains(QLatin1String(part)), part);
+    QCOMPARE(overTurnsChain, atOnceChain);
+    m_window->push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    for (const int turns : {0, 1, 2}) QVERIFY(testenv::leftWhileBuilding(*m_window, make(true), turns));
   }
 
  private:

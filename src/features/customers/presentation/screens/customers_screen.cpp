@@ -23,6 +23,7 @@
 #include "shared/widgets/responsive_dialog.h"
 #include "shared/widgets/row_actions.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/tinted_box.h"
 #include "shared/widgets/ui.h"
 
@@ -38,6 +39,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -79,7 +82,7 @@ PaymentMethod methodOf(const QString& value) {
 
 }  // namespace
 
-CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* parent)
+CustomersScreen::CustomersScreen(state::ProviderContainer& container, Build build, QWidget* parent)
     : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("customersScreen"));
   auto* page = ui::column(0, this);
@@ -102,7 +105,41 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   for (int i = 0; i < 3; ++i) m_tabs->addTab(QString());
   barCol->addWidget(m_tabs);
   page->addWidget(bar);
+  QPointer<CustomersScreen> self(this);
+  connect(add, &QToolButton::clicked, this, [self] {
+    if (self) async::start(showCustomerForm(self, self->m_container), QStringLiteral("Customer form"));
+  });
 
+  const std::array<std::function<void()>, 3> parts{[this, page] { buildSummary(page); },
+                                                   [this, page] { buildList(page); }, [this] { watchLists(); }};
+  if (build == Build::AtOnce) {
+    for (const auto& part : parts) part();
+    return;
+  }
+  // Built at once, in the shell's tap beneath the picture of what was there, the screen
+  // and its first paint ran over a frame in some first visits at a shop four times a real
+  // one's size. Each part is shown, so polished, in its own turn, and nothing is painted
+  // until the screen is whole (as the sales history, see there); a screen in a window of
+  // its own is painted as it comes.
+  auto* staged = new StagedBuild(this);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    staged->then([this, part = parts[i], first = i == 0] {
+      if (first && !isWindow()) setUpdatesEnabled(false);
+      part();
+      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        if (isVisible()) {
+          made->show();
+        } else {
+          made->ensurePolished();
+        }
+      }
+    });
+  }
+  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+}
+
+void CustomersScreen::buildSummary(QBoxLayout* page) {
   auto* body = ui::column(ui::kGapLarge);
   body->setContentsMargins(ui::kGapLarge, ui::kGapLarge, ui::kGapLarge, 0);
   auto* summary = ui::row(ui::kGap);
@@ -126,7 +163,9 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
   addClearButton(m_searchField);
   body->addWidget(m_searchField);
   page->addLayout(body);
+}
 
+void CustomersScreen::buildList(QBoxLayout* page) {
   m_stack = new QStackedWidget;
   m_list = new PaddedListView;
   m_list->setObjectName(QStringLiteral("customerList"));
@@ -155,13 +194,13 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, QWidget* p
 
   m_fab = new FloatingAddButton(QStringLiteral("Add Customer"), this, FloatingAddButton::Shape::Round, 24);
   m_fab->setObjectName(QStringLiteral("addCustomerFab"));
+}
 
+void CustomersScreen::watchLists() {
   QPointer<CustomersScreen> self(this);
-  const auto openForm = [self] {
+  connect(m_fab, &QToolButton::clicked, this, [self] {
     if (self) async::start(showCustomerForm(self, self->m_container), QStringLiteral("Customer form"));
-  };
-  connect(add, &QToolButton::clicked, this, openForm);
-  connect(m_fab, &QToolButton::clicked, this, openForm);
+  });
   connect(m_searchField, &QLineEdit::textChanged, this, [this](const QString& text) {
     m_search = text;
     render();
@@ -209,8 +248,24 @@ void CustomersScreen::render() {
   const bool first = m_model->rowCount() == 0;
   m_model->setCustomers(shown);
   if (first) m_entrance->start(m_list, m_model->rowCount());
-  m_delegate->setSpacing(int(ResponsiveUtils::spacing(width())));
+  fitSpacing();
   m_stack->setCurrentIndex(shown.isEmpty() ? 1 : 0);
+}
+
+void CustomersScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  fitSpacing();
+}
+
+// The gap between rows follows the screen's width as it is now, not as it was at the
+// last change of the list: a screen made before the shell gave it its size, or built over
+// turns after, shows the same rows.
+void CustomersScreen::fitSpacing() {
+  if (!m_delegate) return;  // not built yet: fitted when it is
+  const int spacing = int(ResponsiveUtils::spacing(width()));
+  if (spacing == m_delegate->spacing()) return;
+  m_delegate->setSpacing(spacing);
+  Q_EMIT m_delegate->sizeHintChanged(QModelIndex());  // the rows laid out again at their new height
 }
 
 void CustomersScreen::showEvent(QShowEvent* event) {

@@ -3,6 +3,10 @@
 // search and three tabs (all, debtors, over the limit). A row opens the customer's
 // detail; the payment button of a row that owes opens the small "Record Payment"
 // dialog; the app-bar action and the floating button open the form for a new customer.
+//
+// The shell builds it over turns (StagedBuild): the app bar with its tabs with the
+// screen, then the summary and the search field, the list, and the lists watched a turn
+// each, so that no turn of opening it holds the loop for a frame.
 #include "core/state/provider.h"
 #include "data/models/customer.h"
 
@@ -13,6 +17,7 @@
 
 class CustomerListModel;
 class CustomerRowDelegate;
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class PaddedListView;
@@ -24,7 +29,9 @@ class StaggeredEntrance;
 class CustomersScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit CustomersScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  enum class Build { AtOnce, OverTurns };
+
+  explicit CustomersScreen(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
 
   // The form for a new customer (none) or an edit; the detail's "Edit" uses it too.
   static QCoro::Task<void> showCustomerForm(QWidget* context, state::ProviderContainer& container,
@@ -33,9 +40,15 @@ class CustomersScreen : public QWidget {
  protected:
   // Each showing asks the service for the debts afresh, whatever the cache's age.
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The parts the screen is made of, in the order the eye and the keyboard meet them.
+  void buildSummary(QBoxLayout* page);
+  void buildList(QBoxLayout* page);
+  void watchLists();
   void render();
+  void fitSpacing();
   QCoro::Task<void> showCustomerDetail(Customer customer);
   QCoro::Task<void> showRecordPaymentDialog(Customer customer);
 
@@ -43,14 +56,15 @@ class CustomersScreen : public QWidget {
   state::ProviderSubscription m_customers;
   QString m_search;
   QTabBar* m_tabs;
-  QLabel* m_totalCustomers;
-  QLabel* m_totalDebt;
-  QLabel* m_activeDebtors;
-  QLineEdit* m_searchField;
-  QStackedWidget* m_stack;
-  PaddedListView* m_list;
-  CustomerListModel* m_model;
-  CustomerRowDelegate* m_delegate;
-  StaggeredEntrance* m_entrance;
-  QToolButton* m_fab;
+  // None until their part is built.
+  QLabel* m_totalCustomers = nullptr;
+  QLabel* m_totalDebt = nullptr;
+  QLabel* m_activeDebtors = nullptr;
+  QLineEdit* m_searchField = nullptr;
+  QStackedWidget* m_stack = nullptr;
+  PaddedListView* m_list = nullptr;
+  CustomerListModel* m_model = nullptr;
+  CustomerRowDelegate* m_delegate = nullptr;
+  StaggeredEntrance* m_entrance = nullptr;
+  QToolButton* m_fab = nullptr;
 };
