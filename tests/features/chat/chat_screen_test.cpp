@@ -751,6 +751,26 @@ class ChatScreenTest : public QObject {
     w.shot(name);
   }
 
+  // Left before its last turn (a tab left at once), the screen builds nothing more and
+  // goes, at whichever turn it is left: no conversation is opened behind it.
+  void theScreenLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void theScreenLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    ServiceSession session(*m_service, ServiceFixture::demoEmail());
+    QVERIFY(session.activate(ServiceFixture::businessGroupName()));
+    AppNavigator navigator;
+    navigator.resize(1280, 760);
+    navigator.push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    navigator.show();
+    QVERIFY(
+        testenv::leftWhileBuilding(navigator, new ChatScreen(*session.container, ChatScreen::Build::OverTurns), turns));
+    QVERIFY(!navigator.findChild<ChatScreen*>());
+    QVERIFY(!navigator.findChild<ChatPanel*>());
+  }
+
   // Built over turns as the shell builds it, the screen shows what one built at once
   // shows, its conversation open at the newest message in the wide layout, and Tab
   // passes through its controls in the same order: in the shell's content host, over the
