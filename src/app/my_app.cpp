@@ -23,6 +23,8 @@
 namespace {
 
 constexpr std::chrono::milliseconds kThemeFade{200};
+// After the sign-in page's entrance (1.1 s) and before the update check (1.5 s).
+constexpr std::chrono::milliseconds kWholeSheetAfterFirstFrame{1200};
 
 // A small indeterminate ring. It turns only while motion is enabled.
 class Spinner : public QWidget {
@@ -121,12 +123,18 @@ void MyApp::showEvent(QShowEvent* event) {
 }
 
 void MyApp::afterFirstFrame() {
+  m_framePainted = true;
   // The icon is drawn from the logo at seven sizes, which would cost the first frame
   // several milliseconds: it comes behind what that frame queued for the next turn.
   QTimer::singleShot(0, this, [this] {
     Q_EMIT firstFrameShown();
     QTimer::singleShot(0, this, [this] { setWindowIcon(AppLogo::icon()); });
   });
+  // The whole sheet in place of the gate's that the first frame was polished by: its parse
+  // and every widget polished again (the gate's pages to the same looks) hold the loop some
+  // 10 ms, so they come once the sign-in page's entrance is over, before the update check
+  // can show its dialog. A shell made sooner asks for the whole sheet itself.
+  QTimer::singleShot(kWholeSheetAfterFirstFrame, this, [] { AppTheme::applyWholeSheet(); });
 }
 
 void MyApp::showThemeFor(ThemeMode mode) {
@@ -135,7 +143,8 @@ void MyApp::showThemeFor(ThemeMode mode) {
   const bool animate = m_theme && isVisible() && Motion::enabled();
   const QPixmap before = animate ? grab() : QPixmap();
   m_theme = &next;
-  AppTheme::apply(next);
+  // Until the first frame only the gate's pages are made: the gate's sheet is enough.
+  AppTheme::apply(next, m_framePainted ? AppTheme::Sheet::Whole : AppTheme::Sheet::Gate);
   if (animate) crossFadeFrom(before);
 }
 
