@@ -93,6 +93,10 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
   m_themeSubscription = m_container.listen(themeModeProvider, [this](ThemeModeNotifier& notifier) {
     showThemeFor(notifier.state());
   });
+  // The window's polish is the process's first, which parses the application's sheet:
+  // it needs no font, so it runs here, while the fonts' thread finishes, rather than in
+  // the gate, which waits for that thread first.
+  ensurePolished();
 
   // Money recorded in an earlier run, or while the service was away, goes out as soon as
   // the user who recorded it is signed in.
