@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
+#include "core/utils/heap.h"
 #include "core/utils/motion.h"
 #include "core/widgets/first_exposure.h"
 #include "core/widgets/update_checker.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -97,6 +100,11 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
   // it needs no font, so it runs here, while the fonts' thread finishes, rather than in
   // the gate, which waits for that thread first.
   ensurePolished();
+  // The window's buffer (4 MB at 1280 x 800), written whole by the first paint: fresh, it
+  // takes a page fault every 4 KB, which on a virtual machine was most of that paint. Its
+  // pages are mapped at once now, while the fonts' thread finishes too.
+  heap::mapNextBlock(std::size_t(std::ceil(width() * devicePixelRatioF())) *
+                     std::size_t(std::ceil(height() * devicePixelRatioF())) * 4);
 
   // Money recorded in an earlier run, or while the service was away, goes out as soon as
   // the user who recorded it is signed in.
