@@ -13,7 +13,7 @@ namespace {
 
 // The sheet in four parts, in the order the whole sheet holds them; {name} tokens are
 // replaced by the theme's colours. The sign-in gate's pages (labels, push and tool buttons,
-// line edits and their menus, a scroll area) can match rules of the first and the third
+// line edits and their menus, cards, a scroll area) can match rules of the first and third
 // part only, so before the first frame the application holds those two alone (the gate's
 // sheet): a rule that matches none of a page's widgets changes none of its looks, and the
 // rules that do match come in the same order, so the page looks the same under either.
@@ -174,6 +174,7 @@ QCheckBox:disabled, QRadioButton:disabled { color: {disabledText}; }
 
 )QSS";
 
+// Menus (a line edit's own) and scroll areas, which the gate's pages have.
 constexpr const char* kGateScrollRules = R"QSS(QMenu {
   color: {text}; background: {surface}; border: 1px solid {outline}; border-radius: 12px; padding: 6px;
 }
