@@ -168,6 +168,35 @@ class HeapTest : public QObject {
 #endif
   }
 
+  // The next block of the size asked for comes with its pages in memory before anything
+  // writes them, as the window's first buffer does.
+  void theNextBlockOfTheSizeComesMapped() {
+#if defined(__linux__)
+    if (!mallctl) QSKIP("the allocator linked here is not jemalloc");
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    // Every whole page of a block in memory.
+    const auto mapped = [page](const char* block, std::size_t bytes) {
+      const auto first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~std::uintptr_t(page - 1);
+      const std::size_t pages = bytes / page - 1;
+      std::vector<unsigned char> resident(pages);
+      if (mincore(reinterpret_cast<void*>(first), pages * page, resident.data()) != 0) return false;
+      return std::all_of(resident.cbegin(), resident.cend(), [](unsigned char r) { return (r & 1) != 0; });
+    };
+    {
+      constexpr std::size_t kProbe = 1024 * 1024;  // another size, not the next block's
+      std::unique_ptr<char, decltype(&std::free)> probe(static_cast<char*>(std::malloc(kProbe)), &std::free);
+      heap::mapInAdvance(probe.get(), kProbe);
+      if (!mapped(probe.get(), kProbe)) QSKIP("this kernel does not map pages in advance");
+    }
+    constexpr std::size_t kBytes = std::size_t(1280) * 800 * 4;
+    heap::mapNextBlock(kBytes);
+    std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(kBytes)), &std::free);
+    QVERIFY(mapped(block.get(), kBytes));
+#else
+    QSKIP("pages are looked at on Linux only");
+#endif
+  }
+
   // A block of 10 MB freed is kept for the next one, whichever of the two arenas the
   // thread was given: one given back at once is faulted in afresh, every 4 kB of it (the
   // PDF writer takes two such blocks for every page). The first arena is made before

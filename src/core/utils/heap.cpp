@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -217,6 +218,14 @@ void mapInAdvance(void* block, std::size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
+}
+
+void mapNextBlock(std::size_t bytes) {
+  if (!jemalloc()) return;
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  mapInAdvance(block, bytes);
+  std::free(block);
 }
 
 }  // namespace heap

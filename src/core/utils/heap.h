@@ -77,4 +77,12 @@ void limitArenas();
 // written. Where the kernel cannot (before Linux 5.14, or elsewhere) it does nothing.
 void mapInAdvance(void* block, std::size_t bytes);
 
+// Maps, ahead of it, the pages of the next block of `bytes` the calling thread allocates:
+// a block of that size allocated, mapped at once (mapInAdvance) and freed, which jemalloc
+// keeps mapped for a while (dirty_decay_ms) and hands to the next block of its size from
+// the same arena. For a large block written whole soon after, such as a window's first
+// buffer. With another allocator, which gives such a block back to the system, it does
+// nothing.
+void mapNextBlock(std::size_t bytes);
+
 }  // namespace heap
