@@ -26,8 +26,6 @@
 namespace {
 
 constexpr std::chrono::milliseconds kThemeFade{200};
-// After the sign-in page's entrance (1.1 s) and before the update check (1.5 s).
-constexpr std::chrono::milliseconds kWholeSheetAfterFirstFrame{1200};
 
 // A small indeterminate ring. It turns only while motion is enabled.
 class Spinner : public QWidget {
@@ -146,7 +144,7 @@ void MyApp::afterFirstFrame() {
   // and every widget polished again (the gate's pages to the same looks) hold the loop some
   // 10 ms, so they come once the sign-in page's entrance is over, before the update check
   // can show its dialog. A shell made sooner asks for the whole sheet itself.
-  QTimer::singleShot(kWholeSheetAfterFirstFrame, this, [] { AppTheme::applyWholeSheet(); });
+  QTimer::singleShot(AppTheme::kWholeSheetAfterFirstFrame, this, [] { AppTheme::applyWholeSheet(); });
 }
 
 void MyApp::showThemeFor(ThemeMode mode) {

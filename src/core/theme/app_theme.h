@@ -33,6 +33,7 @@
 #include <QPalette>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 struct ThemeColors {
@@ -68,6 +69,9 @@ class AppTheme {
   // under either, at a fraction of the parse the first polish costs. The root window holds
   // the gate's until its first frame is painted.
   enum class Sheet { Whole, Gate };
+  // When the root puts the whole sheet in place after its first frame: after the sign-in
+  // page's entrance (1.1 s) and before the update check can show its dialog (1.5 s).
+  static constexpr std::chrono::milliseconds kWholeSheetAfterFirstFrame{1200};
 
   // Sets the Fusion style (so the palette is honoured on every platform), the palette,
   // the text font and the style sheet on the running QApplication. It is the style half
