@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,6 +72,31 @@ class HeapTest : public QObject {
       QCOMPARE(heap::quietReleasesDone(), before);
     }
     QTRY_COMPARE_WITH_TIMEOUT(heap::quietReleasesDone(), before + 1, 10'000);
+  }
+
+  // What was added with beforeQuietRelease() runs once as each release starts, not at the
+  // ask, and on the event loop's thread, so a cache it trims is never touched from a
+  // worker.
+  void eachReleaseFirstRunsTheTrimsOnTheEventLoop() {
+    static int s_runs = 0;
+    static bool s_onLoop = true;
+    static const bool s_added = [] {
+      heap::beforeQuietRelease([] {
+        ++s_runs;
+        s_onLoop = s_onLoop && QThread::currentThread() == QCoreApplication::instance()->thread();
+      });
+      return true;
+    }();
+    QVERIFY(s_added);
+    for (int i = 1; i <= 2; ++i) {
+      const int runs = s_runs;
+      const int released = heap::quietReleasesDone();
+      heap::releaseFreedWhenQuiet(1ms);
+      QCOMPARE(s_runs, runs);  // not at the ask
+      QTRY_VERIFY(heap::quietReleasesDone() > released);
+      QCOMPARE(s_runs, runs + 1);
+    }
+    QVERIFY(s_onLoop);
   }
 
   // A key press, a click or a wheel turn while a release waits starts the wait again, so

@@ -13,8 +13,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -70,6 +73,12 @@ std::atomic<int> s_busy{0};
 std::atomic<quint64> s_asks{0};
 std::atomic<quint64> s_releasedAsks{0};
 
+// What beforeQuietRelease() added, on the event loop's thread only.
+std::vector<std::function<void()>>& quietTrims() {
+  static std::vector<std::function<void()>> s_trims;
+  return s_trims;
+}
+
 // How soon a release that found work on its way looks again.
 constexpr std::chrono::milliseconds kBusyRetry{100};
 
@@ -103,6 +112,7 @@ class QuietRelease : public QObject {
       return;
     }
     qApp->removeEventFilter(this);
+    for (const std::function<void()>& trim : quietTrims()) trim();
     auto walk = [asked = s_asks.load()] {
       releaseFreed();
       s_quietReleases.fetch_add(1);
@@ -179,6 +189,8 @@ void releaseFreedWhenQuiet(std::chrono::milliseconds quiet) {
   (void)quiet;
 #endif
 }
+
+void beforeQuietRelease(std::function<void()> trim) { quietTrims().push_back(std::move(trim)); }
 
 Busy::Busy() { s_busy.fetch_add(1); }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 // The allocator's memory, given back to the system after large pieces of work. The
 // application and the bench link jemalloc (see CMakeLists.txt), which gives freed pages
@@ -25,6 +26,15 @@ void releaseFreed();
 // releases at once.
 inline constexpr std::chrono::milliseconds kQuietPeriod{2000};
 void releaseFreedWhenQuiet(std::chrono::milliseconds quiet = kQuietPeriod);
+
+// Adds `trim`, run on the event loop's thread as each release asked for with
+// releaseFreedWhenQuiet() starts, before the walk: for what is kept for reuse beyond the
+// life of what made it (a figure worked out over a list, for the next screen built over
+// the same list) to let go of it once nothing else holds the list, so that a list
+// replaced by a fetch is not kept alive by it. A trim that frees much frees it on a
+// worker and asks for a release again. Called on the event loop's thread; kept for the
+// run.
+void beforeQuietRelease(std::function<void()> trim);
 
 // While one is alive, a release asked for with releaseFreedWhenQuiet() waits: held by a
 // fetch of a list for as long as its answer is on its way, read and applied, whose work
