@@ -284,12 +284,13 @@ BENCH_FIGURE("visits", [](bench::Report& r) {
 });
 
 // The sign-in page idle after start, motion on: the longest event of its first three
-// seconds after its first frame (its entrance, and whatever else the start left to run),
-// in a process of its own so that nothing is warm.
+// seconds after its first frame (its entrance, and whatever else the start left to run:
+// the whole sheet put in place of the gate's among it, as the root does), in a process
+// of its own so that nothing is warm.
 BENCH_CHILD("signin_idle", [](const QStringList&) {
   Motion::ScopedMotion motion(true);
   AppFonts::load();
-  AppTheme::apply(AppTheme::light());
+  AppTheme::apply(AppTheme::light(), AppTheme::Sheet::Gate);
   state::ProviderContainer container;
   QWidget window;
   window.resize(1280, 800);
@@ -300,6 +301,7 @@ BENCH_CHILD("signin_idle", [](const QStringList&) {
   PaintSeen painted(page);
   window.show();
   if (!painted.wait()) return 1;
+  QTimer::singleShot(AppTheme::kWholeSheetAfterFirstFrame, [] { AppTheme::applyWholeSheet(); });
   bench::LongestEvent longest;
   QEventLoop loop;
   QTimer::singleShot(3000, &loop, &QEventLoop::quit);

@@ -75,6 +75,8 @@ class Probe : public QObject {
     const QImage frame = screen ? screen->grabWindow(window->winId()).toImage() : QImage();
     std::printf("content_percent=%.2f\nrss_mb=%.1f\n", contentPercent(frame), residentMb());
     std::fflush(stdout);
+    // The frame itself, to hold one build's first frame to another's byte for byte.
+    if (const QString path = qEnvironmentVariable("VARNOK_FIRST_FRAME_SAVE"); !path.isEmpty()) (void)frame.save(path);
     QCoreApplication::quit();
   }
 

@@ -3,7 +3,8 @@
 // first frame that shows the sign-in page (the "emailField" edit on screen) has been
 // painted and flushed, it prints "frame" on standard output, then how much of that frame
 // differs from the window's background ("content_percent=12.5") and the resident memory
-// ("rss_mb=80.1"), and quits. The bench times the executable from exec to the "frame"
+// ("rss_mb=80.1"), saves the frame as a PNG where VARNOK_FIRST_FRAME_SAVE names a file,
+// and quits. The bench times the executable from exec to the "frame"
 // line, beside a bare Qt program doing the same.
 namespace firstframe {
 

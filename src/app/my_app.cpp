@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
+#include "core/utils/heap.h"
 #include "core/utils/motion.h"
 #include "core/widgets/first_exposure.h"
 #include "core/widgets/update_checker.h"
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <cmath>
 
 namespace {
 
@@ -91,6 +94,15 @@ MyApp::MyApp(state::ProviderContainer& container, GateFactory gate, QWidget* par
   m_themeSubscription = m_container.listen(themeModeProvider, [this](ThemeModeNotifier& notifier) {
     showThemeFor(notifier.state());
   });
+  // The window's polish is the process's first, which parses the application's sheet:
+  // it needs no font, so it runs here, while the fonts' thread finishes, rather than in
+  // the gate, which waits for that thread first.
+  ensurePolished();
+  // The window's buffer (4 MB at 1280 x 800), written whole by the first paint: fresh, it
+  // takes a page fault every 4 KB, which on a virtual machine was most of that paint. Its
+  // pages are mapped at once now, while the fonts' thread finishes too.
+  heap::mapNextBlock(std::size_t(std::ceil(width() * devicePixelRatioF())) *
+                     std::size_t(std::ceil(height() * devicePixelRatioF())) * 4);
 
   // Money recorded in an earlier run, or while the service was away, goes out as soon as
   // the user who recorded it is signed in.
@@ -121,12 +133,18 @@ void MyApp::showEvent(QShowEvent* event) {
 }
 
 void MyApp::afterFirstFrame() {
+  m_framePainted = true;
   // The icon is drawn from the logo at seven sizes, which would cost the first frame
   // several milliseconds: it comes behind what that frame queued for the next turn.
   QTimer::singleShot(0, this, [this] {
     Q_EMIT firstFrameShown();
     QTimer::singleShot(0, this, [this] { setWindowIcon(AppLogo::icon()); });
   });
+  // The whole sheet in place of the gate's that the first frame was polished by: its parse
+  // and every widget polished again (the gate's pages to the same looks) hold the loop some
+  // 10 ms, so they come once the sign-in page's entrance is over, before the update check
+  // can show its dialog. A shell made sooner asks for the whole sheet itself.
+  QTimer::singleShot(AppTheme::kWholeSheetAfterFirstFrame, this, [] { AppTheme::applyWholeSheet(); });
 }
 
 void MyApp::showThemeFor(ThemeMode mode) {
@@ -135,7 +153,8 @@ void MyApp::showThemeFor(ThemeMode mode) {
   const bool animate = m_theme && isVisible() && Motion::enabled();
   const QPixmap before = animate ? grab() : QPixmap();
   m_theme = &next;
-  AppTheme::apply(next);
+  // Until the first frame only the gate's pages are made: the gate's sheet is enough.
+  AppTheme::apply(next, m_framePainted ? AppTheme::Sheet::Whole : AppTheme::Sheet::Gate);
   if (animate) crossFadeFrom(before);
 }
 

@@ -57,5 +57,6 @@ class MyApp : public QWidget {
   const AppTheme* m_theme = nullptr;
   QPointer<QWidget> m_fade;  // the snapshot fading out, while a theme change runs
   bool m_waitingForFrame = false;
+  bool m_framePainted = false;
   state::ProviderSubscription m_themeSubscription;
 };

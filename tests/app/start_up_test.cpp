@@ -145,6 +145,20 @@ class StartUpTest : public QObject {
     QCOMPARE(shown.count(), 1);
   }
 
+  // Until its first frame the root holds the gate's sheet alone; the whole one takes its
+  // place a moment after, and a theme chosen afterwards comes with its whole sheet.
+  void theWholeSheetTakesTheGatesPlaceAfterTheFirstFrame() {
+    prefs::open()->setValue(QStringLiteral("themeMode"), 1);
+    state::ProviderContainer container;
+    MyApp window(container);
+    QVERIFY(qApp->styleSheet() == AppTheme::light().gateStyleSheet());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(qApp->styleSheet() == AppTheme::light().styleSheet());
+    QCoro::waitFor(container.read(themeModeProvider).setThemeMode(ThemeMode::dark));
+    QVERIFY(qApp->styleSheet() == AppTheme::dark().styleSheet());
+  }
+
   void storedThemeModeDecidesTheFirstFrame_data() {
     QTest::addColumn<int>("stored");
     QTest::addColumn<bool>("dark");

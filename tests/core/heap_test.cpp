@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdint>
@@ -71,6 +72,31 @@ class HeapTest : public QObject {
       QCOMPARE(heap::quietReleasesDone(), before);
     }
     QTRY_COMPARE_WITH_TIMEOUT(heap::quietReleasesDone(), before + 1, 10'000);
+  }
+
+  // What was added with beforeQuietRelease() runs once as each release starts, not at the
+  // ask, and on the event loop's thread, so a cache it trims is never touched from a
+  // worker.
+  void eachReleaseFirstRunsTheTrimsOnTheEventLoop() {
+    static int s_runs = 0;
+    static bool s_onLoop = true;
+    static const bool s_added = [] {
+      heap::beforeQuietRelease([] {
+        ++s_runs;
+        s_onLoop = s_onLoop && QThread::currentThread() == QCoreApplication::instance()->thread();
+      });
+      return true;
+    }();
+    QVERIFY(s_added);
+    for (int i = 1; i <= 2; ++i) {
+      const int runs = s_runs;
+      const int released = heap::quietReleasesDone();
+      heap::releaseFreedWhenQuiet(1ms);
+      QCOMPARE(s_runs, runs);  // not at the ask
+      QTRY_VERIFY(heap::quietReleasesDone() > released);
+      QCOMPARE(s_runs, runs + 1);
+    }
+    QVERIFY(s_onLoop);
   }
 
   // A key press, a click or a wheel turn while a release waits starts the wait again, so
@@ -165,6 +191,35 @@ class HeapTest : public QObject {
     if (std::count(resident.cbegin(), resident.cend(), 0) == long(pages))
       QSKIP("this kernel does not map pages in advance");
     QVERIFY(std::all_of(resident.cbegin(), resident.cend(), [](unsigned char r) { return (r & 1) != 0; }));
+#endif
+  }
+
+  // The next block of the size asked for comes with its pages in memory before anything
+  // writes them, as the window's first buffer does.
+  void theNextBlockOfTheSizeComesMapped() {
+#if defined(__linux__)
+    if (!mallctl) QSKIP("the allocator linked here is not jemalloc");
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    // Every whole page of a block in memory.
+    const auto mapped = [page](const char* block, std::size_t bytes) {
+      const auto first = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~std::uintptr_t(page - 1);
+      const std::size_t pages = bytes / page - 1;
+      std::vector<unsigned char> resident(pages);
+      if (mincore(reinterpret_cast<void*>(first), pages * page, resident.data()) != 0) return false;
+      return std::all_of(resident.cbegin(), resident.cend(), [](unsigned char r) { return (r & 1) != 0; });
+    };
+    {
+      constexpr std::size_t kProbe = 1024 * 1024;  // another size, not the next block's
+      std::unique_ptr<char, decltype(&std::free)> probe(static_cast<char*>(std::malloc(kProbe)), &std::free);
+      heap::mapInAdvance(probe.get(), kProbe);
+      if (!mapped(probe.get(), kProbe)) QSKIP("this kernel does not map pages in advance");
+    }
+    constexpr std::size_t kBytes = std::size_t(1280) * 800 * 4;
+    heap::mapNextBlock(kBytes);
+    std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(kBytes)), &std::free);
+    QVERIFY(mapped(block.get(), kBytes));
+#else
+    QSKIP("pages are looked at on Linux only");
 #endif
   }
 

@@ -8,7 +8,14 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-void AppTheme::apply(const AppTheme& theme) {
+namespace {
+
+// Whether the application holds a theme's gate sheet rather than its whole one.
+bool g_gateSheetApplied = false;
+
+}  // namespace
+
+void AppTheme::apply(const AppTheme& theme, Sheet sheet) {
   makeCurrent(theme);
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return;
@@ -17,6 +24,13 @@ void AppTheme::apply(const AppTheme& theme) {
   }
   QApplication::setFont(AppFonts::font(14, QFont::Medium));
   QApplication::setPalette(theme.palette());
-  app->setStyleSheet(theme.styleSheet());
+  g_gateSheetApplied = sheet == Sheet::Gate;
+  app->setStyleSheet(sheet == Sheet::Gate ? theme.gateStyleSheet() : theme.styleSheet());
   FocusRing::install();
+}
+
+void AppTheme::applyWholeSheet() {
+  if (!g_gateSheetApplied) return;
+  g_gateSheetApplied = false;
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) app->setStyleSheet(current().styleSheet());
 }

@@ -4,13 +4,21 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <utility>
 
 namespace {
 
-// {name} tokens are replaced by the theme's colours.
-constexpr const char* kStyleSheet = R"QSS(
+// The sheet in four parts, in the order the whole sheet holds them; {name} tokens are
+// replaced by the theme's colours. The sign-in gate's pages (labels, push and tool buttons,
+// line edits and their menus, cards, a scroll area) can match rules of the first and third
+// part only, so before the first frame the application holds those two alone (the gate's
+// sheet): a rule that matches none of a page's widgets changes none of its looks, and the
+// rules that do match come in the same order, so the page looks the same under either.
+// A rule the gate's widgets may match goes in those parts, in its place.
+constexpr const char* kGateRules = R"QSS(
 QToolTip {
   color: {surface}; background: {text}; border: none; border-radius: 6px; padding: 6px 8px;
   font-size: 12px;
@@ -117,7 +125,10 @@ QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QComboBox:disab
 QSpinBox:disabled, QDoubleSpinBox:disabled, QDateEdit:disabled {
   color: {disabledText}; background: {disabledFill};
 }
-QComboBox { padding-right: 32px; }
+)QSS";
+
+// The form fields the gate has none of: drop-downs, spin boxes, check and radio boxes.
+constexpr const char* kFieldRules = R"QSS(QComboBox { padding-right: 32px; }
 QComboBox::drop-down {
   subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none;
 }
@@ -161,7 +172,10 @@ QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {
 }
 QCheckBox:disabled, QRadioButton:disabled { color: {disabledText}; }
 
-QMenu {
+)QSS";
+
+// Menus (a line edit's own) and scroll areas, which the gate's pages have.
+constexpr const char* kGateScrollRules = R"QSS(QMenu {
   color: {text}; background: {surface}; border: 1px solid {outline}; border-radius: 12px; padding: 6px;
 }
 QMenu::item { padding: 8px 24px 8px 12px; border-radius: 8px; background: transparent; }
@@ -180,7 +194,10 @@ QScrollBar::handle:hover { background: {mutedText}; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 
-QProgressBar {
+)QSS";
+
+// Everything else: lists, tabs, dialogs and each screen's own looks.
+constexpr const char* kScreenRules = R"QSS(QProgressBar {
   background: {field}; border: none; border-radius: 4px; max-height: 8px; text-align: center;
   color: transparent;
 }
@@ -463,66 +480,105 @@ const std::pair<const char*, const QColor*> kAccents[] = {
     {"mpesaGreen", &AppColors::mpesaGreen},
 };
 
-QString buildStyleSheet(const ThemeColors& c, bool dark) {
-  QString qss = QString::fromUtf8(kStyleSheet) + QString::fromUtf8(kAccentCommonRules);
+// The rules with their tokens filled in for a theme: {name} is the colour, {name@NN} the
+// colour at NN % opacity (with a fraction where the shade must come out at one byte's
+// value: @11.76 is 30 of 255, @12 is 31), {chevronDown} and {chevronUp} the arrows' pictures.
+// One pass over the text: a token is a brace, a name's letters, then a closing brace or an
+// `@`; any other brace (a rule's own) and an unknown name are copied as they are.
+QString fillTokens(const QString& rules, const ThemeColors& c, bool dark) {
+  const std::pair<QLatin1String, QColor> colours[] = {
+      {QLatin1String("background"), c.background},
+      {QLatin1String("surface"), c.surface},
+      {QLatin1String("text"), c.text},
+      {QLatin1String("mutedText"), c.mutedText},
+      {QLatin1String("outline"), c.outline},
+      {QLatin1String("strongOutline"), c.strongOutline},
+      {QLatin1String("field"), c.field},
+      {QLatin1String("fieldHover"), c.fieldHover},
+      {QLatin1String("primaryTint"), c.primaryTint},
+      {QLatin1String("primaryHover"), dark ? AppColors::brandBlueHover : AppColors::brandBluePressed},
+      {QLatin1String("primaryPressed"), dark ? AppColors::brandBluePressed : AppColors::brandBlueDeep},
+      {QLatin1String("errorHover"), dark ? AppColors::redHover : AppColors::redPressed},
+      {QLatin1String("errorPressed"), AppColors::redPressed},
+      {QLatin1String("disabledText"), c.disabledText},
+      {QLatin1String("disabledFill"), c.disabledFill},
+      {QLatin1String("primary"), c.primary},
+      {QLatin1String("onPrimary"), c.onPrimary},
+      {QLatin1String("secondary"), c.secondary},
+      {QLatin1String("error"), c.error},
+      {QLatin1String("tertiary"), c.tertiary},
+      {QLatin1String("chatBackground"), dark ? AppColors::chatDarkBackground : c.surface},
+      {QLatin1String("brandBlue"), AppColors::brandBlue},
+      {QLatin1String("green"), AppColors::green},
+      {QLatin1String("red"), AppColors::red},
+      {QLatin1String("orange"), AppColors::orange},
+      {QLatin1String("lightBlue"), AppColors::lightBlue},
+      {QLatin1String("purple"), AppColors::purple},
+      {QLatin1String("successText"), AppColors::successText},
+      {QLatin1String("darkOrange"), AppColors::darkOrange},
+      {QLatin1String("mpesaGreen"), AppColors::mpesaGreen},
+      {QLatin1String("greenHover"), AppColors::green.lighter(110)},
+      {QLatin1String("greenDisabled"), AppColors::green.lighter(140)},
+      {QLatin1String("orangeNote"), AppColors::orange.darker(115)},
+  };
+  const QString marks = dark ? QStringLiteral("dark") : QStringLiteral("light");
+  const QString chevronDown = QStringLiteral(":/theme/chevron-down-%1.svg").arg(marks);
+  const QString chevronUp = QStringLiteral(":/theme/chevron-up-%1.svg").arg(marks);
+  const auto isNameLetter = [](QChar ch) { return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'); };
+
+  const QStringView text(rules);
+  QString out;
+  out.reserve(text.size() + text.size() / 8);
+  qsizetype copied = 0;
+  for (qsizetype at = text.indexOf(u'{'); at >= 0; at = text.indexOf(u'{', at + 1)) {
+    qsizetype end = at + 1;
+    while (end < text.size() && isNameLetter(text[end])) ++end;
+    if (end == at + 1 || end >= text.size() || (text[end] != u'}' && text[end] != u'@')) continue;
+    const qsizetype close = text.indexOf(u'}', end);
+    if (close < 0) break;
+    const QStringView name = text.sliced(at + 1, end - at - 1);
+    const bool shaded = text[end] == u'@';
+    QString value;
+    if (!shaded && name == QLatin1String("chevronDown")) {
+      value = chevronDown;
+    } else if (!shaded && name == QLatin1String("chevronUp")) {
+      value = chevronUp;
+    } else {
+      const auto* colour =
+          std::find_if(std::begin(colours), std::end(colours), [&](const auto& entry) { return name == entry.first; });
+      if (colour == std::end(colours)) continue;
+      if (shaded) {
+        const double percent = text.sliced(end + 1, close - end - 1).toDouble();
+        value = AppColors::withAlpha(colour->second, percent / 100.0).name(QColor::HexArgb);
+      } else {
+        value = colour->second.name(QColor::HexRgb);
+      }
+    }
+    out += text.sliced(copied, at - copied);
+    out += value;
+    copied = close + 1;
+    at = close;
+  }
+  out += text.sliced(copied);
+  return out;
+}
+
+// The whole sheet: every part in order, then the accents' rules.
+QString wholeSheet(const ThemeColors& c, bool dark) {
+  QString qss = QString::fromUtf8(kGateRules) + QString::fromUtf8(kFieldRules) + QString::fromUtf8(kGateScrollRules) +
+                QString::fromUtf8(kScreenRules) + QString::fromUtf8(kAccentCommonRules);
   for (const auto& accent : kAccents) {
     QString rules = QString::fromUtf8(kAccentRules);
     rules.replace(QLatin1String("{key}"), QLatin1String(accent.first));
     rules.replace(QLatin1String("{accent"), u'{' + QLatin1String(accent.first));
     qss += rules;
   }
-  const std::pair<const char*, QColor> tokens[] = {
-      {"{background}", c.background},
-      {"{surface}", c.surface},
-      {"{text}", c.text},
-      {"{mutedText}", c.mutedText},
-      {"{outline}", c.outline},
-      {"{strongOutline}", c.strongOutline},
-      {"{field}", c.field},
-      {"{fieldHover}", c.fieldHover},
-      {"{primaryTint}", c.primaryTint},
-      {"{primaryHover}", dark ? AppColors::brandBlueHover : AppColors::brandBluePressed},
-      {"{primaryPressed}", dark ? AppColors::brandBluePressed : AppColors::brandBlueDeep},
-      {"{errorHover}", dark ? AppColors::redHover : AppColors::redPressed},
-      {"{errorPressed}", AppColors::redPressed},
-      {"{disabledText}", c.disabledText},
-      {"{disabledFill}", c.disabledFill},
-      {"{primary}", c.primary},
-      {"{onPrimary}", c.onPrimary},
-      {"{secondary}", c.secondary},
-      {"{error}", c.error},
-      {"{tertiary}", c.tertiary},
-      {"{chatBackground}", dark ? AppColors::chatDarkBackground : c.surface},
-      {"{brandBlue}", AppColors::brandBlue},
-      {"{green}", AppColors::green},
-      {"{red}", AppColors::red},
-      {"{orange}", AppColors::orange},
-      {"{lightBlue}", AppColors::lightBlue},
-      {"{purple}", AppColors::purple},
-      {"{successText}", AppColors::successText},
-      {"{darkOrange}", AppColors::darkOrange},
-      {"{mpesaGreen}", AppColors::mpesaGreen},
-      {"{greenHover}", AppColors::green.lighter(110)},
-      {"{greenDisabled}", AppColors::green.lighter(140)},
-      {"{orangeNote}", AppColors::orange.darker(115)},
-  };
-  for (const auto& [token, color] : tokens) {
-    qss.replace(QLatin1String(token), color.name(QColor::HexRgb));
-    // The same colour at a share of opacity: {name@NN} at NN % (with a fraction where the
-    // shade must come out at one byte's value: @11.76 is 30 of 255, @12 is 31).
-    const QString name = QString::fromLatin1(token).chopped(1) + u'@';
-    for (qsizetype at = qss.indexOf(name); at >= 0; at = qss.indexOf(name, at)) {
-      const qsizetype end = qss.indexOf(u'}', at);
-      const double percent = QStringView(qss).sliced(at + name.size(), end - at - name.size()).toDouble();
-      const QString shade = AppColors::withAlpha(color, percent / 100.0).name(QColor::HexArgb);
-      qss.replace(at, end + 1 - at, shade);
-      at += shade.size();
-    }
-  }
-  const QString marks = dark ? QStringLiteral("dark") : QStringLiteral("light");
-  qss.replace(QLatin1String("{chevronDown}"), QStringLiteral(":/theme/chevron-down-%1.svg").arg(marks));
-  qss.replace(QLatin1String("{chevronUp}"), QStringLiteral(":/theme/chevron-up-%1.svg").arg(marks));
-  return qss;
+  return fillTokens(qss, c, dark);
+}
+
+// The parts the sign-in gate's pages can match, in the whole sheet's order.
+QString gateSheet(const ThemeColors& c, bool dark) {
+  return fillTokens(QString::fromUtf8(kGateRules) + QString::fromUtf8(kGateScrollRules), c, dark);
 }
 
 QPalette buildPalette(const ThemeColors& c) {
@@ -615,7 +671,12 @@ void takePlatformSnapshot() {
 
 AppTheme::AppTheme(Brightness brightness, ThemeColors colors)
     : m_brightness(brightness), m_colors(colors), m_palette(buildPalette(m_colors)),
-      m_styleSheet(buildStyleSheet(m_colors, brightness == Brightness::Dark)) {}
+      m_gateStyleSheet(gateSheet(m_colors, brightness == Brightness::Dark)) {}
+
+const QString& AppTheme::styleSheet() const {
+  if (!m_styleSheet) m_styleSheet = wholeSheet(m_colors, isDark());
+  return *m_styleSheet;
+}
 
 const AppTheme& AppTheme::light() {
   static const AppTheme theme(Brightness::Light, lightColors());

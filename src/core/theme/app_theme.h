@@ -33,6 +33,9 @@
 #include <QPalette>
 #include <QString>
 
+#include <chrono>
+#include <optional>
+
 struct ThemeColors {
   QColor background;
   QColor surface;
@@ -61,10 +64,22 @@ class AppTheme {
   // The theme applied last; the light theme before any.
   [[nodiscard]] static const AppTheme& current();
 
+  // Which of a theme's sheets apply() sets: the whole, or the sign-in gate's alone: the
+  // rules the gate's pages can match, in the whole sheet's order, so they look the same
+  // under either, at a fraction of the parse the first polish costs. The root window holds
+  // the gate's until its first frame is painted.
+  enum class Sheet { Whole, Gate };
+  // When the root puts the whole sheet in place after its first frame: after the sign-in
+  // page's entrance (1.1 s) and before the update check can show its dialog (1.5 s).
+  static constexpr std::chrono::milliseconds kWholeSheetAfterFirstFrame{1200};
+
   // Sets the Fusion style (so the palette is honoured on every platform), the palette,
   // the text font and the style sheet on the running QApplication. It is the style half
   // of the theme, built with the screens (app_style.cpp); the rest needs no widget.
-  static void apply(const AppTheme& theme);
+  static void apply(const AppTheme& theme, Sheet sheet = Sheet::Whole);
+  // Puts the current theme's whole sheet in place of the gate's, which re-polishes every
+  // widget; does nothing unless the gate's is what the application holds.
+  static void applyWholeSheet();
 
   // The name the sheet's rules know one of the colours that carry a meaning across screens
   // by (brandBlue, green, red, orange, lightBlue, purple, mpesaGreen), for a property such
@@ -79,7 +94,9 @@ class AppTheme {
   [[nodiscard]] bool isDark() const { return m_brightness == Brightness::Dark; }
   [[nodiscard]] const ThemeColors& colors() const { return m_colors; }
   [[nodiscard]] const QPalette& palette() const { return m_palette; }
-  [[nodiscard]] const QString& styleSheet() const { return m_styleSheet; }
+  // The whole sheet, made at its first use (on the GUI thread, as apply() is).
+  [[nodiscard]] const QString& styleSheet() const;
+  [[nodiscard]] const QString& gateStyleSheet() const { return m_gateStyleSheet; }
 
  private:
   AppTheme(Brightness brightness, ThemeColors colors);
@@ -89,5 +106,6 @@ class AppTheme {
   Brightness m_brightness;
   ThemeColors m_colors;
   QPalette m_palette;
-  QString m_styleSheet;
+  QString m_gateStyleSheet;
+  mutable std::optional<QString> m_styleSheet;
 };

@@ -12,8 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -69,6 +73,12 @@ std::atomic<int> s_busy{0};
 std::atomic<quint64> s_asks{0};
 std::atomic<quint64> s_releasedAsks{0};
 
+// What beforeQuietRelease() added, on the event loop's thread only.
+std::vector<std::function<void()>>& quietTrims() {
+  static std::vector<std::function<void()>> s_trims;
+  return s_trims;
+}
+
 // How soon a release that found work on its way looks again.
 constexpr std::chrono::milliseconds kBusyRetry{100};
 
@@ -102,6 +112,7 @@ class QuietRelease : public QObject {
       return;
     }
     qApp->removeEventFilter(this);
+    for (const std::function<void()>& trim : quietTrims()) trim();
     auto walk = [asked = s_asks.load()] {
       releaseFreed();
       s_quietReleases.fetch_add(1);
@@ -179,6 +190,8 @@ void releaseFreedWhenQuiet(std::chrono::milliseconds quiet) {
 #endif
 }
 
+void beforeQuietRelease(std::function<void()> trim) { quietTrims().push_back(std::move(trim)); }
+
 Busy::Busy() { s_busy.fetch_add(1); }
 
 Busy::~Busy() { s_busy.fetch_sub(1); }
@@ -217,6 +230,14 @@ void mapInAdvance(void* block, std::size_t bytes) {
   (void)block;
   (void)bytes;
 #endif
+}
+
+void mapNextBlock(std::size_t bytes) {
+  if (!jemalloc()) return;
+  void* block = std::malloc(bytes);
+  if (!block) return;
+  mapInAdvance(block, bytes);
+  std::free(block);
 }
 
 }  // namespace heap

@@ -1,6 +1,7 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 // The allocator's memory, given back to the system after large pieces of work. The
 // application and the bench link jemalloc (see CMakeLists.txt), which gives freed pages
@@ -25,6 +26,15 @@ void releaseFreed();
 // releases at once.
 inline constexpr std::chrono::milliseconds kQuietPeriod{2000};
 void releaseFreedWhenQuiet(std::chrono::milliseconds quiet = kQuietPeriod);
+
+// Adds `trim`, run on the event loop's thread as each release asked for with
+// releaseFreedWhenQuiet() starts, before the walk: for what is kept for reuse beyond the
+// life of what made it (a figure worked out over a list, for the next screen built over
+// the same list) to let go of it once nothing else holds the list, so that a list
+// replaced by a fetch is not kept alive by it. A trim that frees much frees it on a
+// worker and asks for a release again. Called on the event loop's thread; kept for the
+// run.
+void beforeQuietRelease(std::function<void()> trim);
 
 // While one is alive, a release asked for with releaseFreedWhenQuiet() waits: held by a
 // fetch of a list for as long as its answer is on its way, read and applied, whose work
@@ -76,5 +86,13 @@ void limitArenas();
 // are touched and their contents are kept, so it is safe on a block already partly
 // written. Where the kernel cannot (before Linux 5.14, or elsewhere) it does nothing.
 void mapInAdvance(void* block, std::size_t bytes);
+
+// Maps, ahead of it, the pages of the next block of `bytes` the calling thread allocates:
+// a block of that size allocated, mapped at once (mapInAdvance) and freed, which jemalloc
+// keeps mapped for a while (dirty_decay_ms) and hands to the next block of its size from
+// the same arena. For a large block written whole soon after, such as a window's first
+// buffer. With another allocator, which gives such a block back to the system, it does
+// nothing.
+void mapNextBlock(std::size_t bytes);
 
 }  // namespace heap

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -137,6 +139,51 @@ class AuthLooksTest : public QObject {
       typeDigits(setup, QStringLiteral("23456"));
       grab(h.window.get(), QStringLiteral("setup-confirm-") + suffix);
     }
+  }
+
+  // The gate's sheet, all the application holds before its first frame, gives each of the
+  // gate's pages the looks the whole sheet gives it, and putting the whole sheet in its
+  // place (every widget polished again) changes none of them.
+  void theGatesSheetGivesItsPagesTheWholeSheetsLooks_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("page");
+    for (const bool dark : {false, true}) {
+      for (const char* page : {"login", "reset", "unlock", "setup"})
+        QTest::addRow("%s %s", dark ? "dark" : "light", page) << dark << QString::fromLatin1(page);
+    }
+  }
+  void theGatesSheetGivesItsPagesTheWholeSheetsLooks() {
+    QFETCH(bool, dark);
+    QFETCH(QString, page);
+    const AppTheme& theme = dark ? AppTheme::dark() : AppTheme::light();
+    const auto restore = qScopeGuard([] { AppTheme::apply(AppTheme::light()); });
+    const auto shot = [&](AppTheme::Sheet sheet, bool thenWhole) {
+      AppTheme::apply(theme, sheet);
+      Harness h(Options{.storedSession = page != QLatin1String("setup"), .windowSize = QSize(1000, 640)});
+      if (page != QLatin1String("setup") && !h.waitForSession()) return QImage();
+      if (page == QLatin1String("unlock")) {
+        h.open(new PinLoginScreen(*h.container, [] {}));
+      } else if (page == QLatin1String("setup")) {
+        h.open(new PinSetupScreen(*h.container, [] {}));
+      } else {
+        auto* login = h.open(new LoginScreen(*h.container));
+        if (page == QLatin1String("reset")) {
+          QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("forgotPasswordButton")), Qt::LeftButton);
+          h.window->finishTransition();
+        }
+      }
+      if (!testenv::settled(h.window.get())) return QImage();
+      if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();  // no caret blinking between grabs
+      if (thenWhole) {
+        AppTheme::applyWholeSheet();
+        if (qApp->styleSheet() != theme.styleSheet() || !testenv::settled(h.window.get())) return QImage();
+      }
+      return h.window->grab().toImage();
+    };
+    const QImage whole = shot(AppTheme::Sheet::Whole, false);
+    QVERIFY(!whole.isNull());
+    QCOMPARE(shot(AppTheme::Sheet::Gate, false), whole);
+    QCOMPARE(shot(AppTheme::Sheet::Gate, true), whole);
   }
 
   // Beside the keypad of a wide window, the PIN setup's title reads on one line and its

@@ -1,4 +1,5 @@
 #include "auth_harness.h"
+#include "core/theme/app_theme.h"
 
 #include "core/utils/async.h"
 #include "core/utils/motion.h"
@@ -156,6 +157,27 @@ class AuthWrapperTest : public QObject {
     clickDigits(gate->currentChild(), QStringLiteral("2468"));
     QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
     QVERIFY(h.find<QLabel>(QStringLiteral("testShell")));
+  }
+
+  // The shell is made under the whole sheet, though the root before its first frame holds
+  // the gate's alone.
+  void theShellIsMadeUnderTheWholeSheet() {
+    const auto restore = qScopeGuard([] { AppTheme::apply(AppTheme::light()); });
+    AppTheme::apply(AppTheme::light(), AppTheme::Sheet::Gate);
+    QString sheetAtTheShell;
+    AuthWrapper::setShellFactory([&](state::ProviderContainer& c) {
+      sheetAtTheShell = qApp->styleSheet();
+      return testShell(c);
+    });
+    const auto restoreShell = qScopeGuard([] { AuthWrapper::setShellFactory(&testShell); });
+    storePin(QStringLiteral("2468"));
+    Harness h(Options{.storedSession = true});
+    auto* gate = h.open(new AuthWrapper(*h.container));
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("pin_login"));
+    QCOMPARE(qApp->styleSheet(), AppTheme::light().gateStyleSheet());
+    clickDigits(gate->currentChild(), QStringLiteral("2468"));
+    QTRY_COMPARE(gate->currentKey(), QStringLiteral("main"));
+    QVERIFY(sheetAtTheShell == AppTheme::light().styleSheet());
   }
 
   // The shell costs more to build and paint than a frame allows: it comes together

@@ -22,6 +22,7 @@
 #include "features/chat/presentation/widgets/message_bubble_delegate.h"
 #include "features/chat/presentation/widgets/message_entrance.h"
 #include "features/chat/providers/chat_provider.h"
+#include "features/shell/presentation/widgets/content_host.h"
 #include "features/shell/presentation/widgets/shell_style.h"
 #include "shared/widgets/image_upload.h"
 #include "shared/widgets/page_app_bar.h"
@@ -34,6 +35,7 @@
 #include "support/settle.h"
 #include "support/test_main.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -747,6 +749,100 @@ class ChatScreenTest : public QObject {
       QTRY_VERIFY(w.find<QListView>(QStringLiteral("chatGroupListNarrow"))->model()->rowCount() == 3);
     }
     w.shot(name);
+  }
+
+  // Left before its last turn (a tab left at once), the screen builds nothing more and
+  // goes, at whichever turn it is left: no conversation is opened behind it.
+  void theScreenLeftWhileItComesTogetherGoesCleanly_data() {
+    QTest::addColumn<int>("turns");
+    for (int turns : {0, 1, 2}) QTest::addRow("after %d turns", turns) << turns;
+  }
+  void theScreenLeftWhileItComesTogetherGoesCleanly() {
+    QFETCH(int, turns);
+    ServiceSession session(*m_service, ServiceFixture::demoEmail());
+    QVERIFY(session.activate(ServiceFixture::businessGroupName()));
+    AppNavigator navigator;
+    navigator.resize(1280, 760);
+    navigator.push(new QWidget, Route{.transition = Route::Transition::None});  // the page left to
+    navigator.show();
+    QVERIFY(
+        testenv::leftWhileBuilding(navigator, new ChatScreen(*session.container, ChatScreen::Build::OverTurns), turns));
+    QVERIFY(!navigator.findChild<ChatScreen*>());
+    QVERIFY(!navigator.findChild<ChatPanel*>());
+  }
+
+  // Built over turns as the shell builds it, the screen shows what one built at once
+  // shows, its conversation open at the newest message in the wide layout, and Tab
+  // passes through its controls in the same order: in the shell's content host, over the
+  // picture of the screen before it, and in a window of its own.
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce_data() {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("inShell");
+    QTest::newRow("wide, in the shell") << 1280 << true;
+    QTest::newRow("narrow, in the shell") << 420 << true;
+    QTest::newRow("wide, in a window of its own") << 1280 << false;
+    QTest::newRow("narrow, in a window of its own") << 420 << false;
+  }
+  void aScreenBuiltOverTurnsLooksAndTabsAsOneBuiltAtOnce() {
+    QFETCH(int, width);
+    QFETCH(bool, inShell);
+    const bool wide = width > 700;
+    // A caret that blinks would make the two pictures differ by the moment each is taken.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    // One session for both, so that both show the same conversation.
+    ServiceSession session(*m_service, ServiceFixture::demoEmail());
+    QVERIFY(session.activate(ServiceFixture::businessGroupName()));
+    const auto take = [&](ChatScreen::Build build, QImage& picture, QStringList& chain) {
+      std::unique_ptr<QWidget> window;
+      ChatScreen* screen = nullptr;
+      if (inShell) {
+        auto host = std::make_unique<shell::ContentHost>();
+        host->resize(width, 760);
+        host->show();
+        host->showScreen(0, [] { return new QWidget; });
+        QVERIFY(testenv::settled(host.get()));
+        host->showScreen(1, [&] { return screen = new ChatScreen(*session.container, build); });
+        window = std::move(host);
+      } else {
+        screen = new ChatScreen(*session.container, build);
+        window.reset(screen);
+        screen->resize(width, 760);
+        screen->show();
+      }
+      QVERIFY(testenv::whole(screen));
+      QCOMPARE(screen->isWide(), wide);
+      if (wide) {
+        QTRY_VERIFY(screen->openPanel());
+        QListView* messages = screen->openPanel()->messageList();
+        QTRY_VERIFY(messages->isVisible() && messages->model()->rowCount() > 0);
+        QTRY_VERIFY(testenv::find<QWidget>(screen, QStringLiteral("accountsStrip"))->isVisible());
+        QTRY_VERIFY(std::ranges::none_of(screen->findChildren<MessageEntrance*>(),
+                                         [](const MessageEntrance* e) { return e->isRunning(); }));
+        // The list is scrolled to its end again for rows that grow late (up to 800 ms).
+        QTest::qWait(900);
+        QVERIFY(screen->openPanel()->isNearBottom());
+      } else {
+        QTRY_COMPARE(testenv::find<QListView>(screen, QStringLiteral("chatGroupListNarrow"))->model()->rowCount(), 3);
+      }
+      QVERIFY(testenv::settled(window.get()));
+      picture = screen->grab().toImage();
+      chain = testenv::tabChain(screen);
+    };
+    QImage atOnce, overTurns;
+    QStringList atOnceChain, overTurnsChain;
+    take(ChatScreen::Build::AtOnce, atOnce, atOnceChain);
+    take(ChatScreen::Build::OverTurns, overTurns, overTurnsChain);
+    QApplication::setCursorFlashTime(flash);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(!atOnce.isNull());
+    QVERIFY(atOnce == overTurns);
+    if (wide) {
+      for (const char* part : {"QPlainTextEdit/composer", "QToolButton/attachButton", "QToolButton/sendButton",
+                               "QToolButton/groupInfoButton"})
+        QVERIFY2(atOnceChain.contains(QLatin1String(part)), part);
+    }
+    QCOMPARE(overTurnsChain, atOnceChain);
   }
 };
 

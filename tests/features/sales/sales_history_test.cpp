@@ -5,6 +5,7 @@
 #include "sales_history_harness.h"
 
 #include "core/utils/formatters.h"
+#include "core/utils/heap.h"
 #include "features/sales/presentation/widgets/sale_details_dialog.h"
 #include "features/sales/providers/sales_history_filter.h"
 #include "features/sales/providers/sales_provider.h"
@@ -26,6 +27,7 @@
 #include <QThreadPool>
 
 using namespace saleshistorytest;
+using namespace std::chrono_literals;
 using saleshistory::Period;
 
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
@@ -250,6 +252,44 @@ class SalesHistoryTest : public QObject {
                                          .email = {}, .address = {}, .creditLimit = 0, .totalDebt = 40}};
     QCOMPARE(owedBy(fresh), 40.0);
     QCOMPARE(owedBy({}), 1200.0);  // no customers: what the sale itself still owes
+  }
+
+  // The debts kept for the next model built over the same customers list keep that list
+  // only while something else holds it: once the notifier has replaced it and no model
+  // shows it, the next release of freed memory lets it go, rather than the next history
+  // built. A list still held is kept through a release, its debts still known.
+  void theDebtsKeptForTheNextModelLetAListNothingElseHoldsGo() {
+    QList<Customer> held{Customer{.id = QStringLiteral("b1"),
+                                  .name = QStringLiteral("Bob %1").arg(u"Otieno"),
+                                  .phone = {},
+                                  .email = {},
+                                  .address = {},
+                                  .creditLimit = 0,
+                                  .totalDebt = 5000}};
+    const QString probe = held.first().name;  // its text, shared with the list's customer
+    Sale s = localSale(QStringLiteral("s"), QStringLiteral("Bob Otieno"), 1200, SaleType::credit);
+    s.customerId = QStringLiteral("b1");
+    const auto owedBy = [&](const QList<Customer>& list) {
+      SaleListModel model;
+      model.setSales({s});
+      model.setCustomers(list);
+      return model.index(0).data(SaleListModel::OutstandingRole).toDouble();
+    };
+    const auto release = [] {
+      const int before = heap::quietReleasesDone();
+      heap::releaseFreedWhenQuiet(1ms);
+      QTRY_VERIFY(heap::quietReleasesDone() > before);
+      async::workers()->waitForDone();
+      QCoreApplication::processEvents();
+    };
+    QCOMPARE(owedBy(held), 5000.0);
+    release();
+    QVERIFY(!probe.isDetached());  // the list is held still, and its debts with it
+    QCOMPARE(owedBy(held), 5000.0);
+    held = {};  // replaced: only the debts kept for the next model hold the list now
+    QVERIFY(!probe.isDetached());
+    release();
+    QVERIFY(probe.isDetached());
   }
 
   // The debts of a long customers list are worked out on a worker: until they come, a row

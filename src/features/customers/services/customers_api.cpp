@@ -75,6 +75,8 @@ QList<Customer> CustomersApi::decodeCustomers(const Json& body) {
   const Json* customers = jsonfield::present(body, "customers");
   if (!customers) return list;
   if (!customers->is_array()) throw TypeError("customers is not a list");
+  // Room for all at once: grown one by one, a shop's list kept up to half its array unused.
+  list.reserve(qsizetype(customers->size()));
   for (const Json& element : *customers) {
     if (!element.is_object()) continue;
     if (auto c = customerFromMap(element)) list.append(std::move(*c));

@@ -3,6 +3,7 @@
 #include "core/providers/auth_provider.h"
 #include "core/services/pin_service.h"
 #include "core/services/record_outbox.h"
+#include "core/theme/app_theme.h"
 #include "core/utils/app_navigator.h"
 #include "core/utils/async.h"
 #include "core/utils/attempt.h"
@@ -258,6 +259,9 @@ QWidget* AuthWrapper::buildChild(const QString& key) {
         m_switcher);
   }
   if (key == kMain) {
+    // The shell's widgets need the whole sheet: a root not painted yet may still hold
+    // the gate's.
+    AppTheme::applyWholeSheet();
     const auto& factory = shellFactory();
     return factory ? factory(m_container) : placeholderShell(m_container);
   }

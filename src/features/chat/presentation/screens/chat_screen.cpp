@@ -13,6 +13,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_indicator.h"
 #include "shared/widgets/snack_bar.h"
+#include "shared/widgets/staged_build.h"
 #include "shared/widgets/ui.h"
 #include "shared/widgets/user_avatar.h"
 
@@ -25,6 +26,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+
+#include <array>
+#include <functional>
 
 namespace {
 
@@ -172,13 +176,40 @@ class ConversationPage : public QWidget {
 
 }  // namespace
 
-ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : QWidget(parent), m_container(container) {
+ChatScreen::ChatScreen(state::ProviderContainer& container, Build build, QWidget* parent)
+    : QWidget(parent), m_container(container) {
   setObjectName(QStringLiteral("chatScreen"));
   setAttribute(Qt::WA_StyledBackground, true);
   auto* root = ui::column(0, this);
   m_pages = new QStackedWidget(this);
   root->addWidget(m_pages);
 
+  const std::array<std::function<void()>, 4> parts{[this] { buildStatePages(); }, [this] { buildWideLayout(); },
+                                                   [this] { buildNarrowLayout(); }, [this] { watchGroups(); }};
+  if (build == Build::AtOnce) {
+    for (const auto& part : parts) part();
+    return;
+  }
+  // Built at once, in the shell's tap, the screen held the loop 8 ms at a shop four times
+  // a real one's size (its pages, then the conversation opened when the screen first
+  // showed wide), the tap 10 to 13 ms with the shell's own work. Each page is polished in
+  // its own turn: a page of the stack that is not the current one is hidden, and would
+  // otherwise be polished in the turn that shows it, the conversation's.
+  auto* staged = new StagedBuild(this);
+  // Nor is it painted until it is whole, as the other screens built over turns: each part
+  // shown would have the window paint the picture over the screen again at every turn.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    staged->then([this, part = parts[i], first = i == 0] {
+      if (first && !isWindow()) setUpdatesEnabled(false);
+      const int before = m_pages->count();
+      part();
+      for (int page = before; page < m_pages->count(); ++page) m_pages->widget(page)->ensurePolished();
+    });
+  }
+  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+}
+
+void ChatScreen::buildStatePages() {
   auto* loading = new QWidget;
   auto* loadingColumn = ui::column(0, loading);
   loadingColumn->addStretch(1);
@@ -189,8 +220,10 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   none->setAlignment(Qt::AlignCenter);
   none->setObjectName(QStringLiteral("noGroupsText"));
   m_pages->addWidget(none);
+}
 
-  // Wide: the column, the conversation, the members.
+// The column, the conversation, the members.
+void ChatScreen::buildWideLayout() {
   auto* wide = new QWidget;
   wide->setObjectName(QStringLiteral("chatWideLayout"));
   auto* wideRow = ui::row(0, wide);
@@ -224,8 +257,10 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   m_info->hide();
   m_infoDivider->hide();
   m_pages->addWidget(wide);
+}
 
-  // Narrow: the "Chats" page.
+// The "Chats" page.
+void ChatScreen::buildNarrowLayout() {
   auto* narrow = new QWidget;
   narrow->setObjectName(QStringLiteral("chatNarrowLayout"));
   auto* narrowColumn = ui::column(0, narrow);
@@ -235,14 +270,17 @@ ChatScreen::ChatScreen(state::ProviderContainer& container, QWidget* parent) : Q
   m_narrowList = groupList(narrow, QStringLiteral("chatGroupListNarrow"));
   narrowColumn->addWidget(m_narrowList, 1);
   m_pages->addWidget(narrow);
+}
 
+// The first render opens the active group's conversation in the wide layout.
+void ChatScreen::watchGroups() {
   for (QListView* list : {m_wideList, m_narrowList}) {
     connect(list, &QListView::clicked, this, [this, list](const QModelIndex& index) {
       const auto& groups = modelOf(list)->groups();
       if (index.row() < groups.size()) openGroup(groups.at(index.row()));
     });
   }
-
+  m_watching = true;
   m_groupsSub = m_container.listen(groupProvider, [this](auto&) { render(); });
 }
 
@@ -279,6 +317,8 @@ void ChatScreen::followWindowWidth() {
 }
 
 void ChatScreen::render() {
+  // Before its last part the screen has no pages to show: the groups' first render comes then.
+  if (!m_watching) return;
   const GroupState& s = m_container.read(groupProvider).state();
   if (s.groups.isEmpty()) {
     // The last group is gone (left, or removed): nothing stays open behind the page.

@@ -23,7 +23,11 @@ class QVBoxLayout;
 class ChatScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit ChatScreen(state::ProviderContainer& container, QWidget* parent = nullptr);
+  // OverTurns (StagedBuild): the pages a part a turn, then the groups watched, which opens
+  // the conversation; the shell asks for it. AtOnce for a screen built on its own.
+  enum class Build { AtOnce, OverTurns };
+
+  explicit ChatScreen(state::ProviderContainer& container, Build build = Build::AtOnce, QWidget* parent = nullptr);
 
   [[nodiscard]] bool isWide() const { return m_wide; }
   // The conversation open in the wide layout; null in the narrow one or before a choice.
@@ -40,6 +44,11 @@ class ChatScreen : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The parts, in the order they are built (and so in the order Tab passes through them).
+  void buildStatePages();
+  void buildWideLayout();
+  void buildNarrowLayout();
+  void watchGroups();
   void render();
   void followWindowWidth();
   void showInWide(const BusinessGroup& group);
@@ -50,16 +59,17 @@ class ChatScreen : public QWidget {
   state::ProviderContainer& m_container;
   state::ProviderSubscription m_groupsSub;
   QStackedWidget* m_pages;  // loading, none, wide, narrow
-  QListView* m_wideList;
-  QListView* m_narrowList;
-  QStackedWidget* m_centre;  // "Select a group", the panel
-  QWidget* m_panelHost;
+  QListView* m_wideList = nullptr;
+  QListView* m_narrowList = nullptr;
+  QStackedWidget* m_centre = nullptr;  // "Select a group", the panel
+  QWidget* m_panelHost = nullptr;
   QPointer<ChatPanel> m_panel;
-  QWidget* m_info;
-  QWidget* m_infoDivider;
+  QWidget* m_info = nullptr;
+  QWidget* m_infoDivider = nullptr;
   QWidget* m_infoBody = nullptr;  // rebuilt for each group shown
   std::optional<BusinessGroup> m_selected;
   QPointer<QWidget> m_watchedWindow;
   bool m_wide = false;
   bool m_infoOpen = false;
+  bool m_watching = false;  // the groups watched: every page is there
 };

@@ -2,6 +2,7 @@
 
 #include "core/utils/async.h"
 #include "core/utils/formatters.h"
+#include "core/utils/heap.h"
 #include "data/repositories/record_notifier.h"
 
 #include <QPointer>
@@ -28,7 +29,22 @@ bool debtsKnownOf(const QList<Customer>& customers) {
   return !customers.isEmpty() && customers.isSharedWith(lastDebts().customers);
 }
 
+// Once nothing but the debts holds their list (the notifier replaced it, and no screen
+// shows it), no list can be taken for it again: they go, with the list, on a worker, so
+// the last list of customers does not stay beside the one shown until the history is
+// next built.
+void forgetDebtsOfAListLetGo() {
+  LastDebts& last = lastDebts();
+  if (last.customers.isEmpty() || !last.customers.isDetached()) return;
+  records::releaseOnWorker(std::exchange(last, LastDebts{}));
+}
+
 void rememberDebts(const QList<Customer>& customers, const saleshistory::Outstanding& debts) {
+  static const bool s_trimmed = [] {
+    heap::beforeQuietRelease(&forgetDebtsOfAListLetGo);
+    return true;
+  }();
+  (void)s_trimmed;
   LastDebts& last = lastDebts();
   last.customers = customers;
   last.debts = debts;

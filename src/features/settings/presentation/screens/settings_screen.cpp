@@ -35,9 +35,13 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -158,6 +162,22 @@ SettingsScreen::SettingsScreen(state::ProviderContainer& container, QWidget* par
                    QStringLiteral("Theme choice"));
     });
     section(QStringLiteral("Appearance"), {m_themeTile});
+  });
+  // The theme choice is the first drop-down most sessions draw, and the first draw of one
+  // reads the sheet's arrow picture (an SVG) and keeps it for every drop-down after: in
+  // the screen's first paint that held the loop 2.6 ms more. The style draws it once here,
+  // in a turn of its own, into a picture nobody sees (the drop-down itself is not painted).
+  build->then([this] {
+    m_themeChoice->ensurePolished();
+    QStyleOptionComboBox option;
+    option.initFrom(m_themeChoice);
+    option.rect = QRect(QPoint(), m_themeChoice->sizeHint());
+    option.subControls = QStyle::SC_All;
+    option.currentText = m_themeChoice->currentText();
+    QPixmap scratch(option.rect.size());
+    scratch.fill(Qt::transparent);
+    QPainter painter(&scratch);
+    m_themeChoice->style()->drawComplexControl(QStyle::CC_ComboBox, &option, &painter, m_themeChoice);
   });
   build->then([this, card, section, open] {
     state::ProviderContainer& container = m_container;
