@@ -48,3 +48,28 @@ bool StagedBuild::stillBuilding(const QWidget* widget) {
   const QList<QWidget*> parts = widget->findChildren<QWidget*>();
   return std::any_of(parts.begin(), parts.end(), building);
 }
+
+void StagedBuild::buildParts(QWidget* screen, QList<std::function<void()>> parts, bool overTurns, Made made) {
+  if (!overTurns) {
+    for (const auto& part : parts) part();
+    return;
+  }
+  auto* staged = new StagedBuild(screen);
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    staged->then([screen, made, part = parts[i], first = i == 0] {
+      if (first && !screen->isWindow()) screen->setUpdatesEnabled(false);
+      part();
+      const Qt::FindChildOptions reach =
+          made == Made::Children ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively;
+      for (QWidget* widget : screen->findChildren<QWidget*>(reach)) {
+        if (!widget->isHidden() || widget->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        if (widget->parentWidget()->isVisible()) {
+          widget->show();
+        } else {
+          widget->ensurePolished();
+        }
+      }
+    });
+  }
+  connect(staged, &StagedBuild::finished, screen, [screen] { screen->setUpdatesEnabled(true); });
+}

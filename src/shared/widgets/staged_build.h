@@ -30,6 +30,20 @@ class StagedBuild : public QObject {
   // Whether `widget`, or a widget inside it, says it is still coming together.
   [[nodiscard]] static bool stillBuilding(const QWidget* widget);
 
+  // Which widgets a screen's part made that are shown (or, the screen hidden, polished)
+  // in the part's turn: the screen's own children, or every widget in it, for a screen
+  // whose parts make widgets inside widgets already shown.
+  enum class Made { Children, Descendants };
+  // Builds a screen of parts: at once, or a part a turn. Over turns each part's widgets
+  // are shown, so polished, in its own turn (what is made inside a shown widget would
+  // otherwise come in on later turns, a widget at a time), and the screen is not painted
+  // until it is whole: each part shown would have the window paint what stands over it
+  // meanwhile (the content host's picture of the screen before, or the sign-in gate's),
+  // the picture again at every turn. A screen in a window of its own is painted as it
+  // comes.
+  static void buildParts(QWidget* screen, QList<std::function<void()>> parts, bool overTurns,
+                         Made made = Made::Children);
+
  Q_SIGNALS:
   // After the last step.
   void finished();

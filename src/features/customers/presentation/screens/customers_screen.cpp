@@ -39,7 +39,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <array>
 #include <functional>
 
 namespace {
@@ -110,33 +109,12 @@ CustomersScreen::CustomersScreen(state::ProviderContainer& container, Build buil
     if (self) async::start(showCustomerForm(self, self->m_container), QStringLiteral("Customer form"));
   });
 
-  const std::array<std::function<void()>, 3> parts{[this, page] { buildSummary(page); },
-                                                   [this, page] { buildList(page); }, [this] { watchLists(); }};
-  if (build == Build::AtOnce) {
-    for (const auto& part : parts) part();
-    return;
-  }
   // Built at once, in the shell's tap beneath the picture of what was there, the screen
   // and its first paint ran over a frame in some first visits at a shop four times a real
-  // one's size. Each part is shown, so polished, in its own turn, and nothing is painted
-  // until the screen is whole (as the sales history, see there); a screen in a window of
-  // its own is painted as it comes.
-  auto* staged = new StagedBuild(this);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    staged->then([this, part = parts[i], first = i == 0] {
-      if (first && !isWindow()) setUpdatesEnabled(false);
-      part();
-      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
-        if (isVisible()) {
-          made->show();
-        } else {
-          made->ensurePolished();
-        }
-      }
-    });
-  }
-  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+  // one's size.
+  StagedBuild::buildParts(
+      this, {[this, page] { buildSummary(page); }, [this, page] { buildList(page); }, [this] { watchLists(); }},
+      build == Build::OverTurns);
 }
 
 void CustomersScreen::buildSummary(QBoxLayout* page) {

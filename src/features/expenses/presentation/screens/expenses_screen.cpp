@@ -43,8 +43,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include <array>
-
 namespace {
 
 constexpr char32_t kExpensesEmptyIcon = LineIcon::MoneySend;
@@ -251,38 +249,15 @@ ExpensesScreen::ExpensesScreen(state::ProviderContainer& container, Build build,
   connect(m_reportButton, &QToolButton::clicked, this,
           [this] { async::start(openPdfPreview(), QStringLiteral("Expenses report")); });
 
-  const std::array<std::function<void()>, 6> parts{
-      [this, root] { buildTabs(root); }, [this, root] { buildCards(root); }, [this, root] { buildExpensesPage(root); },
-      [this] { buildIncomePage(); },     [this] { buildAddButton(); },       [this] { watchLists(); }};
-  if (build == Build::AtOnce) {
-    for (const auto& part : parts) part();
-    return;
-  }
   // Built at once, in the tap that opens its tab, the screen held the loop for more than
   // a frame at a shop four times a real one's size, with no part of it over a few ms.
-  // Each part is shown, so polished, in its own turn: what is made inside a shown widget
-  // would otherwise come in on later turns, a widget at a time (the category chips, made
-  // inside the shown strip when the lists are watched, among them).
-  auto* staged = new StagedBuild(this);
-  // Nor is it painted until it is whole: each part shown would have the window paint
-  // what stands over the screen meanwhile (the content host's picture of the screen
-  // before), the picture again at every turn. A screen in a window of its own is painted
-  // as it comes.
-  for (size_t i = 0; i < parts.size(); ++i) {
-    staged->then([this, part = parts[i], first = i == 0] {
-      if (first && !isWindow()) setUpdatesEnabled(false);
-      part();
-      for (QWidget* made : findChildren<QWidget*>()) {
-        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
-        if (made->parentWidget()->isVisible()) {
-          made->show();
-        } else {
-          made->ensurePolished();
-        }
-      }
-    });
-  }
-  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+  // Every widget a part makes is shown or polished in its turn: the category chips are
+  // made inside the shown strip when the lists are watched.
+  StagedBuild::buildParts(
+      this,
+      {[this, root] { buildTabs(root); }, [this, root] { buildCards(root); }, [this, root] { buildExpensesPage(root); },
+       [this] { buildIncomePage(); }, [this] { buildAddButton(); }, [this] { watchLists(); }},
+      build == Build::OverTurns, StagedBuild::Made::Descendants);
 }
 
 void ExpensesScreen::buildTabs(QBoxLayout* root) {

@@ -30,7 +30,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <array>
 #include <functional>
 
 namespace {
@@ -76,33 +75,13 @@ ProductsScreen::ProductsScreen(state::ProviderContainer& container, Build build,
   m_filter = new ProductFilterModel(this);
   m_filter->setSourceModel(m_model);
 
-  const std::array<std::function<void()>, 3> parts{[this, controls] { buildControls(controls); },
-                                                   [this, root] { buildList(root); }, [this] { watchLists(); }};
-  if (build == Build::AtOnce) {
-    for (const auto& part : parts) part();
-    return;
-  }
   // Built at once, in the shell's tap beneath the picture of what was there, the screen
   // and its first paint ran over a frame in some visits at a shop four times a real
-  // one's size. Each part is shown, so polished, in its own turn, and nothing is painted
-  // until the screen is whole (as the sales history, see there); a screen in a window of
-  // its own is painted as it comes.
-  auto* staged = new StagedBuild(this);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    staged->then([this, part = parts[i], first = i == 0] {
-      if (first && !isWindow()) setUpdatesEnabled(false);
-      part();
-      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
-        if (isVisible()) {
-          made->show();
-        } else {
-          made->ensurePolished();
-        }
-      }
-    });
-  }
-  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+  // one's size.
+  StagedBuild::buildParts(
+      this,
+      {[this, controls] { buildControls(controls); }, [this, root] { buildList(root); }, [this] { watchLists(); }},
+      build == Build::OverTurns);
 }
 
 void ProductsScreen::buildControls(QBoxLayout* controls) {

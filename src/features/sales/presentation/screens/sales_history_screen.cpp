@@ -99,37 +99,13 @@ SalesHistoryScreen::SalesHistoryScreen(state::ProviderContainer& container, Buil
   m_filters->setSalesModel(m_model);
   for (int i = 0; i < kTabCount; ++i) buildTab(i);
 
-  const std::array<std::function<void()>, 5> parts{
-      [this, controls] { buildSearchRow(controls); }, [this, controls] { buildChips(controls); },
-      [this, controls] { buildTabBar(controls); }, [this, root] { buildFirstList(root); }, [this] { watchLists(); }};
-  if (build == Build::AtOnce) {
-    for (const auto& part : parts) part();
-    return;
-  }
   // Built at once, in the shell's last turn beneath the picture of what was there, the
   // screen held the loop 8 to 10 ms with no part of it over 3 ms, besides its first show.
-  // Each part is shown, so polished, in its own turn: what is made inside a shown widget
-  // would otherwise come in on later turns, a widget at a time.
-  auto* staged = new StagedBuild(this);
-  // Nor is it painted until it is whole: each part shown would have the window paint
-  // what stands over the screen meanwhile (the content host's picture of the screen
-  // before, or the sign-in gate's), the picture again at every turn. A screen in a
-  // window of its own is painted as it comes.
-  for (size_t i = 0; i < parts.size(); ++i) {
-    staged->then([this, part = parts[i], first = i == 0] {
-      if (first && !isWindow()) setUpdatesEnabled(false);
-      part();
-      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
-        if (isVisible()) {
-          made->show();
-        } else {
-          made->ensurePolished();
-        }
-      }
-    });
-  }
-  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+  StagedBuild::buildParts(
+      this,
+      {[this, controls] { buildSearchRow(controls); }, [this, controls] { buildChips(controls); },
+       [this, controls] { buildTabBar(controls); }, [this, root] { buildFirstList(root); }, [this] { watchLists(); }},
+      build == Build::OverTurns);
 }
 
 void SalesHistoryScreen::buildSearchRow(QBoxLayout* controls) {

@@ -26,7 +26,6 @@
 #include <QTabBar>
 #include <QToolButton>
 
-#include <array>
 #include <functional>
 
 namespace {
@@ -83,34 +82,13 @@ StockScreen::StockScreen(state::ProviderContainer& container, Build build, QWidg
   m_pages = new QStackedWidget(this);
   root->addWidget(m_pages, 1);
 
-  const std::array<std::function<void()>, 3> parts{[this] { m_pages->addWidget((m_in = buildTab(true)).states); },
-                                                   [this] { m_pages->addWidget((m_out = buildTab(false)).states); },
-                                                   [this] { watchLists(); }};
-  if (build == Build::AtOnce) {
-    for (const auto& part : parts) part();
-    return;
-  }
   // Built at once, in the shell's tap beneath the picture of what was there, the screen
   // and its first paint ran over a frame in some visits at a shop four times a real
-  // one's size. Each part is shown, so polished, in its own turn, and nothing is painted
-  // until the screen is whole (as the sales history, see there); a screen in a window of
-  // its own is painted as it comes.
-  auto* staged = new StagedBuild(this);
-  for (size_t i = 0; i < parts.size(); ++i) {
-    staged->then([this, part = parts[i], first = i == 0] {
-      if (first && !isWindow()) setUpdatesEnabled(false);
-      part();
-      for (QWidget* made : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!made->isHidden() || made->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
-        if (isVisible()) {
-          made->show();
-        } else {
-          made->ensurePolished();
-        }
-      }
-    });
-  }
-  connect(staged, &StagedBuild::finished, this, [this] { setUpdatesEnabled(true); });
+  // one's size.
+  StagedBuild::buildParts(this,
+                          {[this] { m_pages->addWidget((m_in = buildTab(true)).states); },
+                           [this] { m_pages->addWidget((m_out = buildTab(false)).states); }, [this] { watchLists(); }},
+                          build == Build::OverTurns);
 }
 
 void StockScreen::watchLists() {
