@@ -223,6 +223,36 @@ class HeapTest : public QObject {
 #endif
   }
 
+  // jemalloc read the whole configuration: every block of 4 kB or less lies on a slab of
+  // four pages or more (or as many blocks as a slab can hold), so a shop's millions of small texts need a few times
+  // fewer slab records, which jemalloc keeps for good once made. A setting it cannot read is left out with only a line
+  // on the error output.
+  void smallBlocksLieOnSlabsOfFourPages() {
+    if (!mallctl) QSKIP("the allocator linked here is not jemalloc");
+    unsigned bins = 0;
+    std::size_t length = sizeof(bins);
+    QCOMPARE(mallctl("arenas.nbins", &bins, &length, nullptr, 0), 0);
+    int checked = 0;
+    for (unsigned bin = 0; bin < bins; ++bin) {
+      std::size_t size = 0;
+      std::size_t slab = 0;
+      length = sizeof(size);
+      const QByteArray prefix = "arenas.bin." + QByteArray::number(bin);
+      QCOMPARE(mallctl((prefix + ".size").constData(), &size, &length, nullptr, 0), 0);
+      if (size > 4096) continue;
+      length = sizeof(slab);
+      QCOMPARE(mallctl((prefix + ".slab_size").constData(), &slab, &length, nullptr, 0), 0);
+      std::uint32_t blocks = 0;
+      length = sizeof(blocks);
+      QCOMPARE(mallctl((prefix + ".nregs").constData(), &blocks, &length, nullptr, 0), 0);
+      // The smallest sizes stop at the 512 blocks a slab holds at most.
+      QVERIFY2(slab >= 4 * 4096 || blocks >= 512,
+               qPrintable(QStringLiteral("%1-byte blocks on slabs of %2 bytes").arg(size).arg(slab)));
+      ++checked;
+    }
+    QVERIFY(checked > 10);
+  }
+
   // A block of 10 MB freed is kept for the next one, whichever of the two arenas the
   // thread was given: one given back at once is faulted in afresh, every 4 kB of it (the
   // PDF writer takes two such blocks for every page). The first arena is made before

@@ -38,9 +38,15 @@ int mallctl(const char* name, void* oldValue, std::size_t* oldLength, void* newV
 // their own that gives every one back as it is freed, on the freeing thread, and the
 // next is faulted in afresh. The PDF writer takes two blocks of 10 MB for every page it
 // compresses, so a report of 37 pages spent half its time there; an answer's body of a
-// shop's size is one of them too.
+// shop's size is one of them too. And the blocks of 4 KB and less on slabs of four pages
+// (slab_sizes): jemalloc keeps a record of its own for every slab (one to seven pages
+// by default), and never gives a record's memory back; a shop's lists are millions of
+// small texts, and the records made while a 200 of the sales list was read beside the
+// list it replaces stayed resident after it, some 5 to 8 MB over a session at 4x.
 extern const char* malloc_conf;
-const char* malloc_conf = "narenas:2,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0";
+const char* malloc_conf =
+    "narenas:2,background_thread:true,dirty_decay_ms:1000,muzzy_decay_ms:0,oversize_threshold:0,"
+    "slab_sizes:1-4096:4";
 }
 
 namespace heap {
